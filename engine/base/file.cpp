@@ -1,0 +1,99 @@
+#include "base/file.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace vorn::file {
+
+namespace {
+std::error_code last_error() { return {errno, std::generic_category()}; }
+
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+  std::error_code close() {
+    int f = fd;
+    fd = -1;
+    if (f >= 0 && ::close(f) != 0) return last_error();
+    return {};
+  }
+};
+}  // namespace
+
+Result<std::string, std::error_code> read_file(const std::filesystem::path& path) {
+  Fd f;
+  do {
+    f.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (f.fd < 0 && errno == EINTR);
+  if (f.fd < 0) return make_err(last_error());
+  struct stat st {};
+  if (::fstat(f.fd, &st) != 0) return make_err(last_error());
+  if (S_ISDIR(st.st_mode)) return make_err(std::make_error_code(std::errc::is_a_directory));
+  std::string out;
+  if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+  char buf[65536];
+  while (true) {
+    ssize_t n = ::read(f.fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return make_err(last_error());
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  return out;
+}
+
+std::error_code write_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return last_error();
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+std::error_code sync_directory(const std::filesystem::path& dir) {
+  Fd f;
+  f.fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (f.fd < 0) return last_error();
+  if (::fsync(f.fd) != 0) return last_error();
+  return f.close();
+}
+
+std::error_code write_atomic(const std::filesystem::path& path, const std::filesystem::path& tmp_path,
+                             std::string_view data, bool durable) {
+  std::error_code ec;
+  {
+    Fd f;
+    f.fd = ::open(tmp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    if (f.fd < 0) return last_error();
+    ec = write_all(f.fd, data);
+    if (!ec && durable && ::fsync(f.fd) != 0) ec = last_error();
+    std::error_code close_ec = f.close();
+    if (!ec) ec = close_ec;
+  }
+  if (!ec && ::rename(tmp_path.c_str(), path.c_str()) != 0) ec = last_error();
+  if (ec) {
+    ::unlink(tmp_path.c_str());
+    return ec;
+  }
+  if (durable) return sync_directory(path.parent_path());
+  return {};
+}
+
+std::error_code write_atomic(const std::filesystem::path& path, std::string_view data, bool durable) {
+  std::filesystem::path tmp = path;
+  tmp += ".tmp";
+  return write_atomic(path, tmp, data, durable);
+}
+
+}  // namespace vorn::file

@@ -1,0 +1,32 @@
+// Whole-file reads and atomic, optionally durable, whole-file writes.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <system_error>
+
+#include "base/result.h"
+
+namespace vorn::file {
+
+// Reads the whole file.
+Result<std::string, std::error_code> read_file(const std::filesystem::path& path);
+
+// Writes `data` to `tmp_path`, then renames it over `path`. With `durable`
+// the temporary file is fsync'ed before the rename and the directory after
+// it. On failure the temporary file is removed and `path` is untouched.
+// Returns an empty error code on success.
+std::error_code write_atomic(const std::filesystem::path& path, const std::filesystem::path& tmp_path,
+                             std::string_view data, bool durable);
+
+// Same, with the temporary file named `path` + ".tmp".
+std::error_code write_atomic(const std::filesystem::path& path, std::string_view data, bool durable);
+
+// fsync on a directory, so that a rename or creation inside it is durable.
+std::error_code sync_directory(const std::filesystem::path& dir);
+
+// Writes all of `data` to an open descriptor, retrying on EINTR.
+std::error_code write_all(int fd, std::string_view data);
+
+}  // namespace vorn::file

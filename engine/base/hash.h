@@ -1,0 +1,36 @@
+// FNV-1a 32-bit and CRC-32 (zlib's reflected polynomial).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+namespace vorn::hash {
+
+inline constexpr std::uint32_t kFnvOffset = 0x811C9DC5u;
+inline constexpr std::uint32_t kFnvPrime = 16777619u;
+
+constexpr std::uint32_t fnv1a32_update(std::uint32_t h, std::span<const std::uint8_t> bytes) {
+  for (std::uint8_t b : bytes) {
+    h ^= b;
+    h *= kFnvPrime;
+  }
+  return h;
+}
+constexpr std::uint32_t fnv1a32(std::span<const std::uint8_t> bytes) { return fnv1a32_update(kFnvOffset, bytes); }
+constexpr std::uint32_t fnv1a32(std::string_view s) {
+  std::uint32_t h = kFnvOffset;
+  for (char c : s) {
+    h ^= static_cast<std::uint8_t>(c);
+    h *= kFnvPrime;
+  }
+  return h;
+}
+
+// CRC-32 of `bytes`, continuing from `crc` (0 to start).
+std::uint32_t crc32_update(std::uint32_t crc, std::span<const std::uint8_t> bytes);
+std::uint32_t crc32(std::span<const std::uint8_t> bytes);
+std::uint32_t crc32(std::string_view bytes);
+
+}  // namespace vorn::hash

@@ -1,0 +1,176 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <limits>
+#include <string>
+#include <unistd.h>
+
+#include "base/checked.h"
+#include "base/file.h"
+#include "base/hash.h"
+#include "base/number.h"
+#include "base/result.h"
+#include "base/text.h"
+#include "base/utf8.h"
+
+namespace vorn {
+namespace {
+
+TEST(Utf8, ValidAndInvalidSequences) {
+  struct Case {
+    std::string bytes;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"", true},
+      {"abc", true},
+      {"\xE4\xB8\xAD\xE6\x96\x87", true},   // 中文
+      {"\xF0\x9F\x98\x80", true},           // U+1F600
+      {"\xC0\xAF", false},                  // overlong '/'
+      {"\xE0\x80\xAF", false},              // overlong
+      {"\xED\xA0\x80", false},              // surrogate D800
+      {"\xF4\x90\x80\x80", false},          // above U+10FFFF
+      {"\xE4\xB8", false},                  // truncated
+      {"\x80", false},                      // lone continuation
+      {"\xFF", false},
+      {std::string("a\0b", 3), true},       // NUL is a scalar
+  };
+  for (const auto& c : cases) EXPECT_EQ(utf8::is_valid(c.bytes), c.valid) << testing::PrintToString(c.bytes);
+}
+
+TEST(Utf8, RoundTripAndCounts) {
+  const std::u32string s = U"a\u00FC\u4E2D\U0001F600";
+  const std::string enc = utf8::from_u32(s);
+  EXPECT_EQ(enc.size(), 1u + 2 + 3 + 4);
+  EXPECT_EQ(utf8::to_u32(enc), s);
+  EXPECT_EQ(utf8::count_scalars(enc), 4u);
+  EXPECT_EQ(utf8::utf16_length(enc), 5u);
+  EXPECT_EQ(utf8::encode(0xD800), "\xEF\xBF\xBD");
+  EXPECT_FALSE(utf8::to_u32("\xE4").has_value());
+}
+
+TEST(Text, WhiteSpaceIsTheUnicodeProperty) {
+  int n = 0;
+  for (char32_t c = 0; c < 0x110000; ++c) n += text::is_white_space(c);
+  EXPECT_EQ(n, 25);
+  EXPECT_TRUE(text::is_white_space(0x3000));
+  EXPECT_TRUE(text::is_white_space(0x85));
+  EXPECT_FALSE(text::is_white_space(0x200B));  // zero width space is not White_Space
+  EXPECT_FALSE(text::is_white_space(0xFEFF));
+}
+
+TEST(Text, TrimAndSplit) {
+  EXPECT_EQ(text::trim("\u3000 a b\t\u00A0"), "a b");
+  EXPECT_EQ(text::trim(" \xFF "), "\xFF");  // invalid bytes are kept
+  EXPECT_EQ(text::trim("\xE3\x80"), "\xE3\x80");  // a truncated U+3000 is not space
+  EXPECT_EQ(text::trim("   "), "");
+  const auto parts = text::split_white_space("  a\u2003bc \n d ");
+  ASSERT_EQ(parts.size(), 3u);
+  EXPECT_EQ(parts[0], "a");
+  EXPECT_EQ(parts[1], "bc");
+  EXPECT_EQ(parts[2], "d");
+  const auto fields = text::split("a||b", '|');
+  ASSERT_EQ(fields.size(), 3u);
+  EXPECT_EQ(fields[1], "");
+}
+
+TEST(Text, LowerCasing) {
+  struct Case {
+    const char* in;
+    const char* out;
+  };
+  const Case cases[] = {
+      {"ABCXYZ", "abcxyz"},
+      {"\u00DC", "\u00FC"},                     // Ü
+      {"\u01D5\u01D7\u01D9\u01DB", "\u01D6\u01D8\u01DA\u01DC"},
+      {"\u0130", "i\u0307"},                    // İ
+      {"\u212A", "k"},                          // Kelvin sign
+      {"\u0100\u01CD", "\u0101\u01CE"},         // Ā Ǎ
+      {"\u00D7\u00DF", "\u00D7\u00DF"},         // × ß unchanged
+      {"\u4E2D", "\u4E2D"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(text::to_lower(c.in), c.out) << c.in;
+}
+
+TEST(Number, StrictIntegers) {
+  EXPECT_EQ(number::parse_u64("0"), 0u);
+  EXPECT_EQ(number::parse_u64("18446744073709551615"), UINT64_MAX);
+  EXPECT_FALSE(number::parse_u64("18446744073709551616"));
+  for (const char* bad : {"", " 1", "1 ", "+1", "-1", "1a", "0x10", "1,0"})
+    EXPECT_FALSE(number::parse_u64(bad)) << bad;
+  EXPECT_EQ(number::parse_i64("-9223372036854775808"), INT64_MIN);
+  EXPECT_FALSE(number::parse_i64("9223372036854775808"));
+  EXPECT_EQ(number::parse_i64("+42"), 42);
+  EXPECT_FALSE(number::parse_i64("-"));
+  EXPECT_EQ(number::parse_unsigned<std::uint16_t>("65535"), 65535);
+  EXPECT_FALSE(number::parse_unsigned<std::uint16_t>("65536"));
+}
+
+TEST(Number, StrictFloats) {
+  struct Case {
+    const char* in;
+    std::optional<double> out;
+  };
+  const Case cases[] = {
+      {"1", 1.0},     {"-2.5", -2.5}, {"+.5", 0.5},     {"3.", 3.0},        {"1e3", 1000.0},
+      {"1E-2", 0.01}, {"1e-400", 0.0}, {"", {}},         {".", {}},          {"e5", {}},
+      {"1e", {}},     {"inf", {}},    {"nan", {}},      {"infinity", {}},   {"0x1p3", {}},
+      {" 1", {}},     {"1 ", {}},     {"1,5", {}},      {"1e400", {}},      {"--1", {}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(number::parse_f64(c.in), c.out) << c.in;
+}
+
+TEST(Checked, Conversions) {
+  EXPECT_EQ(checked_cast<std::uint16_t>(65535), 65535);
+  EXPECT_FALSE(checked_cast<std::uint16_t>(65536));
+  EXPECT_FALSE(checked_cast<std::uint32_t>(-1));
+  EXPECT_EQ(saturating_cast<std::int16_t>(100000), 32767);
+  EXPECT_EQ(float_to_int<std::int32_t>(std::nan("")), 0);
+  EXPECT_EQ(float_to_int<std::int32_t>(1e300), INT32_MAX);
+  EXPECT_EQ(float_to_int<std::int32_t>(-1e300), INT32_MIN);
+  EXPECT_EQ(float_to_int<std::uint64_t>(-5.0), 0u);
+  EXPECT_EQ(float_to_int<std::int64_t>(9.3e18), INT64_MAX);
+  EXPECT_EQ(round_to_int<std::int32_t>(-2.5), -3);
+  EXPECT_EQ(round_to_int<std::int32_t>(2.5), 3);
+  EXPECT_EQ(saturating_add<std::int16_t>(32000, 1000), 32767);
+  EXPECT_EQ(saturating_add<std::int64_t>(INT64_MAX, 1), INT64_MAX);
+  EXPECT_EQ(saturating_add<std::int64_t>(INT64_MIN, -1), INT64_MIN);
+}
+
+TEST(Hash, KnownValues) {
+  EXPECT_EQ(hash::fnv1a32(std::string_view("")), 0x811C9DC5u);
+  EXPECT_EQ(hash::fnv1a32(std::string_view("a")), 0xE40C292Cu);
+  EXPECT_EQ(hash::fnv1a32(std::string_view("foobar")), 0xBF9CF968u);
+  EXPECT_EQ(hash::crc32(std::string_view("123456789")), 0xCBF43926u);
+  EXPECT_EQ(hash::crc32(std::string_view("")), 0u);
+}
+
+TEST(Result, ValueAndError) {
+  Result<int, std::string> ok = 3;
+  Result<int, std::string> bad = make_err(std::string("boom"));
+  ASSERT_TRUE(ok.ok());
+  EXPECT_EQ(*ok, 3);
+  ASSERT_FALSE(bad.ok());
+  EXPECT_EQ(bad.error(), "boom");
+  Result<std::string, std::string> same = make_err(std::string("e"));
+  EXPECT_FALSE(same.ok());
+}
+
+TEST(File, AtomicWriteAndRead) {
+  const auto dir = std::filesystem::temp_directory_path() / ("vorn_base_test_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir);
+  const auto path = dir / "f.bin";
+  ASSERT_FALSE(file::write_atomic(path, std::string_view("one\0two", 7), true));
+  auto r = file::read_file(path);
+  ASSERT_TRUE(r.ok());
+  EXPECT_EQ(*r, std::string("one\0two", 7));
+  EXPECT_FALSE(std::filesystem::exists(dir / "f.bin.tmp"));
+  // A write into a missing directory fails and leaves nothing behind.
+  EXPECT_TRUE(file::write_atomic(dir / "missing" / "x", "data", false));
+  EXPECT_FALSE(file::read_file(dir / "nope").ok());
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace vorn

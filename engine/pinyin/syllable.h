@@ -1,0 +1,72 @@
+// The inventory of 418 toneless pinyin syllables, their stored numbering,
+// spelling normalisation and prefix search.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace vorn {
+
+// 1..418 in inventory order, 0 = no syllable. Stored in dictionary files and
+// the user lexicon: the numbering never changes.
+using SyllableId = std::uint16_t;
+inline constexpr SyllableId kSyllableCount = 418;
+
+enum class Initial : std::uint8_t {
+  None = 0, B, P, M, F, D, T, N, L, G, K, H, J, Q, X, Zh, Ch, Sh, R, Z, C, S, Y, W,
+};
+
+enum class Final : std::uint8_t {
+  A = 0, O, E, Er, Ai, Ei, Ao, Ou, An, En, Ang, Eng, Ong, I, Ia, Ie, Iao, Iu, Ian, In, Iang, Ing, Iong,
+  U, Ua, Uo, Uai, Ui, Uan, Un, Uang, V, Ve, Van, Vn, Nasal,
+};
+
+struct SyllableInfo {
+  std::string_view text;
+  SyllableId id = 0;
+  std::uint8_t first_letter = 'a';
+  Final final = Final::A;
+  Initial initial = Initial::None;
+};
+
+struct SyllableTables {
+  // 419 records indexed by id; record 0 is a sentinel.
+  std::vector<SyllableInfo> records;
+  std::unordered_map<std::string_view, SyllableId> text_index;
+};
+
+namespace syllable {
+
+// The process-wide tables, built on first use (thread-safe).
+const SyllableTables& tables();
+
+// The 418 records in id order, sentinel excluded.
+std::span<const SyllableInfo> all_syllables();
+
+// First syllable in id order with this initial and final.
+std::optional<SyllableId> lookup_initial_final(Initial initial, Final final);
+
+// Typed or imported spelling -> inventory spelling (may be no syllable).
+std::string normalize_pinyin_token(std::string_view text);
+
+// Ids of every syllable starting with the normalised `text`, in id order.
+std::vector<SyllableId> prefixes_of(std::string_view text);
+
+// Text map first, then the normalised text.
+std::optional<SyllableId> lookup_syllable(std::string_view text);
+
+// Exact text-map lookup only.
+std::optional<SyllableId> lookup_exact(std::string_view text);
+
+// Spelling of an id; empty for ids outside 1..418.
+std::string_view text_of(SyllableId id);
+
+inline bool is_valid_id(SyllableId id) { return id >= 1 && id <= kSyllableCount; }
+
+}  // namespace syllable
+}  // namespace vorn
