@@ -1,0 +1,878 @@
+#!/usr/bin/env python3
+"""Turns Debian's data packages into the text inputs of the dictionary builder.
+
+Usage: prepare_dict_inputs.py OUT_DIR [--prune P] [--min-weight N] [--check]
+
+Writes into OUT_DIR:
+  entries.tsv      main word list (rime-data-pinyin-simp), traditional-only
+                   characters filtered out
+  extra.tsv        readings of the sunpinyin word list missing from entries
+  bigrams.tsv      word-pair weights from the sunpinyin trigram model, in
+                   1/256 nat of pointwise mutual information, with "^" (start
+                   of input) and "$" (end of input) rows
+  s2t_chars.txt    OpenCC STCharacters as text
+  s2t_phrases.txt  OpenCC STPhrases as text
+  s2t_protect.tsv  the identity lines of STPhrases (source = target): all of
+                   them, since besides keeping a phrase from the character
+                   table they stop overlapping phrases from matching
+
+Word lists are "text TAB space-separated pinyin TAB frequency"; bigrams
+"prev TAB curr TAB weight"; the conversion tables "source TAB target ...".
+Every file is sorted, so the output depends only on the packages' contents.
+
+Only the Python standard library is used. Missing packages are installed
+with apt-get (as root, or through a password-less sudo) unless --no-install
+is given; every source can also be named explicitly.
+"""
+
+import argparse
+import glob
+import math
+import os
+import shutil
+import struct
+import subprocess
+import sys
+import time
+import unicodedata
+
+# ---------------------------------------------------------------------------
+# Syllable inventory (the engine's stored numbering and spelling) and the
+# normalisation of imported pinyin tokens.
+
+_INVENTORY_ROWS = [
+    ("", "a ai an ang ao e ei en eng er o ou hm hng m n ng"),
+    ("b", "a ai an ang ao ei en eng i ian iao ie in ing o u"),
+    ("p", "a ai an ang ao ei en eng i ian iao ie in ing o ou u"),
+    ("m", "a ai an ang ao e ei en eng i ian iao ie in ing iu o ou u"),
+    ("f", "a an ang ei en eng iao o ou u"),
+    ("d", "a ai an ang ao e ei en eng i ia ian iao ie ing iu ong ou u uan ui un uo"),
+    ("t", "a ai an ang ao e ei eng i ian iao ie ing ong ou u uan ui un uo"),
+    ("n", "a ai an ang ao e ei en eng i ian iang iao ie in ing iu ong ou u uan un uo v ve"),
+    ("l", "a ai an ang ao e ei eng i ia ian iang iao ie in ing iu o ong ou u uan un uo v ve"),
+    ("g", "a ai an ang ao e ei en eng ong ou u ua uai uan uang ui un uo"),
+    ("k", "a ai an ang ao e ei en eng ong ou u ua uai uan uang ui un uo"),
+    ("h", "a ai an ang ao e ei en eng ong ou u ua uai uan uang ui un uo"),
+    ("j", "i ia ian iang iao ie in ing iong iu u uan ue un"),
+    ("q", "i ia ian iang iao ie in ing iong iu u uan ue un"),
+    ("x", "i ia ian iang iao ie in ing iong iu u uan ue un"),
+    ("zh", "a ai an ang ao e ei en eng i ong ou u ua uai uan uang ui un uo"),
+    ("ch", "a ai an ang ao e en eng i ong ou u ua uai uan uang ui un uo"),
+    ("sh", "a ai an ang ao e ei en eng i ou u ua uai uan uang ui un uo"),
+    ("r", "an ang ao e en eng i ong ou u ua uan ui un uo"),
+    ("z", "a ai an ang ao e ei en eng i ong ou u uan ui un uo"),
+    ("c", "a ai an ang ao e en eng i ong ou u uan ui un uo"),
+    ("s", "a ai an ang ao e en eng i ong ou u uan ui un uo"),
+    ("y", "a an ang ao e i in ing o ong ou u uan ue un"),
+    ("w", "a ai an ang ei en eng o u"),
+]
+SYLLABLES = frozenset(
+    initial + rest for initial, rests in _INVENTORY_ROWS for rest in rests.split())
+assert len(SYLLABLES) == 418
+
+_UMLAUT_V = set("üǖǘǚǜ")
+
+
+def normalize_pinyin_token(token):
+    """The engine's normalisation of one pinyin token into inventory spelling."""
+    text = token.strip().lower()
+    out = []
+    i = 0
+    while i < len(text):
+        ch = text[i]
+        if ch in _UMLAUT_V:
+            out.append("v")
+        elif ch == "u" and i + 1 < len(text) and text[i + 1] == ":":
+            out.append("v")
+            i += 1
+        elif "a" <= ch <= "z":
+            out.append(ch)
+        i += 1
+    result = "".join(out)
+    if len(result) >= 2 and result[:2] in ("jv", "qv", "xv", "yv"):
+        return result[0] + "u" + result[2:]
+    if result == "nue":
+        return "nve"
+    if result == "lue":
+        return "lve"
+    return result
+
+
+def lookup_syllable(token):
+    """Inventory spelling of a token, or None (text map first, then normalised)."""
+    if token in SYLLABLES:
+        return token
+    normal = normalize_pinyin_token(token)
+    return normal if normal in SYLLABLES else None
+
+
+# ---------------------------------------------------------------------------
+# Helpers
+
+MAX_SYLLABLES = 16
+
+
+class PrepareError(Exception):
+    pass
+
+
+def round_half_away(x):
+    return int(math.floor(x + 0.5)) if x >= 0 else -int(math.floor(-x + 0.5))
+
+
+def usable_word(text):
+    """A word text the word-list parser reads back unchanged as one field."""
+    if not text or text[0] == "#" or all(ord(c) < 128 for c in text):
+        return False
+    for c in text:
+        if c.isspace() or unicodedata.category(c) in ("Cc", "Cf", "Cs", "Zl", "Zp"):
+            return False
+    return True
+
+
+def write_lines(path, header, lines):
+    """Writes a text file atomically (temporary file, then rename)."""
+    tmp = path + ".tmp"
+    with open(tmp, "w", encoding="utf-8", newline="\n") as f:
+        for h in header:
+            f.write("# " + h + "\n")
+        for line in lines:
+            f.write(line)
+            f.write("\n")
+    os.replace(tmp, path)
+
+
+def log(msg):
+    print(msg, flush=True)
+
+
+# ---------------------------------------------------------------------------
+# Sources: find the files, install the packages that provide them.
+
+def find_sunpinyin_file(name):
+    hits = sorted(glob.glob("/usr/lib/*/sunpinyin/data/" + name))
+    return hits[0] if hits else "/usr/lib/x86_64-linux-gnu/sunpinyin/data/" + name
+
+
+class Sources:
+    def __init__(self, args):
+        self.rime_dict = args.rime_dict or "/usr/share/rime-data/pinyin_simp.dict.yaml"
+        self.pydict = args.pydict or find_sunpinyin_file("pydict_sc.bin")
+        self.lm = args.lm or find_sunpinyin_file("lm_sc.t3g")
+        self.opencc_dir = args.opencc_dir or "/usr/share/opencc"
+        self.tslminfo = args.tslminfo or shutil.which("tslminfo") or "/usr/bin/tslminfo"
+        self.opencc_dict = args.opencc_dict or shutil.which("opencc_dict") or "/usr/bin/opencc_dict"
+
+    def ocd2(self, name):
+        return os.path.join(self.opencc_dir, name + ".ocd2")
+
+    def missing_packages(self):
+        need = [
+            (self.rime_dict, "rime-data-pinyin-simp"),
+            (self.pydict, "sunpinyin-data"),
+            (self.lm, "sunpinyin-data"),
+            (self.tslminfo, "sunpinyin-utils"),
+            (self.opencc_dict, "opencc"),
+        ]
+        for table in ("STCharacters", "STPhrases", "TSCharacters"):
+            need.append((self.ocd2(table), "libopencc1.1"))
+        missing = []
+        for path, package in need:
+            if not os.path.exists(path) and package not in missing:
+                missing.append(package)
+        return missing
+
+
+def install_packages(packages):
+    prefix = []
+    if os.geteuid() != 0:
+        if shutil.which("sudo") is None:
+            raise PrepareError("missing packages (install them as root): " + " ".join(packages))
+        prefix = ["sudo", "-n"]
+    env = dict(os.environ, DEBIAN_FRONTEND="noninteractive")
+    install = prefix + ["apt-get", "install", "-y", "-qq", "--no-install-recommends"] + packages
+    log("installing: " + " ".join(packages))
+    if subprocess.run(install, env=env, stdout=subprocess.DEVNULL).returncode == 0:
+        return
+    # The package lists may be missing or stale: refresh them once and retry.
+    subprocess.run(prefix + ["apt-get", "update", "-qq"], env=env, check=False)
+    if subprocess.run(install, env=env, stdout=subprocess.DEVNULL).returncode != 0:
+        raise PrepareError("apt-get could not install: " + " ".join(packages))
+
+
+def package_versions(packages):
+    out = {}
+    for p in packages:
+        r = subprocess.run(["dpkg-query", "-W", "-f=${Version}", p],
+                           stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        out[p] = r.stdout.strip() if r.returncode == 0 and r.stdout.strip() else "?"
+    return out
+
+
+# ---------------------------------------------------------------------------
+# OpenCC tables
+
+def opencc_text(sources, name, work_dir):
+    """Dumps one .ocd2 table to text and returns its lines (source, [targets])."""
+    out = os.path.join(work_dir, name + ".txt")
+    r = subprocess.run([sources.opencc_dict, "-i", sources.ocd2(name), "-o", out,
+                        "-f", "ocd2", "-t", "text"],
+                       stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+    if r.returncode != 0:
+        raise PrepareError("opencc_dict failed on %s: %s" % (name, r.stderr.strip()))
+    rows = {}
+    with open(out, encoding="utf-8") as f:
+        for line in f:
+            line = line.rstrip("\r\n")
+            if "\t" not in line:
+                continue
+            source, targets = line.split("\t", 1)
+            source = source.strip()
+            targets = targets.split()
+            if source and targets and not any(c.isspace() for c in source):
+                rows[source] = targets
+    os.remove(out)
+    return rows
+
+
+def convert_chars(text, table):
+    return "".join(table.get(c, c) for c in text)
+
+
+# ---------------------------------------------------------------------------
+# Main word list: the Rime pinyin_simp dictionary.
+
+def read_rime_dict(path, stats):
+    """Rows (text, syllables tuple, weight) of a Rime dictionary, header skipped."""
+    rows = []
+    bad_pinyin = unusable = 0
+    in_header = False
+    header_done = False
+    with open(path, encoding="utf-8") as f:
+        for number, line in enumerate(f):
+            line = line.rstrip("\r\n").strip()
+            if not header_done and number < 120:
+                if line == "---":
+                    in_header = True
+                    continue
+                if line == "...":
+                    in_header = False
+                    header_done = True
+                    continue
+                if in_header:
+                    continue
+            if not line or line.startswith("#"):
+                continue
+            fields = line.split("\t")
+            if len(fields) < 2:
+                unusable += 1
+                continue
+            text = fields[0].strip()
+            tokens = fields[1].split()
+            if not usable_word(text) or not 1 <= len(tokens) <= MAX_SYLLABLES:
+                unusable += 1
+                continue
+            syllables = tuple(lookup_syllable(t) for t in tokens)
+            if None in syllables:
+                bad_pinyin += 1
+                continue
+            try:
+                weight = float(fields[2].strip()) if len(fields) > 2 else 10.0
+            except ValueError:
+                weight = 10.0
+            if not math.isfinite(weight):
+                weight = 10.0
+            rows.append((text, syllables, weight))
+    stats["rime rows"] = len(rows) + bad_pinyin + unusable
+    stats["rime rows with unknown pinyin"] = bad_pinyin
+    stats["rime rows unusable"] = unusable
+    return rows
+
+
+def traditional_only_chars(st_chars, ts_chars):
+    """Characters OpenCC maps to a simplified form that are no simplified source."""
+    return {c: t[0] for c, t in ts_chars.items()
+            if len(c) == 1 and len(t[0]) == 1 and t[0] != c and c not in st_chars}
+
+
+def filter_traditional(rows, trad_only, stats, label, known=()):
+    """Drops rows with a traditional-only character whose simplified twin (same
+    reading) exists among the rows or the `known` keys, and traditional-only
+    single characters of weight below 50."""
+    keys = {(text, syl) for text, syl, _ in rows}
+    keys.update(known)
+    kept = []
+    twin = single = 0
+    for text, syl, weight in rows:
+        if any(c in trad_only for c in text):
+            simplified = "".join(trad_only.get(c, c) for c in text)
+            if (simplified, syl) in keys:
+                twin += 1
+                continue
+            if len(text) == 1 and weight < 50:
+                single += 1
+                continue
+        kept.append((text, syl, weight))
+    stats[label + " dropped: traditional with simplified twin"] = twin
+    stats[label + " dropped: rare traditional single chars"] = single
+    return kept
+
+
+def merge_max(rows):
+    merged = {}
+    for text, syl, weight in rows:
+        key = (text, syl)
+        if key not in merged or weight > merged[key]:
+            merged[key] = weight
+    return merged
+
+
+# ---------------------------------------------------------------------------
+# Secondary list: the sunpinyin word list pydict_sc.bin.
+
+_PY_INITIALS = ["", "b", "p", "m", "f", "d", "t", "n", "l", "g", "k", "h", "j", "q", "x",
+                "zh", "ch", "sh", "r", "z", "c", "s", "y", "w"]
+_PY_FINALS = ([""] + ("a o e ai ei ao ou an en ang eng er i ia ie iao iu ian in iang ing "
+                     "u ua uo uai ui uan un uang ong v").split() + ["ve", "ue", "iong", "ng"])
+
+
+def sunpinyin_syllable(code):
+    """Inventory spelling of a packed sunpinyin syllable; "" for an initial
+    alone (abbreviation paths), None when it is no syllable."""
+    initial = code >> 12
+    final = (code >> 4) & 0xFF
+    if final == 0:
+        return ""
+    if initial >= len(_PY_INITIALS) or final >= len(_PY_FINALS):
+        return None
+    return lookup_syllable(_PY_INITIALS[initial] + _PY_FINALS[final])
+
+
+def read_pydict(path, stats):
+    """Words (list indexed by word id) and readings [(word id, syllables, cost)]."""
+    with open(path, "rb") as f:
+        data = f.read()
+    if len(data) < 12:
+        raise PrepareError("%s: truncated header" % path)
+    word_count, node_count, string_offset = struct.unpack_from("<III", data, 0)
+    if not 12 <= string_offset <= len(data) or (len(data) - string_offset) % 4:
+        raise PrepareError("%s: bad string offset" % path)
+    try:
+        texts = data[string_offset:].decode("utf-32-le").split("\0")
+    except UnicodeDecodeError as e:
+        raise PrepareError("%s: bad word strings: %s" % (path, e))
+    if len(texts) < word_count:
+        raise PrepareError("%s: %d word strings, header says %d" % (path, len(texts), word_count))
+    words = texts[:word_count]
+
+    readings = []
+    bad_syllables = bad_ids = 0
+    visited = 0
+    stack = [(12, ())]
+    while stack:
+        offset, path_syl = stack.pop()
+        visited += 1
+        if visited > node_count + 1:
+            raise PrepareError("%s: trie has more nodes than its header says" % path)
+        if offset + 4 > string_offset:
+            raise PrepareError("%s: trie node outside the trie" % path)
+        (head,) = struct.unpack_from("<I", data, offset)
+        n_words = head & 0xFFF
+        n_children = (head >> 12) & 0xFFF
+        words_at = offset + 4 + 8 * n_children
+        if words_at + 4 * n_words > string_offset:
+            raise PrepareError("%s: trie node passes the end of the trie" % path)
+        for k in range(n_children):
+            code, child = struct.unpack_from("<II", data, offset + 4 + 8 * k)
+            text = sunpinyin_syllable(code)
+            if text == "":
+                continue  # initial-only path: abbreviations, not readings
+            if text is None or len(path_syl) >= MAX_SYLLABLES:
+                bad_syllables += 1
+                continue
+            stack.append((child, path_syl + (text,)))
+        if path_syl:
+            for (value,) in struct.iter_unpack("<I", data[words_at:words_at + 4 * n_words]):
+                word_id = value & 0xFFFFFF
+                if word_id >= word_count:
+                    bad_ids += 1
+                    continue
+                readings.append((word_id, path_syl, (value >> 26) & 0x1F))
+    stats["pydict words"] = word_count
+    stats["pydict readings"] = len(readings)
+    stats["pydict readings not decoded"] = bad_syllables + bad_ids
+    return words, readings
+
+
+# ---------------------------------------------------------------------------
+# The trigram model, streamed from tslminfo.
+
+class ModelReader:
+    """Streams `tslminfo -v -p` and stops after the bigram section."""
+
+    def __init__(self, tslminfo, lm_path):
+        self.proc = subprocess.Popen([tslminfo, "-v", "-p", lm_path], stdout=subprocess.PIPE,
+                                     stderr=subprocess.PIPE, bufsize=1 << 20)
+        self.declared = {}
+
+    def sections(self):
+        """Yields (order, None) at each section header "\\N-gram\\count",
+        then (order, line) for its lines."""
+        order = None
+        for line in self.proc.stdout:
+            if line.startswith(b"\\"):
+                head, _, count = line[1:].strip().partition(b"\\")
+                order = int(head.split(b"-")[0]) if head.endswith(b"-gram") else None
+                self.declared[order] = int(count) if count.isdigit() else -1
+                yield order, None
+                continue
+            yield order, line
+
+    def close(self, finished):
+        """Ends the dump; `finished` says whether it was read to its end."""
+        self.proc.stdout.close()
+        err = self.proc.stderr.read().decode("utf-8", "replace").strip()
+        self.proc.stderr.close()
+        status = self.proc.wait()
+        if finished and status != 0:
+            raise PrepareError("tslminfo failed (status %d): %s" % (status, err))
+
+
+def model_pairs(sources, words, word_ids, punct_ids, prune, min_weight, stats):
+    """Bigram rows (prev, curr, weight) from the model; `word_ids` are the ids
+    of the words the lists hold."""
+    unigram = {}
+    backoff = {}
+    rows = []
+    punct_exp = {}      # a -> sum of explicit P(p|a) over punctuation p
+    punct_uni = {}      # a -> sum of P(p) over those punctuation p
+    counts = dict(pairs=0, pruned=0, weak=0, no_word=0, start_positive=0)
+    reader = ModelReader(sources.tslminfo, sources.lm)
+    read = {1: 0, 2: 0}
+    finished = False
+    try:
+        for order, line in reader.sections():
+            if line is None:
+                if order is not None and order > 2:
+                    break  # the trigrams are not needed
+                continue
+            if order == 1:
+                f = line.split()
+                if len(f) >= 3:
+                    pu = float(f[1])
+                    bow = float(f[2])
+                    if not (0.0 <= pu <= 1.0 and 0.0 < bow < math.inf):
+                        raise ValueError("probability out of range: %r" % line)
+                    unigram[int(f[0])] = pu
+                    backoff[int(f[0])] = bow
+                    read[1] += 1
+            elif order == 2:
+                f = line.split()
+                if len(f) < 3:
+                    continue
+                read[2] += 1
+                a = int(f[0])
+                b = int(f[1])
+                p = float(f[2])
+                counts["pairs"] += 1
+                pa = unigram.get(a, 0.0)
+                if b in punct_ids and a != 0:
+                    punct_exp[a] = punct_exp.get(a, 0.0) + p
+                    punct_uni[a] = punct_uni.get(a, 0.0) + unigram.get(b, 0.0)
+                    continue
+                if b not in word_ids or (a != 0 and a not in word_ids):
+                    counts["no_word"] += 1
+                    continue
+                pb = unigram.get(b, 0.0)
+                if not (0.0 < p <= 1.0 and 0.0 < pb <= 1.0):
+                    continue
+                if prune > 0 and pa * p < prune:
+                    counts["pruned"] += 1
+                    continue
+                w = round_half_away(256.0 * math.log(p / pb))
+                if abs(w) < min_weight:
+                    counts["weak"] += 1
+                    continue
+                if a == 0:
+                    if w > 0:
+                        counts["start_positive"] += 1
+                        continue
+                    rows.append(("^", words[b], w))
+                else:
+                    rows.append((words[a], words[b], w))
+        else:
+            finished = True
+    except (ValueError, IndexError) as e:
+        raise PrepareError("malformed line in the dump of %s: %s" % (sources.lm, e))
+    finally:
+        reader.close(finished)
+    for order in (1, 2):
+        if read[order] == 0 or reader.declared.get(order) != read[order]:
+            raise PrepareError("incomplete dump of %s: %d %d-grams read, %s declared"
+                               % (sources.lm, read[order], order, reader.declared.get(order)))
+
+    # End of input: P(punctuation | a) / P(punctuation), with the backed-off
+    # probability for the punctuation marks the model has no pair for.
+    p_punct = sum(unigram.get(i, 0.0) for i in punct_ids)
+    end_pruned = 0
+    if p_punct > 0:
+        for a, pa in unigram.items():
+            if a == 0 or a not in word_ids:
+                continue
+            p = punct_exp.get(a, 0.0) + backoff.get(a, 1.0) * (p_punct - punct_uni.get(a, 0.0))
+            if not (p > 0.0 and math.isfinite(p)):
+                continue
+            if prune > 0 and pa * p < prune:
+                end_pruned += 1
+                continue
+            w = round_half_away(256.0 * math.log(p / p_punct))
+            if abs(w) >= min_weight:
+                rows.append((words[a], "$", w))
+    stats["model unigrams"] = len(unigram)
+    stats["model bigrams"] = counts["pairs"]
+    stats["bigrams dropped: P(a) x P(b|a) below threshold"] = counts["pruned"] + end_pruned
+    stats["bigrams dropped: |w| below minimum"] = counts["weak"]
+    stats["bigrams dropped: positive ^ weight"] = counts["start_positive"]
+    stats["bigrams dropped: not a word of the lists"] = counts["no_word"]
+    return rows, unigram
+
+
+# ---------------------------------------------------------------------------
+# Building the outputs
+
+def format_syllables(syl):
+    return " ".join(syl)
+
+
+def format_number(x):
+    """Plain decimal text (no exponent) of a finite number."""
+    if float(x).is_integer():
+        return str(int(x))
+    return ("%.6f" % x).rstrip("0").rstrip(".")
+
+
+def build(args):
+    started = time.monotonic()
+    stats = {}
+    sources = Sources(args)
+    missing = sources.missing_packages()
+    if missing:
+        if args.no_install:
+            raise PrepareError("missing packages: " + " ".join(missing))
+        install_packages(missing)
+        sources = Sources(args)
+        missing = sources.missing_packages()
+        if missing:
+            raise PrepareError("still missing after installation: " + " ".join(missing))
+    os.makedirs(args.out_dir, exist_ok=True)
+    work_dir = args.out_dir
+
+    # Conversion tables.
+    st_chars = opencc_text(sources, "STCharacters", work_dir)
+    st_phrases = opencc_text(sources, "STPhrases", work_dir)
+    ts_chars = opencc_text(sources, "TSCharacters", work_dir)
+    trad_only = traditional_only_chars(st_chars, ts_chars)
+    char_table = {c: t[0] for c, t in st_chars.items() if len(c) == 1}
+
+    # Main list.
+    rime_rows = read_rime_dict(sources.rime_dict, stats)
+    rime_rows = filter_traditional(rime_rows, trad_only, stats, "rime")
+    entries = merge_max(rime_rows)
+    entry_texts = {text for text, _ in entries}
+    stats["entries rows"] = len(entries)
+
+    # Secondary list.
+    words, readings = read_pydict(sources.pydict, stats)
+    word_index = {w: i for i, w in enumerate(words) if w}
+    extra_rows = []
+    dropped_known = dropped_single = dropped_unusable = 0
+    for word_id, syl, cost in readings:
+        text = words[word_id]
+        if not usable_word(text):
+            dropped_unusable += 1
+            continue
+        if (text, syl) in entries:
+            dropped_known += 1
+            continue
+        if len(syl) == 1 and text in entry_texts:
+            dropped_single += 1
+            continue
+        extra_rows.append((text, syl, word_id, cost))
+    stats["extra dropped: reading already in entries"] = dropped_known
+    stats["extra dropped: one-syllable reading of an entries character"] = dropped_single
+    stats["extra dropped: unusable text"] = dropped_unusable
+
+    # Model: unigrams give the secondary list its frequencies, bigrams the pairs.
+    word_set = entry_texts | {text for text, _, _, _ in extra_rows}
+    word_ids = {i for i, w in enumerate(words) if w in word_set}
+    punct_ids = {word_index[p] for p in "，。！？；：、" if p in word_index}
+    if len(punct_ids) != 7:
+        raise PrepareError("the sunpinyin word list lacks some punctuation marks")
+    bigram_rows, unigram = model_pairs(sources, words, word_ids, punct_ids,
+                                       args.prune, args.min_weight, stats)
+
+    # Frequencies of the secondary list on the main list's scale: the model's
+    # unigram probability times the median ratio weight / P(w) over the
+    # multi-character words both lists share; a reading of cost c gets 2^-c
+    # of it (the word list's cost is a log2 penalty of rarer readings).
+    weights_by_text = {}
+    for (text, _), weight in entries.items():
+        weights_by_text[text] = weights_by_text.get(text, 0.0) + weight
+    ratios = sorted(weights_by_text[t] / unigram[word_index[t]]
+                    for t in weights_by_text
+                    if len(t) > 1 and weights_by_text[t] > 0 and t in word_index
+                    and unigram.get(word_index[t], 0.0) > 0)
+    if not ratios:
+        raise PrepareError("the word lists share no word with the model")
+    scale = ratios[len(ratios) // 2]
+    stats["entries multi-character words in the model"] = len(ratios)
+    stats["entries multi-character words"] = sum(1 for t in weights_by_text if len(t) > 1)
+    extra_rows = [(text, syl, max(1, round_half_away(scale * unigram.get(wid, 0.0) * 2.0 ** -cost)))
+                  for text, syl, wid, cost in extra_rows]
+    extra_rows = filter_traditional(extra_rows, trad_only, stats, "extra", entries.keys())
+    extra = merge_max(extra_rows)
+    stats["extra rows"] = len(extra)
+    stats["extra frequency scale"] = "%.4g" % scale
+
+    # Bigram texts must be words of the final lists ("^"/"$" aside).
+    final_words = entry_texts | {text for text, _ in extra}
+    before = len(bigram_rows)
+    bigram_rows = [r for r in bigram_rows
+                   if (r[0] == "^" or r[0] in final_words) and (r[1] == "$" or r[1] in final_words)]
+    bigram_rows.sort(key=lambda r: (r[0], r[1]))
+    stats["bigrams dropped: not a word of the lists"] += before - len(bigram_rows)
+    stats["bigrams rows"] = len(bigram_rows)
+    stats["bigrams rows: ^ (start of input)"] = sum(1 for r in bigram_rows if r[0] == "^")
+    stats["bigrams rows: $ (end of input)"] = sum(1 for r in bigram_rows if r[1] == "$")
+
+    # Conversion tables, and the identity phrases that keep phrases unconverted.
+    protect = sorted(s for s, t in st_phrases.items() if t[0] == s and len(s) >= 2)
+    stats["s2t chars (source != target)"] = sum(
+        1 for c, t in st_chars.items() if len(c) == 1 and t[0][:1] != c)
+    stats["s2t phrases (source != target)"] = sum(
+        1 for s, t in st_phrases.items() if len(s) >= 2 and t[0] != s)
+    stats["s2t protect rows"] = len(protect)
+    stats["s2t protect rows changed by the char table"] = sum(
+        1 for s in protect if convert_chars(s, char_table) != s)
+
+    # Write.
+    out = args.out_dir
+    write_lines(os.path.join(out, "entries.tsv"),
+                ["text\tpinyin\tfrequency (rime-data-pinyin-simp, Apache-2.0)"],
+                ("%s\t%s\t%s" % (t, format_syllables(s), format_number(w))
+                 for (t, s), w in sorted(entries.items())))
+    write_lines(os.path.join(out, "extra.tsv"),
+                ["text\tpinyin\tfrequency (sunpinyin-data, CC BY-SA 3.0)"],
+                ("%s\t%s\t%d" % (t, format_syllables(s), w) for (t, s), w in sorted(extra.items())))
+    write_lines(os.path.join(out, "bigrams.tsv"),
+                ["prev\tcurr\tweight (sunpinyin-data, CC BY-SA 3.0)"],
+                ("%s\t%s\t%d" % r for r in bigram_rows))
+    write_lines(os.path.join(out, "s2t_chars.txt"), [],
+                ("%s\t%s" % (c, " ".join(t)) for c, t in sorted(st_chars.items())))
+    write_lines(os.path.join(out, "s2t_phrases.txt"), [],
+                ("%s\t%s" % (s, " ".join(t)) for s, t in sorted(st_phrases.items())))
+    write_lines(os.path.join(out, "s2t_protect.tsv"), [],
+                ("%s\t%s" % (s, s) for s in protect))
+
+    stats["seconds"] = "%.1f" % (time.monotonic() - started)
+    return sources, stats
+
+
+# ---------------------------------------------------------------------------
+# Checking the written files against the invariants the builder relies on.
+
+def _read_rows(path):
+    with open(path, encoding="utf-8") as f:
+        for line in f:
+            line = line.rstrip("\n")
+            if line.endswith("\r"):
+                line = line[:-1]
+            line = line.strip()
+            if line and not line.startswith("#"):
+                yield line
+
+
+def check_outputs(out_dir, min_weight, trad_only_source):
+    problems = []
+
+    def problem(msg):
+        if len(problems) < 50:
+            problems.append(msg)
+
+    lists = {}
+    for name in ("entries.tsv", "extra.tsv"):
+        keys = []
+        for line in _read_rows(os.path.join(out_dir, name)):
+            fields = line.split("\t")
+            if len(fields) != 3:
+                problem("%s: not three fields: %r" % (name, line))
+                continue
+            text, pinyin, freq = (x.strip() for x in fields)
+            syl = tuple(p for p in pinyin.split(" ") if p)
+            if not usable_word(text):
+                problem("%s: unusable text %r" % (name, text))
+            if not 1 <= len(syl) <= MAX_SYLLABLES or any(s not in SYLLABLES for s in syl):
+                problem("%s: bad pinyin %r" % (name, line))
+            try:
+                value = float(freq)
+            except ValueError:
+                value = -1.0
+            if not math.isfinite(value) or value < 0:
+                problem("%s: bad frequency %r" % (name, line))
+            keys.append((text, syl, value))
+        if [k[:2] for k in keys] != sorted(set(k[:2] for k in keys)):
+            problem("%s: rows not sorted or not unique" % name)
+        lists[name] = keys
+    entries = {(t, s): f for t, s, f in lists["entries.tsv"]}
+    entry_texts = {t for t, _ in entries}
+    for t, s, _ in lists["extra.tsv"]:
+        if (t, s) in entries:
+            problem("extra.tsv: reading already in entries: %s" % t)
+        if len(s) == 1 and t in entry_texts:
+            problem("extra.tsv: one-syllable reading of an entries character: %s" % t)
+    trad_only = trad_only_source()
+    for t, s, f in lists["entries.tsv"]:
+        if any(c in trad_only for c in t):
+            if ("".join(trad_only.get(c, c) for c in t), s) in entries:
+                problem("entries.tsv: traditional row with a simplified twin: %s" % t)
+            if len(t) == 1 and f < 50:
+                problem("entries.tsv: rare traditional single character: %s" % t)
+    words = entry_texts | {t for t, _, _ in lists["extra.tsv"]}
+
+    keys = []
+    for line in _read_rows(os.path.join(out_dir, "bigrams.tsv")):
+        fields = line.split("\t")
+        if len(fields) != 3:
+            problem("bigrams.tsv: not three fields: %r" % line)
+            continue
+        prev, curr, weight = (x.strip() for x in fields)
+        try:
+            w = int(weight)
+        except ValueError:
+            problem("bigrams.tsv: weight not an integer: %r" % line)
+            continue
+        if w == 0 or abs(w) < min_weight or not -16384 <= w <= 32767:
+            problem("bigrams.tsv: weight out of range: %r" % line)
+        if prev != "^" and prev not in words:
+            problem("bigrams.tsv: unknown previous word: %r" % line)
+        if curr != "$" and curr not in words:
+            problem("bigrams.tsv: unknown current word: %r" % line)
+        if prev == "^" and (w > 0 or curr == "$"):
+            problem("bigrams.tsv: bad start row: %r" % line)
+        keys.append((prev, curr))
+    if keys != sorted(set(keys)):
+        problem("bigrams.tsv: rows not sorted or not unique")
+
+    for name, single in (("s2t_chars.txt", True), ("s2t_phrases.txt", False),
+                         ("s2t_protect.tsv", False)):
+        sources = []
+        for line in _read_rows(os.path.join(out_dir, name)):
+            if "\t" not in line:
+                problem("%s: no tab: %r" % (name, line))
+                continue
+            source, target = line.split("\t", 1)
+            source = source.strip()
+            targets = target.split()
+            if not source or not targets or (single and len(source) != 1):
+                problem("%s: bad line %r" % (name, line))
+            if name == "s2t_protect.tsv" and (targets[:1] != [source] or len(source) < 2):
+                problem("%s: not an identity phrase: %r" % (name, line))
+            sources.append(source)
+        if sources != sorted(set(sources)):
+            problem("%s: rows not sorted or not unique" % name)
+
+    figures = {
+        "entries rows": len(lists["entries.tsv"]),
+        "extra rows": len(lists["extra.tsv"]),
+        "bigram rows": len(keys),
+        "bigram ^ rows": sum(1 for p, _ in keys if p == "^"),
+        "bigram $ rows": sum(1 for _, c in keys if c == "$"),
+    }
+    return problems, figures
+
+
+# ---------------------------------------------------------------------------
+
+EXPECTED = [
+    # (statistic, figure measured on bookworm's packages) for a drift report
+    ("rime rows", 65123),
+    ("entries rows", 62000),
+    ("pydict words", 84154),
+    ("pydict readings", 88305),
+    ("pydict readings not decoded", 0),
+    ("extra rows", 21000),
+    ("model unigrams", 71759),
+    ("model bigrams", 2500000),
+    ("entries multi-character words", 47953),
+    ("entries multi-character words in the model", 47934),
+    ("s2t chars (source != target)", 3883),
+    ("s2t phrases (source != target)", 40000),
+    ("s2t protect rows changed by the char table", 1663),
+]
+
+
+def main(argv=None):
+    parser = argparse.ArgumentParser(
+        description="Write the dictionary builder's text inputs from Debian data packages.")
+    parser.add_argument("out_dir", help="directory for the generated files")
+    parser.add_argument("--prune", type=float, default=3e-8,
+                        help="keep model pairs with P(a) x P(b|a) at least this (0 keeps all; "
+                             "default 3e-8)")
+    parser.add_argument("--min-weight", type=int, default=32,
+                        help="keep bigram weights with |w| at least this (default 32)")
+    parser.add_argument("--check", action="store_true",
+                        help="re-read the written files and verify their invariants")
+    parser.add_argument("--no-install", action="store_true",
+                        help="fail instead of installing missing packages")
+    parser.add_argument("--rime-dict", help="pinyin_simp.dict.yaml to read")
+    parser.add_argument("--pydict", help="sunpinyin pydict_sc.bin to read")
+    parser.add_argument("--lm", help="sunpinyin lm_sc.t3g to read")
+    parser.add_argument("--opencc-dir", help="directory of the OpenCC .ocd2 tables")
+    parser.add_argument("--tslminfo", help="tslminfo program")
+    parser.add_argument("--opencc-dict", help="opencc_dict program")
+    args = parser.parse_args(argv)
+    if not math.isfinite(args.prune) or args.prune < 0 or args.min_weight < 1:
+        parser.error("--prune must be >= 0 and --min-weight >= 1")
+
+    try:
+        sources, stats = build(args)
+    except (PrepareError, OSError) as e:
+        print("prepare_dict_inputs: error: %s" % e, file=sys.stderr)
+        return 1
+
+    versions = package_versions(["rime-data-pinyin-simp", "sunpinyin-data", "libopencc1.1"])
+    log("sources: " + ", ".join("%s %s" % kv for kv in versions.items()))
+    width = max(len(k) for k in stats)
+    order = ["rime", "entries", "pydict", "extra", "model", "bigrams", "s2t", "seconds"]
+    for key, value in sorted(stats.items(),
+                             key=lambda kv: next((i for i, p in enumerate(order)
+                                                  if kv[0].startswith(p)), len(order))):
+        log("  %-*s %s" % (width, key, value))
+    for name in ("entries.tsv", "extra.tsv", "bigrams.tsv", "s2t_chars.txt", "s2t_phrases.txt",
+                 "s2t_protect.tsv"):
+        size = os.path.getsize(os.path.join(args.out_dir, name))
+        log("  %-*s %.1f MB" % (width, name, size / 1e6))
+
+    if args.check:
+        def trad_only():
+            work = args.out_dir
+            return traditional_only_chars(opencc_text(sources, "STCharacters", work),
+                                          opencc_text(sources, "TSCharacters", work))
+        problems, figures = check_outputs(args.out_dir, args.min_weight, trad_only)
+        log("check: figures measured on bookworm (drift is expected, not an error):")
+        for key, expected in EXPECTED:
+            if key in stats:
+                log("  %-*s %s (bookworm: %s)" % (width, key, stats[key], expected))
+        for key, value in figures.items():
+            log("  %-*s %s (re-read)" % (width, key, value))
+        if problems:
+            for p in problems:
+                print("check: " + p, file=sys.stderr)
+            print("check: FAILED", file=sys.stderr)
+            return 1
+        log("check: passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
