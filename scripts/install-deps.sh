@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev zlib1g-dev
   python3
+  rime-data-pinyin-simp sunpinyin-data sunpinyin-utils opencc
 )
 
 missing=()

@@ -19,15 +19,16 @@ configure_build_test() {
 }
 
 configure_build_test gcc -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc
-configure_build_test clang -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14 -DVORN_BENCH=OFF
+configure_build_test clang -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14 -DVORN_BENCH=OFF \
+  -DVORN_SYSTEM_DICT=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   configure_build_test asan -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14 \
-    -DVORN_SANITIZE=ON -DVORN_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug
+    -DVORN_SANITIZE=ON -DVORN_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug -DVORN_SYSTEM_DICT=OFF
 
 if [ "$fuzz_seconds" != "0" ]; then
   echo "=== fuzz (${fuzz_seconds}s per target) ==="
   cmake -S . -B build/fuzz -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14 \
-    -DVORN_FUZZ=ON -DVORN_TESTS=OFF -DVORN_BENCH=OFF >/dev/null
+    -DVORN_FUZZ=ON -DVORN_TESTS=OFF -DVORN_BENCH=OFF -DVORN_SYSTEM_DICT=OFF >/dev/null
   cmake --build build/fuzz -j "$jobs"
   bash scripts/fuzz.sh "$fuzz_seconds"
 fi
