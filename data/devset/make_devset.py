@@ -1,0 +1,263 @@
+#!/usr/bin/env python3
+"""Builds the decoder's development set, data/devset/clauses.tsv.
+
+Steps (all scratch files go under build/devset/ of the repository):
+  1. apt-get download the pinned gimp-help-zh-cn package and unpack it with
+     dpkg-deb -x (nothing is installed);
+  2. npm install the pinned pinyin-pro into a scratch node_modules;
+  3. take the text of every HTML page, split it into clauses at punctuation,
+     brackets, quotes, line breaks and block-element boundaries, keep clauses
+     of 2..20 Han characters (U+4E00..U+9FFF), de-duplicate;
+  4. get each clause's toneless pinyin from pinyin-pro (whole clause at once,
+     so that it can pick readings of polyphones from context; ü as "v"),
+     apply the few reading fixes below, drop clauses with a syllable outside
+     the engine's inventory (engine/pinyin/syllable.cpp) and clauses holding
+     one of the translation's known misspellings;
+  5. pick COUNT clauses spread over the pages: pages and clauses are ordered by
+     SHA-256 of "SEED:name", then each page in turn gives its next clause not
+     yet chosen, round after round, until COUNT are chosen.
+
+The output is the chosen clauses in the order chosen, one per line:
+"clause TAB space-separated syllables". Standard library only; needs
+apt-get, dpkg-deb, npm and node on PATH.
+"""
+
+import argparse
+import hashlib
+import html
+import json
+import re
+import shutil
+import subprocess
+import sys
+from collections import Counter
+from pathlib import Path
+
+PACKAGE = "gimp-help-zh-cn"
+PACKAGE_VERSION = "2.10.34-2"
+PINYIN_PRO_VERSION = "3.29.5"
+HELP_SUBDIR = Path("usr/share/gimp/2.0/help/zh_CN")
+DEFAULT_SEED = 9
+DEFAULT_COUNT = 300
+MIN_LEN, MAX_LEN = 2, 20
+INVENTORY_SIZE = 418
+
+HERE = Path(__file__).resolve().parent
+REPO = HERE.parent.parent
+
+# Elements that sit inside running text: their tags are removed without a
+# break, so "按<span>下</span>" stays one clause. Every other tag (p, td, li,
+# br, img, headings, ...) ends the clause.
+INLINE_TAGS = {"a", "span", "strong", "em", "b", "i", "u", "code", "tt",
+               "acronym", "abbr", "sup", "sub", "small", "big", "font", "q"}
+
+# Clause boundaries: Chinese and ASCII punctuation, brackets, quotes, line breaks.
+SPLIT_CHARS = ("，。！？；：、"
+               ",.!?;:"
+               "（）()［］[]｛｝{}【】〔〕《》〈〉<>「」『』"
+               "“”‘’\"'＂＇"
+               "\n\r\u2028\u2029")
+SPLIT_RE = re.compile("[" + re.escape(SPLIT_CHARS) + "]+")
+HAN_RE = re.compile(r"[\u4e00-\u9fff]+")
+DROP_RE = re.compile(r"<!--.*?-->|<(script|style|head)\b.*?</\1\s*>",
+                     re.DOTALL | re.IGNORECASE)
+# Readings pinyin-pro gets wrong in these pages, found by reading the chosen
+# clauses: the word's syllables replace pinyin-pro's wherever the word occurs.
+READING_FIXES = {
+    "重置": "chong zhi",        # reset; pinyin-pro gives zhong zhi
+    "选择": "xuan ze",          # in 选择菜单 pinyin-pro reads 择菜 as zhai cai
+    "命令行": "ming ling hang",  # command line; pinyin-pro gives xing
+}
+
+# Misspellings in the translation (帮组 for 帮助, 虑镜 for 滤镜, 杨红 for 洋红):
+# the decoder cannot be expected to type them, so clauses holding them go.
+SOURCE_TYPOS = ("帮组", "虑镜", "杨红")
+
+TAG_RE = re.compile(r"</?\s*([A-Za-z][A-Za-z0-9]*)\b[^>]*>|<[!?][^>]*>")
+
+
+def log(msg):
+    print(msg, file=sys.stderr)
+
+
+def run(cmd, cwd=None, **kw):
+    log("+ " + " ".join(str(c) for c in cmd))
+    try:
+        return subprocess.run(cmd, cwd=cwd, check=True, **kw)
+    except FileNotFoundError:
+        sys.exit(f"{cmd[0]} is not installed")
+    except subprocess.CalledProcessError as e:
+        if e.stderr:
+            log(e.stderr if isinstance(e.stderr, str) else e.stderr.decode(errors="replace"))
+        hint = " (run 'apt-get update' first?)" if cmd[0] == "apt-get" else ""
+        sys.exit(f"{cmd[0]} failed with status {e.returncode}{hint}")
+
+
+def fetch_package(work):
+    """Downloads (if absent) and unpacks the help package; returns its help dir."""
+    deb = work / f"{PACKAGE}_{PACKAGE_VERSION}_all.deb"
+    if not deb.is_file():
+        run(["apt-get", "download", f"{PACKAGE}={PACKAGE_VERSION}"], cwd=work)
+    unpacked = work / "pkg"
+    if unpacked.exists():
+        shutil.rmtree(unpacked)
+    run(["dpkg-deb", "-x", str(deb), str(unpacked)])
+    return unpacked / HELP_SUBDIR
+
+
+def install_pinyin_pro(work):
+    npm_dir = work / "npm"
+    npm_dir.mkdir(exist_ok=True)
+    pkg_json = npm_dir / "node_modules" / "pinyin-pro" / "package.json"
+    if not (pkg_json.is_file()
+            and json.loads(pkg_json.read_text())["version"] == PINYIN_PRO_VERSION):
+        run(["npm", "install", "--no-audit", "--no-fund", "--no-save",
+             f"pinyin-pro@{PINYIN_PRO_VERSION}"], cwd=npm_dir)
+    return npm_dir / "node_modules"
+
+
+def load_inventory():
+    src = (REPO / "engine/pinyin/syllable.cpp").read_text(encoding="utf-8")
+    block = re.search(r"kRows\[[^\]]*\]\s*=\s*\{(.*?)\n\};", src, re.DOTALL)
+    if not block:
+        sys.exit("cannot find kRows in engine/pinyin/syllable.cpp")
+    syllables = re.findall(r'\{"([a-z]+)",\s*\d+,\s*\d+\}', block.group(1))
+    if len(syllables) != INVENTORY_SIZE or len(set(syllables)) != INVENTORY_SIZE:
+        sys.exit(f"expected {INVENTORY_SIZE} distinct syllables, found {len(syllables)}")
+    return set(syllables)
+
+
+def page_text(markup):
+    """Text of a page with clause-ending elements turned into line breaks."""
+    markup = DROP_RE.sub("\n", markup)
+
+    def tag(m):
+        name = (m.group(1) or "").lower()
+        return "" if name in INLINE_TAGS else "\n"
+
+    return html.unescape(TAG_RE.sub(tag, markup))
+
+
+def clauses_of(text):
+    for piece in SPLIT_RE.split(text):
+        piece = piece.strip(" \t\u3000\u00a0")
+        if MIN_LEN <= len(piece) <= MAX_LEN and HAN_RE.fullmatch(piece):
+            yield piece
+
+
+def extract(help_dir):
+    """Returns ({page: [clauses in order of appearance]}, pages_read)."""
+    by_page = {}
+    pages = sorted(help_dir.glob("*.html"))
+    for page in pages:
+        found = dict.fromkeys(clauses_of(page_text(page.read_text(encoding="utf-8"))))
+        if found:
+            by_page[page.name] = list(found)
+    return by_page, len(pages)
+
+
+def to_pinyin(clauses, node_modules):
+    proc = run(["node", str(HERE / "pinyin.cjs"), str(node_modules)],
+               input="".join(c + "\n" for c in clauses),
+               capture_output=True, text=True, encoding="utf-8")
+    rows = [json.loads(line) for line in proc.stdout.splitlines()]
+    if len(rows) != len(clauses):
+        sys.exit(f"pinyin-pro returned {len(rows)} rows for {len(clauses)} clauses")
+    return rows
+
+
+def fix_readings(clause, syllables):
+    """Applies READING_FIXES; returns the corrected list (a new one)."""
+    out = list(syllables)
+    if len(out) != len(clause):
+        return out
+    for word, reading in READING_FIXES.items():
+        fixed = reading.split()
+        start = clause.find(word)
+        while start >= 0:
+            out[start:start + len(word)] = fixed
+            start = clause.find(word, start + 1)
+    return out
+
+
+def key(seed, name):
+    return hashlib.sha256(f"{seed}:{name}".encode("utf-8")).hexdigest()
+
+
+def pick(by_page, seed, count):
+    """Round-robin over pages in hashed order, each page offering its clauses
+    in hashed order; a clause already chosen from another page is skipped."""
+    pages = sorted(by_page, key=lambda p: key(seed, p))
+    queues = {p: sorted(by_page[p], key=lambda c: key(seed, c)) for p in pages}
+    chosen = {}  # clause -> page it was taken for
+    while len(chosen) < count:
+        took = False
+        for p in pages:
+            q = queues[p]
+            while q and q[0] in chosen:
+                q.pop(0)
+            if q:
+                chosen[q.pop(0)] = p
+                took = True
+                if len(chosen) == count:
+                    break
+        if not took:
+            sys.exit(f"only {len(chosen)} clauses available, {count} wanted")
+    return chosen
+
+
+def main():
+    ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--work", type=Path, default=REPO / "build" / "devset",
+                    help="scratch directory (default: build/devset)")
+    ap.add_argument("--out", type=Path, default=HERE / "clauses.tsv")
+    ap.add_argument("--seed", type=int, default=DEFAULT_SEED)
+    ap.add_argument("--count", type=int, default=DEFAULT_COUNT)
+    args = ap.parse_args()
+
+    args.work.mkdir(parents=True, exist_ok=True)
+    work = args.work.resolve()
+    inventory = load_inventory()
+    help_dir = fetch_package(work)
+    node_modules = install_pinyin_pro(work)
+
+    by_page, page_count = extract(help_dir)
+    clauses = list(dict.fromkeys(c for cs in by_page.values() for c in cs))
+    raw = dict(zip(clauses, to_pinyin(clauses, node_modules)))
+    readings = {c: fix_readings(c, raw[c]) for c in clauses}
+    fixed = [c for c in clauses if readings[c] != raw[c]]
+
+    typos = [c for c in clauses if any(t in c for t in SOURCE_TYPOS)]
+    dropped = [c for c in clauses
+               if len(readings[c]) != len(c)
+               or any(s not in inventory for s in readings[c])]
+    bad = set(dropped) | set(typos)
+    usable = {p: [c for c in cs if c not in bad] for p, cs in by_page.items()}
+    usable = {p: cs for p, cs in usable.items() if cs}
+
+    chosen = pick(usable, args.seed, args.count)
+    with open(args.out, "w", encoding="utf-8", newline="\n") as f:
+        for c in chosen:
+            f.write(f"{c}\t{' '.join(readings[c])}\n")
+
+    lengths = Counter(len(c) for c in chosen)
+    log(f"pages read: {page_count}, pages with a clause: {len(by_page)}")
+    log(f"distinct Han clauses of {MIN_LEN}..{MAX_LEN} characters: {len(clauses)}")
+    log(f"dropped for a syllable outside the inventory: {len(dropped)}")
+    for c in dropped:
+        log(f"  {c}\t{' '.join(readings[c])}")
+    log(f"dropped for a misspelling in the source: {len(typos)}")
+    for c in typos:
+        log(f"  {c}")
+    log(f"readings corrected: {len(fixed)}")
+    for c in fixed:
+        log(f"  {c}\t{' '.join(raw[c])} -> {' '.join(readings[c])}")
+    log(f"kept: {len(clauses) - len(bad)} on {len(usable)} pages")
+    log(f"chosen: {len(chosen)} from {len(set(chosen.values()))} pages, "
+        f"{sum(len(c) for c in chosen)} characters")
+    log("length histogram: " + " ".join(f"{k}:{lengths[k]}" for k in sorted(lengths)))
+    log(f"wrote {args.out}")
+
+
+if __name__ == "__main__":
+    main()
