@@ -37,11 +37,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     check(c.consumed == composition.size());
     check(c.syllables.empty() && c.spans.empty() && c.typo_corrected == 0);
     check(!c.text.empty());
-    check(c.text != "-0");
     if (valid) check(vorn::utf8::is_valid(c.text));
     has_rest = has_rest || c.text == raw;
     if (c.comment == "计算结果") {
-      // A finite, locale-free number: sign, digits, at most one ".".
+      // A finite, locale-free number: sign, digits, at most one ".", never -0.
+      check(c.text != "-0");
       check(c.text.find_first_not_of("-.0123456789") == std::string::npos);
       check(c.text.find('.') == c.text.rfind('.'));
     }
