@@ -114,6 +114,55 @@ SyllableId lookup_any(const Trie& t, std::string_view text) {
   return syllable::lookup_syllable(text).value_or(0);
 }
 
+// Looks up in[p, p+1), in[p, p+2), ... one byte at a time, walking the trie
+// along instead of from the root, with the answers of lookup_any.
+class SpanReader {
+ public:
+  SpanReader(const Trie& t, std::string_view in, std::size_t p) : t_(t), in_(in), p_(p) {}
+
+  // Extends the span by one byte; the syllable it now spells, or 0.
+  SyllableId extend() {
+    const char ch = in_[p_ + len_];
+    ++len_;
+    if (letters_ && !is_lower(ch)) letters_ = false;
+    if (!letters_) return lookup_any(t_, in_.substr(p_, len_));
+    const char first = in_[p_];
+    if (len_ == 1) {
+      raw_ = advance(0, ch);  // from the root
+      return raw_ == kNoNode ? 0 : t_.nodes[raw_].id;
+    }
+    raw_ = raw_ == kNoNode ? kNoNode : advance(raw_, ch);
+    if (len_ == 2) {
+      // Normalised, a leading jv, qv, xv or yv reads ju, qu, xu or yu.
+      const bool rewrite = ch == 'v' && (first == 'j' || first == 'q' || first == 'x' || first == 'y');
+      const std::uint16_t head = rewrite ? advance(0, first) : kNoNode;
+      alt_ = head == kNoNode ? kNoNode : advance(head, 'u');
+    } else if (alt_ != kNoNode) {
+      alt_ = advance(alt_, ch);
+    }
+    if (raw_ != kNoNode && t_.nodes[raw_].id != 0) return t_.nodes[raw_].id;
+    if (alt_ != kNoNode) return t_.nodes[alt_].id;
+    // Normalised, the whole texts nue and lue read nve and lve.
+    if (len_ == 3 && ch == 'e' && in_[p_ + 1] == 'u' && (first == 'n' || first == 'l'))
+      return lookup_letters(t_, first == 'n' ? "nve" : "lve");
+    return 0;
+  }
+
+ private:
+  // Child of `node` (0 is the root here) for letter `c`, or kNoNode.
+  std::uint16_t advance(std::uint16_t node, char c) const {
+    return t_.nodes[node].child[static_cast<std::size_t>(c - 'a')];
+  }
+
+  const Trie& t_;
+  std::string_view in_;
+  std::size_t p_;
+  std::size_t len_ = 0;
+  bool letters_ = true;
+  std::uint16_t raw_ = kNoNode;
+  std::uint16_t alt_ = kNoNode;
+};
+
 // ---------------------------------------------------------------------------
 // Building blocks shared by the three builders.
 
@@ -289,12 +338,13 @@ void build_full_pinyin(SyllableLattice& lat, FuzzyFlags fuzzy, std::uint8_t opti
 
     // Exact and fuzzy edges.
     bool exact_here = false;
+    SpanReader reader(t, in, p);
     const std::size_t longest = std::min<std::size_t>(6, n - p);
     for (std::size_t len = 1; len <= longest; ++len) {
       if (in[p + len - 1] == '\'') break;
-      const std::string_view span = in.substr(p, len);
-      if (n >= 3 && (span == "m" || span == "n" || span == "ng")) continue;
-      const SyllableId id = lookup_any(t, span);
+      const SyllableId id = reader.extend();
+      // The nasals m, n and ng stand alone only in inputs of 1 or 2 bytes.
+      if (n >= 3 && ((len == 1 && (c == 'm' || c == 'n')) || (len == 2 && c == 'n' && in[p + 1] == 'g'))) continue;
       if (id == 0) continue;
       push_exact(edges, p, p + len, id, fuzzy);
       exact_here = true;
@@ -349,6 +399,10 @@ constexpr std::array<std::string_view, 10> kKeypadLetters = {"", "", "abc", "def
 
 constexpr bool is_keypad_letter_key(char c) { return c >= '2' && c <= '9'; }
 
+// Depth-first over the letter strings of the keys from `start` on, in key
+// order, carrying the trie node of the string and of its jv/qv/xv/yv ->
+// ju/qu/xu/yu form: a string neither of which begins a syllable is not
+// extended (nue and lue are covered by their prefixes nu and lu).
 struct KeypadWalk {
   const Trie& t;
   std::string_view digits;
@@ -358,22 +412,35 @@ struct KeypadWalk {
   std::vector<SyllableEdge>& edges;
   std::array<char, 6> buf{};
 
-  // A letter string can only be (or lead to) a syllable when some syllable
-  // begins with it, or with its jv/qv/xv/yv -> ju/qu/xu/yu form; nue and lue
-  // are covered by their prefixes nu and lu.
-  bool alive(std::string_view s) const {
-    if (walk(t, s) != kNoNode) return true;
-    return s.size() >= 2 && s[1] == 'v' && (s[0] == 'j' || s[0] == 'q' || s[0] == 'x' || s[0] == 'y') &&
-           walk_normalised(t, s) != kNoNode;
+  std::uint16_t advance(std::uint16_t node, char c) const {
+    return t.nodes[node].child[static_cast<std::size_t>(c - 'a')];
   }
 
-  void visit(std::size_t depth) {
+  // raw / alt: nodes of the string so far and of its rewritten form (depth 0:
+  // the root for raw, unused for alt); kNoNode when no syllable begins so.
+  void visit(std::size_t depth, std::uint16_t raw, std::uint16_t alt) {
     const char key = digits[start + depth];
+    const char first = buf[0];
     for (char letter : kKeypadLetters[static_cast<std::size_t>(key - '0')]) {
       buf[depth] = letter;
-      const std::string_view s(buf.data(), depth + 1);
-      if (const SyllableId id = lookup_letters(t, s); id != 0) push_exact(edges, start, start + depth + 1, id, fuzzy);
-      if (depth + 1 < longest && is_keypad_letter_key(digits[start + depth + 1]) && alive(s)) visit(depth + 1);
+      const std::uint16_t r = (depth == 0 || raw != kNoNode) ? advance(raw, letter) : kNoNode;
+      std::uint16_t a = kNoNode;
+      if (depth == 1 && letter == 'v' && (first == 'j' || first == 'q' || first == 'x' || first == 'y')) {
+        a = advance(0, first);
+        if (a != kNoNode) a = advance(a, 'u');
+      } else if (depth >= 2 && alt != kNoNode) {
+        a = advance(alt, letter);
+      }
+      SyllableId id = 0;
+      if (r != kNoNode && t.nodes[r].id != 0)
+        id = t.nodes[r].id;
+      else if (a != kNoNode)
+        id = t.nodes[a].id;
+      else if (depth == 2 && letter == 'e' && buf[1] == 'u' && (first == 'n' || first == 'l'))
+        id = lookup_letters(t, first == 'n' ? "nve" : "lve");
+      if (id != 0) push_exact(edges, start, start + depth + 1, id, fuzzy);
+      if (depth + 1 < longest && is_keypad_letter_key(digits[start + depth + 1]) && (r != kNoNode || a != kNoNode))
+        visit(depth + 1, r, a);
     }
   }
 };
@@ -417,7 +484,7 @@ SyllableLattice t9_digits_to_dag(std::string_view digits, FuzzyFlags fuzzy) {
     for (char letter : kKeypadLetters[static_cast<std::size_t>(in[p] - '0')])
       if (letter != 'i' && letter != 'u' && letter != 'v') push_initial(lat.initial_edges, p, p + 1, kInitialPenalty, letter);
     KeypadWalk w{t, in, p, std::min<std::size_t>(6, n - p), fuzzy, lat.edges};
-    w.visit(0);
+    w.visit(0, 0, kNoNode);
   }
   sort_and_dedupe(lat.edges);
   return lat;
