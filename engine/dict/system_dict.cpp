@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <system_error>
+#include <tuple>
 
 #include "base/hash.h"
 #include "base/utf8.h"
@@ -338,26 +339,45 @@ std::int16_t SystemDict::bigram_bonus(std::string_view prev, std::string_view cu
 // ---------------------------------------------------------------------------
 // Simplified to traditional
 
-std::size_t SystemDict::find_phrase(std::string_view source) const {
-  const std::size_t n = header_.s2t_phrase_count;
-  // A record whose source lies outside the pool sorts as an empty text and
-  // never matches.
-  auto source_at = [this](std::size_t i) {
-    const S2tPhraseRecord rec = format::read_s2t_phrase(s2t_phrases_ + i * kS2tPhraseRecordSize);
-    return pool_text(rec.source_offset, rec.source_len).value_or(std::string_view{});
-  };
-  std::size_t lo = 0;
-  std::size_t hi = n;
-  while (lo < hi) {
+std::string_view SystemDict::phrase_source(std::size_t i) const {
+  // A record whose source lies outside the pool reads as an empty text,
+  // which sorts first and never matches.
+  const S2tPhraseRecord rec = format::read_s2t_phrase(s2t_phrases_ + i * kS2tPhraseRecordSize);
+  return pool_text(rec.source_offset, rec.source_len).value_or(std::string_view{});
+}
+
+std::pair<std::size_t, std::size_t> SystemDict::phrase_prefix_range(std::string_view prefix, std::size_t lo,
+                                                                    std::size_t hi) const {
+  std::size_t end = hi;
+  while (lo < hi) {  // first source not less than the prefix
     const std::size_t mid = lo + (hi - lo) / 2;
-    if (source_at(mid) < source) {
+    if (phrase_source(mid) < prefix) {
       lo = mid + 1;
     } else {
       hi = mid;
     }
   }
-  if (lo < n && source_at(lo) == source) return lo;
-  return std::string_view::npos;
+  // First source past those that start with the prefix: gallop from lo
+  // (such runs are short), then bisect.
+  hi = end;
+  end = lo;
+  for (std::size_t step = 1; end < hi; step *= 2) {
+    const std::size_t probe = std::min(hi - 1, end + step - 1);
+    if (phrase_source(probe).substr(0, prefix.size()) != prefix) {
+      hi = probe;
+      break;
+    }
+    end = probe + 1;
+  }
+  while (end < hi) {
+    const std::size_t mid = end + (hi - end) / 2;
+    if (phrase_source(mid).substr(0, prefix.size()) == prefix) {
+      end = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return {lo, end};
 }
 
 std::string SystemDict::convert_s2t(std::string_view text) const {
@@ -377,15 +397,29 @@ std::string SystemDict::convert_s2t(std::string_view text) const {
       std::size_t n = 0;
       std::size_t p = pos;
       while (n < kMaxPhraseChars && p < text.size() && utf8::decode(text, p)) ends[n++] = p;
+      // Narrow the records to those starting with the first 1, 2, ... 8
+      // characters; a candidate of k characters matches exactly when it is
+      // the first record of its own range (a text sorts before its
+      // extensions). Then try the matches longest first.
+      std::size_t exact[kMaxPhraseChars];
+      std::size_t longest = 0;
+      std::size_t lo = 0;
+      std::size_t hi = n >= 2 ? header_.s2t_phrase_count : 0;
+      for (std::size_t k = 0; k < n; ++k) {
+        const std::string_view prefix = text.substr(pos, ends[k] - pos);
+        std::tie(lo, hi) = phrase_prefix_range(prefix, lo, hi);
+        if (lo == hi) break;
+        exact[k] = phrase_source(lo) == prefix ? lo : std::string_view::npos;
+        longest = k;
+      }
       bool matched = false;
-      for (std::size_t k = n; k >= 2 && !matched; --k) {
-        const std::size_t idx = find_phrase(text.substr(pos, ends[k - 1] - pos));
-        if (idx == std::string_view::npos) continue;
-        const S2tPhraseRecord rec = format::read_s2t_phrase(s2t_phrases_ + idx * kS2tPhraseRecordSize);
+      for (std::size_t k = longest; k >= 1 && !matched; --k) {
+        if (exact[k] == std::string_view::npos) continue;
+        const S2tPhraseRecord rec = format::read_s2t_phrase(s2t_phrases_ + exact[k] * kS2tPhraseRecordSize);
         const auto target = pool_text(rec.target_offset, rec.target_len);
         if (!target || !utf8::is_valid(*target)) continue;
         out.append(*target);
-        pos = ends[k - 1];
+        pos = ends[k];
         matched = true;
       }
       if (matched) continue;

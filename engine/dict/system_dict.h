@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/result.h"
@@ -107,7 +108,10 @@ class SystemDict {
   SystemDict() = default;
 
   std::optional<std::string_view> pool_text(std::uint32_t offset, std::uint16_t len) const;
-  std::size_t find_phrase(std::string_view source) const;  // record index, or npos
+  std::string_view phrase_source(std::size_t record) const;
+  // The records in [lo, hi) whose source starts with `prefix`.
+  std::pair<std::size_t, std::size_t> phrase_prefix_range(std::string_view prefix, std::size_t lo,
+                                                          std::size_t hi) const;
 
   DictBacking backing_;
   const std::uint8_t* data_ = nullptr;
