@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "base/file.h"
-#include "base/hash.h"
 #include "base/utf8.h"
 #include "dict/builder.h"
 #include "dict/format.h"
@@ -116,16 +115,6 @@ void BM_LoadMapped(benchmark::State& state) {
   state.counters["MB"] = static_cast<double>(f.file_size) / 1e6;
 }
 BENCHMARK(BM_LoadMapped)->Unit(benchmark::kMillisecond);
-
-// The checksum pass alone over the same bytes (already in memory), for scale.
-void BM_LoadChecksumOnly(benchmark::State& state) {
-  auto& f = fixture();
-  auto raw = file::read_file(f.path).value();
-  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size());
-  for (auto _ : state) benchmark::DoNotOptimize(hash::crc32(bytes.subspan(VDICT_HEADER_SIZE)));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
-}
-BENCHMARK(BM_LoadChecksumOnly)->Unit(benchmark::kMillisecond);
 
 void BM_LookupExactSingle(benchmark::State& state) {
   auto& f = fixture();
