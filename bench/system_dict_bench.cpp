@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
@@ -115,6 +116,27 @@ void BM_LoadMapped(benchmark::State& state) {
   state.counters["MB"] = static_cast<double>(f.file_size) / 1e6;
 }
 BENCHMARK(BM_LoadMapped)->Unit(benchmark::kMillisecond);
+
+// The shipped dictionary, when the build generated it (or VORN_SYSTEM_DICT names one).
+void BM_LoadRealDictionary(benchmark::State& state) {
+  const char* env = std::getenv("VORN_SYSTEM_DICT");
+  const std::filesystem::path path = env && *env ? env : std::filesystem::path(VORN_BINARY_DIR) / "system.vdict";
+  if (!std::filesystem::exists(path)) {
+    state.SkipWithError("no system.vdict: build the system_dict target");
+    for (auto _ : state) {
+    }
+    return;
+  }
+  const auto size = std::filesystem::file_size(path);
+  for (auto _ : state) {
+    auto d = SystemDict::open(path);
+    if (!d) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(d);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+  state.counters["MB"] = static_cast<double>(size) / 1e6;
+}
+BENCHMARK(BM_LoadRealDictionary)->Unit(benchmark::kMillisecond);
 
 void BM_LookupExactSingle(benchmark::State& state) {
   auto& f = fixture();
