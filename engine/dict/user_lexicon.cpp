@@ -286,9 +286,8 @@ std::size_t UserLexicon::import_entries(std::span<const ImportRow> rows, std::ui
     index_initials(*node, w, ts_ms, c);
     ++merged;
   }
-  // Imported words have no log records: until a snapshot holds them, only
-  // memory does.
-  if (merged > 0 && base_dir_) memory_ahead_of_disk_ = true;
+  // Imported words have no log records: the snapshot written now is their
+  // only copy on disk (a failure leaves memory marked ahead of the files).
   (void)compact();
   return merged;
 }

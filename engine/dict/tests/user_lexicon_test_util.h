@@ -3,6 +3,8 @@
 
 #include <stdlib.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -75,10 +77,13 @@ inline UserSnapshot canonical(UserSnapshot s) {
 
 inline UserSnapshot state_of(const UserLexicon& lex) { return canonical(lex.to_snapshot(0)); }
 
-// Opens a lexicon that must open.
+// Opens a lexicon that must open (an empty one, and a test failure, if not).
 inline UserLexicon open_ok(const std::filesystem::path& dir) {
   auto r = UserLexicon::open(dir);
-  if (!r) std::abort();
+  if (!r) {
+    ADD_FAILURE() << "opening " << dir << " failed: " << r.error().message();
+    return UserLexicon();
+  }
   return std::move(r).value();
 }
 
