@@ -1,0 +1,462 @@
+#include "dict/system_dict.h"
+
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <system_error>
+#include <tuple>
+
+#include "base/hash.h"
+#include "base/utf8.h"
+
+namespace vorn {
+
+namespace {
+
+constexpr std::size_t kBucketSlots = 65537;
+constexpr std::size_t kMaxPhraseChars = 8;
+
+std::string errno_text(int err) { return std::error_code(err, std::system_category()).message(); }
+
+}  // namespace
+
+// ---------------------------------------------------------------------------
+// DictBacking
+
+Result<DictBacking, DictError> DictBacking::map_file(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return make_err(DictError::io(errno_text(errno)));
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    const int err = errno;
+    ::close(fd);
+    return make_err(DictError::io(errno_text(err)));
+  }
+  if (!S_ISREG(st.st_mode)) {
+    ::close(fd);
+    return make_err(DictError::io("not a regular file"));
+  }
+  DictBacking backing;
+  if (st.st_size > 0) {
+    const auto len = static_cast<std::size_t>(st.st_size);
+    int flags = MAP_PRIVATE;
+#ifdef MAP_POPULATE
+    flags |= MAP_POPULATE;  // the checksum reads every page at once anyway
+#endif
+    void* p = ::mmap(nullptr, len, PROT_READ, flags, fd, 0);
+    if (p == MAP_FAILED) {
+      const int err = errno;
+      ::close(fd);
+      return make_err(DictError::io(errno_text(err)));
+    }
+    backing.map_ = p;
+    backing.map_len_ = len;
+  }
+  ::close(fd);  // the map keeps the file
+  return backing;
+}
+
+DictBacking DictBacking::from_bytes(std::vector<std::uint8_t> bytes) {
+  DictBacking backing;
+  backing.owned_ = std::move(bytes);
+  return backing;
+}
+
+DictBacking::DictBacking(DictBacking&& other) noexcept
+    : map_(other.map_), map_len_(other.map_len_), owned_(std::move(other.owned_)) {
+  other.map_ = nullptr;
+  other.map_len_ = 0;
+  other.owned_.clear();
+}
+
+DictBacking& DictBacking::operator=(DictBacking&& other) noexcept {
+  if (this != &other) {
+    release();
+    map_ = other.map_;
+    map_len_ = other.map_len_;
+    owned_ = std::move(other.owned_);
+    other.map_ = nullptr;
+    other.map_len_ = 0;
+    other.owned_.clear();
+  }
+  return *this;
+}
+
+DictBacking::~DictBacking() { release(); }
+
+void DictBacking::release() {
+  if (map_ != nullptr) ::munmap(map_, map_len_);
+  map_ = nullptr;
+  map_len_ = 0;
+  owned_.clear();
+  owned_.shrink_to_fit();
+}
+
+std::span<const std::uint8_t> DictBacking::bytes() const {
+  if (map_ != nullptr) return {static_cast<const std::uint8_t*>(map_), map_len_};
+  return {owned_.data(), owned_.size()};
+}
+
+// ---------------------------------------------------------------------------
+// DictEntryRef
+
+std::vector<SyllableId> DictEntryRef::syllables() const {
+  std::vector<SyllableId> out(syllable_count);
+  for (std::size_t i = 0; i < out.size(); ++i) out[i] = syllable_at(i);
+  return out;
+}
+
+bool DictEntryRef::matches_syllables(std::span<const SyllableId> syllables) const {
+  if (syllables.size() != syllable_count) return false;
+  for (std::size_t i = 0; i < syllables.size(); ++i) {
+    if (syllable_at(i) != syllables[i]) return false;
+  }
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// Loading
+
+Result<SystemDict, DictError> SystemDict::from_backing(DictBacking backing) {
+  const std::span<const std::uint8_t> bytes = backing.bytes();
+  const auto header = VdictHeader::read_from(bytes);
+  if (!header) return make_err(DictError::invalid_magic());
+  const std::uint64_t end = header->file_end();
+  if (end > bytes.size() || end < VDICT_HEADER_SIZE) return make_err(DictError::truncated());
+  if (format::body_checksum(bytes, *header) != header->crc32) return make_err(DictError::checksum_mismatch());
+  // The checksum does not cover the header: its offsets must place every
+  // section exactly where its counts say, inside [96, end).
+  if (!format::layout_is_consistent(*header)) return make_err(DictError::truncated());
+
+  SystemDict dict;
+  dict.header_ = *header;
+  dict.data_ = bytes.data();
+  dict.size_ = bytes.size();
+  dict.single_ = dict.data_ + header->single_table_offset;
+  dict.phrase_index_ = dict.data_ + header->phrase_index_offset;
+  dict.entries_ = dict.data_ + header->entries_offset;
+  dict.initials_ = dict.data_ + header->initials_offset;
+  dict.bigrams_ = dict.data_ + header->bigrams_offset;
+  dict.s2t_chars_ = dict.data_ + header->s2t_chars_offset;
+  dict.s2t_phrases_ = dict.data_ + header->s2t_phrases_offset;
+  dict.syllable_pool_ = dict.data_ + header->syllable_pool_offset;
+  dict.string_pool_ = dict.data_ + header->string_pool_offset;
+
+  // Bucket index, one pass over the bigrams in file order. The slots never
+  // decrease and never exceed bigram_count, whatever the records hold.
+  dict.buckets_.assign(kBucketSlots, 0);
+  const std::uint32_t count = header->bigram_count;
+  std::uint32_t last = 0;
+  const std::uint8_t* rec = dict.bigrams_;
+  for (std::uint32_t i = 0; i < count; ++i, rec += kBigramRecordSize) {
+    const std::uint32_t w = format::load_u32(rec) >> 16;
+    if (w > last) {
+      std::fill(dict.buckets_.begin() + last + 1, dict.buckets_.begin() + w + 1, i);
+      last = w;
+    }
+  }
+  std::fill(dict.buckets_.begin() + last + 1, dict.buckets_.end(), count);
+
+  dict.backing_ = std::move(backing);  // the bytes stay where they are
+  return dict;
+}
+
+Result<SystemDict, DictError> SystemDict::from_bytes(std::vector<std::uint8_t> bytes) {
+  return from_backing(DictBacking::from_bytes(std::move(bytes)));
+}
+
+Result<SystemDict, DictError> SystemDict::open(const std::filesystem::path& path) {
+  auto backing = DictBacking::map_file(path);
+  if (!backing) return make_err(backing.error());
+  return from_backing(std::move(backing).value());
+}
+
+// ---------------------------------------------------------------------------
+// Entries
+
+std::optional<std::string_view> SystemDict::pool_text(std::uint32_t offset, std::uint16_t len) const {
+  if (std::uint64_t{offset} + len > header_.string_pool_len) return std::nullopt;
+  return std::string_view(reinterpret_cast<const char*>(string_pool_ + offset), len);
+}
+
+std::optional<DictEntryRef> SystemDict::get_entry(std::uint32_t entry_id) const {
+  if (entry_id >= header_.entry_count) return std::nullopt;
+  const EntryRecord rec = format::read_entry(entries_ + std::size_t{entry_id} * kEntryRecordSize);
+  if (rec.syllable_count == 0 || rec.syllable_count > kMaxEntrySyllables) return std::nullopt;
+  if (std::uint64_t{rec.syllable_index} + rec.syllable_count > header_.syllable_pool_len / 2) return std::nullopt;
+  const auto text = pool_text(rec.text_offset, rec.text_len);
+  if (!text || !utf8::is_valid(*text)) return std::nullopt;
+  DictEntryRef ref;
+  ref.text = *text;
+  ref.syllables_raw = {syllable_pool_ + std::size_t{rec.syllable_index} * 2, std::size_t{rec.syllable_count} * 2};
+  ref.entry_id = entry_id;
+  ref.score = rec.score;
+  ref.syllable_count = rec.syllable_count;
+  ref.reserved = rec.reserved;
+  return ref;
+}
+
+// ---------------------------------------------------------------------------
+// Exact and single-syllable lookups
+
+void SystemDict::lookup_exact_into(std::span<const SyllableId> syllables, std::size_t max,
+                                   std::vector<DictEntryRef>& out) const {
+  out.clear();
+  if (syllables.empty() || max == 0) return;
+
+  if (syllables.size() == 1) {
+    const SyllableId id = syllables[0];
+    if (id == 0 || id >= kSingleSlotCount) return;
+    const SingleSlot slot = format::read_single_slot(single_ + std::size_t{id} * kSingleSlotSize);
+    if (slot.first_entry >= header_.entry_count) return;
+    // Entries past the end would all be refused: stop there.
+    const std::size_t n = std::min<std::size_t>(
+        {max, slot.entry_count, std::size_t{header_.entry_count} - slot.first_entry});
+    out.reserve(n);
+    for (std::size_t k = 0; k < n; ++k) {
+      if (auto e = get_entry(static_cast<std::uint32_t>(slot.first_entry + k))) out.push_back(*e);
+    }
+    return;
+  }
+
+  if (syllables.size() > kMaxEntrySyllables || header_.phrase_index_count == 0) return;
+  const SyllableId first = syllables[0];
+  const auto count = static_cast<std::uint8_t>(syllables.size());
+  const std::uint32_t hash = format::phrase_hash(syllables);
+  auto less_than_key = [&](const std::uint8_t* p) {
+    const SyllableId f = format::load_u16(p);
+    if (f != first) return f < first;
+    if (p[2] != count) return p[2] < count;
+    return format::load_u32(p + 4) < hash;
+  };
+  std::size_t lo = 0;
+  std::size_t hi = header_.phrase_index_count;
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (less_than_key(phrase_index_ + mid * kPhraseIndexRecordSize)) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  if (lo == header_.phrase_index_count) return;
+  const PhraseIndexRecord rec = format::read_phrase_index(phrase_index_ + lo * kPhraseIndexRecordSize);
+  if (rec.first_syllable != first || rec.syllable_count != count || rec.phrase_hash != hash) return;
+  if (rec.first_entry >= header_.entry_count) return;
+  const std::size_t n = std::min<std::size_t>(rec.entry_count, std::size_t{header_.entry_count} - rec.first_entry);
+  for (std::size_t k = 0; k < n; ++k) {
+    auto e = get_entry(static_cast<std::uint32_t>(rec.first_entry + k));
+    if (!e || !e->matches_syllables(syllables)) continue;
+    out.push_back(*e);
+    if (out.size() >= max) return;
+  }
+}
+
+std::vector<DictEntryRef> SystemDict::lookup_exact(std::span<const SyllableId> syllables, std::size_t max) const {
+  std::vector<DictEntryRef> out;
+  lookup_exact_into(syllables, max, out);
+  return out;
+}
+
+std::vector<DictEntryRef> SystemDict::lookup_single(SyllableId syllable, std::size_t max) const {
+  std::vector<DictEntryRef> out;
+  lookup_exact_into(std::span<const SyllableId>(&syllable, 1), max, out);
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Initials
+
+void SystemDict::lookup_initials_into(std::string_view letters, std::size_t max,
+                                      std::vector<DictEntryRef>& out) const {
+  out.clear();
+  if (max == 0) return;
+  const auto key = format::initials_key(letters);
+  if (!key || header_.initials_count == 0) return;
+  out.reserve(std::min(max, kMaxInitialsPerKey));
+  std::size_t lo = 0;
+  std::size_t hi = header_.initials_count;
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (format::load_u64(initials_ + mid * kInitialsRecordSize) < *key) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  for (std::size_t i = lo; i < header_.initials_count; ++i) {
+    const InitialsRecord rec = format::read_initials(initials_ + i * kInitialsRecordSize);
+    if (rec.key != *key) break;
+    if (auto e = get_entry(rec.entry_id)) {
+      out.push_back(*e);
+      if (out.size() >= max) break;
+    }
+  }
+}
+
+std::vector<DictEntryRef> SystemDict::lookup_initials(std::string_view letters, std::size_t max) const {
+  std::vector<DictEntryRef> out;
+  lookup_initials_into(letters, max, out);
+  return out;
+}
+
+// ---------------------------------------------------------------------------
+// Bigrams
+
+std::int16_t SystemDict::bigram_bonus_hashed(std::uint32_t prev_hash, std::uint32_t curr_hash) const {
+  if (prev_hash == 0 || curr_hash == 0 || header_.bigram_count == 0) return 0;
+  const std::uint32_t h = prev_hash >> 16;
+  std::size_t lo = buckets_[h];
+  std::size_t hi = std::min(buckets_[h + 1], header_.bigram_count);
+  const std::uint64_t wanted = (std::uint64_t{prev_hash} << 32) | curr_hash;
+  auto key_at = [this](std::size_t i) {
+    const std::uint8_t* p = bigrams_ + i * kBigramRecordSize;
+    return (std::uint64_t{format::load_u32(p)} << 32) | format::load_u32(p + 4);
+  };
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (key_at(mid) < wanted) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  if (lo < header_.bigram_count && key_at(lo) == wanted) {
+    return format::load_i16(bigrams_ + lo * kBigramRecordSize + 8);
+  }
+  return 0;
+}
+
+std::int16_t SystemDict::bigram_bonus(std::string_view prev, std::string_view curr) const {
+  if (prev.empty() || curr.empty()) return 0;
+  return bigram_bonus_hashed(format::text_hash(prev), format::text_hash(curr));
+}
+
+// ---------------------------------------------------------------------------
+// Simplified to traditional
+
+std::string_view SystemDict::phrase_source(std::size_t i) const {
+  // A record whose source lies outside the pool reads as an empty text,
+  // which sorts first and never matches.
+  const S2tPhraseRecord rec = format::read_s2t_phrase(s2t_phrases_ + i * kS2tPhraseRecordSize);
+  return pool_text(rec.source_offset, rec.source_len).value_or(std::string_view{});
+}
+
+std::pair<std::size_t, std::size_t> SystemDict::phrase_prefix_range(std::string_view prefix, std::size_t lo,
+                                                                    std::size_t hi) const {
+  std::size_t end = hi;
+  while (lo < hi) {  // first source not less than the prefix
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (phrase_source(mid) < prefix) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  // First source past those that start with the prefix: gallop from lo
+  // (such runs are short), then bisect.
+  hi = end;
+  end = lo;
+  for (std::size_t step = 1; end < hi; step *= 2) {
+    const std::size_t probe = std::min(hi - 1, end + step - 1);
+    if (phrase_source(probe).substr(0, prefix.size()) != prefix) {
+      hi = probe;
+      break;
+    }
+    end = probe + 1;
+  }
+  while (end < hi) {
+    const std::size_t mid = end + (hi - end) / 2;
+    if (phrase_source(mid).substr(0, prefix.size()) == prefix) {
+      end = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return {lo, end};
+}
+
+std::string SystemDict::convert_s2t(std::string_view text) const {
+  if (text.empty()) return {};
+  const bool has_phrases = header_.s2t_phrase_count > 0;
+  const bool has_chars = header_.s2t_char_count > 0;
+  if (!has_phrases && !has_chars) return std::string(text);
+
+  std::string out;
+  out.reserve(text.size());
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    if (has_phrases) {
+      // ends[k] = byte end of the (k+1)-th character from pos; stops at an
+      // invalid byte.
+      std::size_t ends[kMaxPhraseChars];
+      std::size_t n = 0;
+      std::size_t p = pos;
+      while (n < kMaxPhraseChars && p < text.size() && utf8::decode(text, p)) ends[n++] = p;
+      // Narrow the records to those starting with the first 1, 2, ... 8
+      // characters; a candidate of k characters matches exactly when it is
+      // the first record of its own range (a text sorts before its
+      // extensions). Then try the matches longest first.
+      std::size_t exact[kMaxPhraseChars];
+      std::size_t longest = 0;
+      std::size_t lo = 0;
+      std::size_t hi = n >= 2 ? header_.s2t_phrase_count : 0;
+      for (std::size_t k = 0; k < n; ++k) {
+        const std::string_view prefix = text.substr(pos, ends[k] - pos);
+        std::tie(lo, hi) = phrase_prefix_range(prefix, lo, hi);
+        if (lo == hi) break;
+        exact[k] = phrase_source(lo) == prefix ? lo : std::string_view::npos;
+        longest = k;
+      }
+      bool matched = false;
+      for (std::size_t k = longest; k >= 1 && !matched; --k) {
+        if (exact[k] == std::string_view::npos) continue;
+        const S2tPhraseRecord rec = format::read_s2t_phrase(s2t_phrases_ + exact[k] * kS2tPhraseRecordSize);
+        const auto target = pool_text(rec.target_offset, rec.target_len);
+        if (!target || !utf8::is_valid(*target)) continue;
+        out.append(*target);
+        pos = ends[k];
+        matched = true;
+      }
+      if (matched) continue;
+    }
+    std::size_t next = pos;
+    const auto c = utf8::decode(text, next);
+    if (!c) {
+      out.push_back(text[pos]);
+      ++pos;
+      continue;
+    }
+    char32_t mapped = *c;
+    if (has_chars) {
+      std::size_t lo = 0;
+      std::size_t hi = header_.s2t_char_count;
+      while (lo < hi) {
+        const std::size_t mid = lo + (hi - lo) / 2;
+        if (format::load_u32(s2t_chars_ + mid * kS2tCharRecordSize) < *c) {
+          lo = mid + 1;
+        } else {
+          hi = mid;
+        }
+      }
+      if (lo < header_.s2t_char_count) {
+        const S2tCharRecord rec = format::read_s2t_char(s2t_chars_ + lo * kS2tCharRecordSize);
+        const bool scalar = rec.target <= 0x10FFFF && (rec.target < 0xD800 || rec.target > 0xDFFF);
+        if (rec.source == *c && scalar) mapped = rec.target;
+      }
+    }
+    if (mapped == *c) {
+      out.append(text.substr(pos, next - pos));
+    } else {
+      utf8::append(out, mapped);
+    }
+    pos = next;
+  }
+  return out;
+}
+
+}  // namespace vorn

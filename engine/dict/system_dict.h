@@ -1,0 +1,135 @@
+// The read-only system dictionary over a mapped file: loading with its
+// checks, and the lookups the decoder makes on every key press.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/result.h"
+#include "dict/format.h"
+#include "pinyin/syllable.h"
+
+namespace vorn {
+
+// The bytes behind a dictionary: a read-only memory map of a file or an
+// owned byte vector. Move-only; the map is released with the object. The
+// bytes never move while the object lives, moves included.
+class DictBacking {
+ public:
+  DictBacking() = default;
+  // Maps the whole file read-only.
+  static Result<DictBacking, DictError> map_file(const std::filesystem::path& path);
+  static DictBacking from_bytes(std::vector<std::uint8_t> bytes);
+
+  DictBacking(DictBacking&& other) noexcept;
+  DictBacking& operator=(DictBacking&& other) noexcept;
+  DictBacking(const DictBacking&) = delete;
+  DictBacking& operator=(const DictBacking&) = delete;
+  ~DictBacking();
+
+  std::span<const std::uint8_t> bytes() const;
+  bool is_mapped() const { return map_ != nullptr; }
+
+ private:
+  void release();
+  void* map_ = nullptr;
+  std::size_t map_len_ = 0;
+  std::vector<std::uint8_t> owned_;
+};
+
+// A borrowed view of one entry record; valid while its SystemDict lives.
+struct DictEntryRef {
+  std::string_view text;                    // valid UTF-8
+  std::span<const std::uint8_t> syllables_raw;  // 2 bytes a syllable, little-endian
+  std::uint32_t entry_id = 0;
+  std::int16_t score = 0;
+  std::uint8_t syllable_count = 0;
+  std::uint8_t reserved = 0;               // the record's byte 13
+
+  SyllableId syllable_at(std::size_t i) const { return format::load_u16(syllables_raw.data() + 2 * i); }
+  // Copies the syllables out.
+  std::vector<SyllableId> syllables() const;
+  // True when the counts are equal and every syllable is equal.
+  bool matches_syllables(std::span<const SyllableId> syllables) const;
+};
+
+class SystemDict {
+ public:
+  // Checks the header, the checksum and the section layout, and builds the
+  // bigram bucket index. On failure the backing is released.
+  static Result<SystemDict, DictError> from_backing(DictBacking backing);
+  static Result<SystemDict, DictError> from_bytes(std::vector<std::uint8_t> bytes);
+  // Maps the file and loads it.
+  static Result<SystemDict, DictError> open(const std::filesystem::path& path);
+
+  SystemDict(SystemDict&&) noexcept = default;
+  SystemDict& operator=(SystemDict&&) noexcept = default;
+
+  const VdictHeader& header() const { return header_; }
+  std::uint32_t entry_count() const { return header_.entry_count; }
+  std::uint32_t bigram_count() const { return header_.bigram_count; }
+
+  // The entry, unless the id is out of range or its text or syllables lie
+  // outside their pools or the text is not valid UTF-8.
+  std::optional<DictEntryRef> get_entry(std::uint32_t entry_id) const;
+
+  // Clears `out`, then appends up to `max` entries whose syllables equal the
+  // sequence, in file order (score descending for one syllable).
+  void lookup_exact_into(std::span<const SyllableId> syllables, std::size_t max,
+                         std::vector<DictEntryRef>& out) const;
+  std::vector<DictEntryRef> lookup_exact(std::span<const SyllableId> syllables, std::size_t max) const;
+  // The entries of one syllable (id 1..511).
+  std::vector<DictEntryRef> lookup_single(SyllableId syllable, std::size_t max) const;
+
+  // Entries of 2..8 syllables whose syllables start with these letters
+  // (1..12 of a..z), best score first.
+  std::vector<DictEntryRef> lookup_initials(std::string_view letters, std::size_t max) const;
+  // The same into a caller's vector, which is cleared first.
+  void lookup_initials_into(std::string_view letters, std::size_t max, std::vector<DictEntryRef>& out) const;
+
+  // The weight of the pair, 0 when absent or either hash is 0.
+  std::int16_t bigram_bonus_hashed(std::uint32_t prev_hash, std::uint32_t curr_hash) const;
+  // 0 when either text is empty.
+  std::int16_t bigram_bonus(std::string_view prev, std::string_view curr) const;
+
+  // Simplified to traditional: longest phrase of 2..8 characters first, then
+  // the character table; anything else passes through unchanged (invalid
+  // UTF-8 bytes too, one at a time).
+  std::string convert_s2t(std::string_view text) const;
+
+ private:
+  SystemDict() = default;
+
+  std::optional<std::string_view> pool_text(std::uint32_t offset, std::uint16_t len) const;
+  std::string_view phrase_source(std::size_t record) const;
+  // The records in [lo, hi) whose source starts with `prefix`.
+  std::pair<std::size_t, std::size_t> phrase_prefix_range(std::string_view prefix, std::size_t lo,
+                                                          std::size_t hi) const;
+
+  DictBacking backing_;
+  const std::uint8_t* data_ = nullptr;
+  std::size_t size_ = 0;
+  VdictHeader header_;
+  // Section starts, resolved once (all inside the buffer after loading).
+  const std::uint8_t* single_ = nullptr;
+  const std::uint8_t* phrase_index_ = nullptr;
+  const std::uint8_t* entries_ = nullptr;
+  const std::uint8_t* initials_ = nullptr;
+  const std::uint8_t* bigrams_ = nullptr;
+  const std::uint8_t* s2t_chars_ = nullptr;
+  const std::uint8_t* s2t_phrases_ = nullptr;
+  const std::uint8_t* syllable_pool_ = nullptr;
+  const std::uint8_t* string_pool_ = nullptr;
+  // 65537 slots: the bigrams whose previous hash has upper half h are the
+  // records [buckets_[h], buckets_[h + 1]).
+  std::vector<std::uint32_t> buckets_;
+};
+
+}  // namespace vorn

@@ -1,0 +1,395 @@
+#include "dict/system_dict.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <limits>
+#include <random>
+
+#include "dict/builder.h"
+#include "dict_test_util.h"
+
+namespace vorn {
+namespace {
+
+using testing::build;
+using testing::fix_crc;
+using testing::header_of;
+using testing::ids;
+using testing::load;
+using testing::texts;
+using testing::word;
+using Strings = std::vector<std::string>;
+
+const std::vector<SyllableId> kCollideA = {1, 409, 267, 178};
+const std::vector<SyllableId> kCollideB = {1, 85, 157, 307};
+
+DictBuilder sample_builder() {
+  DictBuilder b;
+  const char* zhong[] = {"中", "钟", "终", "种", "重", "众", "忠", "肿", "仲", "衷"};
+  for (int i = 0; i < 10; ++i) b.entries.push_back(word(zhong[i], "zhong", 1000 - 90 * i));
+  b.entries.push_back(word("中国", "zhong guo", 800));
+  b.entries.push_back(word("种果", "zhong guo", 5));
+  b.entries.push_back(word("知识", "zhi shi", 500));
+  b.entries.push_back(word("战士", "zhan shi", 400));
+  b.entries.push_back(word("在所", "zai suo", 100));
+  b.entries.push_back(word("中石", "zhong shi", 3));
+  b.entries.push_back(word("你好", "ni hao", 600));
+  b.entries.push_back(word("国", "guo", 700));
+  b.entries.push_back(RawWordEntry{"撞甲", kCollideA, 50});
+  b.entries.push_back(RawWordEntry{"撞乙", kCollideB, 60});
+  b.bigrams = {{"中国", "人", -300}, {"你好", "$", 120}, {"^", "中国", -50}};
+  b.s2t_chars = {{U'后', U'後'}, {U'国', U'國'}, {U'发', U'發'}, {U'里', U'裏'}};
+  b.s2t_phrases = {{"头发", "頭髮"},
+                   {"一二", "甲乙"},
+                   {"一二三四五六七八", "壹貳參肆伍陸柒捌"},
+                   {"一二三四五六七八九", "错"},
+                   {"后", "错"}};
+  return b;
+}
+
+std::vector<std::uint8_t> sample_bytes() { return build(sample_builder()); }
+
+class SampleDict : public ::testing::Test {
+ protected:
+  SystemDict dict = load(sample_bytes());
+};
+
+TEST_F(SampleDict, ExactLookupOfOneSyllable) {
+  EXPECT_EQ(texts(dict.lookup_exact(ids("zhong"), 3)), (Strings{"中", "钟", "终"}));
+  EXPECT_EQ(dict.lookup_single(ids("zhong")[0], 100).size(), 10u);
+  for (SyllableId bad : {SyllableId{0}, SyllableId{512}, SyllableId{65535}}) {
+    EXPECT_TRUE(dict.lookup_single(bad, 10).empty()) << bad;
+  }
+  EXPECT_TRUE(dict.lookup_exact({}, 10).empty());
+  EXPECT_TRUE(dict.lookup_exact(ids("zhong"), 0).empty());
+  // The caller's vector is cleared first.
+  std::vector<DictEntryRef> out = dict.lookup_exact(ids("guo"), 5);
+  dict.lookup_exact_into(ids("ni"), 5, out);
+  EXPECT_TRUE(out.empty());
+}
+
+TEST_F(SampleDict, ExactLookupOfPhrases) {
+  EXPECT_EQ(texts(dict.lookup_exact(ids("zhong guo"), 10)), (Strings{"中国", "种果"}));
+  EXPECT_EQ(texts(dict.lookup_exact(ids("zhong guo"), 1)), (Strings{"中国"}));
+  EXPECT_TRUE(dict.lookup_exact(ids("guo zhong"), 10).empty());
+  EXPECT_TRUE(dict.lookup_exact(ids("zhong guo ren"), 10).empty());
+  EXPECT_TRUE(dict.lookup_exact(std::vector<SyllableId>(17, 1), 10).empty());
+  const auto e = dict.lookup_exact(ids("ni hao"), 1).at(0);
+  EXPECT_EQ(e.syllables(), ids("ni hao"));
+  EXPECT_TRUE(e.matches_syllables(ids("ni hao")));
+  EXPECT_FALSE(e.matches_syllables(ids("ni")));
+  EXPECT_EQ(e.syllable_count, 2);
+  EXPECT_EQ(e.score, dict.get_entry(e.entry_id)->score);
+}
+
+TEST_F(SampleDict, CollidingSequencesShareAGroupAndAreFilteredByComparison) {
+  ASSERT_EQ(format::phrase_hash(kCollideA), format::phrase_hash(kCollideB));
+  EXPECT_EQ(texts(dict.lookup_exact(kCollideA, 10)), (Strings{"撞甲"}));
+  EXPECT_EQ(texts(dict.lookup_exact(kCollideB, 10)), (Strings{"撞乙"}));
+  // One phrase-index record covers both.
+  std::size_t groups = 0;
+  for (std::uint32_t i = 0; i < dict.header().phrase_index_count; ++i) {
+    const auto rec = format::read_phrase_index(sample_bytes().data() + dict.header().phrase_index_offset + 16 * i);
+    if (rec.first_syllable == 1 && rec.syllable_count == 4) {
+      ++groups;
+      EXPECT_EQ(rec.entry_count, 2u);
+    }
+  }
+  EXPECT_EQ(groups, 1u);
+}
+
+TEST_F(SampleDict, InitialsLookup) {
+  // zh- and sh- syllables count as z and s; best score first.
+  EXPECT_EQ(texts(dict.lookup_initials("zs", 10)), (Strings{"知识", "战士", "在所", "中石"}));
+  EXPECT_EQ(texts(dict.lookup_initials("zs", 2)), (Strings{"知识", "战士"}));
+  EXPECT_EQ(texts(dict.lookup_initials("zg", 10)), (Strings{"中国", "种果"}));
+  for (std::string_view bad : {"", "z", "Zs", "z1", "zsa", "nh ", "aaaaaaaaaaaaa"}) {
+    EXPECT_TRUE(dict.lookup_initials(bad, 10).empty()) << bad;
+  }
+  EXPECT_TRUE(dict.lookup_initials("zs", 0).empty());
+}
+
+TEST_F(SampleDict, BigramBonus) {
+  EXPECT_EQ(dict.bigram_bonus("中国", "人"), -300);
+  EXPECT_EQ(dict.bigram_bonus("你好", "$"), 120);
+  EXPECT_EQ(dict.bigram_bonus("^", "中国"), -50);
+  EXPECT_EQ(dict.bigram_bonus("人", "中国"), 0);
+  EXPECT_EQ(dict.bigram_bonus("", "人"), 0);
+  EXPECT_EQ(dict.bigram_bonus("中国", ""), 0);
+  EXPECT_EQ(dict.bigram_bonus_hashed(format::text_hash("中国"), format::text_hash("人")), -300);
+  EXPECT_EQ(dict.bigram_bonus_hashed(0, format::text_hash("人")), 0);
+}
+
+TEST_F(SampleDict, ConvertS2t) {
+  EXPECT_EQ(dict.convert_s2t(""), "");
+  EXPECT_EQ(dict.convert_s2t("头发"), "頭髮");
+  // Longest phrase of up to eight characters; the nine-character record is
+  // never reached and the rest goes through the character table.
+  EXPECT_EQ(dict.convert_s2t("一二三四五六七八九"), "壹貳參肆伍陸柒捌九");
+  EXPECT_EQ(dict.convert_s2t("一二三"), "甲乙三");
+  // A one-character phrase record is never consulted.
+  EXPECT_EQ(dict.convert_s2t("后来的国"), "後来的國");
+  EXPECT_EQ(dict.convert_s2t("abc 里"), "abc 裏");
+  // Invalid bytes pass through one at a time.
+  EXPECT_EQ(dict.convert_s2t(std::string("\xFF后\xE4\xB8", 6)), std::string("\xFF後\xE4\xB8", 6));
+}
+
+TEST(SystemDictLoad, ManyBigramsAreFoundAcrossBuckets) {
+  std::mt19937 rng(7);
+  DictBuilder b;
+  std::map<std::pair<std::string, std::string>, int> expected;
+  for (int i = 0; i < 5000; ++i) {
+    std::string prev = "p" + std::to_string(rng() % 2000);
+    std::string curr = "c" + std::to_string(rng() % 50);
+    const int w = static_cast<int>(rng() % 2000) + 1;
+    if (expected.emplace(std::pair{prev, curr}, w).second) b.bigrams.push_back({prev, curr, double(w)});
+  }
+  const SystemDict d = load(build(std::move(b)));
+  EXPECT_EQ(d.bigram_count(), expected.size());
+  for (const auto& [pair, w] : expected) ASSERT_EQ(d.bigram_bonus(pair.first, pair.second), w);
+  EXPECT_EQ(d.bigram_bonus("p1", "c999"), 0);
+  EXPECT_EQ(d.bigram_bonus("q1", "c1"), 0);
+}
+
+// --- Loading checks --------------------------------------------------------
+
+DictError::Kind load_error(std::vector<std::uint8_t> bytes) {
+  auto r = SystemDict::from_bytes(std::move(bytes));
+  EXPECT_FALSE(r.ok());
+  return r.ok() ? DictError::Kind::Io : r.error().kind();
+}
+
+TEST(SystemDictLoad, MagicVersionAndLength) {
+  const auto good = sample_bytes();
+  EXPECT_EQ(load_error({}), DictError::Kind::InvalidMagic);
+  EXPECT_EQ(load_error(std::vector<std::uint8_t>(good.begin(), good.begin() + 95)), DictError::Kind::InvalidMagic);
+  auto magic = good;
+  magic[0] = 'X';
+  EXPECT_EQ(load_error(magic), DictError::Kind::InvalidMagic);
+  auto version = good;
+  testing::put_u32(version, 8, 2);
+  EXPECT_EQ(load_error(version), DictError::Kind::InvalidMagic);
+  // Cut short: the string pool ends past the buffer, reported before the checksum.
+  EXPECT_EQ(load_error(std::vector<std::uint8_t>(good.begin(), good.end() - 1)), DictError::Kind::Truncated);
+  auto header_only = std::vector<std::uint8_t>(good.begin(), good.begin() + 96);
+  EXPECT_EQ(load_error(header_only), DictError::Kind::Truncated);
+  auto before_header = good;
+  auto h = header_of(before_header);
+  h.string_pool_offset = 10;
+  h.string_pool_len = 20;
+  h.write_to(before_header);
+  EXPECT_EQ(load_error(before_header), DictError::Kind::Truncated);
+}
+
+TEST(SystemDictLoad, ChecksumCoversTheBodyButNotTheHeader) {
+  const auto good = sample_bytes();
+  for (std::size_t pos : {std::size_t{96}, std::size_t{4200}, good.size() - 1}) {
+    auto flipped = good;
+    flipped[pos] ^= 0x40;
+    EXPECT_EQ(load_error(flipped), DictError::Kind::ChecksumMismatch) << pos;
+  }
+  // Bytes 12..16 and 88..96 are not checked and not covered.
+  auto reserved = good;
+  for (int i = 12; i < 16; ++i) reserved[i] = 0xEE;
+  for (int i = 88; i < 96; ++i) reserved[i] = 0xEE;
+  EXPECT_TRUE(SystemDict::from_bytes(reserved).ok());
+  // Bytes after the string pool are not part of the dictionary.
+  auto trailing = good;
+  trailing.push_back(0x55);
+  EXPECT_TRUE(SystemDict::from_bytes(trailing).ok());
+}
+
+TEST(SystemDictLoad, HeaderThatDisagreesWithItsSectionsIsRefusedEvenWithAGoodChecksum) {
+  const auto good = sample_bytes();
+  const VdictHeader h = header_of(good);
+  std::vector<std::pair<const char*, VdictHeader>> cases;
+  auto with = [&](const char* name, auto change) {
+    VdictHeader c = h;
+    change(c);
+    cases.emplace_back(name, c);
+  };
+  with("bigrams past the pool end", [](VdictHeader& c) { c.bigram_count += 1000; });
+  with("more entries", [](VdictHeader& c) { c.entry_count += 1; });
+  with("fewer entries", [](VdictHeader& c) { c.entry_count -= 1; });
+  with("huge entry count", [](VdictHeader& c) { c.entry_count = 0xFFFFFFFF; });
+  with("huge initials count", [](VdictHeader& c) { c.initials_count = 0x10000000; });
+  with("single table moved", [](VdictHeader& c) { c.single_table_offset = 100; });
+  with("phrase index moved", [](VdictHeader& c) { c.phrase_index_offset += 16; });
+  with("entries moved", [](VdictHeader& c) { c.entries_offset += 16; });
+  with("initials moved", [](VdictHeader& c) { c.initials_offset -= 16; });
+  with("bigrams moved", [](VdictHeader& c) { c.bigrams_offset += 12; });
+  with("chars moved", [](VdictHeader& c) { c.s2t_chars_offset += 8; });
+  with("phrases moved", [](VdictHeader& c) { c.s2t_phrases_offset += 12; });
+  with("syllable pool moved", [](VdictHeader& c) { c.syllable_pool_offset += 2; });
+  with("odd syllable pool", [](VdictHeader& c) {
+    c.syllable_pool_len -= 1;
+    c.string_pool_offset -= 1;
+    c.string_pool_len += 1;
+  });
+  with("string pool moved", [](VdictHeader& c) {
+    c.string_pool_offset += 2;
+    c.string_pool_len -= 2;
+  });
+  for (const auto& [name, c] : cases) {
+    auto bytes = good;
+    testing::rewrite_header(bytes, c);
+    EXPECT_EQ(load_error(bytes), DictError::Kind::Truncated) << name;
+  }
+}
+
+// --- Bad records behind a consistent header ---------------------------------
+
+class CorruptRecords : public ::testing::Test {
+ protected:
+  std::vector<std::uint8_t> bytes = sample_bytes();
+  VdictHeader h = header_of(bytes);
+
+  std::uint32_t entry_id_of(std::string_view text) {
+    const SystemDict d = load(bytes);
+    for (std::uint32_t i = 0; i < d.entry_count(); ++i) {
+      const auto e = d.get_entry(i);
+      if (e && e->text == text) return i;
+    }
+    throw std::runtime_error("no entry");
+  }
+  std::size_t entry_pos(std::string_view text) { return h.entries_offset + 16 * entry_id_of(text); }
+  SystemDict reload() {
+    fix_crc(bytes);
+    return load(bytes);
+  }
+};
+
+TEST_F(CorruptRecords, EntryTextOutsideThePoolIsAbsent) {
+  const std::uint32_t id = entry_id_of("钟");
+  const std::size_t pos = h.entries_offset + 16 * id;
+  struct Case {
+    std::uint32_t offset;
+    std::uint16_t len;
+  };
+  for (const Case c : {Case{h.string_pool_len, 1}, Case{h.string_pool_len - 1, 2}, Case{0xFFFFFFFF, 0xFFFF},
+                       Case{0xFFFFFFFF, 1}}) {
+    testing::put_u32(bytes, pos, c.offset);
+    format::store_u16(bytes.data() + pos + 4, c.len);
+    const SystemDict d = reload();
+    EXPECT_FALSE(d.get_entry(id));
+    EXPECT_EQ(texts(d.lookup_single(ids("zhong")[0], 3)), (Strings{"中", "终"}));
+  }
+}
+
+TEST_F(CorruptRecords, SyllableRunOutsideThePoolOrOutOfRangeIsAbsent) {
+  const std::size_t pos = entry_pos("中国");
+  const std::uint32_t units = h.syllable_pool_len / 2;
+  for (const auto& [index, count] : std::vector<std::pair<std::uint32_t, std::uint8_t>>{
+           {units - 1, 2}, {units, 1}, {0xFFFFFFFF, 2}, {0, 0}, {0, 17}}) {
+    testing::put_u32(bytes, pos + 8, index);
+    bytes[pos + 12] = count;
+    const SystemDict d = reload();
+    EXPECT_EQ(texts(d.lookup_exact(ids("zhong guo"), 10)), (Strings{"种果"})) << index << " " << int(count);
+  }
+}
+
+TEST_F(CorruptRecords, TextThatIsNotUtf8IsAbsent) {
+  // Find the text's bytes in the pool and break them.
+  const std::string text = "你好";
+  const std::vector<std::uint8_t> needle(text.begin(), text.end());
+  auto it = std::search(bytes.begin() + h.string_pool_offset, bytes.end(), needle.begin(), needle.end());
+  ASSERT_NE(it, bytes.end());
+  it[1] = 0x41;  // a lead byte followed by ASCII
+  const SystemDict d = reload();
+  EXPECT_TRUE(d.lookup_exact(ids("ni hao"), 10).empty());
+  EXPECT_TRUE(d.lookup_initials("nh", 10).empty());
+}
+
+TEST_F(CorruptRecords, RunsReachingPastTheEntriesAreCut) {
+  // A single-syllable slot and a phrase-index record that claim billions of
+  // entries; a huge maximum must not reserve or walk beyond the entries.
+  const SyllableId zhong = ids("zhong")[0];
+  const std::size_t slot = h.single_table_offset + 8 * zhong;
+  const std::uint32_t first = format::load_u32(bytes.data() + slot);
+  testing::put_u32(bytes, slot + 4, 0xFFFFFFFF);
+  for (std::uint32_t i = 0; i < h.phrase_index_count; ++i) testing::put_u32(bytes, h.phrase_index_offset + 16 * i + 12, 0xFFFFFFFF);
+  const SystemDict d = reload();
+  const auto all = d.lookup_single(zhong, std::numeric_limits<std::size_t>::max());
+  EXPECT_EQ(all.size(), d.entry_count() - first);
+  EXPECT_EQ(texts(d.lookup_exact(ids("ni hao"), std::numeric_limits<std::size_t>::max())), (Strings{"你好"}));
+
+  auto b2 = sample_bytes();
+  testing::put_u32(b2, slot, 0xFFFFFFF0);  // first entry beyond the entries
+  fix_crc(b2);
+  EXPECT_TRUE(load(b2).lookup_single(zhong, 10).empty());
+}
+
+TEST_F(CorruptRecords, InitialsRecordWithABadEntryIdIsSkipped) {
+  const std::uint32_t target = entry_id_of("中国");
+  bool found = false;
+  for (std::uint32_t i = 0; i < h.initials_count; ++i) {
+    const std::size_t pos = h.initials_offset + 16 * i;
+    if (format::read_initials(bytes.data() + pos).entry_id == target) {
+      testing::put_u32(bytes, pos + 8, 0xFFFFFFFF);
+      found = true;
+    }
+  }
+  ASSERT_TRUE(found);
+  const SystemDict d = reload();
+  EXPECT_EQ(texts(d.lookup_initials("zg", 10)), (Strings{"种果"}));
+  EXPECT_EQ(texts(d.lookup_initials("zg", 1)), (Strings{"种果"}));
+}
+
+TEST_F(CorruptRecords, ConversionSlicesOutsideThePoolAreNoMatch) {
+  // Records in source order: 一二, 一二三四五六七八, 一二三四五六七八九, 后, 头发.
+  const std::size_t rec0 = h.s2t_phrases_offset;
+  testing::put_u32(bytes, rec0 + 6, h.string_pool_len);  // 一二's target
+  const std::size_t rec4 = h.s2t_phrases_offset + 4 * 12;
+  testing::put_u32(bytes, rec4, 0xFFFFFFFF);  // 头发's source
+  // A character target that is a surrogate is no target.
+  testing::put_u32(bytes, h.s2t_chars_offset + 4, 0xD800);
+  const SystemDict d = reload();
+  EXPECT_EQ(d.convert_s2t("一二"), "一二");
+  EXPECT_EQ(d.convert_s2t("头发"), "头发");
+  EXPECT_EQ(d.convert_s2t("一二三四五六七八"), "壹貳參肆伍陸柒捌");
+  // The first character record is 发 (U+53D1), now unusable.
+  EXPECT_EQ(d.convert_s2t("发后"), "发後");
+}
+
+// --- Backing --------------------------------------------------------------
+
+TEST(DictBacking, MapsAFileAndKeepsItsViewsAcrossMoves) {
+  const auto path = std::filesystem::path(::testing::TempDir()) / "system_dict_test.vdict";
+  const auto bytes = sample_bytes();
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  auto backing = DictBacking::map_file(path);
+  ASSERT_TRUE(backing);
+  EXPECT_TRUE(backing->is_mapped());
+  EXPECT_EQ(backing->bytes().size(), bytes.size());
+  auto opened = SystemDict::from_backing(std::move(backing).value());
+  ASSERT_TRUE(opened);
+  SystemDict moved = std::move(opened).value();
+  const auto words = moved.lookup_exact(ids("zhong guo"), 10);
+  SystemDict again = std::move(moved);
+  EXPECT_EQ(texts(words), (Strings{"中国", "种果"}));
+  EXPECT_EQ(texts(again.lookup_initials("zs", 1)), (Strings{"知识"}));
+  EXPECT_EQ(again.convert_s2t("头发"), "頭髮");
+
+  auto missing = SystemDict::open(path.string() + ".missing");
+  ASSERT_FALSE(missing);
+  EXPECT_EQ(missing.error().kind(), DictError::Kind::Io);
+  EXPECT_TRUE(missing.error().message().starts_with("I/O error: "));
+
+  { std::ofstream empty(path, std::ios::binary | std::ios::trunc); }
+  auto empty = SystemDict::open(path);
+  ASSERT_FALSE(empty);
+  EXPECT_EQ(empty.error().kind(), DictError::Kind::InvalidMagic);
+  auto dir = SystemDict::open(path.parent_path());
+  ASSERT_FALSE(dir);
+  EXPECT_EQ(dir.error().kind(), DictError::Kind::Io);
+  std::filesystem::remove(path);
+}
+
+}  // namespace
+}  // namespace vorn
