@@ -301,6 +301,33 @@ TEST_F(SessionState, CombinedPhraseNeedsSyllablesInEveryPart) {
   }
 }
 
+TEST_F(SessionState, CombinedPhraseSkipsLearnedAbbreviationPart) {
+  // A learned word found by its initials comes without syllables; chosen
+  // after a locked 你好 it must not file the whole under "ni hao".
+  EngineConfig cfg;
+  cfg.enable_typo_correction = false;
+  auto own = fixture_core(cfg);
+  InputSession t{own};
+  type(t, k, "nihaoma");
+  ASSERT_EQ(t.process_key(k.down(K::Space)).commit, "你好吗");
+  type(t, k, "nihaonhm");
+  ASSERT_GE(index_of(t, "你好"), 0) << testing::PrintToString(texts(t));
+  t.commit_candidate_at(static_cast<std::uint64_t>(index_of(t, "你好")));
+  ASSERT_EQ(t.raw_composition(), "nhm");
+  auto cands = t.candidates();
+  auto abbrev = std::find_if(cands.begin(), cands.end(), [](const Candidate& c) {
+    return c.kind == CandidateKind::Abbreviation && c.text == "你好吗";
+  });
+  ASSERT_NE(abbrev, cands.end()) << testing::PrintToString(texts(t));
+  ASSERT_TRUE(abbrev->syllables.empty());
+  EXPECT_EQ(t.commit_candidate_at(static_cast<std::uint64_t>(abbrev - cands.begin())).commit, "你好你好吗");
+  own->with_lexicon_read([](const UserLexicon& lex) {
+    EXPECT_EQ(lex.word_entry("你好", "ni hao")->count, 1u);
+    EXPECT_FALSE(lex.word_entry("你好你好吗", "ni hao").has_value());
+    return 0;
+  });
+}
+
 TEST_F(SessionState, CommittingEnglishLearnsItAndBecomesContext) {
   type(s, k, "Hello");
   ASSERT_EQ(s.candidates().front().kind, CandidateKind::English);
