@@ -95,9 +95,13 @@ class PathWalker {
     const std::int64_t n = static_cast<std::int64_t>(depth_);
     const std::int64_t bonus = std::int64_t{ctx_.config.syllable_bonus} * n;
     std::vector<DictEntryRef>& entries = scratch_.entries;
-    ctx_.dict.lookup_exact_into(path, system_limit(incomplete), entries);
+    const std::size_t limit = system_limit(incomplete);
+    ctx_.dict.lookup_exact_into(path, limit, entries);
 
+    // Learned words obey the same limit (best first), so that a large
+    // imported lexicon cannot make a key press arbitrarily slow.
     std::vector<ScoredWord> learned = ctx_.lexicon.lookup_exact(path, ctx_.now_ms);
+    if (learned.size() > limit) learned.resize(limit);
     for (ScoredWord& word : learned) {
       std::int64_t quarter = 0;
       for (const DictEntryRef& e : entries) {

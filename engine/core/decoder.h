@@ -137,9 +137,9 @@ struct EnumScratch {
 };
 
 // Appends to `out` every word on a path of at most five syllables starting at
-// `start`: system words (not suppressed) and learned words, each scored.
+// `start`: learned words, then system words (not suppressed), each scored.
 // Bounded by 64 edge expansions, 6 complete edges per node and the lookup
-// limits. From a start other than 0, a run of more than 16 words keeps only
+// limits, which apply to the learned words (the best ones) as well. From a start other than 0, a run of more than 16 words keeps only
 // the best 12 single-syllable incomplete words that end the input, after the
 // others.
 void enum_paths(const EnumContext& ctx, std::size_t start, EnumScratch& scratch, std::vector<WordEdge>& out);
