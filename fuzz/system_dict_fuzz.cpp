@@ -7,6 +7,12 @@
 //   bit 1: also rewrite the header's offsets (and the string pool length)
 //          to agree with its counts and the input length, so that hostile
 //          records behind a consistent header reach the lookups.
+//
+// Seeds (fuzz/corpus/system_dict_fuzz/): a mode byte followed by a file that
+// vorn-dict built, "small_*" from the lists in tools/vorn-dict/testdata
+// (build --entries entries.tsv --extra extra.tsv --bigrams bigrams.tsv
+// --s2t-chars s2t_chars.txt --s2t-phrases s2t_phrases.txt --s2t-identity
+// s2t_identity.txt) and "empty" from no input at all.
 #include <cstddef>
 #include <cstdint>
 #include <string>
