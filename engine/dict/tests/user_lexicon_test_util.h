@@ -3,6 +3,8 @@
 
 #include <stdlib.h>
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 #include <filesystem>
 #include <string>
@@ -14,11 +16,16 @@
 
 namespace vorn::testing {
 
-// A fresh directory under the system's temporary directory, removed at the end.
+// A fresh directory under the system's temporary directory, removed at the
+// end. `in_memory` puts it on /dev/shm when there is one, for tests that sync
+// files many times but do not test durability.
 class TempDir {
  public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vorn_lexicon_XXXXXX").string();
+  explicit TempDir(bool in_memory = false) {
+    std::error_code ec;
+    const bool shm = in_memory && std::filesystem::is_directory("/dev/shm", ec);
+    const std::filesystem::path base = shm ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
+    std::string tmpl = (base / "vorn_lexicon_XXXXXX").string();
     if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
     path_ = tmpl;
   }
@@ -75,10 +82,13 @@ inline UserSnapshot canonical(UserSnapshot s) {
 
 inline UserSnapshot state_of(const UserLexicon& lex) { return canonical(lex.to_snapshot(0)); }
 
-// Opens a lexicon that must open.
+// Opens a lexicon that must open (an empty one, and a test failure, if not).
 inline UserLexicon open_ok(const std::filesystem::path& dir) {
   auto r = UserLexicon::open(dir);
-  if (!r) std::abort();
+  if (!r) {
+    ADD_FAILURE() << "opening " << dir << " failed: " << r.error().message();
+    return UserLexicon();
+  }
   return std::move(r).value();
 }
 
