@@ -161,7 +161,7 @@ struct BeamScratch {
   std::vector<BackPointer> arena;
   std::vector<std::uint32_t> word_begin;
   std::vector<std::uint32_t> word_order;
-  std::vector<std::int32_t> end_bonus;   // per word in word_order
+  std::vector<std::int32_t> end_bonus;   // per word index: the end-of-input weight
   std::vector<std::uint64_t> order;      // sort keys of one position's states
   std::vector<BeamState> kept;
   std::vector<std::uint8_t> apostrophe;
