@@ -4,13 +4,13 @@
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "base/file.h"
-#include "base/hash.h"
 #include "base/utf8.h"
 #include "dict/builder.h"
 #include "dict/format.h"
@@ -117,15 +117,26 @@ void BM_LoadMapped(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadMapped)->Unit(benchmark::kMillisecond);
 
-// The checksum pass alone over the same bytes (already in memory), for scale.
-void BM_LoadChecksumOnly(benchmark::State& state) {
-  auto& f = fixture();
-  auto raw = file::read_file(f.path).value();
-  const std::span<const std::uint8_t> bytes(reinterpret_cast<const std::uint8_t*>(raw.data()), raw.size());
-  for (auto _ : state) benchmark::DoNotOptimize(hash::crc32(bytes.subspan(VDICT_HEADER_SIZE)));
-  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * bytes.size()));
+// The shipped dictionary, when the build generated it (or VORN_SYSTEM_DICT names one).
+void BM_LoadRealDictionary(benchmark::State& state) {
+  const char* env = std::getenv("VORN_SYSTEM_DICT");
+  const std::filesystem::path path = env && *env ? env : std::filesystem::path(VORN_BINARY_DIR) / "system.vdict";
+  if (!std::filesystem::exists(path)) {
+    state.SkipWithError("no system.vdict: build the system_dict target");
+    for (auto _ : state) {
+    }
+    return;
+  }
+  const auto size = std::filesystem::file_size(path);
+  for (auto _ : state) {
+    auto d = SystemDict::open(path);
+    if (!d) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(d);
+  }
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
+  state.counters["MB"] = static_cast<double>(size) / 1e6;
 }
-BENCHMARK(BM_LoadChecksumOnly)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadRealDictionary)->Unit(benchmark::kMillisecond);
 
 void BM_LookupExactSingle(benchmark::State& state) {
   auto& f = fixture();

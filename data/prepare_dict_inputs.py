@@ -290,9 +290,16 @@ def read_rime_dict(path, stats):
 
 
 def traditional_only_chars(st_chars, ts_chars):
-    """Characters OpenCC maps to a simplified form that are no simplified source."""
-    return {c: t[0] for c, t in ts_chars.items()
+    """Characters OpenCC maps to a simplified form that are no simplified source,
+    and targets of the simplified-to-traditional table that are no source
+    themselves (TSCharacters lacks a few of them, such as 暱 for 昵)."""
+    trad = {c: t[0] for c, t in ts_chars.items()
             if len(c) == 1 and len(t[0]) == 1 and t[0] != c and c not in st_chars}
+    for s, targets in sorted(st_chars.items()):
+        for t in targets:
+            if len(s) == 1 and len(t) == 1 and t != s and t not in st_chars:
+                trad.setdefault(t, s)
+    return trad
 
 
 def filter_traditional(rows, trad_only, stats, label, known=()):
@@ -632,6 +639,11 @@ def build(args):
     extra_rows = filter_traditional(extra_rows, trad_only, stats, "extra", entries.keys())
     extra = merge_max(extra_rows)
     stats["extra rows"] = len(extra)
+    # Main-list rows whose simplified twin only the secondary list holds.
+    entries = merge_max(filter_traditional([(t, s, w) for (t, s), w in entries.items()],
+                                           trad_only, stats, "rime (twin in extra)", extra.keys()))
+    entry_texts = {text for text, _ in entries}
+    stats["entries rows"] = len(entries)
     stats["extra frequency scale"] = "%.4g" % scale
 
     # Bigram texts must be words of the final lists ("^"/"$" aside).

@@ -19,6 +19,8 @@ configure_build_test() {
 }
 
 configure_build_test gcc -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc
+# The g++ build generates the real system dictionary; the other builds test against it.
+export VORN_SYSTEM_DICT=$PWD/build/gcc/system.vdict
 configure_build_test clang -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14 -DVORN_BENCH=OFF \
   -DVORN_SYSTEM_DICT=OFF
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \

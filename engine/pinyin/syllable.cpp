@@ -533,6 +533,23 @@ std::optional<SyllableId> lookup_exact(std::string_view text) {
 
 std::optional<SyllableId> lookup_syllable(std::string_view text) {
   if (auto id = lookup_exact(text)) return id;
+  // Fast path for plain ASCII letters, the common case on every key press:
+  // normalisation then only lowers them and applies the jv/nue/lue rules,
+  // neither of which changes the length, and no syllable is over 6 letters.
+  bool letters_only = !text.empty();
+  for (char c : text) letters_only = letters_only && text::is_ascii_alpha(c);
+  if (letters_only) {
+    if (text.size() > 6) return std::nullopt;
+    char buf[6];
+    for (std::size_t i = 0; i < text.size(); ++i) buf[i] = text::ascii_lower(text[i]);
+    std::string_view s(buf, text.size());
+    if (s.size() >= 2 && s[1] == 'v' && (s[0] == 'j' || s[0] == 'q' || s[0] == 'x' || s[0] == 'y')) {
+      buf[1] = 'u';
+    } else if (s == "nue" || s == "lue") {
+      buf[1] = 'v';
+    }
+    return lookup_exact(s);
+  }
   return lookup_exact(normalize_pinyin_token(text));
 }
 

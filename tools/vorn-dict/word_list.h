@@ -1,9 +1,7 @@
 // Reading of the build step's word lists and word-frequency lists.
 //
 // The word list is the tab- or space-separated format that the importers
-// read (word, pinyin, optional frequency). This reader stands in until the
-// dictionary library's own parser for that format is available; the tool
-// then calls that parser instead.
+// read (word, pinyin, optional frequency), parsed by tsv::parse_tsv_entries.
 #pragma once
 
 #include <cstddef>
@@ -21,9 +19,8 @@ struct LineCounts {
   std::size_t accepted = 0;  // rows produced
 };
 
-// "word TAB pinyin [TAB freq]" or "word pinyin [freq]" per line; syllables
-// in the pinyin separated by spaces (tab-separated lines) or apostrophes;
-// frequency 50 when absent or unreadable, at least 1.
+// "word TAB pinyin [TAB freq]" or "word pinyin [freq]" per line, as the
+// importers read it; counts the lines read and the rows accepted.
 std::vector<RawWordEntry> read_word_list(std::string_view text, LineCounts& counts);
 
 // "word TAB freq" (or white space between them) per line; a line without a

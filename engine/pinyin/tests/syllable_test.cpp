@@ -98,6 +98,9 @@ TEST(Syllable, Lookups) {
   EXPECT_EQ(syllable::lookup_syllable("zhong"), 283);
   EXPECT_EQ(syllable::lookup_syllable("lue"), syllable::lookup_exact("lve"));
   EXPECT_EQ(syllable::lookup_syllable("ni3"), syllable::lookup_exact("ni"));
+  // Plain letters take a shorter route than full normalisation; both must agree.
+  for (const char* t : {"ZHONG", "LUE", "Jv", "qv", "nue", "yv", "zhuangg", "lve", "xx"})
+    EXPECT_EQ(syllable::lookup_syllable(t), syllable::lookup_exact(syllable::normalize_pinyin_token(t))) << t;
   EXPECT_FALSE(syllable::lookup_exact("\u00FC"));
   EXPECT_FALSE(syllable::lookup_syllable("\u00FC"));
   EXPECT_FALSE(syllable::lookup_syllable(""));

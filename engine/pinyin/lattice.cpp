@@ -1,0 +1,521 @@
+#include "pinyin/lattice.h"
+
+#include <algorithm>
+#include <array>
+#include <tuple>
+
+#include "base/checked.h"
+#include "base/utf8.h"
+#include "pinyin/typo.h"
+
+namespace vorn::lattice {
+
+namespace {
+
+// ---------------------------------------------------------------------------
+// Spelling trie. Every lookup of a span made only of lower-case ASCII letters
+// goes through it: no hashing, no allocation, and the syllables beginning
+// with a prefix come ready in id order. A span holding any other byte takes
+// the general route (syllable::lookup_syllable, syllable::prefixes_of), which
+// gives the same answers for letters, only slower.
+
+constexpr std::uint16_t kNoNode = 0;  // the root is never anyone's child
+
+struct TrieNode {
+  std::array<std::uint16_t, 26> child{};
+  SyllableId id = 0;               // the syllable spelt by the path, if any
+  std::uint16_t prefix_begin = 0;  // range in Trie::prefix_ids: every syllable
+  std::uint16_t prefix_end = 0;    // whose spelling starts with the path, by id
+};
+
+struct Trie {
+  std::vector<TrieNode> nodes;
+  std::vector<SyllableId> prefix_ids;
+};
+
+Trie build_trie() {
+  Trie t;
+  t.nodes.emplace_back();
+  std::vector<std::vector<SyllableId>> lists(1);
+  for (const SyllableInfo& s : syllable::all_syllables()) {
+    std::size_t node = 0;
+    lists[0].push_back(s.id);
+    for (char ch : s.text) {
+      const auto k = static_cast<std::size_t>(ch - 'a');
+      if (t.nodes[node].child[k] == kNoNode) {
+        t.nodes[node].child[k] = static_cast<std::uint16_t>(t.nodes.size());
+        t.nodes.emplace_back();
+        lists.emplace_back();
+      }
+      node = t.nodes[node].child[k];
+      lists[node].push_back(s.id);
+    }
+    t.nodes[node].id = s.id;
+  }
+  for (std::size_t i = 0; i < t.nodes.size(); ++i) {
+    t.nodes[i].prefix_begin = static_cast<std::uint16_t>(t.prefix_ids.size());
+    t.prefix_ids.insert(t.prefix_ids.end(), lists[i].begin(), lists[i].end());
+    t.nodes[i].prefix_end = static_cast<std::uint16_t>(t.prefix_ids.size());
+  }
+  return t;
+}
+
+const Trie& trie() {
+  static const Trie t = build_trie();
+  return t;
+}
+
+constexpr bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
+
+bool all_lower(std::string_view s) {
+  for (char c : s)
+    if (!is_lower(c)) return false;
+  return true;
+}
+
+// Node reached from `node` along `letters` (a-z only), or kNoNode.
+std::uint16_t walk(const Trie& t, std::string_view letters, std::uint16_t node = 0) {
+  for (char c : letters) {
+    node = t.nodes[node].child[static_cast<std::size_t>(c - 'a')];
+    if (node == kNoNode) return kNoNode;
+  }
+  return node;
+}
+
+// Normalising a text of letters changes nothing but two rules: a leading jv,
+// qv, xv or yv becomes ju, qu, xu or yu; otherwise the whole texts nue and lue
+// become nve and lve. Node of the normalised text (non-empty), or kNoNode.
+std::uint16_t walk_normalised(const Trie& t, std::string_view letters) {
+  if (letters.size() >= 2 && letters[1] == 'v' &&
+      (letters[0] == 'j' || letters[0] == 'q' || letters[0] == 'x' || letters[0] == 'y')) {
+    std::uint16_t node = walk(t, letters.substr(0, 1));
+    if (node != kNoNode) node = walk(t, "u", node);
+    return node == kNoNode ? kNoNode : walk(t, letters.substr(2), node);
+  }
+  if (letters == "nue") return walk(t, "nve");
+  if (letters == "lue") return walk(t, "lve");
+  return walk(t, letters);
+}
+
+// The syllable lookup rule (text first, then the normalised text) for a
+// non-empty text of letters a-z.
+SyllableId lookup_letters(const Trie& t, std::string_view letters) {
+  const std::uint16_t node = walk(t, letters);
+  if (node != kNoNode && t.nodes[node].id != 0) return t.nodes[node].id;
+  const std::uint16_t norm = walk_normalised(t, letters);
+  return norm == kNoNode ? 0 : t.nodes[norm].id;
+}
+
+// The same rule for any bytes; invalid UTF-8 is no syllable.
+SyllableId lookup_any(const Trie& t, std::string_view text) {
+  if (text.empty()) return 0;
+  if (all_lower(text)) return lookup_letters(t, text);
+  if (!utf8::is_valid(text)) return 0;
+  return syllable::lookup_syllable(text).value_or(0);
+}
+
+// Looks up in[p, p+1), in[p, p+2), ... one byte at a time, walking the trie
+// along instead of from the root, with the answers of lookup_any.
+class SpanReader {
+ public:
+  SpanReader(const Trie& t, std::string_view in, std::size_t p) : t_(t), in_(in), p_(p) {}
+
+  // Extends the span by one byte; the syllable it now spells, or 0.
+  SyllableId extend() {
+    const char ch = in_[p_ + len_];
+    ++len_;
+    if (letters_ && !is_lower(ch)) letters_ = false;
+    if (!letters_) return lookup_any(t_, in_.substr(p_, len_));
+    const char first = in_[p_];
+    if (len_ == 1) {
+      raw_ = advance(0, ch);  // from the root
+      return raw_ == kNoNode ? 0 : t_.nodes[raw_].id;
+    }
+    raw_ = raw_ == kNoNode ? kNoNode : advance(raw_, ch);
+    if (len_ == 2) {
+      // Normalised, a leading jv, qv, xv or yv reads ju, qu, xu or yu.
+      const bool rewrite = ch == 'v' && (first == 'j' || first == 'q' || first == 'x' || first == 'y');
+      const std::uint16_t head = rewrite ? advance(0, first) : kNoNode;
+      alt_ = head == kNoNode ? kNoNode : advance(head, 'u');
+    } else if (alt_ != kNoNode) {
+      alt_ = advance(alt_, ch);
+    }
+    if (raw_ != kNoNode && t_.nodes[raw_].id != 0) return t_.nodes[raw_].id;
+    if (alt_ != kNoNode) return t_.nodes[alt_].id;
+    // Normalised, the whole texts nue and lue read nve and lve.
+    if (len_ == 3 && ch == 'e' && in_[p_ + 1] == 'u' && (first == 'n' || first == 'l'))
+      return lookup_letters(t_, first == 'n' ? "nve" : "lve");
+    return 0;
+  }
+
+ private:
+  // Child of `node` (0 is the root here) for letter `c`, or kNoNode.
+  std::uint16_t advance(std::uint16_t node, char c) const {
+    return t_.nodes[node].child[static_cast<std::size_t>(c - 'a')];
+  }
+
+  const Trie& t_;
+  std::string_view in_;
+  std::size_t p_;
+  std::size_t len_ = 0;
+  bool letters_ = true;
+  std::uint16_t raw_ = kNoNode;
+  std::uint16_t alt_ = kNoNode;
+};
+
+// ---------------------------------------------------------------------------
+// Building blocks shared by the three builders.
+
+constexpr std::string_view kApostropheChar = "'";
+
+void push_edge(std::vector<SyllableEdge>& edges, std::size_t start, std::size_t end, SyllableId id,
+               std::int16_t penalty, SyllableEdgeKind kind) {
+  // Positions fit: every builder refuses inputs longer than kMaxInputBytes.
+  edges.push_back(SyllableEdge{static_cast<std::uint16_t>(start), static_cast<std::uint16_t>(end), id, penalty,
+                               kind, 0});
+}
+
+void push_initial(std::vector<InitialEdge>& out, std::size_t start, std::size_t end, std::uint16_t penalty,
+                  char letter) {
+  out.push_back(InitialEdge{static_cast<std::uint16_t>(start), static_cast<std::uint16_t>(end), penalty,
+                            static_cast<std::uint8_t>(letter), 0});
+}
+
+// An exact edge followed by its fuzzy-sound alternatives.
+void push_exact(std::vector<SyllableEdge>& edges, std::size_t start, std::size_t end, SyllableId id,
+                FuzzyFlags fuzzy) {
+  push_edge(edges, start, end, id, kExactPenalty, SyllableEdgeKind::Exact);
+  if ((fuzzy.bits & FuzzyFlags::kAll) == 0) return;  // expansion would be empty
+  for (SyllableId alt : fuzzy::expand_syllable_with_fuzzy(id, fuzzy))
+    push_edge(edges, start, end, alt, kFuzzyPenalty, SyllableEdgeKind::Fuzzy);
+}
+
+void record_apostrophes(SyllableLattice& lat) {
+  for (std::size_t i = 0; i < lat.input.size(); ++i)
+    if (lat.input[i] == '\'') lat.apostrophes.push_back(static_cast<std::uint16_t>(i));
+}
+
+bool by_position_then_syllable(const SyllableEdge& a, const SyllableEdge& b) {
+  return std::tie(a.start, a.end, a.syllable, a.penalty) < std::tie(b.start, b.end, b.syllable, b.penalty);
+}
+
+// Sorts by (start, end, syllable, penalty), keeping push order among equals,
+// and keeps the first edge of each (start, end, syllable).
+void sort_and_dedupe(std::vector<SyllableEdge>& edges) {
+  std::stable_sort(edges.begin(), edges.end(), by_position_then_syllable);
+  const auto last = std::unique(edges.begin(), edges.end(), [](const SyllableEdge& a, const SyllableEdge& b) {
+    return a.start == b.start && a.end == b.end && a.syllable == b.syllable;
+  });
+  edges.erase(last, edges.end());
+}
+
+// The order the decoder reads: start ascending, longer spans first, cheaper
+// first, then by syllable. (start, end, syllable) is unique here, so this is
+// a total order and any sort gives the stable result.
+void sort_for_decoder(std::vector<SyllableEdge>& edges) {
+  std::sort(edges.begin(), edges.end(), [](const SyllableEdge& a, const SyllableEdge& b) {
+    if (a.start != b.start) return a.start < b.start;
+    const int span_a = a.end - a.start;
+    const int span_b = b.end - b.start;
+    if (span_a != span_b) return span_a > span_b;
+    if (a.penalty != b.penalty) return a.penalty < b.penalty;
+    return a.syllable < b.syllable;
+  });
+}
+
+constexpr bool is_vowel(char c) {
+  return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u' || c == 'v';
+}
+
+bool is_nasal_tail(std::string_view t) { return t == "m" || t == "n" || t == "ng" || t == "hm" || t == "hng"; }
+
+// ---------------------------------------------------------------------------
+// Full pinyin.
+
+void push_incomplete(const Trie& t, std::string_view in, std::size_t p, std::vector<SyllableEdge>& edges) {
+  const std::string_view tail = in.substr(p);
+  if (tail.empty() || tail.size() > 5) return;
+  if (tail.find('\'') != std::string_view::npos) return;
+  const bool letters = all_lower(tail);
+  if (!letters && !utf8::is_valid(tail)) return;
+
+  const SyllableId found = lookup_any(t, tail);
+  bool skip_found = false;
+  std::int16_t penalty = kIncompletePenalty;
+  if (is_nasal_tail(tail)) {
+    if (p == 0) {
+      if (found != 0) return;
+    } else {
+      const char before = in[p - 1];
+      const char first = tail[0];
+      if (tail.size() == 1 && found != 0 && first == before) return;
+      skip_found = true;
+      penalty = (first != before || found == 0) ? kIncompletePenalty : kIncompleteSyllableTailPenalty;
+    }
+  } else if (found != 0) {
+    if (p == 0 || tail.size() == 1) return;
+    skip_found = true;
+    penalty = kIncompleteSyllableTailPenalty;
+  }
+
+  auto push_all = [&](std::span<const SyllableId> ids) {
+    for (SyllableId id : ids)
+      if (!(skip_found && id == found)) push_edge(edges, p, in.size(), id, penalty, SyllableEdgeKind::Incomplete);
+  };
+  if (letters) {
+    const std::uint16_t node = walk_normalised(t, tail);
+    if (node == kNoNode) return;
+    const TrieNode& n = t.nodes[node];
+    push_all(std::span<const SyllableId>(t.prefix_ids.data() + n.prefix_begin, n.prefix_end - n.prefix_begin));
+  } else {
+    const std::vector<SyllableId> ids = syllable::prefixes_of(tail);
+    push_all(ids);
+  }
+}
+
+void apply_vowel_boundary(std::string_view in, std::vector<SyllableEdge>& edges, std::vector<std::uint8_t>& inside) {
+  inside.assign(in.size() + 1, 0);
+  for (const SyllableEdge& e : edges)
+    if (e.kind == SyllableEdgeKind::Exact)
+      for (std::size_t q = e.start + 1u; q < e.end; ++q) inside[q] = 1;
+  for (SyllableEdge& e : edges) {
+    if (e.kind != SyllableEdgeKind::Exact && e.kind != SyllableEdgeKind::Fuzzy) continue;
+    if (e.start == 0 || !inside[e.start]) continue;
+    const char first = in[e.start];
+    if (!is_vowel(in[e.start - 1u]) || !(first == 'a' || first == 'e' || first == 'o')) continue;
+    e.penalty = saturating_add<std::int16_t>(e.penalty, kVowelBoundaryPenalty);
+  }
+}
+
+// True when the edges (pushed grouped by ascending start) and the apostrophes
+// lead from position 0 to the end of the input.
+bool end_reachable(std::string_view in, const std::vector<SyllableEdge>& edges, std::vector<std::uint8_t>& reach) {
+  const std::size_t n = in.size();
+  reach.assign(n + 1, 0);
+  reach[0] = 1;
+  std::size_t k = 0;
+  for (std::size_t pos = 0; pos < n; ++pos) {
+    while (k < edges.size() && edges[k].start < pos) ++k;
+    if (!reach[pos]) continue;
+    if (in[pos] == '\'') {
+      reach[pos + 1] = 1;
+      continue;
+    }
+    for (std::size_t j = k; j < edges.size() && edges[j].start == pos; ++j) reach[edges[j].end] = 1;
+  }
+  return reach[n] != 0;
+}
+
+void push_typos(const Trie& t, std::string_view in, std::vector<SyllableEdge>& edges) {
+  const std::size_t n = in.size();
+  for (std::size_t i = 0; i + 2 <= n; ++i) {
+    // Corrections exist only for windows of letters a-z, and a window that
+    // holds "'" ends the run: stop at the first byte that is not a letter.
+    if (!is_lower(in[i])) continue;
+    const std::size_t longest = std::min<std::size_t>(7, n - i);
+    for (std::size_t len = 2; len <= longest; ++len) {
+      if (!is_lower(in[i + len - 1])) break;
+      const std::string_view window = in.substr(i, len);
+      if (len <= 6 && lookup_letters(t, window) != 0) continue;  // a syllable has no corrections
+      for (const TypoCandidate& c : typo::typo_candidates(window))
+        push_edge(edges, i, i + len, c.syllable, c.cost, SyllableEdgeKind::Typo);
+    }
+  }
+}
+
+void build_full_pinyin(SyllableLattice& lat, FuzzyFlags fuzzy, std::uint8_t options) {
+  const Trie& t = trie();
+  const std::string_view in = lat.input;
+  const std::size_t n = in.size();
+  const bool incomplete_enabled = lookup_any(t, in) == 0;
+  std::vector<SyllableEdge>& edges = lat.edges;
+  edges.reserve(n * 4 + 16);
+  lat.initial_edges.reserve(n + 4);
+
+  for (std::size_t p = 0; p < n; ++p) {
+    const char c = in[p];
+    if (c == '\'') continue;
+
+    // Exact and fuzzy edges.
+    bool exact_here = false;
+    SpanReader reader(t, in, p);
+    const std::size_t longest = std::min<std::size_t>(6, n - p);
+    for (std::size_t len = 1; len <= longest; ++len) {
+      if (in[p + len - 1] == '\'') break;
+      const SyllableId id = reader.extend();
+      // The nasals m, n and ng stand alone only in inputs of 1 or 2 bytes.
+      if (n >= 3 && ((len == 1 && (c == 'm' || c == 'n')) || (len == 2 && c == 'n' && in[p + 1] == 'g'))) continue;
+      if (id == 0) continue;
+      push_exact(edges, p, p + len, id, fuzzy);
+      exact_here = true;
+    }
+
+    // Initial edges.
+    if (p + 1 < n && (c == 'c' || c == 's' || c == 'z') && in[p + 1] == 'h')
+      push_initial(lat.initial_edges, p, p + 2, kInitialDigraphPenalty, c);
+    if (is_lower(c) && c != 'i' && c != 'u') {
+      if (c == 'v') {
+        if (!exact_here) push_initial(lat.initial_edges, p, p + 1, kInitialVAsYPenalty, 'y');
+      } else {
+        push_initial(lat.initial_edges, p, p + 1, kInitialPenalty, c);
+      }
+    }
+
+    if (incomplete_enabled) push_incomplete(t, in, p, edges);
+  }
+
+  std::vector<std::uint8_t> scratch;
+  apply_vowel_boundary(in, edges, scratch);
+  if ((options & kOptionTypoCorrection) != 0 && n > 0 && !end_reachable(in, edges, scratch)) push_typos(t, in, edges);
+
+  sort_and_dedupe(edges);
+  sort_for_decoder(edges);
+}
+
+// ---------------------------------------------------------------------------
+// Double pinyin.
+
+void build_double_pinyin(SyllableLattice& lat, PinyinSchema schema, FuzzyFlags fuzzy) {
+  const std::string_view in = lat.input;
+  const std::size_t n = in.size();
+  lat.edges.reserve(n * 2 + 8);
+  lat.initial_edges.reserve(n);
+  for (std::size_t j = 0; j < n; ++j) {
+    const char c = in[j];
+    if (c == '\'') continue;
+    if (j + 1 < n && in[j + 1] != '\'')
+      for (SyllableId id : shuangpin::decode_shuangpin_pair(schema, c, in[j + 1])) push_exact(lat.edges, j, j + 2, id, fuzzy);
+    if (const auto initial = shuangpin::map_initial_key(schema, c); initial && !initial->empty())
+      push_initial(lat.initial_edges, j, j + 1, kInitialShuangpinPenalty, (*initial)[0]);
+  }
+  sort_and_dedupe(lat.edges);
+  sort_for_decoder(lat.edges);
+}
+
+// ---------------------------------------------------------------------------
+// Numeric keypad.
+
+constexpr std::array<std::string_view, 10> kKeypadLetters = {"", "", "abc", "def", "ghi", "jkl", "mno", "pqrs", "tuv", "wxyz"};
+
+constexpr bool is_keypad_letter_key(char c) { return c >= '2' && c <= '9'; }
+
+// Depth-first over the letter strings of the keys from `start` on, in key
+// order, carrying the trie node of the string and of its jv/qv/xv/yv ->
+// ju/qu/xu/yu form: a string neither of which begins a syllable is not
+// extended (nue and lue are covered by their prefixes nu and lu).
+struct KeypadWalk {
+  const Trie& t;
+  std::string_view digits;
+  std::size_t start;
+  std::size_t longest;
+  FuzzyFlags fuzzy;
+  std::vector<SyllableEdge>& edges;
+  std::array<char, 6> buf{};
+
+  std::uint16_t advance(std::uint16_t node, char c) const {
+    return t.nodes[node].child[static_cast<std::size_t>(c - 'a')];
+  }
+
+  // raw / alt: nodes of the string so far and of its rewritten form (depth 0:
+  // the root for raw, unused for alt); kNoNode when no syllable begins so.
+  void visit(std::size_t depth, std::uint16_t raw, std::uint16_t alt) {
+    const char key = digits[start + depth];
+    const char first = buf[0];
+    for (char letter : kKeypadLetters[static_cast<std::size_t>(key - '0')]) {
+      buf[depth] = letter;
+      const std::uint16_t r = (depth == 0 || raw != kNoNode) ? advance(raw, letter) : kNoNode;
+      std::uint16_t a = kNoNode;
+      if (depth == 1 && letter == 'v' && (first == 'j' || first == 'q' || first == 'x' || first == 'y')) {
+        a = advance(0, first);
+        if (a != kNoNode) a = advance(a, 'u');
+      } else if (depth >= 2 && alt != kNoNode) {
+        a = advance(alt, letter);
+      }
+      SyllableId id = 0;
+      if (r != kNoNode && t.nodes[r].id != 0)
+        id = t.nodes[r].id;
+      else if (a != kNoNode)
+        id = t.nodes[a].id;
+      else if (depth == 2 && letter == 'e' && buf[1] == 'u' && (first == 'n' || first == 'l'))
+        id = lookup_letters(t, first == 'n' ? "nve" : "lve");
+      if (id != 0) push_exact(edges, start, start + depth + 1, id, fuzzy);
+      if (depth + 1 < longest && is_keypad_letter_key(digits[start + depth + 1]) && (r != kNoNode || a != kNoNode))
+        visit(depth + 1, r, a);
+    }
+  }
+};
+
+}  // namespace
+
+SyllableLattice build_syllable_dag_with_options(std::string_view input, PinyinSchema schema, FuzzyFlags fuzzy,
+                                                std::uint8_t options) {
+  SyllableLattice lat;
+  if (input.size() > kMaxInputBytes) return lat;  // positions would not fit 16 bits
+  lat.input.assign(input);
+  for (char& c : lat.input)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  lat.input_len = lat.input.size();
+  record_apostrophes(lat);
+  if (schema == PinyinSchema::FullPinyin)
+    build_full_pinyin(lat, fuzzy, options);
+  else
+    build_double_pinyin(lat, schema, fuzzy);
+  return lat;
+}
+
+SyllableLattice build_syllable_dag(std::string_view input, PinyinSchema schema, FuzzyFlags fuzzy) {
+  return build_syllable_dag_with_options(input, schema, fuzzy, kOptionTypoCorrection);
+}
+
+SyllableLattice t9_digits_to_dag(std::string_view digits, FuzzyFlags fuzzy) {
+  SyllableLattice lat;
+  lat.is_t9 = true;
+  if (digits.size() > kMaxInputBytes) return lat;
+  lat.input.assign(digits);
+  lat.input_len = lat.input.size();
+  record_apostrophes(lat);
+  const std::string_view in = lat.input;
+  const std::size_t n = in.size();
+  const Trie& t = trie();
+  lat.edges.reserve(n * 6 + 8);
+  lat.initial_edges.reserve(n * 3);
+  for (std::size_t p = 0; p < n; ++p) {
+    if (!is_keypad_letter_key(in[p])) continue;
+    for (char letter : kKeypadLetters[static_cast<std::size_t>(in[p] - '0')])
+      if (letter != 'i' && letter != 'u' && letter != 'v') push_initial(lat.initial_edges, p, p + 1, kInitialPenalty, letter);
+    KeypadWalk w{t, in, p, std::min<std::size_t>(6, n - p), fuzzy, lat.edges};
+    w.visit(0, 0, kNoNode);
+  }
+  sort_and_dedupe(lat.edges);
+  return lat;
+}
+
+std::string format_preedit_with_apostrophes(std::string_view raw,
+                                            std::span<const std::pair<std::uint16_t, std::uint16_t>> spans) {
+  if (spans.empty()) return std::string(raw);
+  std::string out;
+  if (raw.empty()) return out;
+  out.reserve(raw.size() + spans.size());
+  const std::size_t size = raw.size();
+  auto separate = [&out] {
+    if (!out.empty() && out.back() != '\'') out.push_back('\'');
+  };
+  std::size_t prev = 0;  // end of the text consumed so far
+  for (std::size_t i = 0; i < spans.size(); ++i) {
+    const std::size_t start = std::min<std::size_t>(spans[i].first, size);
+    const std::size_t end = std::min<std::size_t>(spans[i].second, size);
+    const std::string_view gap = start > prev ? raw.substr(prev, start - prev) : std::string_view();
+    if (gap != kApostropheChar) out.append(gap);
+    if (i > 0) separate();
+    if (start < end) out.append(raw.substr(start, end - start));
+    prev = std::max(prev, std::max(start, end));
+  }
+  if (prev < size) {
+    const std::string_view rest = raw.substr(prev);
+    if (rest != kApostropheChar) separate();
+    out.append(rest);
+  }
+  return out;
+}
+
+}  // namespace vorn::lattice

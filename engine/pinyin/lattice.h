@@ -1,0 +1,110 @@
+// The syllable lattice: every plausible reading of typed letters (full or
+// double pinyin) or keypad digits as syllables, with a cost per reading, plus
+// the single initials that abbreviated input can stand for.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "pinyin/fuzzy.h"
+#include "pinyin/shuangpin.h"
+#include "pinyin/syllable.h"
+
+namespace vorn {
+
+// Why an edge exists. Value 2 is never produced.
+enum class SyllableEdgeKind : std::uint8_t {
+  Exact = 0,       // the bytes spell the syllable
+  Fuzzy = 1,       // a fuzzy-sound alternative of an exact syllable
+  Incomplete = 3,  // the input's last bytes begin the syllable
+  Typo = 4,        // a typo correction
+};
+
+// Bytes [start, end) of the input read as `syllable` at cost `penalty`
+// (lower is better).
+struct SyllableEdge {
+  std::uint16_t start = 0;
+  std::uint16_t end = 0;
+  SyllableId syllable = 0;
+  std::int16_t penalty = 0;
+  SyllableEdgeKind kind = SyllableEdgeKind::Exact;
+  std::uint8_t pad = 0;
+
+  friend bool operator==(const SyllableEdge&, const SyllableEdge&) = default;
+};
+static_assert(sizeof(SyllableEdge) == 10 && alignof(SyllableEdge) == 2);
+
+// Bytes [start, end) of the input read as an abbreviation: the initial whose
+// first letter is `letter` (zh, ch and sh are edges of two bytes with letter
+// z, c or s).
+struct InitialEdge {
+  std::uint16_t start = 0;
+  std::uint16_t end = 0;
+  std::uint16_t penalty = 0;
+  std::uint8_t letter = 0;
+  std::uint8_t pad = 0;
+
+  friend bool operator==(const InitialEdge&, const InitialEdge&) = default;
+};
+static_assert(sizeof(InitialEdge) == 8 && alignof(InitialEdge) == 2);
+
+struct SyllableLattice {
+  // The input with ASCII A-Z lower-cased; keypad digits as given.
+  std::string input;
+  // Sorted by start ascending, then span descending, penalty ascending and
+  // syllable ascending (keypad: by start, end, syllable); at most one edge per
+  // (start, end, syllable).
+  std::vector<SyllableEdge> edges;
+  // In the order found: by position, a two-byte initial before a one-byte one.
+  std::vector<InitialEdge> initial_edges;
+  // Byte positions of every "'" in the input, ascending.
+  std::vector<std::uint16_t> apostrophes;
+  std::size_t input_len = 0;
+  bool is_t9 = false;
+};
+
+namespace lattice {
+
+// Penalties, on the decoder's cost scale.
+inline constexpr std::int16_t kExactPenalty = 0;
+inline constexpr std::int16_t kFuzzyPenalty = 160;
+inline constexpr std::int16_t kVowelBoundaryPenalty = 220;  // added, saturating at 32767
+inline constexpr std::int16_t kIncompletePenalty = 380;
+inline constexpr std::int16_t kIncompleteSyllableTailPenalty = 900;  // the tail is itself a syllable
+inline constexpr std::uint16_t kInitialPenalty = 420;                // one letter (full pinyin, keypad)
+inline constexpr std::uint16_t kInitialDigraphPenalty = 320;         // zh, ch, sh
+inline constexpr std::uint16_t kInitialVAsYPenalty = 520;            // v read as y
+inline constexpr std::uint16_t kInitialShuangpinPenalty = 380;       // double-pinyin initial key
+
+// Option bits of build_syllable_dag_with_options.
+inline constexpr std::uint8_t kOptionTypoCorrection = 0x01;
+
+// Positions are 16-bit: a longer input is refused and gives an empty lattice
+// (no input, no edges, no initial edges, input_len 0).
+inline constexpr std::size_t kMaxInputBytes = 65535;
+
+// Full pinyin (schema FullPinyin) or a double-pinyin layout (any other
+// value). `options` bit 0 enables typo correction (full pinyin only).
+SyllableLattice build_syllable_dag_with_options(std::string_view input, PinyinSchema schema, FuzzyFlags fuzzy,
+                                                std::uint8_t options);
+
+// build_syllable_dag_with_options with typo correction enabled.
+SyllableLattice build_syllable_dag(std::string_view input, PinyinSchema schema, FuzzyFlags fuzzy);
+
+// Numeric keypad: each digit 2-9 stands for one of its letters (2 abc, 3 def,
+// 4 ghi, 5 jkl, 6 mno, 7 pqrs, 8 tuv, 9 wxyz). is_t9 is true.
+SyllableLattice t9_digits_to_dag(std::string_view digits, FuzzyFlags fuzzy);
+
+// The pre-edit text of `raw` with one "'" between consecutive syllable spans
+// (byte ranges, ascending). Existing apostrophes at a boundary are not
+// doubled. Spans outside `raw` are clamped; nothing is read past its end.
+std::string format_preedit_with_apostrophes(std::string_view raw,
+                                            std::span<const std::pair<std::uint16_t, std::uint16_t>> spans);
+
+}  // namespace lattice
+}  // namespace vorn

@@ -1,0 +1,237 @@
+#include "pinyin/typo.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <unordered_map>
+
+namespace vorn::typo {
+
+namespace {
+
+// Costs of the corrections; lower means the typing error is more likely.
+constexpr std::int16_t kSwapLong = 520;          // swapped neighbours, 3+ letters
+constexpr std::int16_t kSwapShort = 680;         // swapped neighbours, 2 letters
+constexpr std::int16_t kExtraDoubled = 480;      // extra letter equal to a neighbour letter
+constexpr std::int16_t kExtraNearKey = 620;      // extra letter on a key next to a neighbour letter
+constexpr std::int16_t kExtraOther = 820;        // any other extra letter (4+ letters, not first)
+constexpr std::int16_t kNearKeyInner = 600;      // neighbouring key, not the first letter
+constexpr std::int16_t kNearKeyFirst = 740;      // neighbouring key, first letter
+constexpr std::int16_t kNearKeyShort = 900;      // neighbouring key, 2 letters
+constexpr std::int16_t kAnagramSameFirst = 640;  // letters out of order, same first letter
+constexpr std::int16_t kAnagramLong = 760;       // letters out of order, 4+ letters
+constexpr std::int16_t kAnagramShort = 840;      // letters out of order, 3 letters
+constexpr std::int16_t kMissing = 720;           // one letter missing
+
+constexpr std::size_t kMaxCandidates = 8;
+
+// QWERTY neighbours of each key a..z, in the order they are tried.
+constexpr std::array<std::string_view, 26> kNeighbours = {
+    "qwszx",    // a
+    "fghvn",    // b
+    "sdfxv",    // c
+    "wersfxcv", // d
+    "wrsdf",    // e
+    "ertdgcvb", // f
+    "rtyfhvbn", // g
+    "tyugjbnm", // h
+    "uojkl",    // i
+    "yuihknm",  // j
+    "uiojlm",   // k
+    "iopk",     // l
+    "hjkn",     // m
+    "ghjbm",    // n
+    "ipkl",     // o
+    "ol",       // p
+    "was",      // q
+    "etdfg",    // r
+    "qweadzxc", // s
+    "ryfgh",    // t
+    "yihjk",    // u
+    "dfgcb",    // v
+    "qeasd",    // w
+    "asdzc",    // x
+    "tughj",    // y
+    "asx",      // z
+};
+
+std::string_view neighbours_of(char c) { return kNeighbours[static_cast<unsigned char>(c - 'a')]; }
+
+// Key of both indices: the length in the low byte, then up to 7 letters, one
+// per byte (zero bytes pad the unused ones).
+std::uint64_t pack_key(std::string_view letters) {
+  std::uint64_t key = letters.size();
+  for (std::size_t i = 0; i < letters.size() && i < 7; ++i)
+    key |= static_cast<std::uint64_t>(static_cast<unsigned char>(letters[i])) << (8 * (i + 1));
+  return key;
+}
+
+using Index = std::unordered_map<std::uint64_t, std::vector<SyllableId>>;
+
+void add_to_index(Index& index, std::string_view letters, SyllableId id) {
+  auto& list = index[pack_key(letters)];
+  if (list.empty() || list.back() != id) list.push_back(id);
+}
+
+// Sorted letters of every syllable of 3 to 6 letters except hng -> syllables.
+const Index& anagram_index() {
+  static const Index index = [] {
+    Index idx;
+    for (const auto& s : syllable::all_syllables()) {
+      if (s.text.size() < 3 || s.text.size() > 6 || s.text == "hng") continue;
+      std::string sorted(s.text);
+      std::sort(sorted.begin(), sorted.end());
+      add_to_index(idx, sorted, s.id);
+    }
+    return idx;
+  }();
+  return index;
+}
+
+// Each syllable of 4 to 6 letters with one letter after the first removed ->
+// syllables.
+const Index& deletion_index() {
+  static const Index index = [] {
+    Index idx;
+    for (const auto& s : syllable::all_syllables()) {
+      if (s.text.size() < 4 || s.text.size() > 6) continue;
+      for (std::size_t pos = 1; pos < s.text.size(); ++pos) {
+        std::string shorter(s.text);
+        shorter.erase(pos, 1);
+        add_to_index(idx, shorter, s.id);
+      }
+    }
+    return idx;
+  }();
+  return index;
+}
+
+const std::vector<SyllableId>* find_in(const Index& index, std::string_view letters) {
+  auto it = index.find(pack_key(letters));
+  return it == index.end() ? nullptr : &it->second;
+}
+
+bool is_syllable(std::string_view s) { return syllable::lookup_syllable(s).has_value(); }
+
+void push_if_syllable(std::vector<TypoCandidate>& list, std::string_view s, std::int16_t cost) {
+  if (auto id = syllable::lookup_syllable(s)) push_candidate(list, *id, cost);
+}
+
+// Syllables that are never offered as corrections: too short or too rare to
+// be what a mistyped run of letters meant.
+bool is_excluded(std::string_view text) {
+  return text.size() == 1 || text == "ng" || text == "hm" || text == "hng";
+}
+
+}  // namespace
+
+void push_candidate(std::vector<TypoCandidate>& list, SyllableId id, std::int16_t cost) {
+  if (!syllable::is_valid_id(id) || is_excluded(syllable::text_of(id))) return;
+  for (auto& c : list) {
+    if (c.syllable == id) {
+      c.cost = std::min(c.cost, cost);
+      return;
+    }
+  }
+  list.push_back(TypoCandidate{id, cost});
+}
+
+namespace {
+
+void add_swaps(std::vector<TypoCandidate>& out, std::string_view token) {
+  const std::size_t n = token.size();
+  std::string work;
+  for (std::size_t i = 0; i + 1 < n; ++i) {
+    if (token[i] == token[i + 1]) continue;
+    work.assign(token);
+    std::swap(work[i], work[i + 1]);
+    push_if_syllable(out, work, n == 2 ? kSwapShort : kSwapLong);
+  }
+}
+
+void add_extra_letter(std::vector<TypoCandidate>& out, std::string_view token) {
+  const std::size_t n = token.size();
+  std::string work;
+  for (std::size_t i = 0; i < n; ++i) {
+    work.assign(token);
+    work.erase(i, 1);
+    const auto id = syllable::lookup_syllable(work);
+    if (!id) continue;
+    const char removed = token[i];
+    const char before = i > 0 ? token[i - 1] : '\0';
+    const char after = i + 1 < n ? token[i + 1] : '\0';
+    const std::string_view near = neighbours_of(removed);
+    const auto is_near = [&](char c) { return c != '\0' && near.find(c) != std::string_view::npos; };
+    if (removed == before || removed == after) {
+      push_candidate(out, *id, kExtraDoubled);
+    } else if (is_near(before) || is_near(after)) {
+      push_candidate(out, *id, kExtraNearKey);
+    } else if (n > 3 && i != 0) {
+      push_candidate(out, *id, kExtraOther);
+    }
+  }
+}
+
+void add_near_keys(std::vector<TypoCandidate>& out, std::string_view token) {
+  const std::size_t n = token.size();
+  std::string work;
+  for (std::size_t i = 0; i < n; ++i) {
+    const std::int16_t cost = n == 2 ? kNearKeyShort : (i == 0 ? kNearKeyFirst : kNearKeyInner);
+    for (char c : neighbours_of(token[i])) {
+      work.assign(token);
+      work[i] = c;
+      push_if_syllable(out, work, cost);
+    }
+  }
+}
+
+void add_anagrams(std::vector<TypoCandidate>& out, std::string_view token) {
+  std::string sorted(token);
+  std::sort(sorted.begin(), sorted.end());
+  const auto* list = find_in(anagram_index(), sorted);
+  if (list == nullptr) return;
+  for (SyllableId id : *list) {
+    const std::string_view text = syllable::text_of(id);
+    if (text == token) continue;
+    const std::int16_t cost =
+        text.front() == token.front() ? kAnagramSameFirst : (token.size() == 3 ? kAnagramShort : kAnagramLong);
+    push_candidate(out, id, cost);
+  }
+}
+
+void add_missing_letter(std::vector<TypoCandidate>& out, std::string_view token) {
+  const auto* list = find_in(deletion_index(), token);
+  if (list == nullptr) return;
+  for (SyllableId id : *list) push_candidate(out, id, kMissing);
+}
+
+std::vector<TypoCandidate> finish(std::vector<TypoCandidate> out) {
+  std::stable_sort(out.begin(), out.end(), [](const TypoCandidate& a, const TypoCandidate& b) {
+    return a.cost != b.cost ? a.cost < b.cost : a.syllable < b.syllable;
+  });
+  if (out.size() > kMaxCandidates) out.resize(kMaxCandidates);
+  return out;
+}
+
+}  // namespace
+
+std::vector<TypoCandidate> typo_candidates(std::string_view token) {
+  std::vector<TypoCandidate> out;
+  const std::size_t n = token.size();
+  if (n < 2 || n > 7) return out;
+  if (!std::all_of(token.begin(), token.end(), [](char c) { return c >= 'a' && c <= 'z'; })) return out;
+  if (is_syllable(token)) return out;
+
+  if (token.find_first_of("aeiouv") != std::string_view::npos) {
+    if (n <= 6) add_swaps(out, token);
+    if (n >= 3) add_extra_letter(out, token);
+    if (n == 7) return finish(std::move(out));
+    add_near_keys(out, token);
+    if (n == 2) return finish(std::move(out));
+    add_anagrams(out, token);
+  }
+  if (n >= 3 && n <= 5) add_missing_letter(out, token);
+  return finish(std::move(out));
+}
+
+}  // namespace vorn::typo
