@@ -412,6 +412,11 @@ std::vector<BeamPath> beam_search(const BeamContext& ctx, BeamScratch& s) {
       const std::size_t first_row = back_off ? row(1, last.hash) : kNoRow;
       const std::size_t char_row = back_off && last.char_count >= 2 ? row(2, last.char_hash) : kNoRow;
       const std::uint8_t from_kind = st.word == BeamState::kStartWord ? 0 : 1;
+      // Previous words without any bigram record give 0 for every pair:
+      // asked once per state instead of once per word.
+      const bool pair_rows = dict.has_bigrams_from(last.hash);
+      const bool char_rows = char_row != kNoRow && dict.has_bigrams_from(last.char_hash);
+      const bool context_rows = st.context_hash != 0 && dict.has_bigrams_from(st.context_hash);
       // The two-word context "2:" + last + "|" + word, when both are short.
       const bool context_possible = !last.at_start && last.char_count <= 2;
       std::uint32_t context_prefix = 0;
@@ -429,8 +434,8 @@ std::vector<BeamPath> beam_search(const BeamContext& ctx, BeamScratch& s) {
         if (ruled_out(w.end, base + any_bigram_max + user_max)) continue;
 
         std::int32_t& s1 = s.memo[pair_row * width + j];
-        if (s1 == kUnset) s1 = dict.bigram_bonus_hashed(last.hash, w.hashes.whole);
-        const std::int32_t s2 = st.context_hash != 0 ? dict.bigram_bonus_hashed(st.context_hash, w.hashes.whole) : 0;
+        if (s1 == kUnset) s1 = pair_rows ? dict.bigram_bonus_hashed(last.hash, w.hashes.whole) : 0;
+        const std::int32_t s2 = context_rows ? dict.bigram_bonus_hashed(st.context_hash, w.hashes.whole) : 0;
         std::int64_t bigram = 0;
         if (s1 != 0 || s2 != 0) {
           bigram = std::max<std::int64_t>(-1200, std::min<std::int64_t>(std::int64_t{s1} + s2, cfg.bigram_bonus_cap));
@@ -439,13 +444,13 @@ std::vector<BeamPath> beam_search(const BeamContext& ctx, BeamScratch& s) {
           std::int32_t a = 0;
           if (char_row != kNoRow) {
             std::int32_t& m = s.memo[char_row * width + j];
-            if (m == kUnset) m = dict.bigram_bonus_hashed(last.char_hash, w.hashes.whole);
+            if (m == kUnset) m = char_rows ? dict.bigram_bonus_hashed(last.char_hash, w.hashes.whole) : 0;
             a = m;
           }
           std::int32_t b = 0;
           if (w.char_count >= 2) {
             std::int32_t& m = s.memo[first_row * width + j];
-            if (m == kUnset) m = dict.bigram_bonus_hashed(last.hash, w.hashes.first);
+            if (m == kUnset) m = pair_rows ? dict.bigram_bonus_hashed(last.hash, w.hashes.first) : 0;
             b = m;
           }
           bigram = std::min<std::int64_t>(cfg.skip_bigram_cap, std::int64_t{std::max(a, b)} * 9 / 16);

@@ -161,6 +161,20 @@ Result<SystemDict, DictError> SystemDict::from_backing(DictBacking backing) {
   }
   std::fill(dict.buckets_.begin() + last + 1, dict.buckets_.end(), count);
 
+  // Pair filter: one bit per hashed (previous, current) pair, about eight
+  // bits per record. Most pairs the decoder asks about are absent; the
+  // filter answers those from a small array instead of a binary search
+  // through the records.
+  unsigned bits = 16;
+  while (bits < 26 && (std::size_t{1} << bits) < std::size_t{count} * 8) ++bits;
+  dict.pair_filter_shift_ = 64 - bits;
+  dict.pair_filter_.assign((std::size_t{1} << bits) / 64, 0);
+  rec = dict.bigrams_;
+  for (std::uint32_t i = 0; i < count; ++i, rec += kBigramRecordSize) {
+    const std::size_t bit = dict.pair_filter_bit(format::load_u32(rec), format::load_u32(rec + 4));
+    dict.pair_filter_[bit / 64] |= std::uint64_t{1} << (bit % 64);
+  }
+
   dict.backing_ = std::move(backing);  // the bytes stay where they are
   return dict;
 }
@@ -309,6 +323,8 @@ std::vector<DictEntryRef> SystemDict::lookup_initials(std::string_view letters, 
 
 std::int16_t SystemDict::bigram_bonus_hashed(std::uint32_t prev_hash, std::uint32_t curr_hash) const {
   if (prev_hash == 0 || curr_hash == 0 || header_.bigram_count == 0) return 0;
+  const std::size_t bit = pair_filter_bit(prev_hash, curr_hash);
+  if (!(pair_filter_[bit / 64] & (std::uint64_t{1} << (bit % 64)))) return 0;
   const std::uint32_t h = prev_hash >> 16;
   std::size_t lo = buckets_[h];
   std::size_t hi = std::min(buckets_[h + 1], header_.bigram_count);
@@ -329,6 +345,23 @@ std::int16_t SystemDict::bigram_bonus_hashed(std::uint32_t prev_hash, std::uint3
     return format::load_i16(bigrams_ + lo * kBigramRecordSize + 8);
   }
   return 0;
+}
+
+bool SystemDict::has_bigrams_from(std::uint32_t prev_hash) const {
+  if (prev_hash == 0 || header_.bigram_count == 0) return false;
+  const std::uint32_t h = prev_hash >> 16;
+  std::size_t lo = buckets_[h];
+  std::size_t hi = std::min(buckets_[h + 1], header_.bigram_count);
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (format::load_u32(bigrams_ + mid * kBigramRecordSize) < prev_hash) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo < std::min(buckets_[h + 1], header_.bigram_count) &&
+         format::load_u32(bigrams_ + lo * kBigramRecordSize) == prev_hash;
 }
 
 std::int16_t SystemDict::bigram_bonus(std::string_view prev, std::string_view curr) const {

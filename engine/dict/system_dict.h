@@ -96,6 +96,9 @@ class SystemDict {
 
   // The weight of the pair, 0 when absent or either hash is 0.
   std::int16_t bigram_bonus_hashed(std::uint32_t prev_hash, std::uint32_t curr_hash) const;
+  // True when some bigram record has this previous-word hash; a caller
+  // about to look up many pairs from one previous word checks this once.
+  bool has_bigrams_from(std::uint32_t prev_hash) const;
   // 0 when either text is empty.
   std::int16_t bigram_bonus(std::string_view prev, std::string_view curr) const;
 
@@ -130,6 +133,13 @@ class SystemDict {
   // 65537 slots: the bigrams whose previous hash has upper half h are the
   // records [buckets_[h], buckets_[h + 1]).
   std::vector<std::uint32_t> buckets_;
+  // One bit per hashed bigram key: a clear bit means the pair is absent.
+  std::vector<std::uint64_t> pair_filter_;
+  unsigned pair_filter_shift_ = 48;
+  std::size_t pair_filter_bit(std::uint32_t prev, std::uint32_t curr) const {
+    const std::uint64_t key = (std::uint64_t{prev} << 32) | curr;
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> pair_filter_shift_);
+  }
 };
 
 }  // namespace vorn
