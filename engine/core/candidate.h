@@ -42,6 +42,14 @@ struct Candidate {
   std::int32_t score = 0;            // higher is better
   std::uint8_t typo_corrected = 0;   // 1 when read through a typo-corrected syllable
   CandidateKind kind = CandidateKind::Sentence;
+  // The text before conversion to traditional characters, when the decoder
+  // converted `text`; empty otherwise (then `text` is unconverted). Learning
+  // and the bigram context use the unconverted text, so that what is learned
+  // in either character set serves both.
+  std::string source_text;
+
+  // The unconverted (simplified) text: source_text when set, else text.
+  std::string_view unconverted_text() const { return source_text.empty() ? std::string_view(text) : source_text; }
 
   bool operator==(const Candidate&) const = default;
 };

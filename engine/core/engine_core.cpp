@@ -1,0 +1,232 @@
+#include "core/engine_core.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <exception>
+#include <system_error>
+
+#include "base/file.h"
+#include "base/utf8.h"
+#include "dict/tsv.h"
+#include "dict/user_lexicon_files.h"
+
+namespace vorn {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+thread_local int t_locks_held = 0;
+
+// A file "exists" when its metadata can be read.
+bool file_exists(const fs::path& path) {
+  std::error_code ec;
+  const fs::file_status st = fs::status(path, ec);
+  return !ec && fs::exists(st);
+}
+
+DictError io_error(const std::error_code& ec) { return DictError::io(ec.message()); }
+
+// Steps 5 to 9 of creation: the user lexicon from the files of `dir`, in
+// their fixed order. Nothing here changes a file.
+Result<UserLexicon, DictError> load_user_lexicon(const fs::path& dir) {
+  UserLexicon lex = UserLexicon::in_memory();
+  lex.set_base_dir(dir);
+
+  const fs::path snapshot = dir / user_lexicon::kSnapshotFile;
+  if (file_exists(snapshot)) {
+    if (auto st = lex.load_snapshot(snapshot); !st) return make_err(st.error());
+  }
+  const fs::path compact_log = dir / user_lexicon::kWalCompactFile;
+  if (file_exists(compact_log)) {
+    if (auto r = lex.replay_wal(compact_log, lex.snapshot_seq()); !r) return make_err(r.error());
+  }
+  const fs::path live_log = dir / user_lexicon::kWalFile;
+  if (file_exists(live_log)) {
+    if (auto r = lex.replay_wal(live_log, std::max(lex.snapshot_seq(), lex.last_seq())); !r)
+      return make_err(r.error());
+    // Compaction counts the log's bytes from its present size.
+    std::error_code ec;
+    const std::uintmax_t size = fs::file_size(live_log, ec);
+    lex.set_wal_bytes(ec ? 0 : static_cast<std::uint64_t>(size));
+  }
+  return Result<UserLexicon, DictError>(std::move(lex));
+}
+
+// The custom phrases of custom_phrases.tsv; none when the file is missing,
+// unreadable or not UTF-8.
+std::vector<CustomPhrase> read_custom_phrases(const fs::path& dir) {
+  const fs::path path = dir / engine_core::kCustomPhrasesFile;
+  if (!file_exists(path)) return {};
+  auto text = file::read_file(path);
+  if (!text || !utf8::is_valid(*text)) return {};
+  return tsv::parse_custom_phrases(*text);
+}
+
+// The settings of config.json; the defaults when it is missing, unreadable
+// or invalid.
+EngineConfig read_config(const fs::path& dir) {
+  auto text = file::read_file(dir / engine_core::kConfigFile);
+  if (!text) return EngineConfig{};
+  auto config = EngineConfig::deserialize(*text);
+  if (!config) return EngineConfig{};
+  return std::move(config).value();
+}
+
+Result<std::shared_ptr<VornEngineCore>, DictError> create_core(std::string_view dict_path,
+                                                               std::string_view user_dir) {
+  // 1. Both paths must be UTF-8.
+  if (!utf8::is_valid(dict_path) || !utf8::is_valid(user_dir))
+    return make_err(DictError::io("path is not valid UTF-8"));
+  const fs::path dict_file{std::string(dict_path)};
+  const fs::path dir{std::string(user_dir)};
+
+  // 2, 3. Map the dictionary and check it.
+  auto backing = DictBacking::map_file(dict_file);
+  if (!backing) return make_err(backing.error());
+  auto dict = SystemDict::from_backing(std::move(backing).value());
+  if (!dict) return make_err(dict.error());
+
+  // 4. The user directory, with any missing parents (0777 before the umask).
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) return make_err(io_error(ec));
+  if (!fs::is_directory(dir, ec)) return make_err(ec ? io_error(ec) : DictError::io("not a directory"));
+
+  // 5, 7, 8, 9. The user lexicon.
+  auto lexicon = load_user_lexicon(dir);
+  if (!lexicon) return make_err(lexicon.error());
+
+  // 6. The leftover temporary snapshot. It is deleted only once the lexicon
+  // has loaded, so that a failed creation leaves every file as it was (the
+  // half-written snapshot may then be all that can be saved by hand).
+  fs::remove(dir / user_lexicon::kSnapshotTmpFile, ec);
+
+  // 10. Custom phrases, then 11. the settings.
+  lexicon->set_custom_phrases(read_custom_phrases(dir));
+  EngineConfig config = read_config(dir);
+
+  // 12.
+  return VornEngineCore::from_parts(std::make_shared<const SystemDict>(std::move(dict).value()),
+                                    std::move(lexicon).value(), std::move(config));
+}
+
+}  // namespace
+
+namespace engine_core {
+
+int locks_held_by_this_thread() { return t_locks_held; }
+
+}  // namespace engine_core
+
+VornEngineCore::LockScope::LockScope() {
+  if (t_locks_held != 0) {
+    std::fputs("vorn: an engine core lock was requested by a thread that already holds one\n", stderr);
+    std::abort();
+  }
+  ++t_locks_held;
+}
+
+VornEngineCore::LockScope::~LockScope() { --t_locks_held; }
+
+Result<std::shared_ptr<VornEngineCore>, DictError> VornEngineCore::create(std::string_view dict_path,
+                                                                         std::string_view user_dir) {
+  try {
+    return create_core(dict_path, user_dir);
+  } catch (const std::exception& e) {
+    // Allocation failures and the like: nothing is half-built.
+    return make_err(DictError::io(e.what()));
+  }
+}
+
+std::shared_ptr<VornEngineCore> VornEngineCore::from_parts(std::shared_ptr<const SystemDict> dict,
+                                                           UserLexicon lexicon, EngineConfig config) {
+  return std::make_shared<VornEngineCore>(Token{}, std::move(dict), std::move(lexicon), std::move(config));
+}
+
+VornEngineCore::VornEngineCore(Token, std::shared_ptr<const SystemDict> dict, UserLexicon lexicon,
+                               EngineConfig config)
+    : dict_(std::move(dict)), lexicon_(std::move(lexicon)), config_(std::move(config)) {}
+
+EngineConfig VornEngineCore::config_copy() const {
+  return with_config_read([](const EngineConfig& c) { return c; });
+}
+
+void VornEngineCore::set_config(EngineConfig config) {
+  update_config([&config](EngineConfig& c) { c = std::move(config); });
+}
+
+bool VornEngineCore::set_config_json(std::string_view json) {
+  auto parsed = EngineConfig::deserialize(json);
+  if (!parsed) return false;
+  set_config(std::move(parsed).value());
+  return true;
+}
+
+std::string VornEngineCore::config_json() const { return config_copy().serialize(); }
+
+EngineStats VornEngineCore::stats() const {
+  EngineStats s;
+  s.system_entries = dict_->entry_count();
+  s.system_bigrams = dict_->bigram_count();
+  const UserLexiconStats u = with_lexicon_read([](const UserLexicon& lex) { return lex.stats(); });
+  s.user_words = u.words;
+  s.user_commits = u.total_commits;
+  s.user_bigrams = u.bigrams;
+  s.suppressed_words = u.suppressed;
+  s.custom_phrases = u.custom_phrases;
+  return s;
+}
+
+void VornEngineCore::reload_custom_phrases_tsv(std::string_view text) {
+  std::vector<CustomPhrase> phrases = tsv::parse_custom_phrases(text);
+  with_lexicon_write([&phrases](UserLexicon& lex) { lex.set_custom_phrases(std::move(phrases)); });
+}
+
+Status<DictError> VornEngineCore::shutdown() {
+  return with_lexicon_write([](UserLexicon& lex) { return lex.shutdown_compact(); });
+}
+
+void VornEngineCore::note_rejected_candidate(std::string_view raw_input, std::string_view text,
+                                             std::uint64_t time_ms) {
+  if (raw_input.empty() || text.empty()) return;
+  const LockScope scope;
+  const std::unique_lock lock(rejected_mutex_);
+  if (rejected_.size() >= engine_core::kMaxRejectedInputs) rejected_.clear();
+  auto it = rejected_.find(raw_input);
+  if (it == rejected_.end()) it = rejected_.emplace(std::string(raw_input), std::vector<RejectedCandidate>{}).first;
+  std::vector<RejectedCandidate>& list = it->second;
+  for (RejectedCandidate& r : list) {
+    if (r.text == text) {
+      r.timestamp_ms = time_ms;
+      return;
+    }
+  }
+  list.push_back(RejectedCandidate{std::string(text), time_ms});
+  if (list.size() > engine_core::kMaxRejectedTexts) list.erase(list.begin());
+}
+
+void VornEngineCore::clear_rejected_candidate(std::string_view raw_input, std::string_view text) {
+  const LockScope scope;
+  const std::unique_lock lock(rejected_mutex_);
+  auto it = rejected_.find(raw_input);
+  if (it == rejected_.end()) return;
+  std::erase_if(it->second, [text](const RejectedCandidate& r) { return r.text == text; });
+  if (it->second.empty()) rejected_.erase(it);
+}
+
+std::vector<std::string> VornEngineCore::rejected_texts(std::string_view raw_input, std::uint64_t now_ms) const {
+  std::vector<std::string> out;
+  const LockScope scope;
+  const std::shared_lock lock(rejected_mutex_);
+  auto it = rejected_.find(raw_input);
+  if (it == rejected_.end()) return out;
+  for (const RejectedCandidate& r : it->second) {
+    const std::uint64_t age = now_ms > r.timestamp_ms ? now_ms - r.timestamp_ms : 0;
+    if (age <= engine_core::kRejectionLifetimeMs) out.push_back(r.text);
+  }
+  return out;
+}
+
+}  // namespace vorn

@@ -1,0 +1,200 @@
+// The state every input session of one engine shares: the read-only system
+// dictionary, the learning user lexicon, the settings and the memory of
+// candidates the user has just turned down; its creation from a dictionary
+// file and a user directory, its statistics and its shutdown.
+//
+// Locking. The lexicon, the settings and the rejected-candidate memory each
+// sit behind their own read-write lock. Callers reach the lexicon and the
+// settings only through the accessors below, which run one step under one
+// lock and release it. No thread ever holds two of these locks at once: an
+// accessor entered while the same thread already holds one of them (a
+// callable that calls back into a core) is a programming error that would
+// risk a deadlock, and stops the process at once with a message instead.
+// The dictionary is immutable and needs no lock.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "base/result.h"
+#include "core/config.h"
+#include "dict/format.h"
+#include "dict/system_dict.h"
+#include "dict/user_lexicon.h"
+
+namespace vorn {
+
+// The engine's statistics, in the order of their meaning: the dictionary's
+// two counts and the first five counters of UserLexiconStats.
+struct EngineStats {
+  std::uint32_t system_entries = 0;    // "systemEntries"
+  std::uint32_t system_bigrams = 0;    // "systemBigrams"
+  std::uint64_t user_words = 0;        // "userWords"
+  std::uint64_t user_commits = 0;      // "userCommits"
+  std::uint64_t user_bigrams = 0;      // "userBigrams"
+  std::uint64_t suppressed_words = 0;  // "suppressedWords"
+  std::uint64_t custom_phrases = 0;    // "customPhrases"
+  bool operator==(const EngineStats&) const = default;
+};
+
+// A candidate text the user turned down, with the time of that key event.
+struct RejectedCandidate {
+  std::string text;
+  std::uint64_t timestamp_ms = 0;
+  bool operator==(const RejectedCandidate&) const = default;
+};
+
+namespace engine_core {
+
+// The files the engine reads from the user directory at creation.
+inline constexpr std::string_view kConfigFile = "config.json";
+inline constexpr std::string_view kCustomPhrasesFile = "custom_phrases.tsv";
+
+// Limits of the rejected-candidate memory.
+inline constexpr std::size_t kMaxRejectedInputs = 512;
+inline constexpr std::size_t kMaxRejectedTexts = 8;
+inline constexpr std::uint64_t kRejectionLifetimeMs = 10000;
+
+// How many of the engine cores' locks the calling thread holds (0 or 1).
+int locks_held_by_this_thread();
+
+}  // namespace engine_core
+
+class VornEngineCore {
+  struct Token {};
+
+ public:
+  // Creates a core from the dictionary file and the user directory, both
+  // UTF-8 paths: maps and checks the dictionary, creates the user directory
+  // with its parents, loads the user lexicon (snapshot, then the compaction
+  // log, then the live log, each with its sequence filter), deletes a
+  // leftover temporary snapshot, reads the custom phrases and the settings.
+  // Fails on a path that is not UTF-8, a dictionary that cannot be mapped or
+  // fails its checks, a user directory that cannot be created, a bad
+  // snapshot, or a lexicon file that exists but cannot be read; a failed
+  // creation changes no file. An unreadable custom-phrase file gives no
+  // phrases and an unreadable or invalid config.json the default settings.
+  static Result<std::shared_ptr<VornEngineCore>, DictError> create(std::string_view dict_path,
+                                                                  std::string_view user_dir);
+
+  // Wraps ready parts; the rejected-candidate memory starts empty.
+  static std::shared_ptr<VornEngineCore> from_parts(std::shared_ptr<const SystemDict> dict, UserLexicon lexicon,
+                                                    EngineConfig config);
+
+  VornEngineCore(Token, std::shared_ptr<const SystemDict> dict, UserLexicon lexicon, EngineConfig config);
+  VornEngineCore(const VornEngineCore&) = delete;
+  VornEngineCore& operator=(const VornEngineCore&) = delete;
+
+  // ---- Dictionary (no lock).
+  const SystemDict& system_dict() const { return *dict_; }
+  const std::shared_ptr<const SystemDict>& shared_system_dict() const { return dict_; }
+
+  // ---- User lexicon. f(const UserLexicon&) under the read lock (lookups,
+  // statistics, export); f(UserLexicon&) under the write lock (learning,
+  // suppression, import, flush, reset). Returns f's result by value; a view
+  // f takes of the lexicon (a span, a string_view) must not outlive the call.
+  template <typename F>
+  auto with_lexicon_read(F&& f) const {
+    const LockScope scope;
+    const std::shared_lock lock(lexicon_mutex_);
+    return std::forward<F>(f)(static_cast<const UserLexicon&>(lexicon_));
+  }
+  template <typename F>
+  auto with_lexicon_write(F&& f) {
+    const LockScope scope;
+    const std::unique_lock lock(lexicon_mutex_);
+    return std::forward<F>(f)(lexicon_);
+  }
+
+  // ---- Settings.
+  // A copy of the settings, taken under the read lock.
+  EngineConfig config_copy() const;
+  // f(const EngineConfig&) under the read lock, for a reader that needs only
+  // a few fields; returns f's result by value.
+  template <typename F>
+  auto with_config_read(F&& f) const {
+    const LockScope scope;
+    const std::shared_lock lock(config_mutex_);
+    return std::forward<F>(f)(static_cast<const EngineConfig&>(config_));
+  }
+  // f(EngineConfig&) under the write lock (the charset and punctuation
+  // toggles flip one field); returns f's result by value.
+  template <typename F>
+  auto update_config(F&& f) {
+    const LockScope scope;
+    const std::unique_lock lock(config_mutex_);
+    return std::forward<F>(f)(config_);
+  }
+  // Replaces the whole record.
+  void set_config(EngineConfig config);
+  // Parses a settings text outside the lock and, when it is valid, replaces
+  // the whole record; false (settings unchanged) otherwise.
+  bool set_config_json(std::string_view json);
+  // The settings as compact JSON (copied under the read lock, written outside).
+  std::string config_json() const;
+
+  // ---- Statistics: the dictionary's counts and the lexicon's counters, the
+  // latter read under the lexicon's read lock.
+  EngineStats stats() const;
+
+  // Replaces the custom phrases with those of a custom-phrase text (rows
+  // code, text, optional rank); the text is parsed outside the lock.
+  void reload_custom_phrases_tsv(std::string_view text);
+
+  // The final compaction (UserLexicon::shutdown_compact) under the write lock.
+  Status<DictError> shutdown();
+
+  // ---- Rejected-candidate memory. `raw_input` is the composition's raw
+  // text, lower-cased by the caller; times are the key events' timestamps.
+
+  // Remembers that `text` was turned down for `raw_input` at `time_ms`.
+  // Ignored when either is empty. A map already holding 512 raw inputs is
+  // emptied first; a text noted again only takes the new time; a ninth text
+  // for one raw input drops the oldest.
+  void note_rejected_candidate(std::string_view raw_input, std::string_view text, std::uint64_t time_ms);
+  // Forgets every note of `text` for `raw_input`.
+  void clear_rejected_candidate(std::string_view raw_input, std::string_view text);
+  // The texts turned down for `raw_input` at most 10,000 ms before `now_ms`
+  // (a note stamped after `now_ms` counts as age 0), in the order noted.
+  std::vector<std::string> rejected_texts(std::string_view raw_input, std::uint64_t now_ms) const;
+
+ private:
+  // Marks the calling thread as holding one of the cores' locks for its
+  // lifetime; stops the process when the thread already holds one.
+  class LockScope {
+   public:
+    LockScope();
+    ~LockScope();
+    LockScope(const LockScope&) = delete;
+    LockScope& operator=(const LockScope&) = delete;
+  };
+
+  struct StringHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+  };
+  using RejectedMap =
+      std::unordered_map<std::string, std::vector<RejectedCandidate>, StringHash, std::equal_to<>>;
+
+  const std::shared_ptr<const SystemDict> dict_;
+
+  mutable std::shared_mutex lexicon_mutex_;
+  UserLexicon lexicon_;
+
+  mutable std::shared_mutex config_mutex_;
+  EngineConfig config_;
+
+  mutable std::shared_mutex rejected_mutex_;
+  RejectedMap rejected_;
+};
+
+}  // namespace vorn

@@ -1,0 +1,422 @@
+#include "core/ranking.h"
+
+#include <algorithm>
+#include <optional>
+
+#include "base/checked.h"
+#include "base/hash.h"
+#include "base/text.h"
+#include "base/utf8.h"
+#include "core/macros.h"
+
+namespace vorn {
+namespace decoder {
+namespace {
+
+constexpr std::size_t kMaxFullStepInput = 8;
+constexpr std::size_t kMaxAbbrevLetters = 8;
+constexpr std::size_t kMaxAbbrevMatches = 16;
+
+class AbbrevSearch {
+ public:
+  AbbrevSearch(std::span<const std::vector<AbbrevStep>> steps, std::span<const std::uint16_t> apostrophes,
+               std::size_t input_len)
+      : steps_(steps), apostrophes_(apostrophes), input_len_(input_len) {}
+
+  std::vector<AbbrevMatch> run() {
+    visit(0);
+    return std::move(matches_);
+  }
+
+ private:
+  bool is_apostrophe(std::size_t pos) const {
+    return std::binary_search(apostrophes_.begin(), apostrophes_.end(), pos,
+                              [](auto a, auto b) { return std::size_t(a) < std::size_t(b); });
+  }
+
+  void visit(std::size_t pos) {
+    if (pos >= input_len_) {
+      if (pos == input_len_ && letters_.size() > 1) matches_.push_back(AbbrevMatch{letters_, full_, pos});
+      return;
+    }
+    if (is_apostrophe(pos)) ++pos;
+    if (pos >= steps_.size()) return;
+    for (const AbbrevStep& step : steps_[pos]) {
+      if (letters_.size() >= kMaxAbbrevLetters || matches_.size() >= kMaxAbbrevMatches) break;
+      if (step.end <= pos) continue;  // a step must move forward
+      letters_.push_back(static_cast<char>(step.letter));
+      if (step.full != 0) full_.emplace_back(static_cast<std::uint8_t>(letters_.size() - 1), step.syllable);
+      visit(step.end);
+      if (step.full != 0) full_.pop_back();
+      letters_.pop_back();
+    }
+  }
+
+  std::span<const std::vector<AbbrevStep>> steps_;
+  std::span<const std::uint16_t> apostrophes_;
+  std::size_t input_len_;
+  std::string letters_;
+  std::vector<std::pair<std::uint8_t, SyllableId>> full_;
+  std::vector<AbbrevMatch> matches_;
+};
+
+}  // namespace
+
+std::vector<std::vector<AbbrevStep>> abbrev_steps(const SyllableLattice& lattice) {
+  const std::size_t len = lattice.input_len;
+  std::vector<std::vector<AbbrevStep>> steps(len);
+  if (len <= kMaxFullStepInput) {
+    for (const SyllableEdge& e : lattice.edges) {
+      if (e.kind != SyllableEdgeKind::Exact || e.start >= len || e.end > len || e.end < e.start + 2) continue;
+      const std::string_view spelling = syllable::text_of(e.syllable);
+      if (spelling.empty()) continue;
+      steps[e.start].push_back(AbbrevStep{1, static_cast<std::uint8_t>(spelling.front()), e.syllable, e.end});
+    }
+  }
+  for (const InitialEdge& e : lattice.initial_edges) {
+    if (e.start >= len || e.end > len || e.end <= e.start) continue;
+    steps[e.start].push_back(AbbrevStep{0, e.letter, 0, e.end});
+  }
+  return steps;
+}
+
+std::vector<AbbrevMatch> abbrev_dfs(std::span<const std::vector<AbbrevStep>> steps,
+                                    std::span<const std::uint16_t> apostrophes, std::size_t input_len) {
+  return AbbrevSearch(steps, apostrophes, input_len).run();
+}
+
+}  // namespace decoder
+
+namespace ranking {
+namespace {
+
+std::int32_t clamp_i32(std::int64_t v) { return saturating_cast<std::int32_t>(v); }
+
+constexpr std::int32_t kCustomPhraseBase = 5000;
+constexpr std::int32_t kCustomPhraseRankStep = 20;
+constexpr std::int32_t kWordPerSyllable = 180;
+constexpr std::int32_t kWholeInputCover = 400;
+constexpr std::int32_t kIncompleteLongCover = -250;
+constexpr std::int32_t kInitialLetterBase = 11400;
+constexpr std::size_t kInitialLetterMax = 8;
+constexpr std::size_t kAbbrevMinInput = 2;
+constexpr std::size_t kAbbrevMaxInput = 10;
+constexpr std::size_t kAbbrevKeptMatches = 6;
+constexpr std::size_t kAbbrevUserMax = 5;
+constexpr std::size_t kAbbrevSystemMax = 10;
+constexpr std::int32_t kAbbrevPerEnd = 1100;
+constexpr std::int32_t kAbbrevUserBonus = 1500;
+constexpr std::int32_t kAbbrevPerFull = 350;
+constexpr std::int32_t kAbbrevWholeInput = 2600;
+constexpr std::int32_t kAbbrevPartial = -400;
+constexpr std::int32_t kEnglishTyped = 15000;
+constexpr std::int32_t kEnglishPrefix = 13000;
+constexpr std::size_t kEnglishPrefixMax = 3;
+
+Candidate make(std::string text, CandidateKind kind, std::size_t consumed, std::int64_t score, bool typo = false) {
+  Candidate c;
+  c.text = std::move(text);
+  c.kind = kind;
+  c.consumed = consumed;
+  c.score = clamp_i32(score);
+  c.typo_corrected = typo ? 1 : 0;
+  c.comment = std::string(candidate::comment_for(kind, typo));
+  return c;
+}
+
+bool is_whole_input_user(const Candidate& c, std::size_t n) {
+  return c.consumed == n && (c.kind == CandidateKind::UserWord || c.kind == CandidateKind::CustomPhrase);
+}
+
+bool is_single_chinese(const Candidate& c) {
+  return !candidate::is_literal_kind(c.kind) && utf8::count_scalars(c.text) == 1;
+}
+
+bool ascii_iequal(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (text::ascii_lower(a[i]) != text::ascii_lower(b[i])) return false;
+  }
+  return true;
+}
+
+void add_sentences(const AssemblyContext& ctx, std::vector<Candidate>& out) {
+  const EngineConfig& cfg = ctx.config;
+  const std::size_t n = ctx.composition.size();
+  std::size_t made = 0;
+  for (const BeamPath& path : ctx.paths) {
+    if (path.words.size() < 2) continue;
+    if (made == cfg.sentence_rank_bonus.size()) break;
+    std::string text;
+    bool typo = false;
+    Candidate c;
+    for (const WordEdge& w : path.words) {
+      text += w.text;
+      typo = typo || w.typo != 0;
+      c.syllables.insert(c.syllables.end(), w.syllable_list().begin(), w.syllable_list().end());
+      c.spans.insert(c.spans.end(), w.span_list().begin(), w.span_list().end());
+    }
+    const std::int64_t score = std::int64_t{path.score} + cfg.path_score_base +
+                               std::int64_t{cfg.path_score_per_unit} * static_cast<std::int64_t>(n) +
+                               cfg.sentence_rank_bonus[made];
+    Candidate made_c = make(std::move(text), CandidateKind::Sentence, n, score, typo);
+    made_c.syllables = std::move(c.syllables);
+    made_c.spans = std::move(c.spans);
+    out.push_back(std::move(made_c));
+    ++made;
+  }
+}
+
+void add_words(const AssemblyContext& ctx, std::vector<Candidate>& out) {
+  const EngineConfig& cfg = ctx.config;
+  const std::size_t n = ctx.composition.size();
+  std::vector<const WordEdge*> first;
+  for (const WordEdge& w : ctx.words) {
+    if (w.start == 0) first.push_back(&w);
+  }
+  std::stable_sort(first.begin(), first.end(), [n](const WordEdge* a, const WordEdge* b) {
+    const bool a_whole = a->end == n;
+    const bool b_whole = b->end == n;
+    if (a_whole != b_whole) return a_whole;
+    if (a->syllable_count != b->syllable_count) return a->syllable_count > b->syllable_count;
+    return a->score > b->score;
+  });
+  if (first.size() > kMaxWordCandidates) first.resize(kMaxWordCandidates);
+  for (const WordEdge* w : first) {
+    std::int64_t cover = 0;
+    if (w->end == n) {
+      cover = std::int64_t{cfg.path_score_base} - cfg.word_penalty +
+              (w->incomplete != 0 && w->syllable_count >= 3 ? kIncompleteLongCover : kWholeInputCover);
+    }
+    const std::int64_t score = std::int64_t{cfg.path_score_per_unit} * w->end + cover +
+                               std::int64_t{kWordPerSyllable} * w->syllable_count + w->score;
+    const CandidateKind kind = w->from_user != 0          ? CandidateKind::UserWord
+                               : w->syllable_count == 1 ? CandidateKind::SystemChar
+                                                        : CandidateKind::SystemWord;
+    Candidate c = make(std::string(w->text), kind, w->end, score, w->typo != 0);
+    c.syllables.assign(w->syllable_list().begin(), w->syllable_list().end());
+    c.spans.assign(w->span_list().begin(), w->span_list().end());
+    out.push_back(std::move(c));
+  }
+}
+
+void add_initial_letter(const AssemblyContext& ctx, std::vector<Candidate>& out) {
+  if (!ctx.config.enable_abbrev_pinyin || ctx.lattice.input_len != 1 || ctx.lowered.size() != 1 ||
+      !text::is_ascii_lower(ctx.lowered[0])) {
+    return;
+  }
+  for (const ScoredWord& w : ctx.lexicon.lookup_initials(ctx.lowered, ctx.now_ms, kInitialLetterMax)) {
+    Candidate c = make(w.word, CandidateKind::UserWord, 1, std::int64_t{w.score} + kInitialLetterBase);
+    c.comment.clear();
+    c.spans.push_back(ByteSpan{0, 1});
+    out.push_back(std::move(c));
+  }
+}
+
+void add_abbreviations(const AssemblyContext& ctx, std::vector<Candidate>& out) {
+  const std::size_t len = ctx.lattice.input_len;
+  if (!ctx.config.enable_abbrev_pinyin || len < kAbbrevMinInput || len > kAbbrevMaxInput) return;
+  const std::size_t n = ctx.composition.size();
+  const auto steps = decoder::abbrev_steps(ctx.lattice);
+  std::vector<AbbrevMatch> matches = decoder::abbrev_dfs(steps, ctx.lattice.apostrophes, len);
+  std::stable_sort(matches.begin(), matches.end(), [](const AbbrevMatch& a, const AbbrevMatch& b) {
+    if (a.end != b.end) return a.end > b.end;
+    if (a.full.size() != b.full.size()) return a.full.size() > b.full.size();
+    return a.letters.size() > b.letters.size();
+  });
+  matches.erase(std::unique(matches.begin(), matches.end()), matches.end());
+  if (matches.size() > kAbbrevKeptMatches) matches.resize(kAbbrevKeptMatches);
+
+  std::vector<DictEntryRef> entries;
+  for (const AbbrevMatch& m : matches) {
+    const std::int64_t base = std::int64_t{kAbbrevPerEnd} * static_cast<std::int64_t>(m.end);
+    if (m.full.empty()) {
+      for (const ScoredWord& w : ctx.lexicon.lookup_initials(m.letters, ctx.now_ms, kAbbrevUserMax)) {
+        out.push_back(make(w.word, CandidateKind::Abbreviation, m.end, std::int64_t{w.score} + base + kAbbrevUserBonus));
+      }
+    }
+    ctx.dict.lookup_initials_into(m.letters, kAbbrevSystemMax, entries);
+    for (const DictEntryRef& e : entries) {
+      if (ctx.lexicon.is_suppressed(e.text)) continue;
+      const bool agrees = std::all_of(m.full.begin(), m.full.end(), [&e](const auto& pair) {
+        return pair.first < e.syllable_count && e.syllable_at(pair.first) == pair.second;
+      });
+      if (!agrees) continue;
+      const std::int64_t score = std::int64_t{e.score} + base +
+                                 std::int64_t{kAbbrevPerFull} * static_cast<std::int64_t>(m.full.size()) +
+                                 (m.end == n ? kAbbrevWholeInput : kAbbrevPartial);
+      Candidate c = make(std::string(e.text), CandidateKind::Abbreviation, m.end, score);
+      c.syllables = e.syllables();
+      out.push_back(std::move(c));
+    }
+  }
+}
+
+}  // namespace
+
+std::size_t page_size_of(const EngineConfig& config) {
+  return static_cast<std::size_t>(std::clamp<std::uint64_t>(config.page_size, 5, 9));
+}
+
+std::vector<Candidate> collect(const AssemblyContext& ctx) {
+  std::vector<Candidate> out;
+  const std::size_t n = ctx.composition.size();
+  for (const CustomPhrase& p : ctx.lexicon.lookup_custom_phrases(ctx.lowered)) {
+    out.push_back(make(p.text, CandidateKind::CustomPhrase, n,
+                       std::int64_t{kCustomPhraseBase} - std::int64_t{kCustomPhraseRankStep} * p.rank));
+  }
+  if (ctx.config.enable_macros) {
+    for (Candidate& c : macros::dynamic_macro_candidates(ctx.lowered, ctx.now_ms, ctx.utc_offset_minutes)) {
+      out.push_back(std::move(c));
+    }
+  }
+  add_sentences(ctx, out);
+  add_words(ctx, out);
+  add_initial_letter(ctx, out);
+  add_abbreviations(ctx, out);
+  return out;
+}
+
+std::vector<Candidate> rank_and_filter(std::vector<Candidate> all, const SystemDict& dict,
+                                       const UserLexicon& lexicon, CharsetMode charset) {
+  std::stable_sort(all.begin(), all.end(), [](const Candidate& a, const Candidate& b) {
+    if (a.score != b.score) return a.score > b.score;
+    return a.consumed > b.consumed;
+  });
+  std::vector<Candidate> kept;
+  kept.reserve(std::min(all.size(), kMaxCandidates));
+  std::vector<std::uint32_t> kept_hashes;
+  for (Candidate& c : all) {
+    if (kept.size() >= kMaxCandidates) break;
+    if (lexicon.is_suppressed(c.text)) continue;
+    if (charset == CharsetMode::Traditional && !candidate::is_literal_kind(c.kind)) {
+      std::string converted = dict.convert_s2t(c.text);
+      if (converted != c.text) {
+        // The user may have deleted the text as it was shown.
+        if (lexicon.is_suppressed(converted)) continue;
+        c.source_text = std::move(c.text);
+        c.text = std::move(converted);
+      }
+    }
+    const std::uint32_t h = hash::fnv1a32(std::string_view(c.text));
+    bool repeated = false;
+    for (std::size_t i = 0; i < kept.size() && !repeated; ++i) repeated = kept_hashes[i] == h && kept[i].text == c.text;
+    if (repeated) continue;
+    kept_hashes.push_back(h);
+    kept.push_back(std::move(c));
+  }
+  return kept;
+}
+
+void place_sentences(std::vector<Candidate>& list, std::size_t page_size, std::size_t n) {
+  const std::size_t last_slot = page_size - 1;
+  std::vector<Candidate> moved;
+  std::vector<Candidate> rest;
+  rest.reserve(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (i >= last_slot && list[i].kind == CandidateKind::Sentence) {
+      moved.push_back(std::move(list[i]));
+    } else {
+      rest.push_back(std::move(list[i]));
+    }
+  }
+  if (moved.empty()) {
+    list = std::move(rest);
+    return;
+  }
+  list = std::move(rest);
+  for (Candidate& s : moved) {
+    std::size_t i = 0;
+    while (i < list.size()) {
+      const Candidate& c = list[i];
+      const bool outranks = c.consumed >= n && c.score > s.score;
+      if (!is_whole_input_user(c, n) && !outranks) break;
+      ++i;
+    }
+    std::size_t at;
+    if (i < last_slot) {
+      at = i;
+    } else {
+      const std::size_t m = std::min(list.size(), last_slot);
+      std::optional<std::size_t> first_other;
+      for (std::size_t k = m; k-- > 0;) {
+        if (!is_whole_input_user(list[k], n)) {
+          first_other = k;
+          break;
+        }
+      }
+      at = first_other ? *first_other : std::min(page_size, list.size());
+    }
+    list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), std::move(s));
+  }
+}
+
+void add_english(std::vector<Candidate>& list, std::string_view composition, std::string_view lowered, bool keypad,
+                 const UserLexicon& lexicon, const EngineConfig& config, std::uint64_t now_ms) {
+  const std::size_t n = composition.size();
+  const bool english_ok = n != 1 && n != 0 && !keypad &&
+                          std::all_of(composition.begin(), composition.end(), text::is_ascii_alpha);
+  const bool has_upper =
+      std::any_of(composition.begin(), composition.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
+  const bool no_clean = std::none_of(list.begin(), list.end(), [n](const Candidate& c) {
+    return c.consumed >= n && c.typo_corrected == 0 && static_cast<std::uint8_t>(c.kind) < 6;
+  });
+  const bool camel = config.auto_english_camelcase && has_upper;
+
+  std::vector<Candidate> english;
+  bool found = false;
+  if (english_ok && config.enable_english_candidates) {
+    const std::optional<ScoredWord> exact = lexicon.lookup_english_exact(lowered, now_ms);
+    std::vector<ScoredWord> prefixes;
+    if (n >= 3) prefixes = lexicon.lookup_english_prefix(lowered, now_ms, kEnglishPrefixMax);
+    found = exact.has_value() || !prefixes.empty();
+    std::optional<std::int64_t> typed;
+    if (exact) {
+      typed = std::int64_t{exact->score} + kEnglishTyped;
+    } else if (!prefixes.empty() || no_clean) {
+      typed = kEnglishTyped;
+    }
+    if (typed) {
+      if (!lexicon.is_suppressed(composition)) {
+        english.push_back(make(std::string(composition), CandidateKind::English, n, *typed));
+      }
+      for (const ScoredWord& p : prefixes) {
+        if (ascii_iequal(p.word, composition) || lexicon.is_suppressed(p.word)) continue;
+        english.push_back(make(p.word, CandidateKind::English, n, std::int64_t{p.score} + kEnglishPrefix));
+      }
+    }
+  }
+  if (english.empty() && camel && !lexicon.is_suppressed(composition) &&
+      std::none_of(list.begin(), list.end(), [&](const Candidate& c) { return c.text == composition; })) {
+    english.push_back(make(std::string(composition), CandidateKind::English, n, kEnglishTyped));
+  }
+  if (english.empty()) return;
+
+  const bool front = camel || (no_clean && (list.empty() || list.front().consumed < n || found));
+  const std::size_t at = list.empty() || front ? 0 : 1;
+  list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), std::make_move_iterator(english.begin()),
+              std::make_move_iterator(english.end()));
+}
+
+void finish(std::vector<Candidate>& list, std::size_t page_size) {
+  if (list.size() > kMaxCandidates) list.resize(kMaxCandidates);
+  if (list.size() <= page_size) return;
+  const auto page_end = list.begin() + static_cast<std::ptrdiff_t>(page_size);
+  if (std::any_of(list.begin(), page_end, is_single_chinese)) return;
+  const auto single = std::find_if(page_end, list.end(), is_single_chinese);
+  if (single == list.end()) return;
+  std::rotate(list.begin() + static_cast<std::ptrdiff_t>(page_size - 1), single, single + 1);
+}
+
+std::vector<Candidate> assemble(const AssemblyContext& ctx) {
+  const std::size_t n = ctx.composition.size();
+  const std::size_t page = page_size_of(ctx.config);
+  std::vector<Candidate> list = rank_and_filter(collect(ctx), ctx.dict, ctx.lexicon, ctx.config.charset);
+  place_sentences(list, page, n);
+  add_english(list, ctx.composition, ctx.lowered, ctx.keypad, ctx.lexicon, ctx.config, ctx.now_ms);
+  finish(list, page);
+  return list;
+}
+
+}  // namespace ranking
+}  // namespace vorn

@@ -1,0 +1,35 @@
+// Helpers shared by the two halves of the input session: character
+// boundaries in the raw composition and the apostrophe-separated preedit.
+#pragma once
+
+#include <cstddef>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "core/candidate.h"
+
+namespace vorn::session {
+
+// True when `pos` is 0, the end, or the first byte of a UTF-8 sequence.
+bool is_char_boundary(std::string_view s, std::size_t pos);
+// `pos` limited to the length and moved back to a character boundary.
+std::size_t floor_char_boundary(std::string_view s, std::size_t pos);
+// The boundary after the character at `pos`; the end stays the end.
+std::size_t next_char_boundary(std::string_view s, std::size_t pos);
+
+// The raw part of the preedit with its caret in UTF-16 units.
+struct PreeditPart {
+  std::string text;
+  std::size_t caret_utf16 = 0;
+};
+
+// The raw composition as shown: with `separate`, its syllable spans divided
+// by single apostrophes (a lone typed apostrophe between two spans is not
+// doubled); otherwise, or when the spans are out of order or split a
+// character, as typed. The caret (a byte offset) maps to the same place in
+// the text shown.
+PreeditPart format_raw_part(std::string_view raw, std::span<const ByteSpan> spans, std::size_t caret,
+                            bool separate);
+
+}  // namespace vorn::session

@@ -1,0 +1,497 @@
+// Input session: the key rules, the mode toggles, caret movement, activation
+// and deactivation.
+#include <algorithm>
+#include <cstdlib>
+
+#include "base/text.h"
+#include "base/utf8.h"
+#include "core/engine_core.h"
+#include "core/session.h"
+#include "core/session_internal.h"
+
+namespace vorn {
+
+namespace {
+
+constexpr Modifiers kCommandMods = Modifiers::CONTROL | Modifiers::ALT | Modifiers::META;
+
+bool is_modifier_kind(KeyEventKind k) {
+  return k == KeyEventKind::Shift || k == KeyEventKind::RightShift || k == KeyEventKind::Control ||
+         k == KeyEventKind::Alt || k == KeyEventKind::Meta;
+}
+
+bool is_shift_kind(KeyEventKind k) { return k == KeyEventKind::Shift || k == KeyEventKind::RightShift; }
+
+bool is_ascii_letter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
+bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
+
+// The sogou and microsoft double-pinyin layouts use ";" as a key.
+bool semicolon_composes(const EngineConfig& cfg) { return cfg.pinyin_schema == 3 || cfg.pinyin_schema == 4; }
+
+std::string mode_badge_text(bool english) {
+  return std::string(english ? session::kBadgeEnglish : session::kBadgeChinese);
+}
+
+}  // namespace
+
+KeyOutcome InputSession::mode_badge() { return build_outcome(false, std::nullopt, mode_badge_text(english_mode_)); }
+
+KeyOutcome InputSession::caps_commit() {
+  std::optional<std::string> flushed = flush_composition_raw();
+  const bool consumed = flushed.has_value();
+  return build_outcome(consumed, std::move(flushed), std::string(session::kBadgeCapsLock));
+}
+
+// ---- Key handling.
+
+KeyOutcome InputSession::process_key(const KeyEvent& event) {
+  last_event_ms_ = event.timestamp_ms;
+  last_utc_offset_ = event.utc_offset_minutes;
+  const bool caps_bit = event.has_modifier(Modifiers::CAPS_LOCK);
+
+  if (event.kind == KeyEventKind::CapsLock) {
+    switch (event.phase) {
+      case KeyPhase::Up:
+        return build_outcome(false, std::nullopt, std::nullopt);
+      case KeyPhase::FlagsChanged:
+        shift_pending_ = false;
+        shift_press_ms_ = 0;
+        caps_lock_ = caps_bit;
+        return caps_lock_ ? caps_commit() : mode_badge();
+      case KeyPhase::Down:
+        shift_pending_ = false;
+        shift_press_ms_ = 0;
+        if (caps_bit) {
+          caps_lock_ = true;
+          return caps_commit();
+        }
+        caps_lock_ = !caps_lock_;
+        return caps_lock_ ? caps_commit() : mode_badge();
+    }
+  }
+  if (event.phase == KeyPhase::Up) return build_outcome(false, std::nullopt, std::nullopt);
+  if (event.phase == KeyPhase::FlagsChanged) return handle_flags_changed(event);
+  return handle_key_down(event);
+}
+
+KeyOutcome InputSession::handle_flags_changed(const KeyEvent& event) {
+  const bool caps_bit = event.has_modifier(Modifiers::CAPS_LOCK);
+  const bool modifier_key = is_modifier_kind(event.kind);
+  if (caps_lock_ != caps_bit) {
+    caps_lock_ = caps_bit;
+    if (!modifier_key) {
+      shift_pending_ = false;
+      return caps_bit ? caps_commit() : mode_badge();
+    }
+    if (caps_bit && is_composing()) {
+      // Caps Lock came on with a modifier change while composing: the
+      // composition is committed as typed, never silently dropped.
+      shift_pending_ = false;
+      std::optional<std::string> flushed = flush_composition_raw();
+      return build_outcome(true, std::move(flushed), std::string(session::kBadgeCapsLock));
+    }
+  }
+
+  if (!is_shift_kind(event.kind)) {
+    shift_pending_ = false;
+    shift_press_ms_ = 0;
+    return build_outcome(false, std::nullopt, std::nullopt);
+  }
+  const bool chorded = event.has_modifier(kCommandMods);
+  if (event.has_modifier(Modifiers::SHIFT)) {
+    if (chorded) {
+      shift_pending_ = false;
+      shift_press_ms_ = 0;
+    } else {
+      shift_pending_ = true;
+      shift_press_ms_ = event.timestamp_ms;
+    }
+    return build_outcome(false, std::nullopt, std::nullopt);
+  }
+  const bool was_pending = shift_pending_;
+  const std::uint64_t pressed_at = shift_press_ms_;
+  shift_pending_ = false;
+  shift_press_ms_ = 0;
+  const std::uint64_t held = event.timestamp_ms >= pressed_at ? event.timestamp_ms - pressed_at : 0;
+  if (was_pending && !chorded && held <= session::kShiftTapMaxMs) return toggle_input_mode();
+  return build_outcome(false, std::nullopt, std::nullopt);
+}
+
+KeyOutcome InputSession::handle_key_down(const KeyEvent& event) {
+  shift_pending_ = false;
+  const bool ctrl = event.has_modifier(Modifiers::CONTROL);
+  const bool alt = event.has_modifier(Modifiers::ALT);
+  const bool meta = event.has_modifier(Modifiers::META);
+  const bool shift = event.has_modifier(Modifiers::SHIFT);
+
+  if (ctrl) {
+    if ((event.is_char(U'f') || event.is_char(U'F')) && shift) return toggle_charset();
+    if (event.is_char(U'.') && !shift) return toggle_punctuation_mode();
+  }
+  if (is_composing()) {
+    if (event.kind == KeyEventKind::Backspace && (ctrl || meta) && highlight_ < candidates_.size()) {
+      return suppress_candidate_global(highlight_);
+    }
+    if (alt && !ctrl && !meta && !english_mode_) {
+      if (event.kind == KeyEventKind::Left) {
+        move_caret_char_left();
+        return build_outcome(true, std::nullopt, std::nullopt);
+      }
+      if (event.kind == KeyEventKind::Right) {
+        move_caret_char_right();
+        return build_outcome(true, std::nullopt, std::nullopt);
+      }
+      return build_outcome(false, std::nullopt, std::nullopt);
+    }
+  }
+  if (ctrl || alt || meta) return build_outcome(false, std::nullopt, std::nullopt);
+  if (english_mode_) return build_outcome(false, std::nullopt, std::nullopt);
+
+  if (event.has_modifier(Modifiers::CAPS_LOCK)) {
+    caps_lock_ = true;
+    std::optional<std::string> flushed = flush_composition_raw();
+    const std::optional<char32_t> c = event.char_value();
+    if (!flushed) {
+      punct_.after_digit = c && is_digit(*c);
+      return build_outcome(false, std::nullopt, std::nullopt);
+    }
+    std::string commit = std::move(*flushed);
+    if (c && keymap::is_printable(static_cast<std::uint32_t>(*c))) {
+      char32_t ch = *c;
+      if (ch >= U'a' && ch <= U'z' && !shift) ch = ch - U'a' + U'A';
+      utf8::append(commit, ch);
+    }
+    punct_.observe_committed(commit);
+    return build_outcome(true, std::move(commit), std::nullopt);
+  }
+
+  caps_lock_ = false;
+  const EngineConfig cfg = config_copy();
+  return is_composing() ? handle_composing(event, cfg) : handle_not_composing(event, cfg);
+}
+
+KeyOutcome InputSession::insert_and_redecode(char32_t c) {
+  // At the length limit the key is still taken, but nothing changes.
+  if (insert_raw_char(c)) redecode();
+  return build_outcome(true, std::nullopt, std::nullopt);
+}
+
+KeyOutcome InputSession::handle_not_composing(const KeyEvent& event, const EngineConfig& cfg) {
+  const std::optional<char32_t> ch = event.char_value();
+  if (!ch) {
+    punct_.after_digit = false;
+    return build_outcome(false, std::nullopt, std::nullopt);
+  }
+  const char32_t c = *ch;
+  if (is_ascii_letter(c) || (c == U';' && semicolon_composes(cfg)) || (t9_mode_ && c >= U'2' && c <= U'9')) {
+    return insert_and_redecode(c);
+  }
+  if (is_digit(c)) {
+    punct_.after_digit = true;
+    return build_outcome(false, std::nullopt, std::nullopt);
+  }
+  if (cfg.punctuation_mode == PunctuationMode::English) {
+    punct_.after_digit = false;
+    return build_outcome(false, std::nullopt, std::nullopt);
+  }
+  if (const auto mark = punct_.map_chinese_punct(c, cfg.smart_numeric_punct)) {
+    return build_outcome(true, std::string(*mark), std::nullopt);
+  }
+  return build_outcome(false, std::nullopt, std::nullopt);
+}
+
+KeyOutcome InputSession::commit_with_punctuation(char32_t c, const EngineConfig& cfg) {
+  KeyOutcome chosen = commit_candidate_at(highlight_);
+  std::string commit = chosen.commit.value_or(std::string());
+  // Whatever is still pending (a partial candidate just locked, or no
+  // candidate at all) goes out before the mark, never after it.
+  if (std::optional<std::string> pending = flush_composition_raw()) commit += *pending;
+  std::optional<std::string_view> mark;
+  if (cfg.punctuation_mode == PunctuationMode::Chinese) mark = punct_.map_chinese_punct(c, cfg.smart_numeric_punct);
+  if (mark) {
+    commit += *mark;
+  } else if (keymap::is_printable(static_cast<std::uint32_t>(c))) {
+    utf8::append(commit, c);
+  }
+  punct_.observe_committed(commit);
+  return build_outcome(true, std::move(commit), std::nullopt);
+}
+
+KeyOutcome InputSession::handle_composing(const KeyEvent& event, const EngineConfig& cfg) {
+  const bool v_mode = v_mode_active_with(cfg);
+  switch (event.kind) {
+    case KeyEventKind::Char: {
+      const char32_t c = static_cast<char32_t>(event.payload);
+      if (c == U'-' || c == U'[') return step_page(false);
+      if (c == U'=' || c == U']') return step_page(true);
+      if (t9_mode_ && c >= U'2' && c <= U'9') {
+        t9_filter_.reset();
+        return insert_and_redecode(c);
+      }
+      if (t9_mode_ && c == U'1') {
+        if (!raw_.empty() && raw_.back() != '\'') {
+          t9_filter_.reset();
+          return insert_and_redecode(U'\'');
+        }
+        return build_outcome(true, std::nullopt, std::nullopt);
+      }
+      if (c >= U'1' && c <= U'9') {
+        if (v_mode) return insert_and_redecode(c);
+        const std::uint64_t d = c - U'1';
+        if (d < session::page_size_of(cfg.page_size)) return select_candidate_in_page(d);
+        return build_outcome(true, std::nullopt, std::nullopt);
+      }
+      if (v_mode && keymap::is_printable(static_cast<std::uint32_t>(c))) return insert_and_redecode(c);
+      if (is_ascii_letter(c) || c == U'\'' || (c == U';' && semicolon_composes(cfg))) return insert_and_redecode(c);
+      return commit_with_punctuation(c, cfg);
+    }
+    case KeyEventKind::Backspace:
+      return handle_backspace();
+    case KeyEventKind::Delete:
+      return handle_delete();
+    case KeyEventKind::Enter: {
+      std::string commit = locked_text() + raw_;
+      remember_committed_english(commit);
+      reset_composition();
+      punct_.observe_committed(commit);
+      return build_outcome(true, std::move(commit), std::nullopt);
+    }
+    case KeyEventKind::Escape:
+      note_rejected_composition();
+      reset_composition();
+      return build_outcome(true, std::nullopt, std::nullopt);
+    case KeyEventKind::Space:
+      return commit_candidate_at(highlight_);
+    case KeyEventKind::Tab:
+    case KeyEventKind::Down:
+      move_highlight(1);
+      return build_outcome(true, std::nullopt, std::nullopt);
+    case KeyEventKind::Up:
+      move_highlight(-1);
+      return build_outcome(true, std::nullopt, std::nullopt);
+    case KeyEventKind::Left:
+    case KeyEventKind::Right: {
+      const bool left = event.kind == KeyEventKind::Left;
+      if (cfg.arrow_keys_mode == ArrowKeysMode::PreeditCaret) {
+        if (left) {
+          move_caret_syllable_left(cfg.pinyin_schema != 0);
+        } else {
+          move_caret_syllable_right(cfg.pinyin_schema != 0);
+        }
+      } else {
+        move_highlight(left ? -1 : 1);
+      }
+      return build_outcome(true, std::nullopt, std::nullopt);
+    }
+    case KeyEventKind::Home:
+      caret_ = 0;
+      return build_outcome(true, std::nullopt, std::nullopt);
+    case KeyEventKind::End:
+      caret_ = raw_.size();
+      return build_outcome(true, std::nullopt, std::nullopt);
+    case KeyEventKind::PageUp:
+      return step_page(false);
+    case KeyEventKind::PageDown:
+      return step_page(true);
+    default:
+      return build_outcome(true, std::nullopt, std::nullopt);
+  }
+}
+
+void InputSession::unlock_last_segment(bool in_front) {
+  LockedSegment seg = std::move(locked_.back());
+  locked_.pop_back();
+  if (in_front) {
+    raw_ = seg.raw + raw_;
+    caret_ = seg.raw.size();
+  } else {
+    raw_ = std::move(seg.raw);
+    caret_ = raw_.size();
+  }
+}
+
+KeyOutcome InputSession::handle_backspace() {
+  t9_filter_.reset();
+  if (raw_.size() == 1 && locked_.empty()) note_rejected_composition();
+  const std::size_t caret = clamped_caret();
+  if (caret > 0) {
+    const std::size_t start = session::floor_char_boundary(raw_, caret - 1);
+    raw_.erase(start, caret - start);
+    caret_ = start;
+    if (raw_.empty() && !locked_.empty()) unlock_last_segment(false);
+  } else if (!locked_.empty()) {
+    unlock_last_segment(true);
+  } else {
+    caret_ = 0;
+  }
+  if (is_composing()) {
+    redecode();
+  } else {
+    reset_composition();
+  }
+  return build_outcome(true, std::nullopt, std::nullopt);
+}
+
+KeyOutcome InputSession::handle_delete() {
+  t9_filter_.reset();
+  const std::size_t caret = clamped_caret();
+  caret_ = caret;
+  if (caret < raw_.size()) raw_.erase(caret, session::next_char_boundary(raw_, caret) - caret);
+  if (is_composing()) {
+    redecode();
+  } else {
+    reset_composition();
+  }
+  return build_outcome(true, std::nullopt, std::nullopt);
+}
+
+// ---- Mode toggles.
+
+KeyOutcome InputSession::toggle_input_mode() {
+  std::optional<std::string> commit;
+  if (!english_mode_ && is_composing()) {
+    const EngineConfig cfg = config_copy();
+    switch (cfg.shift_toggle_action) {
+      case ShiftToggleAction::CommitRawAscii: {
+        std::string text = locked_text() + raw_;
+        remember_committed_english(text);
+        commit = std::move(text);
+        break;
+      }
+      case ShiftToggleAction::CommitCandidate: {
+        // The locked segments are text the user already chose: they go out
+        // even when no candidate is highlighted.
+        std::string text = locked_text();
+        if (highlight_ < candidates_.size()) text += candidates_[highlight_].text;
+        if (!text.empty()) commit = std::move(text);
+        break;
+      }
+      case ShiftToggleAction::DiscardPreedit:
+        note_rejected_composition();
+        break;
+    }
+    reset_composition();
+  }
+  english_mode_ = !english_mode_;
+  return build_outcome(true, std::move(commit), mode_badge_text(english_mode_));
+}
+
+KeyOutcome InputSession::toggle_charset() {
+  const CharsetMode now = core_->update_config([](EngineConfig& cfg) {
+    cfg.charset = cfg.charset == CharsetMode::Simplified ? CharsetMode::Traditional : CharsetMode::Simplified;
+    return cfg.charset;
+  });
+  if (!raw_.empty()) redecode();
+  return build_outcome(true, std::nullopt,
+                       std::string(now == CharsetMode::Traditional ? session::kBadgeTraditional
+                                                                   : session::kBadgeSimplified));
+}
+
+KeyOutcome InputSession::toggle_punctuation_mode() {
+  const PunctuationMode now = core_->update_config([](EngineConfig& cfg) {
+    cfg.punctuation_mode =
+        cfg.punctuation_mode == PunctuationMode::Chinese ? PunctuationMode::English : PunctuationMode::Chinese;
+    return cfg.punctuation_mode;
+  });
+  return build_outcome(true, std::nullopt,
+                       std::string(now == PunctuationMode::English ? session::kBadgeEnglishPunct
+                                                                   : session::kBadgeChinesePunct));
+}
+
+// ---- Caret movement.
+
+void InputSession::move_caret_char_left() {
+  const std::size_t caret = clamped_caret();
+  caret_ = caret == 0 ? 0 : session::floor_char_boundary(raw_, caret - 1);
+}
+
+void InputSession::move_caret_char_right() { caret_ = session::next_char_boundary(raw_, clamped_caret()); }
+
+std::vector<std::size_t> InputSession::syllable_caret_stops(bool not_full_pinyin) const {
+  std::vector<std::size_t> stops{0, raw_.size()};
+  if (!not_full_pinyin && !is_v_mode_active()) {
+    for (const ByteSpan& s : spans_) {
+      for (std::size_t p : {static_cast<std::size_t>(s.start), static_cast<std::size_t>(s.end)}) {
+        p = std::min(p, raw_.size());
+        if (session::is_char_boundary(raw_, p)) stops.push_back(p);
+      }
+    }
+  }
+  std::sort(stops.begin(), stops.end());
+  stops.erase(std::unique(stops.begin(), stops.end()), stops.end());
+  return stops;
+}
+
+void InputSession::move_caret_syllable_left(bool not_full_pinyin) {
+  const std::vector<std::size_t> stops = syllable_caret_stops(not_full_pinyin);
+  if (stops.size() < 3) {
+    move_caret_char_left();
+    return;
+  }
+  const std::size_t caret = clamped_caret();
+  caret_ = caret;
+  auto it = std::lower_bound(stops.begin(), stops.end(), caret);
+  if (it != stops.begin()) caret_ = *std::prev(it);
+}
+
+void InputSession::move_caret_syllable_right(bool not_full_pinyin) {
+  const std::vector<std::size_t> stops = syllable_caret_stops(not_full_pinyin);
+  if (stops.size() < 3) {
+    move_caret_char_right();
+    return;
+  }
+  const std::size_t caret = clamped_caret();
+  caret_ = caret;
+  auto it = std::upper_bound(stops.begin(), stops.end(), caret);
+  if (it != stops.end()) caret_ = *it;
+}
+
+bool InputSession::caret_step(bool left, bool by_syllable, bool not_full_pinyin) {
+  const std::size_t before = clamped_caret();
+  if (by_syllable) {
+    if (left) {
+      move_caret_syllable_left(not_full_pinyin);
+    } else {
+      move_caret_syllable_right(not_full_pinyin);
+    }
+  } else if (left) {
+    move_caret_char_left();
+  } else {
+    move_caret_char_right();
+  }
+  return caret_ != before;
+}
+
+KeyOutcome InputSession::move_caret(std::int32_t delta, bool by_syllable) {
+  if (raw_.empty() && (delta == 0 || locked_.empty())) {
+    return build_outcome(!locked_.empty(), std::nullopt, std::nullopt);
+  }
+  // Counted in 64 bits: |INT32_MIN| does not fit 32. Each step either moves
+  // the caret or ends the walk, so no more than the raw length is walked.
+  const std::int64_t wide = delta;
+  const std::uint64_t steps = static_cast<std::uint64_t>(wide < 0 ? -wide : wide);
+  const bool not_full_pinyin = by_syllable && config_copy().pinyin_schema != 0;
+  for (std::uint64_t i = 0; i < steps; ++i) {
+    if (!caret_step(delta < 0, by_syllable, not_full_pinyin)) break;
+  }
+  return build_outcome(true, std::nullopt, std::nullopt);
+}
+
+// ---- Activation.
+
+KeyOutcome InputSession::on_activate(std::string_view client_identifier) {
+  client_identifier_ = std::string(client_identifier);
+  english_mode_ = config_copy().is_ascii_default_app(client_identifier_);
+  reset_composition();
+  return build_outcome(false, std::nullopt, std::nullopt);
+}
+
+std::optional<std::string> InputSession::on_deactivate() {
+  std::optional<std::string> pending;
+  if (is_composing()) pending = locked_text() + raw_;
+  reset_composition();
+  core_->with_lexicon_write([](UserLexicon& lex) { (void)lex.maybe_compact(); });
+  return pending;
+}
+
+}  // namespace vorn

@@ -1,0 +1,102 @@
+// First candidates on the real system dictionary (built by the system_dict
+// target). Skipped when the dictionary has not been built.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "core/decoder.h"
+
+namespace vorn {
+namespace {
+
+constexpr std::uint64_t kNow = 1'700'000'000'000ULL;
+
+std::filesystem::path dict_path() {
+  if (const char* env = std::getenv("VORN_SYSTEM_DICT"); env != nullptr && *env != '\0') return env;
+  return std::filesystem::path(VORN_BINARY_DIR) / "system.vdict";
+}
+
+class RealDict : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    const std::filesystem::path path = dict_path();
+    std::error_code ec;
+    if (!std::filesystem::exists(path, ec)) return;
+    auto d = SystemDict::open(path);
+    if (d) dict_ = std::make_unique<SystemDict>(std::move(d).value());
+  }
+  static void TearDownTestSuite() { dict_.reset(); }
+
+  void SetUp() override {
+    if (!dict_) {
+      GTEST_SKIP() << "no system dictionary at " << dict_path()
+                   << " (build the system_dict target or set VORN_SYSTEM_DICT)";
+    }
+  }
+
+  std::vector<Candidate> decode(std::string_view composition, const EngineConfig& cfg = EngineConfig{},
+                                std::optional<std::string_view> context = std::nullopt) {
+    return decoder_.decode(composition, context, *dict_, lexicon_, cfg, kNow, false, 0).candidates;
+  }
+
+  static std::unique_ptr<SystemDict> dict_;
+  UserLexicon lexicon_;
+  LatticeDecoder decoder_;
+};
+
+std::unique_ptr<SystemDict> RealDict::dict_;
+
+std::ptrdiff_t rank_of(const std::vector<Candidate>& list, std::string_view text) {
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (list[i].text == text) return static_cast<std::ptrdiff_t>(i);
+  }
+  return -1;
+}
+
+TEST_F(RealDict, FirstCandidates) {
+  struct Case {
+    const char* composition;
+    const char* expected;
+    std::ptrdiff_t within;  // the expected text's index is below this
+  };
+  const Case cases[] = {
+      {"woshizhongguoren", "我是中国人", 1},
+      {"nihao", "你好", 1},
+      {"jintiantianqihenhao", "今天天气很好", 1},
+      {"zhongguo", "中国", 1},
+      {"xian", "西安", 3},
+      {"xi'an", "西安", 1},
+      {"bjdx", "北京大学", 7},
+  };
+  for (const Case& c : cases) {
+    const std::vector<Candidate> list = decode(c.composition);
+    const std::ptrdiff_t rank = rank_of(list, c.expected);
+    EXPECT_GE(rank, 0) << c.composition;
+    EXPECT_LT(rank, c.within) << c.composition << ": first is " << (list.empty() ? "" : list[0].text);
+  }
+}
+
+TEST_F(RealDict, TraditionalCharactersKeepTheSimplifiedSource) {
+  EngineConfig cfg;
+  cfg.charset = CharsetMode::Traditional;
+  const std::vector<Candidate> list = decode("zhongguoren", cfg);
+  ASSERT_FALSE(list.empty());
+  EXPECT_EQ(list[0].text, "中國人");
+  EXPECT_EQ(list[0].unconverted_text(), "中国人");
+}
+
+TEST_F(RealDict, EveryPrefixOfASentenceDecodes) {
+  const std::string input = "womenzaizhelixuexizhongwenbingqiejuedehenyouyisi";
+  for (std::size_t n = 1; n <= input.size(); ++n) {
+    const std::vector<Candidate> list = decode(input.substr(0, n));
+    EXPECT_FALSE(list.empty()) << input.substr(0, n);
+    EXPECT_LE(list.size(), 64u);
+  }
+}
+
+}  // namespace
+}  // namespace vorn

@@ -1,0 +1,90 @@
+// Helpers shared by the user lexicon tests.
+#pragma once
+
+#include <stdlib.h>
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "base/file.h"
+#include "dict/user_lexicon.h"
+
+namespace vorn::testing {
+
+// A fresh directory under the system's temporary directory, removed at the end.
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "vorn_lexicon_XXXXXX").string();
+    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
+    path_ = tmpl;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  TempDir(const TempDir&) = delete;
+  TempDir& operator=(const TempDir&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// The ids of a space-separated pinyin text ("ni hao").
+inline std::vector<SyllableId> syl(std::string_view pinyin) { return user_lexicon::parse_syllable_key(pinyin); }
+
+inline std::string read_bytes(const std::filesystem::path& path) {
+  auto r = file::read_file(path);
+  return r ? std::move(*r) : std::string();
+}
+
+inline void write_bytes(const std::filesystem::path& path, std::string_view bytes) {
+  if (file::write_atomic(path, bytes, /*durable=*/false)) std::abort();
+}
+
+inline bool file_exists(const std::filesystem::path& path) {
+  std::error_code ec;
+  return std::filesystem::exists(path, ec);
+}
+
+// A snapshot with every array sorted, so that two lexicons can be compared
+// whatever their hash maps' iteration order.
+inline UserSnapshot canonical(UserSnapshot s) {
+  auto word_less = [](const UserWordEntry& a, const UserWordEntry& b) {
+    return std::tie(a.syllable_key, a.word, a.count, a.last_ts_ms) <
+           std::tie(b.syllable_key, b.word, b.count, b.last_ts_ms);
+  };
+  for (auto& w : s.words) w.last_clock = 0;
+  for (auto& e : s.english) e.last_clock = 0;
+  std::sort(s.words.begin(), s.words.end(), word_less);
+  std::sort(s.bigrams.begin(), s.bigrams.end(), [](const SnapshotBigram& a, const SnapshotBigram& b) {
+    return std::tie(a.prev, a.curr) < std::tie(b.prev, b.curr);
+  });
+  std::sort(s.suppressed.begin(), s.suppressed.end());
+  std::sort(s.english.begin(), s.english.end(),
+            [](const EnglishWordEntry& a, const EnglishWordEntry& b) { return a.word < b.word; });
+  s.last_op_seq = 0;
+  return s;
+}
+
+inline UserSnapshot state_of(const UserLexicon& lex) { return canonical(lex.to_snapshot(0)); }
+
+// Opens a lexicon that must open (an empty one, and a test failure, if not).
+inline UserLexicon open_ok(const std::filesystem::path& dir) {
+  auto r = UserLexicon::open(dir);
+  if (!r) {
+    ADD_FAILURE() << "opening " << dir << " failed: " << r.error().message();
+    return UserLexicon();
+  }
+  return std::move(r).value();
+}
+
+}  // namespace vorn::testing

@@ -1,0 +1,165 @@
+// The user lexicon's stored forms: the framed log records of
+// user_lexicon.wal, the checksummed snapshot user_lexicon.vusr, their JSON
+// payloads, and the atomic snapshot write.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "base/result.h"
+#include "dict/format.h"
+
+namespace vorn {
+
+// A learned word as stored in a snapshot. `last_clock` is never stored.
+struct UserWordEntry {
+  std::string word;
+  std::string syllable_key;
+  std::uint32_t count = 0;
+  std::uint64_t last_ts_ms = 0;
+  std::uint64_t last_clock = 0;
+  bool operator==(const UserWordEntry&) const = default;
+};
+
+// A learned English word; `word` keeps the casing of the latest commit.
+struct EnglishWordEntry {
+  std::string word;
+  std::uint32_t count = 0;
+  std::uint64_t last_ts_ms = 0;
+  std::uint64_t last_clock = 0;
+  bool operator==(const EnglishWordEntry&) const = default;
+};
+
+// A learned pair of consecutive commits.
+struct UserBigramEntry {
+  std::uint32_t count = 0;
+  std::uint64_t last_ts_ms = 0;
+  bool operator==(const UserBigramEntry&) const = default;
+};
+
+// One row of the snapshot's "bigrams" array: [prev, curr, count, last_ts_ms].
+struct SnapshotBigram {
+  std::string prev;
+  std::string curr;
+  std::uint32_t count = 0;
+  std::uint64_t last_ts_ms = 0;
+  bool operator==(const SnapshotBigram&) const = default;
+};
+
+// The whole learned state, as written to user_lexicon.vusr.
+struct UserSnapshot {
+  std::vector<UserWordEntry> words;
+  std::vector<SnapshotBigram> bigrams;
+  std::vector<std::string> suppressed;
+  std::vector<EnglishWordEntry> english;
+  std::uint64_t last_op_seq = 0;
+  bool operator==(const UserSnapshot&) const = default;
+};
+
+// The operations a log record carries (JSON variant names in comments).
+namespace wal_op {
+struct CommitWord {  // "CommitWord"
+  std::string word;
+  std::string syllable_key;
+  std::uint64_t ts_ms = 0;
+  bool operator==(const CommitWord&) const = default;
+};
+struct CommitBigram {  // "CommitBigram"
+  std::string prev;
+  std::string curr;
+  std::uint64_t ts_ms = 0;
+  bool operator==(const CommitBigram&) const = default;
+};
+struct CommitEnglish {  // "CommitEnglish"; the word as typed
+  std::string word;
+  std::uint64_t ts_ms = 0;
+  bool operator==(const CommitEnglish&) const = default;
+};
+struct SuppressWord {  // "SuppressWord"
+  std::string word;
+  bool operator==(const SuppressWord&) const = default;
+};
+struct ClearSuppress {  // "ClearSuppress"; read and applied, never written
+  std::string word;
+  bool operator==(const ClearSuppress&) const = default;
+};
+}  // namespace wal_op
+
+using WalOp = std::variant<wal_op::CommitWord, wal_op::CommitBigram, wal_op::CommitEnglish, wal_op::SuppressWord,
+                           wal_op::ClearSuppress>;
+
+struct WalRecord {
+  std::uint64_t seq = 0;
+  WalOp op;
+  bool operator==(const WalRecord&) const = default;
+};
+
+namespace user_lexicon {
+
+inline constexpr std::string_view kSnapshotFile = "user_lexicon.vusr";
+inline constexpr std::string_view kSnapshotTmpFile = "user_lexicon.vusr.tmp";
+inline constexpr std::string_view kWalFile = "user_lexicon.wal";
+inline constexpr std::string_view kWalCompactFile = "user_lexicon.wal.compact";
+
+inline constexpr std::string_view kWalMagic = "VWAL";
+inline constexpr std::size_t kWalHeaderSize = 12;  // magic, u32 length, u32 CRC-32 of the payload
+inline constexpr std::string_view kSnapshotMagic = "VNUSER01";
+inline constexpr std::size_t kSnapshotHeaderSize = 16;  // magic, u32 version, u32 CRC-32 of the rest
+inline constexpr std::uint32_t kSnapshotVersion = 1;
+
+// The compact JSON payload of a record, keys in their fixed order; nullopt
+// when a text is not valid UTF-8.
+std::optional<std::string> wal_record_json(const WalRecord& record);
+
+// Parses a record payload strictly: a missing or repeated key, a value of the
+// wrong type, a float or negative number where an unsigned integer belongs,
+// an unknown variant or trailing text all give nullopt. Unknown keys are ignored.
+std::optional<WalRecord> parse_wal_record_json(std::string_view payload);
+
+// One framed record: "VWAL", payload length, CRC-32, payload; nullopt when
+// the payload cannot be written.
+std::optional<std::string> encode_wal_record(const WalRecord& record);
+
+// The outcome of scanning a log image.
+struct WalScan {
+  // Every framed record whose checksum holds, in file order; nullopt for one
+  // whose payload did not parse (it is skipped, the scan goes on).
+  std::vector<std::optional<WalRecord>> records;
+  // End of the last record whose frame and checksum hold. Everything after it
+  // (a torn or damaged tail) is ignored.
+  std::uint64_t valid_bytes = 0;
+};
+
+// Reads records from the start until fewer than 12 bytes remain, the magic is
+// wrong, a length points past the end or a checksum fails.
+WalScan scan_wal(std::string_view bytes);
+
+// The snapshot's compact JSON payload.
+Result<std::string, DictError> snapshot_json(const UserSnapshot& snapshot);
+
+// Parses a snapshot payload strictly (the rules of parse_wal_record_json; all
+// five top-level keys required; bigram rows have exactly four elements).
+std::optional<UserSnapshot> parse_snapshot_json(std::string_view payload);
+
+// The whole snapshot file: magic, version 1, CRC-32, payload. A text that
+// cannot be serialised reports InvalidMagic.
+Result<std::string, DictError> encode_snapshot(const UserSnapshot& snapshot);
+
+// Checks and parses a whole snapshot file image: InvalidMagic for a short
+// file, a wrong magic or a payload that does not parse; ChecksumMismatch when
+// the CRC-32 differs. The version field is not checked.
+Result<UserSnapshot, DictError> decode_snapshot(std::string_view bytes);
+
+// Writes user_lexicon.vusr in `dir` through user_lexicon.vusr.tmp: the file
+// is synchronised before the rename and the directory after it. A failure
+// leaves the previous snapshot as it was.
+Status<DictError> write_snapshot_atomic(const std::filesystem::path& dir, const UserSnapshot& snapshot);
+
+}  // namespace user_lexicon
+}  // namespace vorn
