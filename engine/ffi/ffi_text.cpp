@@ -1,0 +1,123 @@
+// Text pools, owned strings, text arguments and the JSON answers of the C
+// interface.
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <nlohmann/json.hpp>
+
+#include "base/checked.h"
+#include "base/utf8.h"
+#include "ffi_internal.h"
+
+namespace vorn::ffi {
+
+namespace {
+
+// Average bytes reserved per lent text (most are one to four characters).
+constexpr std::size_t kBytesPerText = 24;
+
+// Compact JSON; text that is not UTF-8 (never expected) is replaced rather
+// than thrown over.
+template <typename Json>
+std::string dump_compact(const Json& j) {
+  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
+}  // namespace
+
+std::size_t TextPool::add(std::string_view text) {
+  const std::size_t offset = bytes_.size();
+  if (text.find('\0') == std::string_view::npos) {
+    bytes_.append(text);
+  } else {
+    for (char c : text) {
+      if (c != '\0') bytes_.push_back(c);
+    }
+  }
+  bytes_.push_back('\0');
+  ++count_;
+  return offset;
+}
+
+void LentTexts::reserve(std::size_t texts_hint, std::size_t pairs_hint) {
+  texts.reserve(texts_hint * kBytesPerText);
+  pairs.reserve(pairs_hint);
+  pair_offsets.reserve(pairs_hint);
+}
+
+void LentTexts::resolve_pairs() {
+  pairs.clear();
+  for (const auto& [t, k] : pair_offsets) pairs.push_back(VornCandidatePair{texts.at(t), texts.at(k)});
+}
+
+LentTextsSwap::LentTextsSwap(std::size_t texts_hint, std::size_t pairs_hint) {
+  for (LentTexts& s : sets_) s.reserve(texts_hint, pairs_hint);
+}
+
+LentTexts& LentTextsSwap::begin_next() {
+  LentTexts& next = sets_[1 - active_];
+  next.clear();
+  return next;
+}
+
+void LentTextsSwap::commit() noexcept {
+  active_ = 1 - active_;
+  // The texts lent before are invalid from here on; their storage is kept
+  // for the next answer.
+  sets_[1 - active_].clear();
+}
+
+std::optional<std::string_view> text_arg(const char* s) {
+  if (s == nullptr) return std::nullopt;
+  std::string_view text(s);
+  if (!utf8::is_valid(text)) return std::nullopt;
+  return text;
+}
+
+char* into_c_string(std::string_view text) {
+  if (text.find('\0') != std::string_view::npos) return nullptr;
+  char* out = static_cast<char*>(std::malloc(text.size() + 1));
+  if (out == nullptr) return nullptr;
+  if (!text.empty()) std::memcpy(out, text.data(), text.size());
+  out[text.size()] = '\0';
+  return out;
+}
+
+RawKeyEvent raw_key_event(const VornKeyEvent& event) {
+  RawKeyEvent raw;
+  raw.platform = event.platform;
+  raw.phase = event.phase;
+  raw.key_code = event.key_code;
+  raw.character = event.character;
+  raw.modifiers = event.modifiers;
+  raw.timestamp_ms = event.timestamp_ms;
+  raw.utc_offset_minutes = event.utc_offset_minutes;
+  return raw;
+}
+
+std::string stats_json(const EngineStats& stats) {
+  nlohmann::ordered_json j;
+  j["customPhrases"] = stats.custom_phrases;
+  j["suppressedWords"] = stats.suppressed_words;
+  j["systemBigrams"] = stats.system_bigrams;
+  j["systemEntries"] = stats.system_entries;
+  j["userBigrams"] = stats.user_bigrams;
+  j["userCommits"] = stats.user_commits;
+  j["userWords"] = stats.user_words;
+  return dump_compact(j);
+}
+
+std::string string_array_json(std::span<const std::string> items) {
+  nlohmann::json j = nlohmann::json::array();
+  for (const std::string& s : items) j.push_back(s);
+  return dump_compact(j);
+}
+
+std::uint32_t import_weight(double freq) {
+  // float_to_int would do for the range, but keep the rule explicit: the
+  // weight is a count, so nothing below zero.
+  if (!(freq > 0.0)) return 0;
+  return float_to_int<std::uint32_t>(freq);
+}
+
+}  // namespace vorn::ffi
