@@ -34,9 +34,10 @@ namespace vorn::ffi {
 // pointer handed out is ever moved by a later addition.
 class TextPool {
  public:
-  // Forgets every text; keeps the buffer's capacity.
-  void clear() {
-    bytes_.clear();
+  // Forgets every text and frees the buffer: a pointer lent before is then
+  // a dangling one, which AddressSanitizer reports if a caller reads it.
+  void release() {
+    std::string().swap(bytes_);
     count_ = 0;
   }
   // Copies `text` with every NUL byte removed, then a terminating NUL;
@@ -58,9 +59,9 @@ struct LentTexts {
   std::vector<VornCandidatePair> pairs;
   std::vector<std::pair<std::size_t, std::size_t>> pair_offsets;  // scratch: text, comment
 
-  void clear() {
-    texts.clear();
-    pairs.clear();
+  void release() {
+    texts.release();
+    std::vector<VornCandidatePair>().swap(pairs);
     pair_offsets.clear();
   }
   void reserve(std::size_t texts_hint, std::size_t pairs_hint);
@@ -84,15 +85,17 @@ struct LentTexts {
 class LentTextsSwap {
  public:
   LentTextsSwap(std::size_t texts_hint, std::size_t pairs_hint);
-  // The spare set, emptied, to build the next answer in.
+  // The spare set, emptied and sized by the hints, to build the next answer in.
   LentTexts& begin_next();
-  // Makes the spare set current; the previous texts become invalid.
+  // Makes the spare set current and frees the previous texts.
   void commit() noexcept;
   const LentTexts& current() const { return sets_[active_]; }
 
  private:
   LentTexts sets_[2];
   int active_ = 0;
+  std::size_t texts_hint_;
+  std::size_t pairs_hint_;
 };
 
 // Runs `f` and returns its result, or `fallback` when it throws: no C++

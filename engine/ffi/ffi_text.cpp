@@ -50,21 +50,20 @@ void LentTexts::resolve_pairs() {
   for (const auto& [t, k] : pair_offsets) pairs.push_back(VornCandidatePair{texts.at(t), texts.at(k)});
 }
 
-LentTextsSwap::LentTextsSwap(std::size_t texts_hint, std::size_t pairs_hint) {
-  for (LentTexts& s : sets_) s.reserve(texts_hint, pairs_hint);
-}
+LentTextsSwap::LentTextsSwap(std::size_t texts_hint, std::size_t pairs_hint)
+    : texts_hint_(texts_hint), pairs_hint_(pairs_hint) {}
 
 LentTexts& LentTextsSwap::begin_next() {
   LentTexts& next = sets_[1 - active_];
-  next.clear();
+  next.release();
+  next.reserve(texts_hint_, pairs_hint_);
   return next;
 }
 
 void LentTextsSwap::commit() noexcept {
   active_ = 1 - active_;
-  // The texts lent before are invalid from here on; their storage is kept
-  // for the next answer.
-  sets_[1 - active_].clear();
+  // The texts lent before are invalid from here on, and freed.
+  sets_[1 - active_].release();
 }
 
 std::optional<std::string_view> text_arg(const char* s) {
