@@ -197,7 +197,7 @@ void InputSession::redecode() {
   const EngineConfig cfg = config_copy();
   std::optional<std::string_view> context;
   if (!locked_.empty()) {
-    context = locked_.back().text;
+    context = locked_.back().source_text;
   } else if (previous_commit_) {
     context = *previous_commit_;
   }
@@ -346,7 +346,8 @@ KeyOutcome InputSession::commit_candidate_at(std::uint64_t index) {
   while (!rest.empty() && rest.front() == '\'') rest.remove_prefix(1);
 
   if (!rest.empty()) {
-    locked_.push_back(LockedSegment{chosen.text, raw_.substr(0, n), chosen.syllables});
+    locked_.push_back(
+        LockedSegment{chosen.text, raw_.substr(0, n), chosen.syllables, std::string(chosen.unconverted_text())});
     raw_ = std::string(rest);
     caret_ = raw_.size();
     t9_filter_.reset();
@@ -355,6 +356,12 @@ KeyOutcome InputSession::commit_candidate_at(std::uint64_t index) {
   }
 
   std::string commit = locked_text() + chosen.text;
+  // Learning works on the unconverted texts, so that what is learned serves
+  // both charsets.
+  const std::string chosen_source(chosen.unconverted_text());
+  std::string combined_source;
+  for (const LockedSegment& seg : locked_) combined_source += seg.source_text;
+  combined_source += chosen_source;
   std::vector<SyllableId> combined;
   bool every_part_read = !chosen.syllables.empty();
   for (const LockedSegment& seg : locked_) {
@@ -368,11 +375,11 @@ KeyOutcome InputSession::commit_candidate_at(std::uint64_t index) {
     std::string context = before;
     for (const LockedSegment& seg : locked_) {
       if (seg.syllables.empty()) continue;
-      lex.record_commit(seg.text, seg.syllables, context, last_event_ms_);
-      context = seg.text;
+      lex.record_commit(seg.source_text, seg.syllables, context, last_event_ms_);
+      context = seg.source_text;
     }
     if (!chosen.syllables.empty()) {
-      lex.record_commit(chosen.text, chosen.syllables, context, last_event_ms_);
+      lex.record_commit(chosen_source, chosen.syllables, context, last_event_ms_);
     } else if (chosen.kind == CandidateKind::English) {
       lex.record_english_commit(chosen.text, last_event_ms_);
     }
@@ -380,11 +387,11 @@ KeyOutcome InputSession::commit_candidate_at(std::uint64_t index) {
     // one: an English word, a custom phrase or an abbreviation in it would
     // put the phrase under the wrong syllables.
     if (!locked_.empty() && every_part_read && !combined.empty() && combined.size() <= 8) {
-      lex.record_commit(commit, combined, before, last_event_ms_);
+      lex.record_commit(combined_source, combined, before, last_event_ms_);
     }
   });
 
-  previous_commit_ = chosen.text;
+  previous_commit_ = chosen_source;
   set_after_digit_from(commit);
   reset_composition();
   return build_outcome(true, std::move(commit), std::nullopt);
@@ -397,7 +404,8 @@ KeyOutcome InputSession::suppress_candidate_global(std::uint64_t index) {
   // itself): deleting it would hide that text from every later input.
   if (c.kind == CandidateKind::VMode) return build_outcome(false, std::nullopt, std::nullopt);
   const std::string text = c.text;
-  core_->with_lexicon_write([&](UserLexicon& lex) { lex.suppress_word(text); });
+  const std::string source(c.unconverted_text());
+  core_->with_lexicon_write([&](UserLexicon& lex) { lex.suppress_word(source); });
   redecode();
   return build_outcome(true, std::nullopt, std::string(session::kBadgeDeletedPrefix) + text);
 }

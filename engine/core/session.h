@@ -60,9 +60,12 @@ struct KeyOutcome {
 // A leading part of the composition already converted by choosing a partial
 // candidate.
 struct LockedSegment {
-  std::string text;                   // the chosen candidate's text
+  std::string text;                   // the chosen candidate's text, as shown
   std::string raw;                    // the raw letters it covered
   std::vector<SyllableId> syllables;  // its reading; may be empty
+  // The text before any conversion to traditional characters: what is
+  // learned and what serves as the decoding context.
+  std::string source_text;
   bool operator==(const LockedSegment&) const = default;
 };
 
@@ -170,8 +173,9 @@ class InputSession {
   // segment; one covering all of it is committed and learned. An index out
   // of range is consumed and changes nothing.
   KeyOutcome commit_candidate_at(std::uint64_t index);
-  // Deletes (suppresses) the candidate's text in the user lexicon. Not
-  // consumed for an index out of range or a V-mode candidate.
+  // Deletes (suppresses) the candidate's unconverted text in the user
+  // lexicon, which hides it in either charset. Not consumed for an index out
+  // of range or a V-mode candidate.
   KeyOutcome suppress_candidate_global(std::uint64_t index);
 
   // The candidates [start, min(total, start + count)); empty when count is 0
@@ -200,6 +204,7 @@ class InputSession {
   bool caps_lock() const { return caps_lock_; }
   bool t9_mode() const { return t9_mode_; }
   bool shift_pending() const { return shift_pending_; }
+  // The unconverted text of the last candidate committed.
   const std::optional<std::string>& previous_commit() const { return previous_commit_; }
   const std::optional<std::string>& t9_filter() const { return t9_filter_; }
   const std::string& client_identifier() const { return client_identifier_; }

@@ -221,6 +221,22 @@ TEST_F(SessionState, FullCommitAfterLockedSegmentLearnsPartsAndPhrase) {
   EXPECT_EQ(texts(s).front(), "你好吗");
 }
 
+TEST_F(SessionState, CommittedSentenceComesFirstNextTime) {
+  type(s, k, "nihaoma");
+  ASSERT_GE(s.candidate_count(), 2u);
+  ASSERT_EQ(s.candidates()[1].kind, CandidateKind::Sentence);
+  const std::string second = s.candidates()[1].text;
+  ASSERT_NE(second, texts(s).front());
+  EXPECT_EQ(s.process_key(k.ch(U'2')).commit, second);
+  EXPECT_EQ(s.previous_commit(), second);
+  type(s, k, "nihaoma");
+  EXPECT_EQ(texts(s).front(), second);
+  // A second session of the same engine sees it too.
+  InputSession other{core};
+  type(other, k, "nihaoma");
+  EXPECT_EQ(texts(other).front(), second);
+}
+
 TEST_F(SessionState, CombinedPhraseOnlyUpToEightSyllables) {
   // Nine syllables: shi x 8 locked one by one, then one more.
   for (std::size_t total : {8u, 9u}) {
@@ -285,6 +301,33 @@ TEST_F(SessionState, CombinedPhraseNeedsSyllablesInEveryPart) {
   }
 }
 
+TEST_F(SessionState, CombinedPhraseSkipsLearnedAbbreviationPart) {
+  // A learned word found by its initials comes without syllables; chosen
+  // after a locked 你好 it must not file the whole under "ni hao".
+  EngineConfig cfg;
+  cfg.enable_typo_correction = false;
+  auto own = fixture_core(cfg);
+  InputSession t{own};
+  type(t, k, "nihaoma");
+  ASSERT_EQ(t.process_key(k.down(K::Space)).commit, "你好吗");
+  type(t, k, "nihaonhm");
+  ASSERT_GE(index_of(t, "你好"), 0) << testing::PrintToString(texts(t));
+  t.commit_candidate_at(static_cast<std::uint64_t>(index_of(t, "你好")));
+  ASSERT_EQ(t.raw_composition(), "nhm");
+  auto cands = t.candidates();
+  auto abbrev = std::find_if(cands.begin(), cands.end(), [](const Candidate& c) {
+    return c.kind == CandidateKind::Abbreviation && c.text == "你好吗";
+  });
+  ASSERT_NE(abbrev, cands.end()) << testing::PrintToString(texts(t));
+  ASSERT_TRUE(abbrev->syllables.empty());
+  EXPECT_EQ(t.commit_candidate_at(static_cast<std::uint64_t>(abbrev - cands.begin())).commit, "你好你好吗");
+  own->with_lexicon_read([](const UserLexicon& lex) {
+    EXPECT_EQ(lex.word_entry("你好", "ni hao")->count, 1u);
+    EXPECT_FALSE(lex.word_entry("你好你好吗", "ni hao").has_value());
+    return 0;
+  });
+}
+
 TEST_F(SessionState, CommittingEnglishLearnsItAndBecomesContext) {
   type(s, k, "Hello");
   ASSERT_EQ(s.candidates().front().kind, CandidateKind::English);
@@ -292,6 +335,27 @@ TEST_F(SessionState, CommittingEnglishLearnsItAndBecomesContext) {
   EXPECT_EQ(o.commit, "Hello");
   EXPECT_EQ(s.previous_commit(), "Hello");
   EXPECT_TRUE(core->with_lexicon_read([](const UserLexicon& lex) { return lex.english_entry("hello").has_value(); }));
+}
+
+TEST_F(SessionState, TraditionalCharsetLearnsAndDeletesUnconvertedText) {
+  EngineConfig cfg;
+  cfg.charset = CharsetMode::Traditional;
+  auto own = fixture_core(cfg);
+  InputSession t{own};
+  type(t, k, "women");
+  ASSERT_EQ(texts(t).front(), "我們");
+  EXPECT_EQ(t.process_key(k.down(K::Space)).commit, "我們");
+  EXPECT_EQ(t.previous_commit(), "我们");
+  EXPECT_TRUE(own->with_lexicon_read([](const UserLexicon& lex) { return lex.word_entry("我们", "wo men"); }));
+
+  type(t, k, "ma");
+  const std::ptrdiff_t mother = index_of(t, "媽");
+  ASSERT_GE(mother, 0);
+  EXPECT_EQ(t.suppress_candidate_global(static_cast<std::uint64_t>(mother)).badge, "已删:媽");
+  EXPECT_EQ(index_of(t, "媽"), -1);
+  t.toggle_charset();
+  EXPECT_EQ(index_of(t, "妈"), -1);  // hidden in both charsets
+  EXPECT_GE(index_of(t, "马"), 0);
 }
 
 TEST_F(SessionState, CommitSetsAfterDigitFromCommittedText) {
