@@ -1,6 +1,7 @@
 #include "core/decoder.h"
 
 #include <algorithm>
+#include <functional>
 #include <limits>
 
 #include "base/checked.h"
@@ -94,9 +95,13 @@ class PathWalker {
     const std::int64_t n = static_cast<std::int64_t>(depth_);
     const std::int64_t bonus = std::int64_t{ctx_.config.syllable_bonus} * n;
     std::vector<DictEntryRef>& entries = scratch_.entries;
-    ctx_.dict.lookup_exact_into(path, system_limit(incomplete), entries);
+    const std::size_t limit = system_limit(incomplete);
+    ctx_.dict.lookup_exact_into(path, limit, entries);
 
+    // Learned words obey the same limit (best first), so that a large
+    // imported lexicon cannot make a key press arbitrarily slow.
     std::vector<ScoredWord> learned = ctx_.lexicon.lookup_exact(path, ctx_.now_ms);
+    if (learned.size() > limit) learned.resize(limit);
     for (ScoredWord& word : learned) {
       std::int64_t quarter = 0;
       for (const DictEntryRef& e : entries) {
@@ -202,11 +207,45 @@ void enum_paths(const EnumContext& ctx, std::size_t start, EnumScratch& scratch,
   out.insert(out.end(), held.begin(), held.end());
 }
 
+namespace {
+
+// What a state knows of its last word (or of the previous committed text).
+struct LastWord {
+  std::string_view text;
+  std::uint32_t hash = 0;
+  std::uint32_t char_hash = 0;
+  std::uint8_t char_count = 0;
+  bool at_start = false;
+};
+
+// Sort key of a state: score descending, then position in its list
+// ascending, the order of a stable sort by score.
+std::uint64_t order_key(std::int32_t score, std::size_t index) {
+  const std::uint32_t ascending = static_cast<std::uint32_t>(score) ^ 0x80000000u;
+  return (std::uint64_t{~ascending} << 32) | static_cast<std::uint32_t>(index);
+}
+
+// Orders `keys` so that its first min(want, size) entries are the smallest,
+// sorted; returns that count.
+std::size_t sort_prefix(std::vector<std::uint64_t>& keys, std::size_t want) {
+  const std::size_t k = std::min(want, keys.size());
+  const auto mid = keys.begin() + static_cast<std::ptrdiff_t>(k);
+  if (k < keys.size()) std::nth_element(keys.begin(), mid, keys.end());
+  std::sort(keys.begin(), mid);
+  return k;
+}
+
+constexpr std::int32_t kUnset = std::numeric_limits<std::int32_t>::min();
+constexpr std::size_t kNoRow = static_cast<std::size_t>(-1);
+
+}  // namespace
+
 std::vector<BeamPath> beam_search(const BeamContext& ctx, BeamScratch& s) {
   std::vector<BeamPath> paths;
   const std::size_t len = ctx.input_len;
   if (len == 0) return paths;
   const EngineConfig& cfg = ctx.config;
+  const SystemDict& dict = ctx.dict;
 
   s.apostrophe.assign(len + 1, 0);
   for (std::uint16_t a : ctx.apostrophes) {
@@ -226,33 +265,92 @@ std::vector<BeamPath> beam_search(const BeamContext& ctx, BeamScratch& s) {
     if (usable(w)) s.word_order[s.word_begin[std::size_t{w.start} + 1]++] = static_cast<std::uint32_t>(i);
   }
 
+  // The end-of-input weight depends on the word alone.
+  const std::uint32_t end_hash = end_marker_hash();
+  s.end_bonus.assign(ctx.words.size(), 0);
+  if (len >= 6) {
+    for (std::uint32_t wi : s.word_order) {
+      const WordEdge& w = ctx.words[wi];
+      if (w.end != len || w.incomplete != 0) continue;
+      const std::int32_t e = dict.bigram_bonus_hashed(w.hashes.whole, end_hash);
+      s.end_bonus[wi] = e < 0 ? std::max(e, -900) : std::min<std::int32_t>(e / 2, cfg.tail_bigram_cap);
+    }
+  }
+
   if (s.states.size() < len + 1) s.states.resize(len + 1);
   for (std::size_t p = 0; p <= len; ++p) s.states[p].clear();
   s.arena.clear();
 
-  {
-    BeamState start;
-    start.kind = 0;
-    start.path_hash = hash::kFnvOffset;
-    if (ctx.context && !ctx.context->empty()) {
-      const WordHashes h = word_hashes(*ctx.context);
-      start.text = *ctx.context;
-      start.last_hash = h.whole;
-      start.last_char_hash = h.last;
-      start.char_count = h.char_count;
-    } else {
-      start.last_hash = start_marker_hash();
-      start.last_char_hash = start.last_hash;
-      start.at_start = 1;
-    }
-    s.states[0].push_back(start);
+  LastWord start_word;
+  if (ctx.context && !ctx.context->empty()) {
+    const WordHashes h = word_hashes(*ctx.context);
+    start_word = LastWord{*ctx.context, h.whole, h.last, h.char_count, false};
+  } else {
+    start_word.hash = start_marker_hash();
+    start_word.char_hash = start_word.hash;
+    start_word.at_start = true;
   }
+  auto last_of = [&](const BeamState& st) {
+    if (st.word == BeamState::kStartWord) return start_word;
+    const WordEdge& w = ctx.words[st.word];
+    return LastWord{w.text, w.hashes.whole, w.hashes.last, w.char_count, false};
+  };
+  s.states[0].push_back(BeamState{0, 0, BeamState::kStartWord, 0, hash::kFnvOffset});
 
   const std::size_t beam = std::max<std::uint64_t>(cfg.beam_width, 3);
   const std::size_t per_context =
       cfg.beam_branching == 0 ? 1 : static_cast<std::size_t>(std::min<std::uint64_t>(cfg.beam_branching, beam));
-  const std::uint32_t end_hash = end_marker_hash();
-  auto by_score = [](const BeamState& a, const BeamState& b) { return a.score > b.score; };
+  const std::size_t final_count = std::max<std::uint64_t>(cfg.max_final_paths, 3);
+
+  // Pruning. A state at a position is never kept when B states of distinct
+  // (last word, context) pairs precede it in score order (the first state of
+  // each pair is always kept), nor examined at the end behind max_final_paths
+  // better ones; such a state is not made, and when an upper bound of its
+  // score already rules it out, neither are its lookups.
+  if (s.best_pairs.size() < len) s.best_pairs.resize(len);
+  for (std::size_t p = 0; p < len; ++p) s.best_pairs[p].clear();
+  s.pair_floor.assign(len, 0);
+  s.final_scores.clear();
+  auto ruled_out = [&](std::size_t q, std::int64_t upper) {
+    if (q == len) return s.final_scores.size() >= final_count && upper <= s.final_scores.front();
+    if (s.apostrophe[q] != 0) return false;
+    return s.best_pairs[q].size() >= beam && upper <= s.pair_floor[q];
+  };
+  auto note = [&](std::size_t q, std::uint64_t pair, std::int32_t score) {
+    if (q == len) {
+      if (s.final_scores.size() < final_count) {
+        s.final_scores.push_back(score);
+        std::push_heap(s.final_scores.begin(), s.final_scores.end(), std::greater<>());
+      } else if (score > s.final_scores.front()) {
+        std::pop_heap(s.final_scores.begin(), s.final_scores.end(), std::greater<>());
+        s.final_scores.back() = score;
+        std::push_heap(s.final_scores.begin(), s.final_scores.end(), std::greater<>());
+      }
+      return;
+    }
+    if (s.apostrophe[q] != 0) return;
+    auto& tops = s.best_pairs[q];
+    auto it = std::find_if(tops.begin(), tops.end(), [pair](const auto& t) { return t.pair == pair; });
+    if (it != tops.end()) {
+      it->best = std::max(it->best, score);
+    } else if (tops.size() < beam) {
+      tops.push_back({pair, score});
+    } else if (score > s.pair_floor[q]) {
+      auto weakest = std::min_element(tops.begin(), tops.end(), [](const auto& a, const auto& b) { return a.best < b.best; });
+      *weakest = {pair, score};
+    } else {
+      return;
+    }
+    if (tops.size() >= beam) {
+      s.pair_floor[q] = std::min_element(tops.begin(), tops.end(), [](const auto& a, const auto& b) {
+                          return a.best < b.best;
+                        })->best;
+    }
+  };
+  const std::int64_t user_max = ctx.lexicon.stats().bigrams == 0 ? 0 : user_lexicon::kMaxBigramBonus;
+  const std::int64_t any_bigram_max =
+      std::max<std::int64_t>({cfg.bigram_bonus_cap, -1200, cfg.skip_bigram_cap, 0});
+  const std::int64_t back_off_max = std::max<std::int64_t>(cfg.skip_bigram_cap, 0);
 
   for (std::size_t p = 0; p < len; ++p) {
     std::vector<BeamState>& here = s.states[p];
@@ -264,14 +362,24 @@ std::vector<BeamPath> beam_search(const BeamContext& ctx, BeamScratch& s) {
       here.clear();
       continue;
     }
-    std::stable_sort(here.begin(), here.end(), by_score);
+
+    // The best states, in stable score order, with at most `per_context` of
+    // one (last word, context) pair and no repeated path.
+    s.order.clear();
+    for (std::size_t i = 0; i < here.size(); ++i) s.order.push_back(order_key(here[i].score, i));
+    std::size_t sorted = sort_prefix(s.order, 2 * beam);
     s.kept.clear();
-    for (const BeamState& st : here) {
-      if (s.kept.size() >= beam) break;
+    for (std::size_t i = 0; i < s.order.size() && s.kept.size() < beam; ++i) {
+      if (i == sorted) {
+        std::sort(s.order.begin() + static_cast<std::ptrdiff_t>(i), s.order.end());
+        sorted = s.order.size();
+      }
+      const BeamState& st = here[static_cast<std::uint32_t>(s.order[i])];
+      const std::uint32_t last_hash = last_of(st).hash;
       std::size_t same_pair = 0;
       bool repeated = false;
       for (const BeamState& k : s.kept) {
-        if (k.last_hash == st.last_hash && k.context_hash == st.context_hash) {
+        if (last_of(k).hash == last_hash && k.context_hash == st.context_hash) {
           ++same_pair;
           if (k.path_hash == st.path_hash) repeated = true;
         }
@@ -281,61 +389,97 @@ std::vector<BeamPath> beam_search(const BeamContext& ctx, BeamScratch& s) {
     }
 
     const std::uint32_t words_begin = s.word_begin[p];
-    const std::uint32_t words_end = s.word_begin[p + 1];
-    for (const BeamState& st : s.kept) {
-      for (std::uint32_t k = words_begin; k < words_end; ++k) {
-        const std::uint32_t wi = s.word_order[k];
-        const WordEdge& w = ctx.words[wi];
+    const std::size_t width = s.word_begin[p + 1] - words_begin;
+    if (width == 0) continue;
+    s.memo_keys.clear();
+    s.memo.clear();
+    // The memo row of one kind of weight (0 pair, 1 first character, 2 last
+    // character) for one previous hash.
+    auto row = [&](std::uint32_t kind, std::uint32_t prev) {
+      const std::uint64_t key = (std::uint64_t{kind} << 32) | prev;
+      for (std::size_t r = 0; r < s.memo_keys.size(); ++r) {
+        if (s.memo_keys[r] == key) return r;
+      }
+      s.memo_keys.push_back(key);
+      s.memo.resize(s.memo.size() + width, kUnset);
+      return s.memo_keys.size() - 1;
+    };
 
+    for (const BeamState& st : s.kept) {
+      const LastWord last = last_of(st);
+      const bool back_off = !last.at_start;
+      const std::size_t pair_row = row(0, last.hash);
+      const std::size_t first_row = back_off ? row(1, last.hash) : kNoRow;
+      const std::size_t char_row = back_off && last.char_count >= 2 ? row(2, last.char_hash) : kNoRow;
+      const std::uint8_t from_kind = st.word == BeamState::kStartWord ? 0 : 1;
+      // The two-word context "2:" + last + "|" + word, when both are short.
+      const bool context_possible = !last.at_start && last.char_count <= 2;
+      std::uint32_t context_prefix = 0;
+      if (context_possible) {
+        context_prefix = hash::fnv1a32(std::string_view("2:"));
+        context_prefix = hash::fnv1a32_update(
+            context_prefix, std::span(reinterpret_cast<const std::uint8_t*>(last.text.data()), last.text.size()));
+        context_prefix = hash::fnv1a32_update(context_prefix, std::span(reinterpret_cast<const std::uint8_t*>("|"), 1));
+      }
+
+      for (std::size_t j = 0; j < width; ++j) {
+        const std::uint32_t wi = s.word_order[words_begin + j];
+        const WordEdge& w = ctx.words[wi];
+        const std::int64_t base = std::int64_t{st.score} + w.score + s.end_bonus[wi] - cfg.word_penalty;
+        if (ruled_out(w.end, base + any_bigram_max + user_max)) continue;
+
+        std::int32_t& s1 = s.memo[pair_row * width + j];
+        if (s1 == kUnset) s1 = dict.bigram_bonus_hashed(last.hash, w.hashes.whole);
+        const std::int32_t s2 = st.context_hash != 0 ? dict.bigram_bonus_hashed(st.context_hash, w.hashes.whole) : 0;
         std::int64_t bigram = 0;
-        const std::int32_t s1 = ctx.dict.bigram_bonus_hashed(st.last_hash, w.hashes.whole);
-        const std::int32_t s2 = st.context_hash != 0 ? ctx.dict.bigram_bonus_hashed(st.context_hash, w.hashes.whole) : 0;
         if (s1 != 0 || s2 != 0) {
-          bigram = std::max<std::int64_t>(-1200, std::min<std::int64_t>(s1 + s2, cfg.bigram_bonus_cap));
-        } else if (st.at_start == 0 && (st.char_count >= 2 || w.char_count >= 2)) {
-          const std::int32_t a = st.char_count >= 2 ? ctx.dict.bigram_bonus_hashed(st.last_char_hash, w.hashes.whole) : 0;
-          const std::int32_t b = w.char_count >= 2 ? ctx.dict.bigram_bonus_hashed(st.last_hash, w.hashes.first) : 0;
+          bigram = std::max<std::int64_t>(-1200, std::min<std::int64_t>(std::int64_t{s1} + s2, cfg.bigram_bonus_cap));
+        } else if (back_off && (last.char_count >= 2 || w.char_count >= 2)) {
+          if (ruled_out(w.end, base + back_off_max + user_max)) continue;
+          std::int32_t a = 0;
+          if (char_row != kNoRow) {
+            std::int32_t& m = s.memo[char_row * width + j];
+            if (m == kUnset) m = dict.bigram_bonus_hashed(last.char_hash, w.hashes.whole);
+            a = m;
+          }
+          std::int32_t b = 0;
+          if (w.char_count >= 2) {
+            std::int32_t& m = s.memo[first_row * width + j];
+            if (m == kUnset) m = dict.bigram_bonus_hashed(last.hash, w.hashes.first);
+            b = m;
+          }
           bigram = std::min<std::int64_t>(cfg.skip_bigram_cap, std::int64_t{std::max(a, b)} * 9 / 16);
         }
 
-        std::int64_t end_bonus = 0;
-        if (w.end == len && len >= 6 && w.incomplete == 0) {
-          const std::int32_t e = ctx.dict.bigram_bonus_hashed(w.hashes.whole, end_hash);
-          end_bonus = e < 0 ? std::max(e, -900) : std::min<std::int64_t>(e / 2, cfg.tail_bigram_cap);
-        }
-
-        const std::int64_t user = st.at_start != 0 ? 0 : ctx.lexicon.bigram_bonus(st.text, w.text, ctx.now_ms);
+        if (ruled_out(w.end, base + bigram + user_max)) continue;
+        const std::int64_t user = last.at_start ? 0 : ctx.lexicon.bigram_bonus(last.text, w.text, ctx.now_ms);
 
         BeamState next;
-        next.kind = 1;
-        next.text = w.text;
-        next.score = clamp_i32(std::int64_t{st.score} + w.score + bigram + end_bonus + user - cfg.word_penalty);
-        next.last_hash = w.hashes.whole;
-        if (st.at_start == 0 && st.char_count <= 2 && w.char_count <= 2 && st.char_count + w.char_count <= 4) {
-          std::uint32_t h = hash::fnv1a32(std::string_view("2:"));
-          h = hash::fnv1a32_update(h, std::span(reinterpret_cast<const std::uint8_t*>(st.text.data()), st.text.size()));
-          h = hash::fnv1a32_update(h, std::span(reinterpret_cast<const std::uint8_t*>("|"), 1));
-          h = hash::fnv1a32_update(h, std::span(reinterpret_cast<const std::uint8_t*>(w.text.data()), w.text.size()));
-          next.context_hash = h;
+        next.word = wi;
+        next.score = clamp_i32(base + bigram + user);
+        if (ruled_out(w.end, next.score)) continue;
+        if (context_possible && w.char_count <= 2 && last.char_count + w.char_count <= 4) {
+          next.context_hash = hash::fnv1a32_update(
+              context_prefix, std::span(reinterpret_cast<const std::uint8_t*>(w.text.data()), w.text.size()));
         }
         next.path_hash = (st.path_hash * hash::kFnvPrime) ^ w.hashes.whole;
-        next.last_char_hash = w.hashes.last;
-        next.char_count = w.char_count;
         next.back_pointer = static_cast<std::uint32_t>(s.arena.size());
-        s.arena.push_back(BackPointer{st.kind, st.back_pointer, wi});
+        s.arena.push_back(BackPointer{from_kind, st.back_pointer, wi});
         s.states[w.end].push_back(next);
+        note(w.end, (std::uint64_t{w.hashes.whole} << 32) | next.context_hash, next.score);
       }
     }
   }
 
   std::vector<BeamState>& finals = s.states[len];
-  std::stable_sort(finals.begin(), finals.end(), by_score);
-  const std::size_t examine = std::min<std::size_t>(finals.size(), std::max<std::uint64_t>(cfg.max_final_paths, 3));
+  s.order.clear();
+  for (std::size_t i = 0; i < finals.size(); ++i) s.order.push_back(order_key(finals[i].score, i));
+  const std::size_t examine = sort_prefix(s.order, final_count);
   std::vector<std::string> texts;
   std::vector<std::uint32_t> chain;
   for (std::size_t i = 0; i < examine && paths.size() < 3; ++i) {
-    const BeamState& st = finals[i];
-    if (st.kind == 0) continue;  // no word was taken
+    const BeamState& st = finals[static_cast<std::uint32_t>(s.order[i])];
+    if (st.word == BeamState::kStartWord) continue;  // no word was taken
     chain.clear();
     for (std::uint32_t bp = st.back_pointer;;) {
       const BackPointer& b = s.arena[bp];

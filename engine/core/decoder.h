@@ -58,18 +58,17 @@ struct WordEdge {
   std::span<const ByteSpan> span_list() const { return {spans.data(), syllable_count}; }
 };
 
-// One partial sentence of the beam search.
+// One partial sentence of the beam search. Its last word is words[word]
+// (text, hashes, character count); the start state, word == kStartWord,
+// stands for the previous committed text, or for the start of input when
+// there is none.
 struct BeamState {
-  std::uint8_t kind = 0;            // 0 the start state, 1 reached through a word
-  std::uint32_t back_pointer = 0;   // index in the back-pointer arena (kind 1)
-  std::string_view text;            // the last word, or the previous committed text
+  static constexpr std::uint32_t kStartWord = 0xFFFFFFFFu;
   std::int32_t score = 0;
-  std::uint32_t last_hash = 0;
-  std::uint32_t context_hash = 0;   // two-word context, 0 when not formed
-  std::uint32_t path_hash = 0;
-  std::uint32_t last_char_hash = 0;
-  std::uint8_t at_start = 0;        // start state without a previous committed text
-  std::uint8_t char_count = 0;
+  std::uint32_t back_pointer = 0;  // arena index of the step that reached it (not for the start state)
+  std::uint32_t word = kStartWord;
+  std::uint32_t context_hash = 0;  // two-word context, 0 when not formed
+  std::uint32_t path_hash = 0;     // FNV-1a style over the words' whole hashes
 };
 
 // How a state was reached: the kind and back pointer of the state it came
@@ -138,9 +137,9 @@ struct EnumScratch {
 };
 
 // Appends to `out` every word on a path of at most five syllables starting at
-// `start`: system words (not suppressed) and learned words, each scored.
+// `start`: learned words, then system words (not suppressed), each scored.
 // Bounded by 64 edge expansions, 6 complete edges per node and the lookup
-// limits. From a start other than 0, a run of more than 16 words keeps only
+// limits, which apply to the learned words (the best ones) as well. From a start other than 0, a run of more than 16 words keeps only
 // the best 12 single-syllable incomplete words that end the input, after the
 // others.
 void enum_paths(const EnumContext& ctx, std::size_t start, EnumScratch& scratch, std::vector<WordEdge>& out);
@@ -162,8 +161,25 @@ struct BeamScratch {
   std::vector<BackPointer> arena;
   std::vector<std::uint32_t> word_begin;
   std::vector<std::uint32_t> word_order;
+  std::vector<std::int32_t> end_bonus;   // per word index: the end-of-input weight
+  std::vector<std::uint64_t> order;      // sort keys of one position's states
   std::vector<BeamState> kept;
   std::vector<std::uint8_t> apostrophe;
+  // Per position, the weights between the kept states' distinct last words
+  // (and last characters) and the words starting there, computed once.
+  std::vector<std::uint64_t> memo_keys;
+  std::vector<std::int32_t> memo;
+  // Per position, the best scores of up to B distinct (last word, context)
+  // pairs reached so far, and their minimum once there are B; at the end,
+  // the best scores reached (a min-heap). A state that cannot beat them would
+  // never be kept or examined, so it is not made.
+  struct PairBest {
+    std::uint64_t pair = 0;
+    std::int32_t best = 0;
+  };
+  std::vector<std::vector<PairBest>> best_pairs;
+  std::vector<std::int32_t> pair_floor;
+  std::vector<std::int32_t> final_scores;
 };
 
 // Up to three distinct whole-input sentences, best first.

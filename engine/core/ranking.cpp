@@ -149,20 +149,19 @@ void add_sentences(const AssemblyContext& ctx, std::vector<Candidate>& out) {
     if (made == cfg.sentence_rank_bonus.size()) break;
     std::string text;
     bool typo = false;
-    Candidate c;
     for (const WordEdge& w : path.words) {
       text += w.text;
       typo = typo || w.typo != 0;
-      c.syllables.insert(c.syllables.end(), w.syllable_list().begin(), w.syllable_list().end());
-      c.spans.insert(c.spans.end(), w.span_list().begin(), w.span_list().end());
     }
     const std::int64_t score = std::int64_t{path.score} + cfg.path_score_base +
                                std::int64_t{cfg.path_score_per_unit} * static_cast<std::int64_t>(n) +
                                cfg.sentence_rank_bonus[made];
-    Candidate made_c = make(std::move(text), CandidateKind::Sentence, n, score, typo);
-    made_c.syllables = std::move(c.syllables);
-    made_c.spans = std::move(c.spans);
-    out.push_back(std::move(made_c));
+    Candidate c = make(std::move(text), CandidateKind::Sentence, n, score, typo);
+    for (const WordEdge& w : path.words) {
+      c.syllables.insert(c.syllables.end(), w.syllable_list().begin(), w.syllable_list().end());
+      c.spans.insert(c.spans.end(), w.span_list().begin(), w.span_list().end());
+    }
+    out.push_back(std::move(c));
     ++made;
   }
 }

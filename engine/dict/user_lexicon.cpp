@@ -32,10 +32,26 @@ std::vector<SyllableId> parse_syllable_key(std::string_view key) {
 
 std::string initials_of_key(std::string_view key) {
   std::string initials;
-  for (std::string_view token : text::split_white_space(key)) {
-    std::size_t end = 0;
-    if (!utf8::decode(token, end)) end = 1;  // a stray byte stands for itself
-    initials.append(token.substr(0, end));
+  bool in_token = false;
+  std::size_t pos = 0;
+  while (pos < key.size()) {
+    const std::size_t start = pos;
+    const auto c = static_cast<unsigned char>(key[pos]);
+    bool space;
+    if (c < 0x80) {  // keys are ASCII: the common case
+      space = c == ' ' || (c >= 0x09 && c <= 0x0D);
+      ++pos;
+    } else {
+      const auto scalar = utf8::decode(key, pos);
+      if (!scalar) ++pos;  // a stray byte stands for itself
+      space = scalar && text::is_white_space(*scalar);
+    }
+    if (space) {
+      in_token = false;
+    } else if (!in_token) {
+      in_token = true;
+      initials.append(key.substr(start, pos - start));  // the token's first character
+    }
   }
   return initials;
 }
@@ -94,7 +110,7 @@ struct Scored {
 
 }  // namespace
 
-std::size_t UserLexicon::BigramHash::operator()(const BigramKeyView& k) const noexcept {
+std::size_t UserLexicon::BigramHash::operator()(const BigramKeyView& k) const {
   const std::size_t a = std::hash<std::string_view>{}(k.prev);
   const std::size_t b = std::hash<std::string_view>{}(k.curr);
   return a ^ (b + 0x9e3779b97f4a7c15ull + (a << 6) + (a >> 2));
@@ -108,18 +124,69 @@ void UserLexicon::set_base_dir(std::filesystem::path dir) { base_dir_ = std::mov
 
 // ---- Model ----
 
+UserLexicon::NodePool::NodePool(NodePool&& other) noexcept
+    : chunks_(std::move(other.chunks_)), used_(other.used_), free_(other.free_) {
+  other.chunks_.clear();
+  other.used_ = kChunk;
+  other.free_ = nullptr;
+}
+
+UserLexicon::LearnedWord* UserLexicon::NodePool::make() {
+  if (free_) {
+    LearnedWord* n = free_;
+    free_ = n->next;
+    n->next = nullptr;
+    return n;
+  }
+  if (used_ == kChunk) {
+    chunks_.push_back(std::make_unique<LearnedWord[]>(kChunk));
+    used_ = 0;
+  }
+  return &chunks_.back()[used_++];
+}
+
+void UserLexicon::NodePool::release(LearnedWord* node) {
+  std::string word = std::move(node->word);  // frees a long text now
+  *node = LearnedWord{};
+  node->next = free_;
+  free_ = node;
+}
+
+void UserLexicon::NodePool::clear() {
+  chunks_.clear();
+  used_ = kChunk;
+  free_ = nullptr;
+}
+
 UserLexicon::WordMap::iterator UserLexicon::word_list(std::string_view key) {
   auto it = words_.find(key);
   if (it == words_.end()) it = words_.emplace(std::string(key), WordList{}).first;
   return it;
 }
 
+UserLexicon::LearnedWord* UserLexicon::find_in(const WordList& list, std::string_view word) {
+  for (LearnedWord* n = list.head; n; n = n->next)
+    if (n->word == word) return n;
+  return nullptr;
+}
+
+UserLexicon::LearnedWord* UserLexicon::add_learned(WordMap::iterator list, std::string word) {
+  LearnedWord* n = pool_.make();
+  n->word = std::move(word);
+  n->key = list->first;
+  WordList& l = list->second;
+  if (l.tail)
+    l.tail->next = n;
+  else
+    l.head = n;
+  l.tail = n;
+  ++words_count_;
+  return n;
+}
+
 UserLexicon::LearnedWord* UserLexicon::find_learned(std::string_view word, std::string_view key) const {
   auto it = words_.find(key);
-  if (it == words_.end()) return nullptr;
-  for (const auto& node : it->second)
-    if (node->word == word) return node.get();
-  return nullptr;
+  return it == words_.end() ? nullptr : find_in(it->second, word);
 }
 
 // `node` is the first entry of its list with its word: the one the initials
@@ -157,28 +224,15 @@ void UserLexicon::apply_commit_word(std::string_view word, std::string_view key,
   commit_clock_ = sat_inc(commit_clock_);
   const std::uint64_t c = commit_clock_;
   auto list = word_list(key);
-  LearnedWord* node = nullptr;
-  for (auto& n : list->second) {
-    if (n->word == word) {
-      node = n.get();
-      break;
-    }
-  }
+  LearnedWord* node = find_in(list->second, word);
   if (node) {
     node->count = sat_inc(node->count);
-    node->last_ts_ms = ts_ms;
-    node->last_clock = c;
   } else {
-    auto fresh = std::make_unique<LearnedWord>();
-    fresh->word = std::string(word);
-    fresh->key = list->first;
-    fresh->count = 1;
-    fresh->last_ts_ms = ts_ms;
-    fresh->last_clock = c;
-    node = fresh.get();
-    list->second.push_back(std::move(fresh));
-    ++words_count_;
+    node = add_learned(list, std::string(word));
+    node->count = 1;
   }
+  node->last_ts_ms = ts_ms;
+  node->last_clock = c;
   index_initials(*node, 1, ts_ms, c);
 }
 
@@ -211,14 +265,23 @@ void UserLexicon::apply_suppress(std::string_view text) {
 
   // Unfile the index records first (their nodes are still alive), then the nodes.
   for (auto& [key, list] : words_) {
-    for (const auto& node : list) {
-      if (node->word != text || !node->indexed) continue;
-      auto idx = initials_index_.find(user_lexicon::initials_of_key(key));
-      if (idx == initials_index_.end()) continue;
-      std::erase(idx->second, node.get());
+    LearnedWord** link = &list.head;
+    LearnedWord* last = nullptr;
+    while (LearnedWord* n = *link) {
+      if (n->word != text) {
+        last = n;
+        link = &n->next;
+        continue;
+      }
+      if (n->indexed) {
+        auto idx = initials_index_.find(user_lexicon::initials_of_key(key));
+        if (idx != initials_index_.end()) std::erase(idx->second, n);
+      }
+      *link = n->next;
+      pool_.release(n);
+      --words_count_;
     }
-    const std::size_t removed = std::erase_if(list, [&](const auto& node) { return node->word == text; });
-    words_count_ -= removed;
+    list.tail = last;
   }
 }
 
@@ -261,28 +324,16 @@ std::size_t UserLexicon::import_entries(std::span<const ImportRow> rows, std::ui
     commit_clock_ = sat_inc(commit_clock_);
     const std::uint64_t c = commit_clock_;
     auto list = word_list(key);
-    LearnedWord* node = nullptr;
-    for (auto& n : list->second) {
-      if (n->word == row.text) {
-        node = n.get();
-        break;
-      }
-    }
+    LearnedWord* node = find_in(list->second, row.text);
     if (node) {
       node->count = saturating_add(node->count, w);
       node->last_ts_ms = std::max(node->last_ts_ms, ts_ms);
-      node->last_clock = c;
     } else {
-      auto fresh = std::make_unique<LearnedWord>();
-      fresh->word = row.text;
-      fresh->key = list->first;
-      fresh->count = w;
-      fresh->last_ts_ms = ts_ms;
-      fresh->last_clock = c;
-      node = fresh.get();
-      list->second.push_back(std::move(fresh));
-      ++words_count_;
+      node = add_learned(list, row.text);
+      node->count = w;
+      node->last_ts_ms = ts_ms;
     }
+    node->last_clock = c;
     index_initials(*node, w, ts_ms, c);
     ++merged;
   }
@@ -309,8 +360,7 @@ std::vector<ScoredWord> UserLexicon::lookup_exact(std::span<const SyllableId> sy
   if (syllables.empty() || words_count_ == 0) return out;
   auto it = words_.find(user_lexicon::syllables_to_key(syllables));
   if (it == words_.end()) return out;
-  out.reserve(it->second.size());
-  for (const auto& node : it->second) {
+  for (const LearnedWord* node = it->second.head; node; node = node->next) {
     if (is_suppressed(node->word)) continue;
     out.push_back({node->word, user_lexicon::usage_score(node->count, node->last_ts_ms, now_ms,
                                                          user_lexicon::recency_bonus(commit_clock_, node->last_clock))});
@@ -440,8 +490,8 @@ std::string UserLexicon::export_tsv() const {
   std::vector<const LearnedWord*> rows;
   rows.reserve(words_count_);
   for (const auto& [key, list] : words_)
-    for (const auto& node : list)
-      if (!is_suppressed(node->word)) rows.push_back(node.get());
+    for (const LearnedWord* node = list.head; node; node = node->next)
+      if (!is_suppressed(node->word)) rows.push_back(node);
   // Most used first, then by word; the key only orders one word's two readings.
   std::sort(rows.begin(), rows.end(), [](const LearnedWord* a, const LearnedWord* b) {
     if (a->count != b->count) return a->count > b->count;

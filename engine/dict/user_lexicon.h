@@ -233,10 +233,12 @@ class UserLexicon {
   void set_thread_spawner(ThreadSpawner spawner) { spawner_ = spawner; }
 
  private:
-  // Transparent string hashing, so that lookups by string_view allocate nothing.
+  // Transparent string hashing, so that lookups by string_view allocate
+  // nothing. Deliberately not noexcept: that makes the standard library keep
+  // each node's hash code instead of recomputing it while walking a bucket.
   struct StringHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view s) const noexcept { return std::hash<std::string_view>{}(s); }
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
   struct BigramKeyView {
     std::string_view prev;
@@ -248,8 +250,8 @@ class UserLexicon {
   };
   struct BigramHash {
     using is_transparent = void;
-    std::size_t operator()(const BigramKeyView& k) const noexcept;
-    std::size_t operator()(const BigramKey& k) const noexcept { return (*this)(BigramKeyView{k.prev, k.curr}); }
+    std::size_t operator()(const BigramKeyView& k) const;  // not noexcept: see StringHash
+    std::size_t operator()(const BigramKey& k) const { return (*this)(BigramKeyView{k.prev, k.curr}); }
   };
   struct BigramEq {
     using is_transparent = void;
@@ -265,16 +267,38 @@ class UserLexicon {
   // this node is the one the index refers to.
   struct LearnedWord {
     std::string word;
-    std::string_view key;  // the key of its list in words_ (stable)
+    std::string_view key;          // the key of its list in words_ (stable)
+    LearnedWord* next = nullptr;   // the next entry of that list; in the pool, the next free node
     std::uint32_t count = 0;
+    std::uint32_t index_count = 0;
     std::uint64_t last_ts_ms = 0;
     std::uint64_t last_clock = 0;
-    bool indexed = false;
-    std::uint32_t index_count = 0;
     std::uint64_t index_ts_ms = 0;
     std::uint64_t index_clock = 0;
+    bool indexed = false;
   };
-  using WordList = std::vector<std::unique_ptr<LearnedWord>>;
+  // The entries of one syllable key, in the order they were learned.
+  struct WordList {
+    LearnedWord* head = nullptr;
+    LearnedWord* tail = nullptr;
+  };
+  // Learned-word nodes, allocated in chunks so that loading a large snapshot
+  // costs no allocation per word; node addresses never change.
+  class NodePool {
+   public:
+    NodePool() = default;
+    NodePool(NodePool&& other) noexcept;
+    NodePool& operator=(NodePool&&) = delete;
+    LearnedWord* make();
+    void release(LearnedWord* node);
+    void clear();
+
+   private:
+    static constexpr std::size_t kChunk = 1024;
+    std::vector<std::unique_ptr<LearnedWord[]>> chunks_;
+    std::size_t used_ = kChunk;  // nodes handed out from the last chunk
+    LearnedWord* free_ = nullptr;
+  };
   using WordMap = std::unordered_map<std::string, WordList, StringHash, std::equal_to<>>;
   using InitialsMap = std::unordered_map<std::string, std::vector<LearnedWord*>, StringHash, std::equal_to<>>;
   using BigramMap = std::unordered_map<BigramKey, UserBigramEntry, BigramHash, BigramEq>;
@@ -284,7 +308,11 @@ class UserLexicon {
 
   // The list of `key` in words_, created empty when absent.
   WordMap::iterator word_list(std::string_view key);
-  // Files `node` (whose list is `list_key`) under its initials with `weight`.
+  static LearnedWord* find_in(const WordList& list, std::string_view word);
+  // Appends a new entry for `word` to `list`.
+  LearnedWord* add_learned(WordMap::iterator list, std::string word);
+  // Files the pair of `node`, the first entry of its list with its word,
+  // under its initials with `weight`.
   void index_initials(LearnedWord& node, std::uint32_t weight, std::uint64_t ts_ms, std::uint64_t clock);
   LearnedWord* find_learned(std::string_view word, std::string_view key) const;
   void erase_from_suppressed(std::string_view text);
@@ -299,6 +327,7 @@ class UserLexicon {
   void note_unlogged_op();
 
   std::optional<std::filesystem::path> base_dir_;
+  NodePool pool_;
   WordMap words_;
   InitialsMap initials_index_;
   BigramMap bigrams_;

@@ -71,6 +71,7 @@ Result<UserLexicon, DictError> UserLexicon::open(const std::filesystem::path& di
 
 UserLexicon::UserLexicon(UserLexicon&& other) noexcept
     : base_dir_(std::move(other.base_dir_)),
+      pool_(std::move(other.pool_)),
       words_(std::move(other.words_)),
       initials_index_(std::move(other.initials_index_)),
       bigrams_(std::move(other.bigrams_)),
@@ -201,6 +202,7 @@ Status<DictError> UserLexicon::reset() {
   close_wal(/*sync=*/false);
   words_.clear();
   initials_index_.clear();
+  pool_.clear();
   bigrams_.clear();
   suppressed_.clear();
   english_.clear();

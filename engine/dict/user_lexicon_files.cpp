@@ -5,11 +5,14 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <iterator>
 #include <cerrno>
 #include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <system_error>
+#include <thread>
+#include <tuple>
 
 #include "base/checked.h"
 #include "base/file.h"
@@ -199,6 +202,11 @@ struct OpJson {
 // hundred thousand words and is read at every start.
 class SnapshotReader {
  public:
+  // `words_only`: the text is just an array of word objects (one part of a
+  // "words" array read in parallel).
+  explicit SnapshotReader(bool words_only = false)
+      : ctx_(words_only ? Ctx::WordsOnly : Ctx::Start), words_only_(words_only) {}
+
   bool null() { return scalar(Kind::Other); }
   bool boolean(bool) { return scalar(Kind::Other); }
   bool number_integer(json::number_integer_t) { return scalar(Kind::Other); }
@@ -224,7 +232,7 @@ class SnapshotReader {
 
  private:
   enum class Kind : std::uint8_t { Other, Unsigned, String, Object, Array };
-  enum class Ctx : std::uint8_t { Start, Root, Words, Word, Bigrams, BigramRow, Suppressed, English, EnglishWord, Done };
+  enum class Ctx : std::uint8_t { Start, WordsOnly, Root, Words, Word, Bigrams, BigramRow, Suppressed, English, EnglishWord, Done };
   // Keys, one bit each: the root's, then a word's, then an English word's.
   enum Field : unsigned {
     kWords = 1u << 0, kBigrams = 1u << 1, kSuppressed = 1u << 2, kEnglish = 1u << 3, kLastOpSeq = 1u << 4,
@@ -272,7 +280,8 @@ class SnapshotReader {
     return true;
   }
 
-  Ctx ctx_ = Ctx::Start;
+  Ctx ctx_;
+  bool words_only_;
   unsigned root_seen_ = 0;
   unsigned seen_ = 0;   // keys seen in the current word object
   unsigned field_ = 0;  // the key whose value comes next
@@ -324,6 +333,10 @@ bool SnapshotReader::value(Kind k) {
     case Ctx::Start:
       if (k != Kind::Object) return false;
       ctx_ = Ctx::Root;
+      return true;
+    case Ctx::WordsOnly:
+      if (k != Kind::Array) return false;
+      ctx_ = Ctx::Words;
       return true;
     case Ctx::Root:
       switch (field_) {
@@ -396,6 +409,8 @@ bool SnapshotReader::close() {
       ctx_ = Ctx::Done;
       return true;
     case Ctx::Words:
+      ctx_ = words_only_ ? Ctx::Done : Ctx::Root;
+      return true;
     case Ctx::Bigrams:
     case Ctx::Suppressed:
     case Ctx::English:
@@ -421,9 +436,76 @@ bool SnapshotReader::close() {
   }
 }
 
+std::optional<UserSnapshot> run_reader(std::string_view text, SnapshotReader reader) {
+  try {
+    if (!json::sax_parse(text.data(), text.data() + text.size(), &reader)) return std::nullopt;
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  if (!reader.complete()) return std::nullopt;
+  return std::move(reader.snapshot);
+}
+
+bool json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Where the root object's "words" array lies: its brackets and the commas
+// between its elements. A quick scan that only follows strings and nesting;
+// nullopt when the text is not shaped so (the whole reader then decides).
+struct WordsArray {
+  std::size_t open = 0;
+  std::size_t close = 0;
+  std::vector<std::size_t> commas;
+};
+
+std::optional<WordsArray> find_words_array(std::string_view p) {
+  enum class State { None, AfterKey, AfterColon, Inside } state = State::None;
+  WordsArray w;
+  int depth = 0;
+  for (std::size_t i = 0; i < p.size(); ++i) {
+    const char c = p[i];
+    if (c == '"') {  // a string: skip it, escapes included
+      const std::size_t start = i + 1;
+      for (++i; i < p.size() && p[i] != '"'; ++i)
+        if (p[i] == '\\') ++i;
+      if (i >= p.size()) return std::nullopt;
+      if (state != State::Inside)
+        state = depth == 1 && p.substr(start, i - start) == "words" ? State::AfterKey : State::None;
+      continue;
+    }
+    if (json_space(c)) continue;
+    switch (state) {
+      case State::AfterKey:
+        state = c == ':' ? State::AfterColon : State::None;
+        continue;
+      case State::AfterColon:
+        if (c != '[') {
+          state = State::None;
+          break;
+        }
+        state = State::Inside;
+        w.open = i;
+        ++depth;
+        continue;
+      case State::Inside:
+        if (depth == 2 && c == ',') w.commas.push_back(i);
+        if (depth == 2 && c == ']') {
+          w.close = i;
+          return w;
+        }
+        break;
+      case State::None:
+        break;
+    }
+    if (c == '[' || c == '{') ++depth;
+    if ((c == ']' || c == '}') && --depth < 0) return std::nullopt;
+  }
+  return std::nullopt;
+}
+
 }  // namespace
 
 namespace user_lexicon {
+
 
 std::optional<std::string> wal_record_json(const WalRecord& record) {
   try {
@@ -526,15 +608,67 @@ Result<std::string, DictError> snapshot_json(const UserSnapshot& s) {
   }
 }
 
-std::optional<UserSnapshot> parse_snapshot_json(std::string_view payload) {
-  SnapshotReader reader;
+std::optional<UserSnapshot> parse_snapshot_json_sequential(std::string_view payload) {
+  return run_reader(payload, SnapshotReader());
+}
+
+std::optional<UserSnapshot> parse_snapshot_json_split(std::string_view payload, std::size_t parts) {
+  const auto found = find_words_array(payload);
+  if (!found || parts < 2) return parse_snapshot_json_sequential(payload);
+  const std::size_t elements = found->commas.size() + 1;
+  parts = std::min(parts, elements / 2);  // every part holds two elements or more
+  if (parts < 2) return parse_snapshot_json_sequential(payload);
+
+  // Part j holds elements [first(j), first(j + 1)); its text runs from the
+  // start of its first element to the end of its last.
+  auto first = [&](std::size_t j) { return elements * j / parts; };
+  auto begin_of = [&](std::size_t e) { return e == 0 ? found->open + 1 : found->commas[e - 1] + 1; };
+  auto end_of = [&](std::size_t e) { return e + 1 == elements ? found->close : found->commas[e]; };
+  auto part_text = [&](std::size_t j) {
+    const std::size_t b = begin_of(first(j));
+    return "[" + std::string(payload.substr(b, end_of(first(j + 1) - 1) - b)) + "]";
+  };
+  auto read_part = [&](std::size_t j) -> std::optional<UserSnapshot> {
+    try {
+      return run_reader(part_text(j), SnapshotReader(/*words_only=*/true));
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+  };
+
+  std::vector<std::optional<UserSnapshot>> results(parts);
+  std::vector<std::thread> threads;
   try {
-    if (!json::sax_parse(payload.data(), payload.data() + payload.size(), &reader)) return std::nullopt;
-  } catch (const std::exception&) {
-    return std::nullopt;
+    for (std::size_t j = 1; j < parts; ++j) threads.emplace_back([&, j] { results[j] = read_part(j); });
+  } catch (const std::exception&) {  // no thread: read the rest here
   }
-  if (!reader.complete()) return std::nullopt;
-  return std::move(reader.snapshot);
+  for (std::size_t j = threads.size() + 1; j < parts; ++j) results[j] = read_part(j);
+  results[0] = read_part(0);
+  // Everything but the words, with an empty "words" array in their place.
+  std::optional<UserSnapshot> rest;
+  try {
+    rest = run_reader(std::string(payload.substr(0, found->open + 1)) + std::string(payload.substr(found->close)),
+                      SnapshotReader());
+  } catch (const std::exception&) {
+  }
+  for (auto& t : threads) t.join();
+
+  if (!rest) return std::nullopt;
+  std::size_t total = 0;
+  for (const auto& r : results) {
+    if (!r) return std::nullopt;
+    total += r->words.size();
+  }
+  rest->words.reserve(total);
+  for (auto& r : results) std::move(r->words.begin(), r->words.end(), std::back_inserter(rest->words));
+  return rest;
+}
+
+std::optional<UserSnapshot> parse_snapshot_json(std::string_view payload) {
+  constexpr std::size_t kParallelBytes = 1 << 20;
+  if (payload.size() < kParallelBytes) return parse_snapshot_json_sequential(payload);
+  const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
+  return parse_snapshot_json_split(payload, threads);
 }
 
 Result<std::string, DictError> encode_snapshot(const UserSnapshot& snapshot) {
@@ -708,12 +842,20 @@ UserSnapshot UserLexicon::to_snapshot(std::uint64_t last_op_seq) const {
   s.last_op_seq = last_op_seq;
   s.words.reserve(words_count_);
   for (const auto& [key, list] : words_)
-    for (const auto& n : list) s.words.push_back({n->word, key, n->count, n->last_ts_ms, n->last_clock});
+    for (const LearnedWord* n = list.head; n; n = n->next)
+      s.words.push_back({n->word, key, n->count, n->last_ts_ms, n->last_clock});
   s.bigrams.reserve(bigrams_.size());
   for (const auto& [k, b] : bigrams_) s.bigrams.push_back({k.prev, k.curr, b.count, b.last_ts_ms});
   s.suppressed.assign(suppressed_.begin(), suppressed_.end());
   s.english.reserve(english_.size());
   for (const auto& [k, e] : english_) s.english.push_back(e);
+  // Oldest first, in order of use: the order a load files them in, so that
+  // reading is sequential and equal times keep their order of use.
+  auto by_use = [](const auto& a, const auto& b) {
+    return std::tie(a.last_ts_ms, a.last_clock) < std::tie(b.last_ts_ms, b.last_clock);
+  };
+  std::sort(s.words.begin(), s.words.end(), by_use);
+  std::sort(s.english.begin(), s.english.end(), by_use);
   return s;
 }
 
@@ -730,30 +872,24 @@ Status<DictError> UserLexicon::load_snapshot_bytes(std::string_view bytes) {
   last_seq_ = std::max(last_seq_, s.last_op_seq);
   snapshot_seq_ = s.last_op_seq;
 
-  auto by_time = [](const auto& a, const auto& b) { return a.last_ts_ms < b.last_ts_ms; };
-  std::stable_sort(s.words.begin(), s.words.end(), by_time);
+  // Oldest first (ties in file order), so that the newest gets the highest clock.
+  std::vector<std::pair<std::uint64_t, std::uint32_t>> order;  // (time, file position)
+  order.reserve(s.words.size());
+  for (std::size_t i = 0; i < s.words.size(); ++i)
+    order.emplace_back(s.words[i].last_ts_ms, static_cast<std::uint32_t>(i));
+  std::sort(order.begin(), order.end());
   words_.reserve(words_.size() + s.words.size());
-  for (UserWordEntry& w : s.words) {
+  for (const auto& [ts, i] : order) {
+    UserWordEntry& w = s.words[i];
     total_commits_ = saturating_add<std::uint64_t>(total_commits_, w.count);
     commit_clock_ = saturating_add<std::uint64_t>(commit_clock_, 1);
-    auto list = word_list(w.syllable_key);
-    LearnedWord* first = nullptr;
-    for (auto& n : list->second) {
-      if (n->word == w.word) {
-        first = n.get();
-        break;
-      }
-    }
-    auto node = std::make_unique<LearnedWord>();
-    node->word = std::move(w.word);
-    node->key = list->first;
+    auto list = words_.try_emplace(std::move(w.syllable_key)).first;
+    LearnedWord* first = find_in(list->second, w.word);
+    LearnedWord* node = add_learned(list, std::move(w.word));
     node->count = w.count;
     node->last_ts_ms = w.last_ts_ms;
     node->last_clock = commit_clock_;
-    if (!first) first = node.get();
-    list->second.push_back(std::move(node));
-    ++words_count_;
-    index_initials(*first, w.count, w.last_ts_ms, commit_clock_);
+    index_initials(first ? *first : *node, w.count, w.last_ts_ms, commit_clock_);
   }
 
   bigrams_.reserve(bigrams_.size() + s.bigrams.size());
@@ -761,7 +897,8 @@ Status<DictError> UserLexicon::load_snapshot_bytes(std::string_view bytes) {
     bigrams_.insert_or_assign(BigramKey{std::move(b.prev), std::move(b.curr)}, UserBigramEntry{b.count, b.last_ts_ms});
   for (std::string& t : s.suppressed) suppressed_.insert(std::move(t));
 
-  std::stable_sort(s.english.begin(), s.english.end(), by_time);
+  std::stable_sort(s.english.begin(), s.english.end(),
+                   [](const EnglishWordEntry& a, const EnglishWordEntry& b) { return a.last_ts_ms < b.last_ts_ms; });
   for (EnglishWordEntry& e : s.english) {
     total_commits_ = saturating_add<std::uint64_t>(total_commits_, e.count);
     commit_clock_ = saturating_add<std::uint64_t>(commit_clock_, 1);

@@ -145,7 +145,13 @@ Result<std::string, DictError> snapshot_json(const UserSnapshot& snapshot);
 
 // Parses a snapshot payload strictly (the rules of parse_wal_record_json; all
 // five top-level keys required; bigram rows have exactly four elements).
+// A large payload's "words" array is read on up to four threads.
 std::optional<UserSnapshot> parse_snapshot_json(std::string_view payload);
+
+// The same on one thread, and split into at most `parts` parts whatever the
+// size; both give exactly the result of parse_snapshot_json.
+std::optional<UserSnapshot> parse_snapshot_json_sequential(std::string_view payload);
+std::optional<UserSnapshot> parse_snapshot_json_split(std::string_view payload, std::size_t parts);
 
 // The whole snapshot file: magic, version 1, CRC-32, payload. A text that
 // cannot be serialised reports InvalidMagic.

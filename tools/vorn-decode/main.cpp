@@ -13,12 +13,14 @@
 #include "core/decoder.h"
 #include "dict/system_dict.h"
 #include "dict/user_lexicon.h"
+#include "pinyin/shuangpin.h"
 
 namespace {
 
 using namespace vorn;
 
-constexpr const char* kUsage = R"(Usage: vorn-decode --dict FILE.vdict [--show N] [--traditional] [FILE]
+constexpr const char* kUsage = R"(Usage: vorn-decode --dict FILE.vdict [--show N] [--traditional]
+                   [--schema NAME] [--fuzzy BITS] [FILE]
 
 Reads compositions (typed letters, one per line) from FILE or standard input
 and prints the first candidate of each, one line per composition (an empty
@@ -28,6 +30,9 @@ line when there is none). The user lexicon is empty.
   --show N        print the first N candidates of each line, tab-separated,
                   each as text, kind and score (default: the first text only)
   --traditional   decode with traditional characters
+  --schema NAME   full_pinyin (default), xiaohe, ziranma, sogou, microsoft or
+                  zhineng_abc
+  --fuzzy BITS    fuzzy-sound flags, a number (4095: all)
 )";
 
 int usage_error(const std::string& message) {
@@ -49,11 +54,19 @@ int run(int argc, char** argv) {
       std::fputs(kUsage, stdout);
       return 0;
     }
-    if (arg == "--dict" || arg == "--show") {
+    if (arg == "--dict" || arg == "--show" || arg == "--schema" || arg == "--fuzzy") {
       if (i + 1 >= argc) return usage_error(std::string(arg) + " needs a value");
       const std::string_view value = argv[++i];
       if (arg == "--dict") {
         dict_path = value;
+      } else if (arg == "--schema") {
+        const auto schema = shuangpin::parse_schema(value);
+        if (!schema) return usage_error("unknown schema " + std::string(value));
+        config.pinyin_schema = static_cast<std::uint8_t>(*schema);
+      } else if (arg == "--fuzzy") {
+        const auto bits = number::parse_unsigned<std::uint32_t>(value);
+        if (!bits) return usage_error("--fuzzy needs a number");
+        config.fuzzy_flags = *bits & 0xfffu;
       } else {
         auto n = number::parse_unsigned<std::size_t>(value);
         if (!n) return usage_error("--show needs a number");

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <limits>
 #include <set>
 
 #include "base/hash.h"
@@ -286,6 +287,27 @@ TEST(EnumPaths, LookupLimits) {
     }
     EXPECT_EQ(n, c.expected) << c.composition << " " << c.pinyin;
   }
+}
+
+TEST(EnumPaths, LearnedWordsObeyTheLookupLimits) {
+  const SystemDict dict = crowded_dict();
+  UserLexicon lex;
+  for (int i = 0; i < 30; ++i) {
+    lex.record_commit(utf8::encode(static_cast<char32_t>(0x6000 + i)), ids("a"), "", kNow - 1000 * (30 - i));
+  }
+  const Front f("a", dict, lex);
+  std::size_t learned = 0;
+  std::int32_t weakest_learned = std::numeric_limits<std::int32_t>::max();
+  for (const WordEdge* w : f.words_at(0)) {
+    if (w->from_user == 0) continue;
+    ++learned;
+    weakest_learned = std::min(weakest_learned, w->score);
+  }
+  EXPECT_EQ(learned, 10u);  // one letter at the start: 10
+  // The ten kept are the best: the most recent commits.
+  std::vector<ScoredWord> all = lex.lookup_exact(ids("a"), kNow);
+  ASSERT_EQ(all.size(), 30u);
+  EXPECT_EQ(weakest_learned, all[9].score + 140);
 }
 
 TEST(EnumPaths, ManyIncompleteSinglesAfterTheFirstPositionKeepTheBestTwelve) {

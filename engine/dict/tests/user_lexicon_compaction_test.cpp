@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <random>
@@ -492,12 +493,15 @@ TEST(UserLexiconThreads, LearningLookupsAndCompaction) {
   constexpr int kCommits = 3000;
   const char* kWords[] = {"你好", "拟好", "你号", "尼豪", "逆号"};
 
+  int background_started = 0;
   std::thread writer([&] {
     std::mt19937 rng(7);
     for (int i = 0; i < kCommits; ++i) {
       std::unique_lock w(lock);
       const char* word = kWords[rng() % std::size(kWords)];
+      const bool was_running = lex.compaction_running();
       lex.record_commit(word, syl("ni hao"), i % 3 == 0 ? "^" : "", kT0 + static_cast<std::uint64_t>(i));
+      if (!was_running && lex.compaction_running()) ++background_started;
       if (i % 10 == 0) lex.record_english_commit("hello", kT0 + static_cast<std::uint64_t>(i));
       if (i % 700 == 0) (void)lex.compact();
     }
@@ -516,13 +520,18 @@ TEST(UserLexiconThreads, LearningLookupsAndCompaction) {
         auto s = lex.stats();
         (void)a; (void)b; (void)c; (void)d; (void)s;
         (void)lex.compaction_running();
+        rd.unlock();
         lookups.fetch_add(1, std::memory_order_relaxed);
+        // Key presses, not a tight loop: a reader-preferring lock would
+        // otherwise starve the writer.
+        std::this_thread::sleep_for(std::chrono::microseconds(50));
       }
     });
   }
   writer.join();
   for (auto& t : readers) t.join();
   EXPECT_GT(lookups.load(), 0u);
+  EXPECT_GE(background_started, 2);
   const UserSnapshot expected = state_of(lex);
   ASSERT_TRUE(lex.shutdown_compact().ok());
   auto reread = open_ok(dir.path());

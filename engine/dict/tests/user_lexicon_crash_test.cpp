@@ -50,8 +50,8 @@ constexpr const char* kEnglish[] = {"hello", "World", "vorn", "pinyin", "crash",
 constexpr std::size_t kWordCount = std::size(kWords);
 constexpr std::size_t kEnglishCount = std::size(kEnglish);
 
-// One report per returned call: kind (1 word, 2 English, 3 flush), index,
-// previous word index + 1 (0: none), unused.
+// One report per returned call: kind (0 opened, 1 word, 2 English, 3 flush),
+// index, previous word index + 1 (0: none), unused.
 using Report = std::array<unsigned char, 4>;
 
 [[noreturn]] void run_child(const char* dir, unsigned seed) {
@@ -61,6 +61,8 @@ using Report = std::array<unsigned char, 4>;
     _exit(3);
   }
   UserLexicon& lex = *opened;
+  const Report ready{0, 0, 0, 0};
+  if (::write(kReportFd, ready.data(), ready.size()) != static_cast<ssize_t>(ready.size())) _exit(4);
   std::vector<std::vector<SyllableId>> syllables;
   for (const auto& w : kWords) syllables.push_back(user_lexicon::parse_syllable_key(w.pinyin));
   std::mt19937 rng(seed);
@@ -103,9 +105,10 @@ struct Expected {
   std::map<std::pair<std::string, std::string>, std::uint32_t> pairs;  // by (previous, current) text
 };
 
-// Starts a child over `dir`, kills it after `delay`, and returns its reports.
+// Starts a child over `dir`, kills it `delay` after its start (or, with
+// `after_ready`, after it reported its lexicon open), and returns its reports.
 std::vector<Report> run_and_kill(const std::filesystem::path& dir, unsigned seed, std::chrono::microseconds delay,
-                                 int& wait_status) {
+                                 bool after_ready, int& wait_status) {
   int fds[2];
   if (::pipe2(fds, O_CLOEXEC) != 0) std::abort();
   // Everything the child needs is prepared before fork: after it, only
@@ -139,6 +142,12 @@ std::vector<Report> run_and_kill(const std::filesystem::path& dir, unsigned seed
     bytes.insert(bytes.end(), buf, buf + n);
     return true;
   };
+  if (after_ready) {
+    // Sanitizer builds start slowly; the kill should still land in the work.
+    const auto limit = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (bytes.empty() && std::chrono::steady_clock::now() < limit && read_some(100)) {
+    }
+  }
   const auto deadline = std::chrono::steady_clock::now() + delay;
   while (true) {
     const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
@@ -169,10 +178,11 @@ TEST(UserLexiconCrash, EveryReportedCommitSurvivesSigkill) {
   for (const auto& w : kWords) texts.insert(w.word);
 
   for (int iter = 0; iter < iterations; ++iter) {
-    // A few kills land in start-up, most after some thousands of records.
-    const auto delay = std::chrono::microseconds(rng() % 4 == 0 ? 200 + rng() % 3000 : 3000 + rng() % 25000);
+    // A few kills land in start-up, most among thousands of records.
+    const bool in_start_up = rng() % 5 == 0;
+    const auto delay = std::chrono::microseconds(in_start_up ? 200 + rng() % 5000 : rng() % 25000);
     int status = 0;
-    const auto reports = run_and_kill(dir.path(), static_cast<unsigned>(iter + 1), delay, status);
+    const auto reports = run_and_kill(dir.path(), static_cast<unsigned>(iter + 1), delay, !in_start_up, status);
     ASSERT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL)
         << "iteration " << iter << ": the child ended by itself, status " << status;
     total_reports += reports.size();
@@ -182,7 +192,7 @@ TEST(UserLexiconCrash, EveryReportedCommitSurvivesSigkill) {
         if (r[2] > 0) ++expected.pairs[{kWords[r[2] - 1u].word, kWords[r[1]].word}];
       } else if (r[0] == 2) {
         ++expected.english[r[1]];
-      } else {
+      } else if (r[0] == 3) {
         ++flushes;
       }
     }

@@ -356,6 +356,62 @@ TEST(UserLexiconSnapshot, AtomicWrite) {
   EXPECT_EQ(testing::read_bytes(dir / "user_lexicon.vusr"), first);
 }
 
+// A large payload's words are read in parts on several threads; the result
+// must be exactly the single reader's, valid or not.
+TEST(UserLexiconSnapshot, SplitReadingAgreesWithSingleReader) {
+  auto words = [](int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) {
+      if (i > 0) out += i % 3 == 0 ? " ,\n " : ",";
+      out += R"({"word":"词)" + std::to_string(i) + R"(","syllable_key":"ci","count":)" + std::to_string(i + 1) +
+             R"(,"last_ts_ms":)" + std::to_string(100 + i) + "}";
+    }
+    return out;
+  };
+  const std::string tail = R"("bigrams":[["a","b",1,2]],"suppressed":["x"],"english":[],"last_op_seq":3)";
+  const std::string good = R"({"words":[)" + words(12) + "]," + tail + "}";
+  const std::vector<std::string> payloads = {
+      good,
+      R"({"words":[)" + words(12) + ",]," + tail + "}",                     // trailing comma
+      R"({"words":[,)" + words(12) + "]," + tail + "}",                     // leading comma
+      R"({"words":[)" + words(6) + ",," + words(6) + "]," + tail + "}",     // empty element
+      R"({"words":[)" + words(6) + words(6) + "]," + tail + "}",            // missing comma
+      R"({"words":[)" + words(12) + "],\"words\":[]," + tail + "}",        // repeated key
+      R"({"wor\u0064s":[)" + words(12) + "]," + tail + "}",                 // escaped key
+      R"({"x":{"words":[1,2,3]},"words":[)" + words(12) + "]," + tail + "}",  // nested look-alike
+      R"({)" + tail + R"(,"words":[)" + words(12) + "]}",                   // words last
+      R"({"words":[{"word":"a\"],[{\\","syllable_key":"ci","count":1,"last_ts_ms":1},)" + words(11) + "]," + tail +
+          "}",                                                               // brackets inside a string
+      R"({"words":[)" + words(6) + ",{\"word\":\"a\",\"word\":\"b\",\"syllable_key\":\"c\",\"count\":1,"
+          "\"last_ts_ms\":1}," + words(5) + "]," + tail + "}",              // repeated key in one word
+      R"({"words":[)" + words(12) + "}]," + tail + "}",                     // stray brace
+      R"({"words":[)" + words(12) + "]," + tail,                           // unterminated
+      R"(["words",[)" + words(12) + "]]",
+  };
+  auto same = [](const std::optional<UserSnapshot>& a, const std::optional<UserSnapshot>& b) {
+    return a.has_value() == b.has_value() && (!a || *a == *b);
+  };
+  for (std::size_t c = 0; c < payloads.size(); ++c) {
+    const auto single = user_lexicon::parse_snapshot_json_sequential(payloads[c]);
+    EXPECT_EQ(single.has_value(), c == 0 || c == 6 || c == 7 || c == 8 || c == 9) << c;
+    for (std::size_t parts = 2; parts <= 8; ++parts)
+      EXPECT_TRUE(same(user_lexicon::parse_snapshot_json_split(payloads[c], parts), single)) << c << " " << parts;
+  }
+  // Every byte of a smaller payload deleted, or replaced by a structural character.
+  const std::string small = R"({"words":[)" + words(6) + "]," + tail + "}";
+  for (std::size_t i = 0; i < small.size(); ++i) {
+    std::vector<std::string> variants = {small.substr(0, i) + small.substr(i + 1)};
+    for (char ch : {',', ']', '"'}) {
+      std::string v = small;
+      v[i] = ch;
+      variants.push_back(v);
+    }
+    for (const auto& v : variants)
+      ASSERT_TRUE(same(user_lexicon::parse_snapshot_json_split(v, 3), user_lexicon::parse_snapshot_json_sequential(v)))
+          << i << " " << v;
+  }
+}
+
 // ---- Damage at every byte ----
 
 // Records of every kind; `states[k]` is the state after the first k records.
@@ -415,7 +471,7 @@ TEST(UserLexiconDamage, LogTruncatedOrFlippedAtEveryOffset) {
 TEST(UserLexiconDamage, AppendAfterDamagedLogIsReplayed) {
   const LogFixture f;
   auto check = [&](const std::string& log, std::size_t k, const std::string& what) {
-    TempDir dir;
+    TempDir dir(/*in_memory=*/true);
     testing::write_bytes(dir / "user_lexicon.wal", log);
     {
       auto lex = testing::open_ok(dir.path());

@@ -16,11 +16,16 @@
 
 namespace vorn::testing {
 
-// A fresh directory under the system's temporary directory, removed at the end.
+// A fresh directory under the system's temporary directory, removed at the
+// end. `in_memory` puts it on /dev/shm when there is one, for tests that sync
+// files many times but do not test durability.
 class TempDir {
  public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vorn_lexicon_XXXXXX").string();
+  explicit TempDir(bool in_memory = false) {
+    std::error_code ec;
+    const bool shm = in_memory && std::filesystem::is_directory("/dev/shm", ec);
+    const std::filesystem::path base = shm ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
+    std::string tmpl = (base / "vorn_lexicon_XXXXXX").string();
     if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
     path_ = tmpl;
   }

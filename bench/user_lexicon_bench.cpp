@@ -1,0 +1,266 @@
+// The user lexicon on the typing path (a commit, every lookup) and at start
+// and compaction (log replay, snapshot write and load).
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <filesystem>
+#include <memory>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "base/utf8.h"
+#include "dict/user_lexicon.h"
+
+namespace {
+
+using vorn::SyllableId;
+using vorn::UserLexicon;
+using vorn::UserSnapshot;
+namespace ul = vorn::user_lexicon;
+
+constexpr std::uint64_t kNow = 1700000000000;
+
+class TempDir {
+ public:
+  TempDir() {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "vorn_lexicon_bench_XXXXXX").string();
+    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
+    path_ = tmpl;
+  }
+  ~TempDir() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct Word {
+  std::string text;
+  std::vector<SyllableId> syllables;
+};
+
+// Random words of one to four syllables (mostly two), with random Han characters.
+std::vector<Word> make_words(std::size_t n, unsigned seed) {
+  std::mt19937 rng(seed);
+  std::vector<Word> out;
+  out.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) {
+    const unsigned r = rng() % 10;
+    const int len = r < 2 ? 1 : r < 8 ? 2 : r < 9 ? 3 : 4;
+    Word w;
+    for (int k = 0; k < len; ++k) {
+      w.syllables.push_back(static_cast<SyllableId>(1 + rng() % vorn::kSyllableCount));
+      vorn::utf8::append(w.text, static_cast<char32_t>(0x4E00 + rng() % 0x51A6));
+    }
+    out.push_back(std::move(w));
+  }
+  return out;
+}
+
+UserSnapshot make_snapshot(std::size_t words) {
+  std::mt19937 rng(99);
+  UserSnapshot s;
+  const auto ws = make_words(words, 1);
+  for (const auto& w : ws)
+    s.words.push_back({w.text, ul::syllables_to_key(w.syllables), 1 + static_cast<std::uint32_t>(rng() % 50),
+                       kNow - rng() % (30ull * 24 * 3600 * 1000), 0});
+  for (std::size_t i = 0; i + 1 < ws.size(); i += 2)
+    s.bigrams.push_back({ws[i].text, ws[i + 1].text, 1 + static_cast<std::uint32_t>(rng() % 5), kNow - rng() % 100000});
+  for (std::size_t i = 0; i < words / 50; ++i) {
+    std::string e;
+    const int len = 3 + static_cast<int>(rng() % 8);
+    for (int k = 0; k < len; ++k) e.push_back(static_cast<char>('a' + rng() % 26));
+    s.english.push_back({e, 1 + static_cast<std::uint32_t>(rng() % 9), kNow - rng() % 100000, 0});
+  }
+  for (std::size_t i = 0; i < 100; ++i) s.suppressed.push_back(ws[i * 7 % ws.size()].text + "x");
+  s.last_op_seq = words;
+  return s;
+}
+
+// A lexicon with `n` learned words, built once per size.
+UserLexicon& learned(std::size_t n) {
+  static std::unique_ptr<UserLexicon> cache[2];
+  auto& slot = cache[n >= 100000 ? 1 : 0];
+  if (!slot) {
+    slot = std::make_unique<UserLexicon>();
+    if (!slot->load_snapshot_bytes(*ul::encode_snapshot(make_snapshot(n))).ok()) std::abort();
+    slot->set_custom_phrases({{"dz", "地址一", 1}, {"dz", "地址二", 2}, {"yx", "邮箱", 1}});
+  }
+  return *slot;
+}
+
+// ---- Commit ----
+
+void BM_RecordCommit(benchmark::State& state) {
+  TempDir dir;
+  auto lex = std::move(UserLexicon::open(dir.path()).value());
+  const auto words = make_words(1000, 3);
+  std::size_t i = 0;
+  std::uint64_t ts = kNow;
+  for (auto _ : state) {
+    const Word& w = words[i % words.size()];
+    lex.record_commit(w.text, w.syllables, words[(i + 999) % words.size()].text, ts++);
+    ++i;
+  }
+  state.SetItemsProcessed(state.iterations());
+  state.SetLabel("word + pair records, background compaction every 500 commits");
+}
+BENCHMARK(BM_RecordCommit);
+
+void BM_RecordCommitInMemory(benchmark::State& state) {
+  UserLexicon lex;
+  const auto words = make_words(1000, 3);
+  std::size_t i = 0;
+  std::uint64_t ts = kNow;
+  for (auto _ : state) {
+    const Word& w = words[i % words.size()];
+    lex.record_commit(w.text, w.syllables, words[(i + 999) % words.size()].text, ts++);
+    ++i;
+  }
+}
+BENCHMARK(BM_RecordCommitInMemory);
+
+// ---- Replay ----
+
+void BM_ReplayLog1000(benchmark::State& state) {
+  TempDir dir;
+  {
+    auto lex = std::move(UserLexicon::open(dir.path()).value());
+    const auto words = make_words(500, 4);
+    for (std::size_t i = 0; i < 500; ++i)
+      lex.record_commit(words[i].text, words[i].syllables, i > 0 ? words[i - 1].text : "^", kNow + i);
+  }  // 1000 records, below the compaction threshold
+  const auto log = dir.path() / ul::kWalFile;
+  for (auto _ : state) {
+    UserLexicon fresh;
+    auto r = fresh.replay_wal(log, 0);
+    if (!r || r->applied != 1000) state.SkipWithError("replay");
+    benchmark::DoNotOptimize(fresh.stats());
+  }
+  state.SetItemsProcessed(state.iterations() * 1000);
+}
+BENCHMARK(BM_ReplayLog1000)->Unit(benchmark::kMicrosecond);
+
+// ---- Snapshots ----
+
+void BM_SnapshotWrite(benchmark::State& state) {
+  TempDir dir;
+  const UserLexicon& lex = learned(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) {
+    if (!ul::write_snapshot_atomic(dir.path(), lex.to_snapshot(1)).ok()) state.SkipWithError("write");
+  }
+  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(dir.path() / ul::kSnapshotFile));
+}
+BENCHMARK(BM_SnapshotWrite)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_SnapshotEncode(benchmark::State& state) {
+  const UserLexicon& lex = learned(static_cast<std::size_t>(state.range(0)));
+  for (auto _ : state) benchmark::DoNotOptimize(ul::encode_snapshot(lex.to_snapshot(1)));
+}
+BENCHMARK(BM_SnapshotEncode)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+void BM_SnapshotLoad(benchmark::State& state) {
+  TempDir dir;
+  if (!ul::write_snapshot_atomic(dir.path(), make_snapshot(static_cast<std::size_t>(state.range(0)))).ok()) std::abort();
+  const auto path = dir.path() / ul::kSnapshotFile;
+  for (auto _ : state) {
+    auto lex = std::make_unique<UserLexicon>();
+    if (!lex->load_snapshot(path).ok()) state.SkipWithError("load");
+    state.PauseTiming();
+    lex.reset();
+    state.ResumeTiming();
+  }
+  state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
+}
+BENCHMARK(BM_SnapshotLoad)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+
+// ---- Lookups with 100k learned words ----
+
+std::vector<UserSnapshot>& sample_rows() {
+  static std::vector<UserSnapshot> rows{make_snapshot(100000)};
+  return rows;
+}
+
+void BM_LookupExact(benchmark::State& state) {
+  const UserLexicon& lex = learned(100000);
+  const auto& s = sample_rows()[0];
+  std::vector<std::vector<SyllableId>> keys;
+  for (std::size_t i = 0; i < 256; ++i) keys.push_back(ul::parse_syllable_key(s.words[i * 331 % s.words.size()].syllable_key));
+  std::size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(lex.lookup_exact(keys[i++ % keys.size()], kNow));
+}
+BENCHMARK(BM_LookupExact);
+
+void BM_LookupInitials(benchmark::State& state) {
+  const UserLexicon& lex = learned(100000);
+  const auto& s = sample_rows()[0];
+  std::vector<std::string> keys;
+  for (std::size_t i = 0; keys.size() < 256; ++i) {
+    std::string k = ul::initials_of_key(s.words[i * 331 % s.words.size()].syllable_key);
+    if (k.size() == static_cast<std::size_t>(state.range(0))) keys.push_back(k);
+  }
+  std::size_t i = 0;
+  for (auto _ : state) {
+    auto r = lex.lookup_initials(keys[i++ % keys.size()], kNow, 8);
+    benchmark::DoNotOptimize(r);
+  }
+  state.SetLabel(std::to_string(state.range(0)) + " letters, top 8");
+}
+BENCHMARK(BM_LookupInitials)->Arg(1)->Arg(2)->Arg(3);
+
+void BM_BigramBonus(benchmark::State& state) {
+  const UserLexicon& lex = learned(100000);
+  const auto& s = sample_rows()[0];
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const auto& b = s.bigrams[(i++ * 97) % s.bigrams.size()];
+    benchmark::DoNotOptimize(lex.bigram_bonus(b.prev, b.curr, kNow));
+  }
+}
+BENCHMARK(BM_BigramBonus);
+
+void BM_BigramBonusUnknown(benchmark::State& state) {
+  const UserLexicon& lex = learned(100000);
+  const auto& s = sample_rows()[0];
+  std::size_t i = 0;
+  for (auto _ : state) {
+    const auto& b = s.bigrams[(i++ * 97) % s.bigrams.size()];
+    benchmark::DoNotOptimize(lex.bigram_bonus(b.curr, b.prev, kNow));
+  }
+}
+BENCHMARK(BM_BigramBonusUnknown);
+
+void BM_LookupEnglishExact(benchmark::State& state) {
+  const UserLexicon& lex = learned(100000);
+  const auto& s = sample_rows()[0];
+  std::size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(lex.lookup_english_exact(s.english[(i++ * 7) % s.english.size()].word, kNow));
+}
+BENCHMARK(BM_LookupEnglishExact);
+
+void BM_LookupEnglishPrefix(benchmark::State& state) {
+  const UserLexicon& lex = learned(100000);
+  const char* prefixes[] = {"ab", "th", "qu", "mo", "ze"};
+  std::size_t i = 0;
+  for (auto _ : state) benchmark::DoNotOptimize(lex.lookup_english_prefix(prefixes[i++ % 5], kNow, 8));
+  state.SetLabel(std::to_string(lex.to_snapshot(0).english.size()) + " English words");
+}
+BENCHMARK(BM_LookupEnglishPrefix);
+
+void BM_LookupCustomPhrases(benchmark::State& state) {
+  const UserLexicon& lex = learned(100000);
+  for (auto _ : state) benchmark::DoNotOptimize(lex.lookup_custom_phrases("dz"));
+}
+BENCHMARK(BM_LookupCustomPhrases);
+
+void BM_IsSuppressed(benchmark::State& state) {
+  const UserLexicon& lex = learned(100000);
+  for (auto _ : state) benchmark::DoNotOptimize(lex.is_suppressed("你好"));
+}
+BENCHMARK(BM_IsSuppressed);
+
+}  // namespace
