@@ -86,7 +86,8 @@ class VornEngineCore {
   static Result<std::shared_ptr<VornEngineCore>, DictError> create(std::string_view dict_path,
                                                                   std::string_view user_dir);
 
-  // Wraps ready parts; the rejected-candidate memory starts empty.
+  // Wraps ready parts (`dict` must not be null); the rejected-candidate
+  // memory starts empty.
   static std::shared_ptr<VornEngineCore> from_parts(std::shared_ptr<const SystemDict> dict, UserLexicon lexicon,
                                                     EngineConfig config);
 

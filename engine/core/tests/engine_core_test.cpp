@@ -659,6 +659,10 @@ TEST(EngineCoreThreads, SessionsSettingsLearningStatisticsAndRejectionsRunTogeth
 
   EXPECT_FALSE(failed.load());
   EXPECT_EQ(core->stats().user_commits, static_cast<std::uint64_t>(kCommits));
+  // The log passed its threshold while the others ran: a compaction wrote a
+  // snapshot.
+  core->with_lexicon_write([](UserLexicon& lex) { lex.wait_for_compaction(); });
+  EXPECT_TRUE(fs::exists(tmp.path() / "user_lexicon.vusr"));
   ASSERT_TRUE(core->shutdown());
   // Everything learned is on disk: a new lexicon over the directory sees it.
   auto reopened = UserLexicon::open(tmp.path());
