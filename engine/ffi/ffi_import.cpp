@@ -3,7 +3,6 @@
 // taken, and the answer is the import result JSON.
 #include <filesystem>
 #include <new>
-#include <nlohmann/json.hpp>
 #include <span>
 
 #include "base/file.h"
@@ -33,19 +32,19 @@ ListKind kind_of(const std::filesystem::path& path) {
 }
 
 std::string failure_json(const DictError& error) {
-  nlohmann::ordered_json j;
-  j["error"] = error.message();
-  j["ok"] = false;
-  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  std::string out = "{\"error\":";
+  append_json_string(out, error.message());
+  out += ",\"ok\":false}";
+  return out;
 }
 
 std::string success_json(std::string_view category, std::size_t count, std::string_view title) {
-  nlohmann::ordered_json j;
-  j["category"] = category;
-  j["importedCount"] = count;
-  j["ok"] = true;
-  j["title"] = title;
-  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  std::string out = "{\"category\":";
+  append_json_string(out, category);
+  out += ",\"importedCount\":" + std::to_string(count) + ",\"ok\":true,\"title\":";
+  append_json_string(out, title);
+  out += '}';
+  return out;
 }
 
 // The title of a text word list: the file name without its extension, or

@@ -126,6 +126,8 @@ char* into_c_string(std::string_view text);
 // The C key event's fields, as the key normalisation takes them.
 RawKeyEvent raw_key_event(const VornKeyEvent& event);
 
+// Appends `text` as a JSON string (UTF-8 kept, control characters escaped).
+void append_json_string(std::string& out, std::string_view text);
 // The numbers turned into JSON by vorn_engine_get_stats_json.
 std::string stats_json(const EngineStats& stats);
 // A JSON array of strings.

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
-#include <nlohmann/json.hpp>
 
 #include "base/checked.h"
 #include "base/utf8.h"
@@ -16,12 +15,6 @@ namespace {
 // Average bytes reserved per lent text (most are one to four characters).
 constexpr std::size_t kBytesPerText = 24;
 
-// Compact JSON; text that is not UTF-8 (never expected) is replaced rather
-// than thrown over.
-template <typename Json>
-std::string dump_compact(const Json& j) {
-  return j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-}
 
 }  // namespace
 
@@ -94,22 +87,63 @@ RawKeyEvent raw_key_event(const VornKeyEvent& event) {
   return raw;
 }
 
+// The JSON answers are written here rather than through the JSON library,
+// whose values allocate even while being destroyed: these functions then
+// stay within the exception-safe part of the code when memory runs out.
+
+void append_json_string(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out.push_back('"');
+  std::size_t pos = 0;
+  while (pos < text.size()) {
+    const std::size_t start = pos;
+    const auto c = utf8::decode(text, pos);
+    if (!c) {
+      out += "\xEF\xBF\xBD";  // U+FFFD for a byte that is not UTF-8 (never expected)
+      pos = start + 1;
+      continue;
+    }
+    switch (*c) {
+      case U'"': out += "\\\""; break;
+      case U'\\': out += "\\\\"; break;
+      case U'\b': out += "\\b"; break;
+      case U'\f': out += "\\f"; break;
+      case U'\n': out += "\\n"; break;
+      case U'\r': out += "\\r"; break;
+      case U'\t': out += "\\t"; break;
+      default:
+        if (*c < 0x20) {
+          out += "\\u00";
+          out.push_back(kHex[*c >> 4]);
+          out.push_back(kHex[*c & 0xF]);
+        } else {
+          out.append(text.substr(start, pos - start));
+        }
+    }
+  }
+  out.push_back('"');
+}
+
 std::string stats_json(const EngineStats& stats) {
-  nlohmann::ordered_json j;
-  j["customPhrases"] = stats.custom_phrases;
-  j["suppressedWords"] = stats.suppressed_words;
-  j["systemBigrams"] = stats.system_bigrams;
-  j["systemEntries"] = stats.system_entries;
-  j["userBigrams"] = stats.user_bigrams;
-  j["userCommits"] = stats.user_commits;
-  j["userWords"] = stats.user_words;
-  return dump_compact(j);
+  std::string out = "{\"customPhrases\":" + std::to_string(stats.custom_phrases);
+  out += ",\"suppressedWords\":" + std::to_string(stats.suppressed_words);
+  out += ",\"systemBigrams\":" + std::to_string(stats.system_bigrams);
+  out += ",\"systemEntries\":" + std::to_string(stats.system_entries);
+  out += ",\"userBigrams\":" + std::to_string(stats.user_bigrams);
+  out += ",\"userCommits\":" + std::to_string(stats.user_commits);
+  out += ",\"userWords\":" + std::to_string(stats.user_words);
+  out += '}';
+  return out;
 }
 
 std::string string_array_json(std::span<const std::string> items) {
-  nlohmann::json j = nlohmann::json::array();
-  for (const std::string& s : items) j.push_back(s);
-  return dump_compact(j);
+  std::string out = "[";
+  for (std::size_t i = 0; i < items.size(); ++i) {
+    if (i) out.push_back(',');
+    append_json_string(out, items[i]);
+  }
+  out.push_back(']');
+  return out;
 }
 
 std::uint32_t import_weight(double freq) {

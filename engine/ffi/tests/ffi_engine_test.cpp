@@ -193,6 +193,11 @@ TEST_F(EngineTest, ImportChoosesTheParserByExtension) {
   write_file(scel, scel_bytes());
   EXPECT_EQ(import(scel), "{\"category\":\"地名\",\"importedCount\":2,\"ok\":true,\"title\":\"城市\"}");
 
+  // The title is a JSON string whatever the file is called.
+  const std::string odd = dir.str("q\"u\\o\x01te.txt");
+  write_file(odd, "苹果 ping'guo 8\n");
+  EXPECT_EQ(import(odd), "{\"category\":\"tsv\",\"importedCount\":1,\"ok\":true,\"title\":\"q\\\"u\\\\o\\u0001te\"}");
+
   // 词语 (twice: Rime, then the word list), 测试, hello, 苹果, 西安, 长安.
   EXPECT_EQ(stats(), expected_stats(0, 0, 0, 0, 6));
   EXPECT_EQ(candidates_for("xian").front(), "西安");
