@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "base/file.h"
 #include "base/utf8.h"
 #include "dict/user_lexicon.h"
 
@@ -43,14 +44,15 @@ struct Word {
   std::vector<SyllableId> syllables;
 };
 
-// Random words of one to four syllables (mostly two), with random Han characters.
+// Random words with random Han characters and the length mix of a learned
+// vocabulary: 3% one syllable, 60% two, 20% three, 15% four, 2% five.
 std::vector<Word> make_words(std::size_t n, unsigned seed) {
   std::mt19937 rng(seed);
   std::vector<Word> out;
   out.reserve(n);
   for (std::size_t i = 0; i < n; ++i) {
-    const unsigned r = rng() % 10;
-    const int len = r < 2 ? 1 : r < 8 ? 2 : r < 9 ? 3 : 4;
+    const unsigned r = rng() % 100;
+    const int len = r < 3 ? 1 : r < 63 ? 2 : r < 83 ? 3 : r < 98 ? 4 : 5;
     Word w;
     for (int k = 0; k < len; ++k) {
       w.syllables.push_back(static_cast<SyllableId>(1 + rng() % vorn::kSyllableCount));
@@ -79,6 +81,13 @@ UserSnapshot make_snapshot(std::size_t words) {
   for (std::size_t i = 0; i < 100; ++i) s.suppressed.push_back(ws[i * 7 % ws.size()].text + "x");
   s.last_op_seq = words;
   return s;
+}
+
+// The snapshot file a lexicon with `n` learned words writes.
+std::string snapshot_file(std::size_t n) {
+  UserLexicon lex;
+  if (!lex.load_snapshot_bytes(*ul::encode_snapshot(make_snapshot(n))).ok()) std::abort();
+  return *ul::encode_snapshot(lex.to_snapshot(n));
 }
 
 // A lexicon with `n` learned words, built once per size.
@@ -128,20 +137,25 @@ BENCHMARK(BM_RecordCommitInMemory);
 
 void BM_ReplayLog1000(benchmark::State& state) {
   TempDir dir;
-  {
-    auto lex = std::move(UserLexicon::open(dir.path()).value());
-    const auto words = make_words(500, 4);
-    for (std::size_t i = 0; i < 500; ++i)
-      lex.record_commit(words[i].text, words[i].syllables, i > 0 ? words[i - 1].text : "^", kNow + i);
-  }  // 1000 records, below the compaction threshold
-  const auto log = dir.path() / ul::kWalFile;
+  std::string log;
+  const auto words = make_words(500, 4);
+  std::uint64_t seq = 0;
+  for (std::size_t i = 0; i < 500; ++i) {
+    const std::string key = ul::syllables_to_key(words[i].syllables);
+    log += *ul::encode_wal_record({++seq, vorn::wal_op::CommitWord{words[i].text, key, kNow + i}});
+    log += *ul::encode_wal_record(
+        {++seq, vorn::wal_op::CommitBigram{i > 0 ? words[i - 1].text : "^", words[i].text, kNow + i}});
+  }
+  const auto path = dir.path() / ul::kWalFile;
+  if (vorn::file::write_atomic(path, log, false)) std::abort();
   for (auto _ : state) {
     UserLexicon fresh;
-    auto r = fresh.replay_wal(log, 0);
+    auto r = fresh.replay_wal(path, 0);
     if (!r || r->applied != 1000) state.SkipWithError("replay");
     benchmark::DoNotOptimize(fresh.stats());
   }
   state.SetItemsProcessed(state.iterations() * 1000);
+  state.counters["bytes"] = static_cast<double>(log.size());
 }
 BENCHMARK(BM_ReplayLog1000)->Unit(benchmark::kMicrosecond);
 
@@ -165,8 +179,8 @@ BENCHMARK(BM_SnapshotEncode)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisec
 
 void BM_SnapshotLoad(benchmark::State& state) {
   TempDir dir;
-  if (!ul::write_snapshot_atomic(dir.path(), make_snapshot(static_cast<std::size_t>(state.range(0)))).ok()) std::abort();
   const auto path = dir.path() / ul::kSnapshotFile;
+  if (vorn::file::write_atomic(path, snapshot_file(static_cast<std::size_t>(state.range(0))), false)) std::abort();
   for (auto _ : state) {
     auto lex = std::make_unique<UserLexicon>();
     if (!lex->load_snapshot(path).ok()) state.SkipWithError("load");

@@ -325,6 +325,14 @@ class UserLexicon {
   // A record that could not be written: counts towards the threshold and
   // leaves memory ahead of the files.
   void note_unlogged_op();
+  // Snapshot loading: one word (in time order), the pairs and deleted texts,
+  // the English words; and the fast path for a large snapshot.
+  void install_word(UserWordEntry& w);
+  void install_pairs(UserSnapshot& s);
+  void install_english(std::vector<EnglishWordEntry>& english);
+  std::optional<Status<DictError>> load_snapshot_split(std::string_view payload);
+  // Empties words, pairs, deleted texts and English words, and their counters.
+  void forget_learned();
 
   std::optional<std::filesystem::path> base_dir_;
   NodePool pool_;

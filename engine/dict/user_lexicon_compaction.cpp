@@ -197,9 +197,7 @@ Status<DictError> UserLexicon::shutdown_compact() {
   return compact();
 }
 
-Status<DictError> UserLexicon::reset() {
-  join_compaction_thread();
-  close_wal(/*sync=*/false);
+void UserLexicon::forget_learned() {
   words_.clear();
   initials_index_.clear();
   pool_.clear();
@@ -207,12 +205,18 @@ Status<DictError> UserLexicon::reset() {
   suppressed_.clear();
   english_.clear();
   words_count_ = 0;
+  total_commits_ = 0;
+  commit_clock_ = 0;
+}
+
+Status<DictError> UserLexicon::reset() {
+  join_compaction_thread();
+  close_wal(/*sync=*/false);
+  forget_learned();
   pending_ops_ = 0;
   wal_bytes_ = 0;
   last_seq_ = 0;
   snapshot_seq_ = 0;
-  total_commits_ = 0;
-  commit_clock_ = 0;
   memory_ahead_of_disk_ = false;
   wal_cut_to_.reset();
   if (!base_dir_) return Ok{};

@@ -1,24 +1,16 @@
 #include "dict/user_lexicon_files.h"
 
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
+#include <future>
 #include <iterator>
-#include <cerrno>
-#include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
 #include <system_error>
 #include <thread>
-#include <tuple>
 
 #include "base/checked.h"
 #include "base/file.h"
 #include "base/hash.h"
-#include "base/text.h"
-#include "dict/user_lexicon.h"
 
 namespace vorn {
 
@@ -38,7 +30,6 @@ std::uint32_t get_u32(std::string_view bytes, std::size_t at) {
 }
 
 DictError io_error(const std::error_code& ec) { return DictError::io(ec.message()); }
-DictError io_error_errno() { return io_error(std::error_code(errno, std::generic_category())); }
 
 // Builds a document from SAX events, refusing a key repeated within one
 // object and nesting deeper than any stored record needs.
@@ -446,65 +437,66 @@ std::optional<UserSnapshot> run_reader(std::string_view text, SnapshotReader rea
   return std::move(reader.snapshot);
 }
 
-bool json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
-
-// Where the root object's "words" array lies: its brackets and the commas
-// between its elements. A quick scan that only follows strings and nesting;
-// nullopt when the text is not shaped so (the whole reader then decides).
-struct WordsArray {
-  std::size_t open = 0;
-  std::size_t close = 0;
-  std::vector<std::size_t> commas;
-};
-
-std::optional<WordsArray> find_words_array(std::string_view p) {
-  enum class State { None, AfterKey, AfterColon, Inside } state = State::None;
-  WordsArray w;
-  int depth = 0;
-  for (std::size_t i = 0; i < p.size(); ++i) {
-    const char c = p[i];
-    if (c == '"') {  // a string: skip it, escapes included
-      const std::size_t start = i + 1;
-      for (++i; i < p.size() && p[i] != '"'; ++i)
-        if (p[i] == '\\') ++i;
-      if (i >= p.size()) return std::nullopt;
-      if (state != State::Inside)
-        state = depth == 1 && p.substr(start, i - start) == "words" ? State::AfterKey : State::None;
-      continue;
-    }
-    if (json_space(c)) continue;
-    switch (state) {
-      case State::AfterKey:
-        state = c == ':' ? State::AfterColon : State::None;
-        continue;
-      case State::AfterColon:
-        if (c != '[') {
-          state = State::None;
-          break;
-        }
-        state = State::Inside;
-        w.open = i;
-        ++depth;
-        continue;
-      case State::Inside:
-        if (depth == 2 && c == ',') w.commas.push_back(i);
-        if (depth == 2 && c == ']') {
-          w.close = i;
-          return w;
-        }
-        break;
-      case State::None:
-        break;
-    }
-    if (c == '[' || c == '{') ++depth;
-    if ((c == ']' || c == '}') && --depth < 0) return std::nullopt;
+template <typename F>
+std::future<std::optional<UserSnapshot>> launch(F task) {
+  try {
+    return std::async(std::launch::async, task);
+  } catch (const std::system_error&) {  // no thread: run it when asked for
+    return std::async(std::launch::deferred, task);
   }
-  return std::nullopt;
 }
+
+constexpr std::string_view kWordsHead = R"({"words":[)";
+constexpr std::string_view kWordsBoundary = R"(},{"word":")";
+constexpr std::string_view kWordsEnd = R"(],"bigrams":)";
 
 }  // namespace
 
 namespace user_lexicon {
+
+namespace detail {
+
+std::optional<SplitRead> start_split_read(std::string_view payload, std::size_t parts) {
+  if (parts < 2 || !payload.starts_with(kWordsHead)) return std::nullopt;
+  const std::size_t first = kWordsHead.size();
+  const std::size_t end = payload.find(kWordsEnd, first);
+  if (end == std::string_view::npos) return std::nullopt;
+  std::vector<std::size_t> cuts;  // the commas between groups, at even shares of the whole payload
+  for (std::size_t j = 1; j < parts; ++j) {
+    std::size_t from = first + (payload.size() - first) / parts * j;
+    if (!cuts.empty()) from = std::max(from, cuts.back() + 1);
+    const std::size_t at = payload.find(kWordsBoundary, from);
+    if (at == std::string_view::npos || at >= end) break;
+    cuts.push_back(at + 1);
+  }
+  if (cuts.empty()) return std::nullopt;
+
+  SplitRead read;
+  for (std::size_t j = 0; j < cuts.size(); ++j) {
+    const std::size_t begin = j == 0 ? first : cuts[j - 1] + 1;
+    const std::string_view group = payload.substr(begin, cuts[j] - begin);
+    read.words.push_back(launch([group]() -> std::optional<UserSnapshot> {
+      try {
+        return run_reader("[" + std::string(group) + "]", SnapshotReader(/*words_only=*/true));
+      } catch (const std::exception&) {
+        return std::nullopt;
+      }
+    }));
+  }
+  const std::string_view tail = payload.substr(cuts.back() + 1);
+  read.rest = launch([tail]() -> std::optional<UserSnapshot> {
+    try {
+      return run_reader(std::string(kWordsHead) + std::string(tail), SnapshotReader());
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+  });
+  return read;
+}
+
+std::size_t reader_threads() { return std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4); }
+
+}  // namespace detail
 
 
 std::optional<std::string> wal_record_json(const WalRecord& record) {
@@ -613,62 +605,29 @@ std::optional<UserSnapshot> parse_snapshot_json_sequential(std::string_view payl
 }
 
 std::optional<UserSnapshot> parse_snapshot_json_split(std::string_view payload, std::size_t parts) {
-  const auto found = find_words_array(payload);
-  if (!found || parts < 2) return parse_snapshot_json_sequential(payload);
-  const std::size_t elements = found->commas.size() + 1;
-  parts = std::min(parts, elements / 2);  // every part holds two elements or more
-  if (parts < 2) return parse_snapshot_json_sequential(payload);
-
-  // Part j holds elements [first(j), first(j + 1)); its text runs from the
-  // start of its first element to the end of its last.
-  auto first = [&](std::size_t j) { return elements * j / parts; };
-  auto begin_of = [&](std::size_t e) { return e == 0 ? found->open + 1 : found->commas[e - 1] + 1; };
-  auto end_of = [&](std::size_t e) { return e + 1 == elements ? found->close : found->commas[e]; };
-  auto part_text = [&](std::size_t j) {
-    const std::size_t b = begin_of(first(j));
-    return "[" + std::string(payload.substr(b, end_of(first(j + 1) - 1) - b)) + "]";
-  };
-  auto read_part = [&](std::size_t j) -> std::optional<UserSnapshot> {
-    try {
-      return run_reader(part_text(j), SnapshotReader(/*words_only=*/true));
-    } catch (const std::exception&) {
-      return std::nullopt;
-    }
-  };
-
-  std::vector<std::optional<UserSnapshot>> results(parts);
-  std::vector<std::thread> threads;
-  try {
-    for (std::size_t j = 1; j < parts; ++j) threads.emplace_back([&, j] { results[j] = read_part(j); });
-  } catch (const std::exception&) {  // no thread: read the rest here
+  auto read = detail::start_split_read(payload, parts);
+  if (!read) return parse_snapshot_json_sequential(payload);
+  std::vector<std::optional<UserSnapshot>> groups;
+  for (auto& f : read->words) groups.push_back(f.get());
+  std::optional<UserSnapshot> rest = read->rest.get();
+  bool all = rest.has_value();
+  std::size_t total = rest ? rest->words.size() : 0;
+  for (const auto& g : groups) {
+    all = all && g.has_value();
+    if (g) total += g->words.size();
   }
-  for (std::size_t j = threads.size() + 1; j < parts; ++j) results[j] = read_part(j);
-  results[0] = read_part(0);
-  // Everything but the words, with an empty "words" array in their place.
-  std::optional<UserSnapshot> rest;
-  try {
-    rest = run_reader(std::string(payload.substr(0, found->open + 1)) + std::string(payload.substr(found->close)),
-                      SnapshotReader());
-  } catch (const std::exception&) {
-  }
-  for (auto& t : threads) t.join();
-
-  if (!rest) return std::nullopt;
-  std::size_t total = 0;
-  for (const auto& r : results) {
-    if (!r) return std::nullopt;
-    total += r->words.size();
-  }
-  rest->words.reserve(total);
-  for (auto& r : results) std::move(r->words.begin(), r->words.end(), std::back_inserter(rest->words));
+  if (!all) return parse_snapshot_json_sequential(payload);  // the single reader decides
+  std::vector<UserWordEntry> words;
+  words.reserve(total);
+  for (auto& g : groups) std::move(g->words.begin(), g->words.end(), std::back_inserter(words));
+  std::move(rest->words.begin(), rest->words.end(), std::back_inserter(words));
+  rest->words = std::move(words);
   return rest;
 }
 
 std::optional<UserSnapshot> parse_snapshot_json(std::string_view payload) {
-  constexpr std::size_t kParallelBytes = 1 << 20;
-  if (payload.size() < kParallelBytes) return parse_snapshot_json_sequential(payload);
-  const std::size_t threads = std::clamp<std::size_t>(std::thread::hardware_concurrency(), 1, 4);
-  return parse_snapshot_json_split(payload, threads);
+  if (payload.size() < detail::kParallelBytes) return parse_snapshot_json_sequential(payload);
+  return parse_snapshot_json_split(payload, detail::reader_threads());
 }
 
 Result<std::string, DictError> encode_snapshot(const UserSnapshot& snapshot) {
@@ -683,12 +642,18 @@ Result<std::string, DictError> encode_snapshot(const UserSnapshot& snapshot) {
   return out;
 }
 
-Result<UserSnapshot, DictError> decode_snapshot(std::string_view bytes) {
+Result<std::string_view, DictError> snapshot_payload(std::string_view bytes) {
   if (bytes.size() < kSnapshotHeaderSize || bytes.substr(0, kSnapshotMagic.size()) != kSnapshotMagic)
     return make_err(DictError::invalid_magic());
   const std::string_view payload = bytes.substr(kSnapshotHeaderSize);
   if (hash::crc32(payload) != get_u32(bytes, 12)) return make_err(DictError::checksum_mismatch());
-  auto snapshot = parse_snapshot_json(payload);
+  return payload;
+}
+
+Result<UserSnapshot, DictError> decode_snapshot(std::string_view bytes) {
+  auto checked = snapshot_payload(bytes);
+  if (!checked) return make_err(checked.error());
+  auto snapshot = parse_snapshot_json(*checked);
   if (!snapshot) return make_err(DictError::invalid_magic());
   return std::move(*snapshot);
 }
@@ -702,211 +667,5 @@ Status<DictError> write_snapshot_atomic(const std::filesystem::path& dir, const 
 }
 
 }  // namespace user_lexicon
-
-// ---- The lexicon's own files ----
-
-std::optional<std::filesystem::path> UserLexicon::file_path(std::string_view name) const {
-  if (!base_dir_) return std::nullopt;
-  return *base_dir_ / name;
-}
-
-void UserLexicon::note_unlogged_op() {
-  pending_ops_ = saturating_add<std::uint64_t>(pending_ops_, 1);
-  memory_ahead_of_disk_ = true;
-}
-
-Status<DictError> UserLexicon::open_wal() {
-  const std::filesystem::path path = *file_path(user_lexicon::kWalFile);
-  int fd;
-  do {
-    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  } while (fd < 0 && errno == EINTR);
-  if (fd < 0) return make_err(io_error_errno());
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    DictError e = io_error_errno();
-    ::close(fd);
-    return make_err(std::move(e));
-  }
-  auto size = static_cast<std::uint64_t>(st.st_size);
-  // Cut a damaged tail (never extend: a shorter file has no such tail).
-  if (wal_cut_to_ && *wal_cut_to_ < size) {
-    const auto cut = checked_cast<off_t>(*wal_cut_to_);
-    if (!cut || ::ftruncate(fd, *cut) != 0) {
-      DictError e = cut ? io_error_errno() : DictError::io("log offset out of range");
-      ::close(fd);
-      return make_err(std::move(e));
-    }
-    size = *wal_cut_to_;
-  }
-  wal_cut_to_.reset();
-  wal_fd_ = fd;
-  wal_end_ = size;
-  return Ok{};
-}
-
-void UserLexicon::close_wal(bool sync) {
-  if (wal_fd_ >= 0) {
-    if (sync && unsynced_records_ > 0) (void)::fsync(wal_fd_);
-    ::close(wal_fd_);
-    wal_fd_ = -1;
-  }
-  unsynced_records_ = 0;
-}
-
-Status<DictError> UserLexicon::append_wal(const WalOp& op) {
-  if (!base_dir_) return Ok{};
-  last_seq_ = saturating_add<std::uint64_t>(last_seq_, 1);
-  const auto encoded = user_lexicon::encode_wal_record(WalRecord{last_seq_, op});
-  if (!encoded) {
-    note_unlogged_op();
-    return make_err(DictError::invalid_utf8());
-  }
-  const std::string& record = *encoded;
-  if (wal_fd_ < 0) {
-    if (auto st = open_wal(); !st) {
-      note_unlogged_op();
-      return st;
-    }
-  }
-  if (auto ec = file::write_all(wal_fd_, record)) {
-    // Take back whatever part of the record reached the file; if even that
-    // fails, cut it when the log is next opened.
-    const auto end = checked_cast<off_t>(wal_end_);
-    if (!end || ::ftruncate(wal_fd_, *end) != 0) {
-      wal_cut_to_ = wal_end_;
-      close_wal(false);
-    }
-    note_unlogged_op();
-    return make_err(io_error(ec));
-  }
-  wal_end_ += record.size();
-  pending_ops_ = saturating_add<std::uint64_t>(pending_ops_, 1);
-  wal_bytes_ = saturating_add<std::uint64_t>(wal_bytes_, record.size());
-  unsynced_records_ = saturating_add<std::uint64_t>(unsynced_records_, 1);
-  return Ok{};
-}
-
-WalReplay UserLexicon::replay_wal_bytes(std::string_view bytes, std::uint64_t after_seq) {
-  WalReplay out;
-  out.file_bytes = bytes.size();
-  user_lexicon::WalScan scan = user_lexicon::scan_wal(bytes);
-  out.valid_bytes = scan.valid_bytes;
-  for (auto& record : scan.records) {
-    if (!record || (record->seq >= 1 && record->seq <= after_seq)) {
-      ++out.skipped;
-      continue;
-    }
-    last_seq_ = std::max(last_seq_, record->seq);
-    std::visit(
-        [this](auto& op) {
-          using T = std::decay_t<decltype(op)>;
-          if constexpr (std::is_same_v<T, wal_op::CommitWord>) {
-            apply_commit_word(op.word, op.syllable_key, op.ts_ms);
-          } else if constexpr (std::is_same_v<T, wal_op::CommitBigram>) {
-            apply_commit_bigram(op.prev, op.curr, op.ts_ms);
-          } else if constexpr (std::is_same_v<T, wal_op::CommitEnglish>) {
-            apply_commit_english(op.word, text::ascii_lower(op.word), op.ts_ms);
-          } else if constexpr (std::is_same_v<T, wal_op::SuppressWord>) {
-            apply_suppress(op.word);
-          } else {
-            apply_clear_suppress(op.word);
-          }
-        },
-        record->op);
-    pending_ops_ = saturating_add<std::uint64_t>(pending_ops_, 1);
-    ++out.applied;
-  }
-  return out;
-}
-
-Result<WalReplay, DictError> UserLexicon::replay_wal(const std::filesystem::path& path, std::uint64_t after_seq) {
-  auto bytes = file::read_file(path);
-  if (!bytes) return make_err(io_error(bytes.error()));
-  WalReplay r = replay_wal_bytes(*bytes, after_seq);
-  // Appending to the live log must not land behind damage that stops replay.
-  if (auto live = file_path(user_lexicon::kWalFile)) {
-    std::error_code ec;
-    if (std::filesystem::equivalent(path, *live, ec) && !ec) {
-      if (r.valid_bytes < r.file_bytes)
-        wal_cut_to_ = r.valid_bytes;
-      else
-        wal_cut_to_.reset();
-    }
-  }
-  return r;
-}
-
-UserSnapshot UserLexicon::to_snapshot(std::uint64_t last_op_seq) const {
-  UserSnapshot s;
-  s.last_op_seq = last_op_seq;
-  s.words.reserve(words_count_);
-  for (const auto& [key, list] : words_)
-    for (const LearnedWord* n = list.head; n; n = n->next)
-      s.words.push_back({n->word, key, n->count, n->last_ts_ms, n->last_clock});
-  s.bigrams.reserve(bigrams_.size());
-  for (const auto& [k, b] : bigrams_) s.bigrams.push_back({k.prev, k.curr, b.count, b.last_ts_ms});
-  s.suppressed.assign(suppressed_.begin(), suppressed_.end());
-  s.english.reserve(english_.size());
-  for (const auto& [k, e] : english_) s.english.push_back(e);
-  // Oldest first, in order of use: the order a load files them in, so that
-  // reading is sequential and equal times keep their order of use.
-  auto by_use = [](const auto& a, const auto& b) {
-    return std::tie(a.last_ts_ms, a.last_clock) < std::tie(b.last_ts_ms, b.last_clock);
-  };
-  std::sort(s.words.begin(), s.words.end(), by_use);
-  std::sort(s.english.begin(), s.english.end(), by_use);
-  return s;
-}
-
-Status<DictError> UserLexicon::load_snapshot(const std::filesystem::path& path) {
-  auto bytes = file::read_file(path);
-  if (!bytes) return make_err(io_error(bytes.error()));
-  return load_snapshot_bytes(*bytes);
-}
-
-Status<DictError> UserLexicon::load_snapshot_bytes(std::string_view bytes) {
-  auto decoded = user_lexicon::decode_snapshot(bytes);
-  if (!decoded) return make_err(decoded.error());
-  UserSnapshot& s = *decoded;
-  last_seq_ = std::max(last_seq_, s.last_op_seq);
-  snapshot_seq_ = s.last_op_seq;
-
-  // Oldest first (ties in file order), so that the newest gets the highest clock.
-  std::vector<std::pair<std::uint64_t, std::uint32_t>> order;  // (time, file position)
-  order.reserve(s.words.size());
-  for (std::size_t i = 0; i < s.words.size(); ++i)
-    order.emplace_back(s.words[i].last_ts_ms, static_cast<std::uint32_t>(i));
-  std::sort(order.begin(), order.end());
-  words_.reserve(words_.size() + s.words.size());
-  for (const auto& [ts, i] : order) {
-    UserWordEntry& w = s.words[i];
-    total_commits_ = saturating_add<std::uint64_t>(total_commits_, w.count);
-    commit_clock_ = saturating_add<std::uint64_t>(commit_clock_, 1);
-    auto list = words_.try_emplace(std::move(w.syllable_key)).first;
-    LearnedWord* first = find_in(list->second, w.word);
-    LearnedWord* node = add_learned(list, std::move(w.word));
-    node->count = w.count;
-    node->last_ts_ms = w.last_ts_ms;
-    node->last_clock = commit_clock_;
-    index_initials(first ? *first : *node, w.count, w.last_ts_ms, commit_clock_);
-  }
-
-  bigrams_.reserve(bigrams_.size() + s.bigrams.size());
-  for (SnapshotBigram& b : s.bigrams)
-    bigrams_.insert_or_assign(BigramKey{std::move(b.prev), std::move(b.curr)}, UserBigramEntry{b.count, b.last_ts_ms});
-  for (std::string& t : s.suppressed) suppressed_.insert(std::move(t));
-
-  std::stable_sort(s.english.begin(), s.english.end(),
-                   [](const EnglishWordEntry& a, const EnglishWordEntry& b) { return a.last_ts_ms < b.last_ts_ms; });
-  for (EnglishWordEntry& e : s.english) {
-    total_commits_ = saturating_add<std::uint64_t>(total_commits_, e.count);
-    commit_clock_ = saturating_add<std::uint64_t>(commit_clock_, 1);
-    e.last_clock = commit_clock_;
-    std::string key = text::ascii_lower(e.word);
-    english_.insert_or_assign(std::move(key), std::move(e));
-  }
-  return Ok{};
-}
 
 }  // namespace vorn

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <future>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -157,6 +158,10 @@ std::optional<UserSnapshot> parse_snapshot_json_split(std::string_view payload, 
 // cannot be serialised reports InvalidMagic.
 Result<std::string, DictError> encode_snapshot(const UserSnapshot& snapshot);
 
+// Checks a snapshot file image's magic and checksum and returns its payload
+// (errors as for decode_snapshot).
+Result<std::string_view, DictError> snapshot_payload(std::string_view bytes);
+
 // Checks and parses a whole snapshot file image: InvalidMagic for a short
 // file, a wrong magic or a payload that does not parse; ChecksumMismatch when
 // the CRC-32 differs. The version field is not checked.
@@ -167,5 +172,32 @@ Result<UserSnapshot, DictError> decode_snapshot(std::string_view bytes);
 // leaves the previous snapshot as it was.
 Status<DictError> write_snapshot_atomic(const std::filesystem::path& dir, const UserSnapshot& snapshot);
 
+namespace detail {
+
+// A snapshot payload read in parts, each on a thread of its own: groups of
+// the "words" array's elements, and last the rest of the document from the
+// last group on, read as a whole snapshot (`rest`). The split points are
+// found by patterns of the layout this program writes, which cannot occur
+// inside a JSON string: the payload opens with the "words" key, elements are
+// separated by "},{" before their "word" key, and the "bigrams" key follows
+// the array. Every part is read strictly and the parts put back together are
+// exactly the original array, so a split is right whenever all parts read;
+// if one does not, the caller reads the payload whole instead. Each result
+// is nullopt when its text does not read; a future's destructor waits for
+// its thread.
+struct SplitRead {
+  std::vector<std::future<std::optional<UserSnapshot>>> words;
+  std::future<std::optional<UserSnapshot>> rest;
+};
+
+// Starts reading `payload` in up to `parts` parts; nullopt when no split
+// point is found.
+std::optional<SplitRead> start_split_read(std::string_view payload, std::size_t parts);
+
+// Threads worth using for one large snapshot, and the size from which it is read in parts.
+std::size_t reader_threads();
+inline constexpr std::size_t kParallelBytes = 1 << 20;
+
+}  // namespace detail
 }  // namespace user_lexicon
 }  // namespace vorn

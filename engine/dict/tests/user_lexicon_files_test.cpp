@@ -5,6 +5,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <random>
+
 #include "base/hash.h"
 #include "dict/user_lexicon.h"
 #include "user_lexicon_test_util.h"
@@ -409,6 +411,99 @@ TEST(UserLexiconSnapshot, SplitReadingAgreesWithSingleReader) {
     for (const auto& v : variants)
       ASSERT_TRUE(same(user_lexicon::parse_snapshot_json_split(v, 3), user_lexicon::parse_snapshot_json_sequential(v)))
           << i << " " << v;
+  }
+}
+
+// A snapshot over 1 MiB is read in parts, its words filed while later parts
+// are still being read. The result must be the same as reading it whole.
+UserSnapshot large_snapshot(std::size_t words) {
+  UserSnapshot s;
+  std::mt19937 rng(5);
+  for (std::size_t i = 0; i < words; ++i) {
+    std::string w;
+    for (std::size_t k = 0; k < 2 + i % 3; ++k) w += "词";
+    w += std::to_string(i);
+    const char* keys[] = {"ci yu", "zi ju", "ci", "yu yan xue", "ni hao"};
+    s.words.push_back({w, keys[i % 5], 1 + static_cast<std::uint32_t>(rng() % 40), kT0 + i * 7, 0});
+  }
+  s.words.push_back(s.words[10]);  // a repeated entry: two words, one merged initials record
+  s.words.back().last_ts_ms = kT0 + words * 7;
+  for (std::size_t i = 0; i + 1 < words; i += 3) s.bigrams.push_back({s.words[i].word, s.words[i + 1].word, 2, kT0});
+  for (std::size_t i = 0; i < 5000; ++i) s.suppressed.push_back("x" + std::to_string(i));
+  for (std::size_t i = 0; i < 300; ++i) s.english.push_back({"word" + std::string(1, static_cast<char>('a' + i % 26)) + std::to_string(i), 3, kT0 + i, 0});
+  s.last_op_seq = 99;
+  return s;
+}
+
+TEST(UserLexiconSnapshot, LargeSnapshotReadInPartsEqualsWholeRead) {
+  const UserSnapshot s = large_snapshot(20000);
+  const std::string in_order = *user_lexicon::encode_snapshot(s);  // time order: the parallel path
+  ASSERT_GT(in_order.size(), 1u << 20);
+  UserSnapshot shuffled = s;
+  std::shuffle(shuffled.words.begin(), shuffled.words.end(), std::mt19937(3));
+  const std::string out_of_order = *user_lexicon::encode_snapshot(shuffled);  // read whole, then sorted
+
+  UserLexicon fast, whole;
+  ASSERT_TRUE(fast.load_snapshot_bytes(in_order).ok());
+  ASSERT_TRUE(whole.load_snapshot_bytes(out_of_order).ok());
+  EXPECT_EQ(state_of(fast), state_of(whole));
+  EXPECT_EQ(state_of(fast), canonical(s));
+  EXPECT_EQ(fast.stats(), whole.stats());
+  EXPECT_EQ(fast.commit_clock(), whole.commit_clock());
+  EXPECT_EQ(fast.snapshot_seq(), 99u);
+  for (std::size_t i = 0; i < s.words.size(); i += 997)
+    EXPECT_EQ(fast.word_entry(s.words[i].word, s.words[i].syllable_key),
+              whole.word_entry(s.words[i].word, s.words[i].syllable_key));
+  const std::uint64_t now = kT0 + 1000000;
+  for (const char* initials : {"cy", "zj", "c", "yyx", "nh"})
+    EXPECT_EQ(fast.lookup_initials(initials, now, 50), whole.lookup_initials(initials, now, 50)) << initials;
+  EXPECT_EQ(fast.lookup_english_prefix("wo", now, 20), whole.lookup_english_prefix("wo", now, 20));
+  EXPECT_EQ(fast.bigram_bonus(s.words[0].word, s.words[1].word, now), 1392);  // count 2, 1000 s old: raw 1391.6
+
+  // Another key order is read whole.
+  std::string payload = *user_lexicon::snapshot_json(s);
+  const std::size_t bigrams_at = payload.find(",\"bigrams\":");
+  const std::string reordered = "{" + payload.substr(bigrams_at + 1, payload.size() - bigrams_at - 2) + "," +
+                                payload.substr(1, bigrams_at - 1) + "}";
+  UserLexicon other;
+  ASSERT_TRUE(other.load_snapshot_bytes(snapshot_file(reordered)).ok());
+  EXPECT_EQ(state_of(other), state_of(fast));
+}
+
+TEST(UserLexiconSnapshot, LargeSnapshotWithADefectInOnePartFails) {
+  const std::string payload = *user_lexicon::snapshot_json(large_snapshot(20000));
+  struct Case {
+    const char* name;
+    std::string payload;
+  } cases[] = {
+      {"repeated key", [&] {
+         std::string p = payload;
+         const std::size_t at = p.find("\"count\"", p.size() * 3 / 5);
+         return p.insert(at, "\"count\":1,");
+       }()},
+      {"float", [&] {
+         std::string p = payload;
+         const std::size_t at = p.find("\"count\":", p.size() / 3) + 8;
+         return p.insert(at, "0.5,\"x\":");
+       }()},
+      {"missing last_op_seq", [&] {
+         std::string p = payload;
+         return p.replace(p.rfind("\"last_op_seq\""), 13, "\"last_op_sex\"");
+       }()},
+      {"trailing comma in the words", [&] {
+         std::string p = payload;
+         return p.replace(p.find("],\"bigrams\":"), 1, ",]");
+       }()},
+  };
+  for (const auto& c : cases) {
+    UserLexicon lex;
+    auto st = lex.load_snapshot_bytes(snapshot_file(c.payload));
+    ASSERT_FALSE(st.ok()) << c.name;
+    EXPECT_EQ(st.error(), DictError::invalid_magic()) << c.name;
+    EXPECT_EQ(lex.stats(), UserLexiconStats{}) << c.name;
+    EXPECT_EQ(lex.commit_clock(), 0u) << c.name;
+    EXPECT_EQ(lex.snapshot_seq(), 0u) << c.name;
+    EXPECT_FALSE(user_lexicon::parse_snapshot_json(c.payload)) << c.name;
   }
 }
 

@@ -1,0 +1,97 @@
+// The exported engine functions (vorn_engine_*) and vorn_string_free.
+#include <cstdlib>
+#include <memory>
+#include <utility>
+
+#include "ffi_internal.h"
+
+using vorn::ffi::guarded;
+using vorn::ffi::guarded_void;
+using vorn::ffi::into_c_string;
+using vorn::ffi::text_arg;
+
+extern "C" {
+
+VornEngine* vorn_engine_new(const char* dict_path, const char* user_dir) {
+  return guarded<VornEngine*>(nullptr, [&]() -> VornEngine* {
+    auto dict = text_arg(dict_path);
+    auto dir = text_arg(user_dir);
+    if (!dict || !dir) return nullptr;
+    auto core = vorn::VornEngineCore::create(*dict, *dir);
+    if (!core) return nullptr;
+    return new VornEngine{std::move(core).value()};
+  });
+}
+
+void vorn_engine_free(VornEngine* engine) {
+  if (engine == nullptr) return;
+  // The final compaction's error is dropped; the handle goes either way.
+  guarded_void([&] { (void)engine->core->shutdown(); });
+  delete engine;
+}
+
+char* vorn_engine_get_config_json(VornEngine* engine) {
+  return guarded<char*>(nullptr, [&]() -> char* {
+    if (engine == nullptr) return nullptr;
+    return into_c_string(engine->core->config_json());
+  });
+}
+
+bool vorn_engine_set_config_json(VornEngine* engine, const char* json) {
+  return guarded(false, [&] {
+    auto text = text_arg(json);
+    if (engine == nullptr || !text) return false;
+    return engine->core->set_config_json(*text);
+  });
+}
+
+char* vorn_engine_get_stats_json(VornEngine* engine) {
+  return guarded<char*>(nullptr, [&]() -> char* {
+    if (engine == nullptr) return nullptr;
+    return into_c_string(vorn::ffi::stats_json(engine->core->stats()));
+  });
+}
+
+char* vorn_engine_import_file(VornEngine* engine, const char* path, uint64_t timestamp_ms) {
+  return guarded<char*>(nullptr, [&]() -> char* {
+    auto text = text_arg(path);
+    if (engine == nullptr || !text) return nullptr;
+    return into_c_string(vorn::ffi::import_file(*engine->core, *text, timestamp_ms));
+  });
+}
+
+char* vorn_engine_export_user_tsv(VornEngine* engine) {
+  return guarded<char*>(nullptr, [&]() -> char* {
+    if (engine == nullptr) return nullptr;
+    const std::string text =
+        engine->core->with_lexicon_read([](const vorn::UserLexicon& lexicon) { return lexicon.export_tsv(); });
+    return into_c_string(text);
+  });
+}
+
+bool vorn_engine_flush_user_dict(VornEngine* engine) {
+  return guarded(false, [&] {
+    if (engine == nullptr) return false;
+    return engine->core->with_lexicon_write([](vorn::UserLexicon& lexicon) { return lexicon.compact().ok(); });
+  });
+}
+
+bool vorn_engine_reset_user_dict(VornEngine* engine) {
+  return guarded(false, [&] {
+    if (engine == nullptr) return false;
+    return engine->core->with_lexicon_write([](vorn::UserLexicon& lexicon) { return lexicon.reset().ok(); });
+  });
+}
+
+bool vorn_engine_reload_custom_phrases(VornEngine* engine, const char* tsv_text) {
+  return guarded(false, [&] {
+    auto text = text_arg(tsv_text);
+    if (engine == nullptr || !text) return false;
+    engine->core->reload_custom_phrases_tsv(*text);
+    return true;
+  });
+}
+
+void vorn_string_free(char* text) { std::free(text); }
+
+}  // extern "C"

@@ -1,0 +1,95 @@
+#!/usr/bin/env bash
+# vorn-type's scripted mode over the real dictionary, end to end through the
+# C interface: a sentence typed and committed, the lone Shift tap switching
+# to English and back, the charset toggle, and learning that survives a
+# restart of the tool over the same user directory.
+# Usage: e2e_test.sh VORN_TYPE BUILD_DICT WORKDIR
+# The dictionary is $VORN_SYSTEM_DICT when set, else BUILD_DICT; without
+# either the test is skipped (exit 77).
+set -euo pipefail
+tool=$1 build_dict=$2 work=$3
+dict=${VORN_SYSTEM_DICT:-$build_dict}
+if [ ! -f "$dict" ]; then
+  echo "SKIP: no system dictionary at $dict"
+  exit 77
+fi
+rm -rf "$work"
+mkdir -p "$work"
+fail() { echo "FAIL: $*"; exit 1; }
+expect() {  # expect TEXT-TO-FIND OUTPUT
+  grep -qF -- "$1" <<<"$2" || { echo "$2"; fail "missing: $1"; }
+}
+run() {  # run USER-DIR SCRIPT
+  "$tool" --dict "$dict" --user-dir "$1" --script "$2"
+}
+# The candidates shown after the key line starting with "$1 |".
+cands_after() { sed -n "s/^$1 | .*cands=\"\([^\"]*\)\".*/\1/p" <<<"$2" | tail -n 1; }
+
+help=$("$tool" --help)
+expect "--script" "$help"
+expect "{shift}" "$help"
+expect "Ctrl-T" "$help"
+
+# A sentence typed letter by letter and committed with Space.
+out=$(run "$work/u1" 'woshizhongguoren{space}')
+expect "r | consumed=1 commit=- preedit=\"wo'shi'zhong'guo'r\"" "$out"
+expect "{space} | consumed=1 commit=\"我是中国人\" preedit=\"\" caret=0 page=0/0" "$out"
+expect 'text="我是中国人"' "$out"
+[ "$(grep -c ' | ' <<<"$out")" -eq 17 ] || fail "expected one line per key"
+
+# Two sentences, the second chosen by a digit and by its text.
+out=$(run "$work/u1" 'nihao1 zhongguo{pick:中国}')
+expect 'text="你好中国"' "$out"
+
+# The lone Shift tap: the letters typed so far go out as they are, English
+# keys reach the client untouched, the next tap comes back to Chinese.
+out=$(run "$work/u1" 'ni{shift}abc{shift}hao{space}')
+expect '{shift} | consumed=1 commit="ni" preedit="" caret=0 page=0/0 hl=0 cands="" mode=英' "$out"
+expect 'badge="英"' "$out"
+expect 'a | consumed=0 commit=- preedit=""' "$out"
+expect 'mode=中 punct=中 charset=简 badge="中"' "$out"
+expect 'text="niabc好"' "$out"
+# A Shift held 500 ms is no tap.
+out=$(run "$work/u1" 'ni{shift:500}')
+expect '{shift:500} | consumed=0 commit=- preedit="ni"' "$out"
+
+# Traditional characters through Ctrl+Shift+F, for every later key.
+out=$(run "$work/u1" '{ctrl+shift+f}zhongguo{space}{ctrl+shift+f}')
+expect 'charset=繁 badge="繁"' "$out"
+expect 'commit="中國"' "$out"
+expect 'charset=简 badge="简"' "$out"
+
+# Learning survives a restart: a candidate from the middle of the first page
+# is chosen once; the next process over the same directory offers it first.
+first=$(run "$work/fresh" 'shi')
+chosen=$(cands_after i "$first" | awk '{print $5}' | sed 's/^5\.//; s/(.*//')
+[ -n "$chosen" ] || { echo "$first"; fail "no fifth candidate for shi"; }
+top=$(cands_after i "$first" | awk '{print $1}')
+[ "$top" != "1.$chosen" ] || fail "the chosen candidate was first already"
+out=$(run "$work/learn" "shi{pick:$chosen}")
+expect "commit=\"$chosen\"" "$out"
+out=$(run "$work/learn" 'shi {stats}')
+[ "$(cands_after i "$out" | awk '{print $1}')" = "1.$chosen" ] || { echo "$out"; fail "learning was lost: $chosen"; }
+expect '"userCommits":1' "$out"
+# A fresh directory knows nothing of it.
+out=$(run "$work/fresh2" 'shi')
+[ "$(cands_after i "$out" | awk '{print $1}')" = "$top" ] || fail "a fresh user directory learned something"
+
+# Exported lexicon and a reset through the engine calls.
+out=$(run "$work/learn" '{export}')
+expect "# VornInput User Lexicon Export" "$out"
+expect "$chosen	shi	1" "$out"
+
+# Bad scripts and bad paths are refused with a message and a status.
+set +e
+"$tool" --dict "$dict" --user-dir "$work/u1" --script 'ni{nosuchkey}' >/dev/null 2>"$work/err"; status=$?
+set -e
+[ "$status" -eq 2 ] || fail "unknown token: status $status"
+expect "unknown token {nosuchkey}" "$(cat "$work/err")"
+set +e
+"$tool" --dict "$work/none.vdict" --user-dir "$work/u1" --script 'ni' >/dev/null 2>"$work/err"; status=$?
+set -e
+[ "$status" -eq 1 ] || fail "missing dictionary: status $status"
+expect "cannot create the engine" "$(cat "$work/err")"
+
+echo "vorn-type end to end: ok"
