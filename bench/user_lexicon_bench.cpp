@@ -3,6 +3,7 @@
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -169,13 +170,16 @@ void BM_SnapshotWrite(benchmark::State& state) {
   }
   state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(dir.path() / ul::kSnapshotFile));
 }
-BENCHMARK(BM_SnapshotWrite)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+// The fastest of the repetitions, for machines shared with other work.
+double fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+BENCHMARK(BM_SnapshotWrite)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
 void BM_SnapshotEncode(benchmark::State& state) {
   const UserLexicon& lex = learned(static_cast<std::size_t>(state.range(0)));
   for (auto _ : state) benchmark::DoNotOptimize(ul::encode_snapshot(lex.to_snapshot(1)));
 }
-BENCHMARK(BM_SnapshotEncode)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SnapshotEncode)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
 void BM_SnapshotLoad(benchmark::State& state) {
   TempDir dir;
@@ -190,7 +194,7 @@ void BM_SnapshotLoad(benchmark::State& state) {
   }
   state.counters["bytes"] = static_cast<double>(std::filesystem::file_size(path));
 }
-BENCHMARK(BM_SnapshotLoad)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SnapshotLoad)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
 // ---- Lookups with 100k learned words ----
 

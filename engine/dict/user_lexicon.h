@@ -221,10 +221,11 @@ class UserLexicon {
   std::uint64_t total_commits() const { return total_commits_; }
   std::uint64_t commit_clock() const { return commit_clock_; }
   bool compaction_running() const;
-  // True while memory holds a change that neither log nor snapshot has (a
-  // failed append, an import not yet compacted, a failed compaction). The
-  // next compaction then works from memory, and shutdown always writes a
-  // snapshot; only a successful snapshot of memory clears it.
+  // True while memory may hold a change that neither log nor snapshot has:
+  // after a failed append or a failed compaction (an import's words reach
+  // disk only through its compaction). The next compaction then works from
+  // memory, and shutdown always writes a snapshot; only a successful
+  // snapshot of memory clears it.
   bool memory_ahead_of_disk() const { return memory_ahead_of_disk_; }
 
   // How the background compaction thread is started; a test replaces it to

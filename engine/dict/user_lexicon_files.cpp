@@ -1,6 +1,7 @@
 #include "dict/user_lexicon_files.h"
 
 #include <algorithm>
+#include <cmath>
 #include <future>
 #include <iterator>
 #include <limits>
@@ -461,9 +462,16 @@ std::optional<SplitRead> start_split_read(std::string_view payload, std::size_t 
   const std::size_t first = kWordsHead.size();
   const std::size_t end = payload.find(kWordsEnd, first);
   if (end == std::string_view::npos) return std::nullopt;
-  std::vector<std::size_t> cuts;  // the commas between groups, at even shares of the whole payload
+  // The commas between groups. Each part is half again as large as the one
+  // before, so that filing the first can begin while the later ones are read.
+  std::vector<double> shares(parts);
+  double whole = 0;
+  for (std::size_t j = 0; j < parts; ++j) whole += shares[j] = std::pow(1.5, static_cast<double>(j));
+  std::vector<std::size_t> cuts;
+  double cumulative = 0;
   for (std::size_t j = 1; j < parts; ++j) {
-    std::size_t from = first + (payload.size() - first) / parts * j;
+    cumulative += shares[j - 1] / whole;
+    std::size_t from = first + static_cast<std::size_t>(static_cast<double>(payload.size() - first) * cumulative);
     if (!cuts.empty()) from = std::max(from, cuts.back() + 1);
     const std::size_t at = payload.find(kWordsBoundary, from);
     if (at == std::string_view::npos || at >= end) break;
