@@ -100,8 +100,7 @@ class PathWalker {
 
     // Learned words obey the same limit (best first), so that a large
     // imported lexicon cannot make a key press arbitrarily slow.
-    std::vector<ScoredWord> learned = ctx_.lexicon.lookup_exact(path, ctx_.now_ms);
-    if (learned.size() > limit) learned.resize(limit);
+    std::vector<ScoredWord> learned = ctx_.lexicon.lookup_exact(path, ctx_.now_ms, limit);
     for (ScoredWord& word : learned) {
       std::int64_t quarter = 0;
       for (const DictEntryRef& e : entries) {

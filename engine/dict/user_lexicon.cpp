@@ -354,18 +354,27 @@ UserLexiconStats UserLexicon::stats() const {
                           custom_phrase_count_, pending_ops_};
 }
 
-std::vector<ScoredWord> UserLexicon::lookup_exact(std::span<const SyllableId> syllables,
-                                                  std::uint64_t now_ms) const {
+std::vector<ScoredWord> UserLexicon::lookup_exact(std::span<const SyllableId> syllables, std::uint64_t now_ms,
+                                                  std::size_t max) const {
   std::vector<ScoredWord> out;
-  if (syllables.empty() || words_count_ == 0) return out;
+  if (syllables.empty() || words_count_ == 0 || max == 0) return out;
   auto it = words_.find(user_lexicon::syllables_to_key(syllables));
   if (it == words_.end()) return out;
+  // Score every word of the key, then copy only the best `max` (best first,
+  // ties in list order).
+  std::vector<const LearnedWord*> nodes;
+  std::vector<Scored> scored;
   for (const LearnedWord* node = it->second.head; node; node = node->next) {
     if (is_suppressed(node->word)) continue;
-    out.push_back({node->word, user_lexicon::usage_score(node->count, node->last_ts_ms, now_ms,
-                                                         user_lexicon::recency_bonus(commit_clock_, node->last_clock))});
+    scored.push_back({user_lexicon::usage_score(node->count, node->last_ts_ms, now_ms,
+                                                user_lexicon::recency_bonus(commit_clock_, node->last_clock)),
+                      nodes.size()});
+    nodes.push_back(node);
   }
-  std::stable_sort(out.begin(), out.end(), [](const ScoredWord& a, const ScoredWord& b) { return a.score > b.score; });
+  const std::size_t keep = std::min(max, scored.size());
+  std::partial_sort(scored.begin(), scored.begin() + static_cast<std::ptrdiff_t>(keep), scored.end());
+  out.reserve(keep);
+  for (std::size_t i = 0; i < keep; ++i) out.push_back({nodes[scored[i].order]->word, scored[i].score});
   return out;
 }
 

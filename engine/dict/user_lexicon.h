@@ -149,7 +149,8 @@ class UserLexicon {
   UserLexiconStats stats() const;
 
   // Learned words under exactly these syllables, best first (stable).
-  std::vector<ScoredWord> lookup_exact(std::span<const SyllableId> syllables, std::uint64_t now_ms) const;
+  std::vector<ScoredWord> lookup_exact(std::span<const SyllableId> syllables, std::uint64_t now_ms,
+                                       std::size_t max = SIZE_MAX) const;
   // Learned words whose syllables start with these letters, one per syllable;
   // best first (stable), at most `max`.
   std::vector<ScoredWord> lookup_initials(std::string_view initials, std::uint64_t now_ms, std::size_t max) const;
