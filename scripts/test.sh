@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Builds the project with g++ and with clang, runs every test suite with both,
-# runs them again under AddressSanitizer + UndefinedBehaviorSanitizer, then
+# runs them again under AddressSanitizer + UndefinedBehaviorSanitizer, runs the
+# threaded tests under ThreadSanitizer, then
 # runs each fuzz target for a short fixed time.
 #   FUZZ_SECONDS  seconds per fuzz target (default 10; 0 skips fuzzing)
 set -euo pipefail
@@ -26,6 +27,14 @@ configure_build_test clang -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=cl
 ASAN_OPTIONS=detect_leaks=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   configure_build_test asan -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14 \
     -DVORN_SANITIZE=ON -DVORN_BENCH=OFF -DCMAKE_BUILD_TYPE=Debug -DVORN_SYSTEM_DICT=OFF
+
+echo "=== tsan (threaded tests) ==="
+cmake -S . -B build/tsan -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14 \
+  -DVORN_TSAN=ON -DVORN_BENCH=OFF -DVORN_SYSTEM_DICT=OFF >/dev/null
+cmake --build build/tsan -j "$jobs" --target vorn_pinyin_tests vorn_dict_tests vorn_core_tests
+TSAN_OPTIONS=halt_on_error=1 build/tsan/engine/pinyin/vorn_pinyin_tests --gtest_filter='*Concurrent*'
+TSAN_OPTIONS=halt_on_error=1 build/tsan/engine/dict/vorn_dict_tests --gtest_filter='UserLexiconThreads.*:UserLexiconMend.*:UserLexiconCompaction*'
+TSAN_OPTIONS=halt_on_error=1 build/tsan/engine/core/vorn_core_tests --gtest_filter='EngineCoreThreads.*'
 
 if [ "$fuzz_seconds" != "0" ]; then
   echo "=== fuzz (${fuzz_seconds}s per target) ==="
