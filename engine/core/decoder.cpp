@@ -416,6 +416,7 @@ std::vector<BeamPath> beam_search(const BeamContext& ctx, BeamScratch& s) {
       const bool pair_rows = dict.has_bigrams_from(last.hash);
       const bool char_rows = char_row != kNoRow && dict.has_bigrams_from(last.char_hash);
       const bool context_rows = st.context_hash != 0 && dict.has_bigrams_from(st.context_hash);
+      const bool user_rows = !last.at_start && ctx.lexicon.has_bigrams_from(last.text);
       // The two-word context "2:" + last + "|" + word, when both are short.
       const bool context_possible = !last.at_start && last.char_count <= 2;
       std::uint32_t context_prefix = 0;
@@ -456,7 +457,7 @@ std::vector<BeamPath> beam_search(const BeamContext& ctx, BeamScratch& s) {
         }
 
         if (ruled_out(w.end, base + bigram + user_max)) continue;
-        const std::int64_t user = last.at_start ? 0 : ctx.lexicon.bigram_bonus(last.text, w.text, ctx.now_ms);
+        const std::int64_t user = user_rows ? ctx.lexicon.bigram_bonus(last.text, w.text, ctx.now_ms) : 0;
 
         BeamState next;
         next.word = wi;

@@ -244,6 +244,7 @@ void UserLexicon::apply_commit_bigram(std::string_view previous, std::string_vie
     return;
   }
   bigrams_.emplace(BigramKey{std::string(previous), std::string(current)}, UserBigramEntry{1, ts_ms});
+  if (bigram_prevs_.find(previous) == bigram_prevs_.end()) bigram_prevs_.emplace(previous);
 }
 
 void UserLexicon::apply_commit_english(std::string_view word, std::string_view lower_key, std::uint64_t ts_ms) {
@@ -399,6 +400,10 @@ std::vector<ScoredWord> UserLexicon::lookup_initials(std::string_view initials, 
   out.reserve(keep);
   for (std::size_t i = 0; i < keep; ++i) out.push_back({list[scored[i].order]->word, scored[i].score});
   return out;
+}
+
+bool UserLexicon::has_bigrams_from(std::string_view previous) const {
+  return !bigram_prevs_.empty() && bigram_prevs_.find(previous) != bigram_prevs_.end();
 }
 
 std::uint16_t UserLexicon::bigram_bonus(std::string_view previous, std::string_view current,

@@ -156,6 +156,9 @@ class UserLexicon {
   std::vector<ScoredWord> lookup_initials(std::string_view initials, std::uint64_t now_ms, std::size_t max) const;
   // 0 for an unknown pair, else 100..1800.
   std::uint16_t bigram_bonus(std::string_view previous, std::string_view current, std::uint64_t now_ms) const;
+  // True when some learned pair starts with `previous`; a caller about to ask
+  // for many pairs from one previous text checks this once.
+  bool has_bigrams_from(std::string_view previous) const;
   std::optional<ScoredWord> lookup_english_exact(std::string_view text, std::uint64_t now_ms) const;
   // Learned English words strictly longer than `prefix` that begin with it
   // (case-insensitively); best first, ties by text; at most `max`.
@@ -341,6 +344,7 @@ class UserLexicon {
   WordMap words_;
   InitialsMap initials_index_;
   BigramMap bigrams_;
+  TextSet bigram_prevs_;  // every previous text of bigrams_ (pairs are never erased one by one)
   TextSet suppressed_;
   EnglishMap english_;
   PhraseMap custom_phrases_;

@@ -75,6 +75,7 @@ UserLexicon::UserLexicon(UserLexicon&& other) noexcept
       words_(std::move(other.words_)),
       initials_index_(std::move(other.initials_index_)),
       bigrams_(std::move(other.bigrams_)),
+      bigram_prevs_(std::move(other.bigram_prevs_)),
       suppressed_(std::move(other.suppressed_)),
       english_(std::move(other.english_)),
       custom_phrases_(std::move(other.custom_phrases_)),
@@ -202,6 +203,7 @@ void UserLexicon::forget_learned() {
   initials_index_.clear();
   pool_.clear();
   bigrams_.clear();
+  bigram_prevs_.clear();
   suppressed_.clear();
   english_.clear();
   words_count_ = 0;

@@ -199,8 +199,10 @@ void UserLexicon::install_word(UserWordEntry& w) {
 
 void UserLexicon::install_pairs(UserSnapshot& s) {
   bigrams_.reserve(bigrams_.size() + s.bigrams.size());
-  for (SnapshotBigram& b : s.bigrams)
+  for (SnapshotBigram& b : s.bigrams) {
+    if (bigram_prevs_.find(b.prev) == bigram_prevs_.end()) bigram_prevs_.insert(b.prev);
     bigrams_.insert_or_assign(BigramKey{std::move(b.prev), std::move(b.curr)}, UserBigramEntry{b.count, b.last_ts_ms});
+  }
   for (std::string& t : s.suppressed) suppressed_.insert(std::move(t));
 }
 

@@ -339,6 +339,7 @@ TEST(UserLexiconCompaction, ResetForgetsAllButCustomPhrases) {
   lex.record_commit("你好", syl("ni hao"), "^", kT0);
   lex.record_english_commit("hello", kT0);
   ASSERT_TRUE(lex.compact().ok());
+  EXPECT_TRUE(open_ok(dir.path()).has_bigrams_from("^"));  // pairs come back from the snapshot
   lex.suppress_word("坏");
   testing::write_bytes(dir / "user_lexicon.wal.compact", "x");
   testing::write_bytes(dir / "user_lexicon.vusr.tmp", "x");
@@ -346,6 +347,7 @@ TEST(UserLexiconCompaction, ResetForgetsAllButCustomPhrases) {
   for (const char* f : {"user_lexicon.vusr", "user_lexicon.vusr.tmp", "user_lexicon.wal", "user_lexicon.wal.compact"})
     EXPECT_FALSE(file_exists(dir / f)) << f;
   EXPECT_EQ(lex.stats(), (UserLexiconStats{0, 0, 0, 0, 1, 0}));
+  EXPECT_FALSE(lex.has_bigrams_from("^"));
   EXPECT_EQ(lex.lookup_custom_phrases("dz").size(), 1u);
   EXPECT_EQ(lex.last_seq(), 0u);
   EXPECT_EQ(lex.commit_clock(), 0u);

@@ -459,6 +459,7 @@ TEST(UserLexiconSnapshot, LargeSnapshotReadInPartsEqualsWholeRead) {
     EXPECT_EQ(fast.lookup_initials(initials, now, 50), whole.lookup_initials(initials, now, 50)) << initials;
   EXPECT_EQ(fast.lookup_english_prefix("wo", now, 20), whole.lookup_english_prefix("wo", now, 20));
   EXPECT_EQ(fast.bigram_bonus(s.words[0].word, s.words[1].word, now), 1392);  // count 2, 1000 s old: raw 1391.6
+  EXPECT_TRUE(fast.has_bigrams_from(s.words[0].word));
 
   // Another key order is read whole.
   std::string payload = *user_lexicon::snapshot_json(s);

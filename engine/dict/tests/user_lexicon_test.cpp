@@ -273,7 +273,10 @@ TEST(UserLexiconLookup, InitialsLimitsAndKeys) {
 TEST(UserLexiconLookup, BigramBonusIsCapped) {
   UserLexicon lex;
   EXPECT_EQ(lex.bigram_bonus("a", "b", kT0), 0);
+  EXPECT_FALSE(lex.has_bigrams_from("你好"));
   lex.record_commit("世界", syl("shi jie"), "你好", kT0);
+  EXPECT_TRUE(lex.has_bigrams_from("你好"));
+  EXPECT_FALSE(lex.has_bigrams_from("世界"));
   EXPECT_EQ(lex.bigram_bonus("你好", "世界", kT0), 1515);
   for (int i = 0; i < 19; ++i) lex.record_commit("世界", syl("shi jie"), "你好", kT0);
   EXPECT_EQ(lex.bigram_bonus("你好", "世界", kT0), 1800);  // raw 1938
