@@ -12,6 +12,7 @@
 #include <optional>
 #include <string>
 
+#include "base/temp_dir.h"
 #include "core/engine_core.h"
 #include "dict/system_dict.h"
 #include "dict/user_lexicon.h"
@@ -21,6 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using vorn::VornEngineCore;
+using vorn::file::TempDir;
 
 std::optional<fs::path> system_dict_path() {
   const char* env = std::getenv("VORN_SYSTEM_DICT");
@@ -29,25 +31,6 @@ std::optional<fs::path> system_dict_path() {
   if (!fs::is_regular_file(path, ec)) return std::nullopt;
   return path;
 }
-
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "vorn_engine_bench_XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
-    path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 // A snapshot of `count` learned words taken from the dictionary's entries
 // (and, past its end, pairs of entries joined), with varied counts and times.

@@ -22,11 +22,13 @@
 #include <string_view>
 #include <vector>
 
+#include "base/temp_dir.h"
 #include "vorn_engine.h"
 
 namespace {
 
 namespace fs = std::filesystem;
+using vorn::file::TempDir;
 
 // Longer everyday sentences, as typed in full pinyin without separators.
 constexpr std::string_view kLongSentences[] = {
@@ -64,22 +66,6 @@ std::vector<std::string> devset_sentences() {
   }
   return out;
 }
-
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "vorn_ffi_bench_XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) != nullptr) path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    if (!path_.empty()) fs::remove_all(path_, ec);
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
 
 VornKeyEvent key_event(std::uint32_t code, char character, std::uint64_t& clock) {
   VornKeyEvent e;
@@ -146,7 +132,7 @@ void publish(benchmark::State& state, const TypingSamples& samples) {
 
 void run_typing(benchmark::State& state, const std::vector<std::string>& sentences) {
   TempDir user;
-  VornEngine* engine = vorn_engine_new(dict_path().c_str(), user.path().c_str());
+  VornEngine* engine = vorn_engine_new(dict_path().c_str(), user.str().c_str());
   if (engine == nullptr || sentences.empty()) {
     state.SkipWithError("no system dictionary or no sentences");
     vorn_engine_free(engine);
@@ -184,7 +170,7 @@ BENCHMARK(BM_ProcessKeyLongSentences)->Unit(benchmark::kMicrosecond)->MinTime(3.
 void BM_EngineCreate(benchmark::State& state) {
   TempDir user;
   if (state.range(0) == 1) {
-    VornEngine* engine = vorn_engine_new(dict_path().c_str(), user.path().c_str());
+    VornEngine* engine = vorn_engine_new(dict_path().c_str(), user.str().c_str());
     if (engine != nullptr) {
       VornSession* session = vorn_session_new(engine);
       TypingSamples ignored;
@@ -197,7 +183,7 @@ void BM_EngineCreate(benchmark::State& state) {
   Samples samples;
   for (auto _ : state) {
     const auto t0 = std::chrono::steady_clock::now();
-    VornEngine* engine = vorn_engine_new(dict_path().c_str(), user.path().c_str());
+    VornEngine* engine = vorn_engine_new(dict_path().c_str(), user.str().c_str());
     const auto t1 = std::chrono::steady_clock::now();
     samples.ns.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count());
     if (engine == nullptr) {

@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "base/temp_dir.h"
 #include "base/file.h"
 #include "base/utf8.h"
 #include "dict/user_lexicon.h"
@@ -20,25 +21,9 @@ using vorn::SyllableId;
 using vorn::UserLexicon;
 using vorn::UserSnapshot;
 namespace ul = vorn::user_lexicon;
+using vorn::file::TempDir;
 
 constexpr std::uint64_t kNow = 1700000000000;
-
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "vorn_lexicon_bench_XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
-    path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 struct Word {
   std::string text;

@@ -1,3 +1,4 @@
+#include "base/temp_dir.h"
 #include "core/engine_core.h"
 
 #include <gtest/gtest.h>
@@ -27,26 +28,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
+using file::TempDir;
 
-// A fresh directory under the system's temporary directory, removed at the end.
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "vorn_engine_core_XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
-    path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
 
 std::vector<SyllableId> syl(std::string_view pinyin) { return user_lexicon::parse_syllable_key(pinyin); }
 

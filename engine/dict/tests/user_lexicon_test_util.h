@@ -11,37 +11,24 @@
 #include <string_view>
 #include <vector>
 
+#include "base/temp_dir.h"
 #include "base/file.h"
 #include "dict/user_lexicon.h"
 
 namespace vorn::testing {
 
-// A fresh directory under the system's temporary directory, removed at the
-// end. `in_memory` puts it on /dev/shm when there is one, for tests that sync
-// files many times but do not test durability.
-class TempDir {
+// Scratch directories; in_memory puts one under /dev/shm when it exists.
+class TempDir : public file::TempDir {
  public:
-  explicit TempDir(bool in_memory = false) {
-    std::error_code ec;
-    const bool shm = in_memory && std::filesystem::is_directory("/dev/shm", ec);
-    const std::filesystem::path base = shm ? std::filesystem::path("/dev/shm") : std::filesystem::temp_directory_path();
-    std::string tmpl = (base / "vorn_lexicon_XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
-    path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-
-  const std::filesystem::path& path() const { return path_; }
-  std::filesystem::path operator/(std::string_view name) const { return path_ / name; }
+  explicit TempDir(bool in_memory = false) : file::TempDir("vorn_lexicon", parent_for(in_memory)) {}
 
  private:
-  std::filesystem::path path_;
+  static std::filesystem::path parent_for(bool in_memory) {
+    std::error_code ec;
+    return in_memory && std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : std::filesystem::path();
+  }
 };
+
 
 // The ids of a space-separated pinyin text ("ni hao").
 inline std::vector<SyllableId> syl(std::string_view pinyin) { return user_lexicon::parse_syllable_key(pinyin); }

@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/temp_dir.h"
 #include "base/file.h"
 #include "base/text.h"
 #include "dict/builder.h"
@@ -23,27 +24,8 @@
 namespace vorn::ffi_test {
 
 namespace fs = std::filesystem;
+using file::TempDir;
 
-// A fresh directory under the system's temporary directory, removed at the end.
-class TempDir {
- public:
-  TempDir() {
-    std::string tmpl = (fs::temp_directory_path() / "vorn_ffi_XXXXXX").string();
-    if (::mkdtemp(tmpl.data()) == nullptr) std::abort();
-    path_ = tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-  }
-  TempDir(const TempDir&) = delete;
-  TempDir& operator=(const TempDir&) = delete;
-  const fs::path& path() const { return path_; }
-  std::string str(std::string_view name = {}) const { return name.empty() ? path_.string() : (path_ / name).string(); }
-
- private:
-  fs::path path_;
-};
 
 inline void write_file(const fs::path& path, std::string_view bytes) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
