@@ -121,6 +121,31 @@ TEST_F(SampleDict, BigramBonus) {
   EXPECT_EQ(dict.bigram_bonus("中国", ""), 0);
   EXPECT_EQ(dict.bigram_bonus_hashed(format::text_hash("中国"), format::text_hash("人")), -300);
   EXPECT_EQ(dict.bigram_bonus_hashed(0, format::text_hash("人")), 0);
+  EXPECT_TRUE(dict.has_bigrams_from(format::text_hash("中国")));
+  EXPECT_TRUE(dict.has_bigrams_from(format::text_hash("^")));
+  EXPECT_FALSE(dict.has_bigrams_from(format::text_hash("人")));
+  EXPECT_FALSE(dict.has_bigrams_from(0));
+}
+
+// Many pairs, most absent: the absent ones must read 0 and every stored one
+// its weight (the pair filter may only answer "absent" for absent pairs).
+TEST(BigramLookup, ManyPairsPresentAndAbsent) {
+  DictBuilder b;
+  std::vector<std::string> words;
+  for (int i = 0; i < 300; ++i) words.push_back("w" + std::to_string(i));
+  for (int i = 0; i < 300; ++i)
+    for (int j = i % 7; j < 300; j += 7) b.bigrams.push_back(BigramRow{words[i], words[j], double(100 + (i + j) % 50)});
+  auto bytes = std::move(b).build_bytes();
+  ASSERT_TRUE(bytes.ok());
+  auto dict = SystemDict::from_bytes(std::move(bytes).value());
+  ASSERT_TRUE(dict.ok());
+  for (int i = 0; i < 300; ++i) {
+    EXPECT_TRUE(dict->has_bigrams_from(format::text_hash(words[i])));
+    for (int j = 0; j < 300; ++j) {
+      const int expected = (j % 7 == i % 7) ? 100 + (i + j) % 50 : 0;
+      ASSERT_EQ(dict->bigram_bonus(words[i], words[j]), expected) << i << " " << j;
+    }
+  }
 }
 
 TEST_F(SampleDict, ConvertS2t) {
