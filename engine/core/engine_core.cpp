@@ -28,32 +28,6 @@ bool file_exists(const fs::path& path) {
 
 DictError io_error(const std::error_code& ec) { return DictError::io(ec.message()); }
 
-// Steps 5 to 9 of creation: the user lexicon from the files of `dir`, in
-// their fixed order. Nothing here changes a file.
-Result<UserLexicon, DictError> load_user_lexicon(const fs::path& dir) {
-  UserLexicon lex = UserLexicon::in_memory();
-  lex.set_base_dir(dir);
-
-  const fs::path snapshot = dir / user_lexicon::kSnapshotFile;
-  if (file_exists(snapshot)) {
-    if (auto st = lex.load_snapshot(snapshot); !st) return make_err(st.error());
-  }
-  const fs::path compact_log = dir / user_lexicon::kWalCompactFile;
-  if (file_exists(compact_log)) {
-    if (auto r = lex.replay_wal(compact_log, lex.snapshot_seq()); !r) return make_err(r.error());
-  }
-  const fs::path live_log = dir / user_lexicon::kWalFile;
-  if (file_exists(live_log)) {
-    if (auto r = lex.replay_wal(live_log, std::max(lex.snapshot_seq(), lex.last_seq())); !r)
-      return make_err(r.error());
-    // Compaction counts the log's bytes from its present size.
-    std::error_code ec;
-    const std::uintmax_t size = fs::file_size(live_log, ec);
-    lex.set_wal_bytes(ec ? 0 : static_cast<std::uint64_t>(size));
-  }
-  return Result<UserLexicon, DictError>(std::move(lex));
-}
-
 // The custom phrases of custom_phrases.tsv; none when the file is missing,
 // unreadable or not UTF-8.
 std::vector<CustomPhrase> read_custom_phrases(const fs::path& dir) {
@@ -94,14 +68,17 @@ Result<std::shared_ptr<VornEngineCore>, DictError> create_core(std::string_view 
   if (ec) return make_err(io_error(ec));
   if (!fs::is_directory(dir, ec)) return make_err(ec ? io_error(ec) : DictError::io("not a directory"));
 
-  // 5, 7, 8, 9. The user lexicon.
-  auto lexicon = load_user_lexicon(dir);
+  // 5 to 9. The user lexicon: snapshot, compaction log, live log, in that
+  // order with their sequence filters. The leftover temporary snapshot is
+  // deleted only once they have loaded, so that a failed creation leaves
+  // every file as it was.
+  auto lexicon = UserLexicon::open(dir);
   if (!lexicon) return make_err(lexicon.error());
-
-  // 6. The leftover temporary snapshot. It is deleted only once the lexicon
-  // has loaded, so that a failed creation leaves every file as it was (the
-  // half-written snapshot may then be all that can be saved by hand).
-  fs::remove(dir / user_lexicon::kSnapshotTmpFile, ec);
+  // Compaction counts the live log's bytes from its present size.
+  if (const fs::path live_log = dir / user_lexicon::kWalFile; file_exists(live_log)) {
+    const std::uintmax_t size = fs::file_size(live_log, ec);
+    lexicon->set_wal_bytes(ec ? 0 : static_cast<std::uint64_t>(size));
+  }
 
   // 10. Custom phrases, then 11. the settings.
   lexicon->set_custom_phrases(read_custom_phrases(dir));

@@ -106,11 +106,11 @@ class UserLexicon {
   UserLexicon();
   static UserLexicon in_memory() { return UserLexicon(); }
 
-  // The start-up sequence over a user directory: deletes a leftover
-  // user_lexicon.vusr.tmp, loads user_lexicon.vusr, replays
-  // user_lexicon.wal.compact and then user_lexicon.wal with their sequence
-  // filters, and sizes the live log. Fails when the snapshot is bad or an
-  // existing file cannot be read; changes no file then.
+  // The start-up sequence over a user directory: loads user_lexicon.vusr,
+  // replays user_lexicon.wal.compact and then user_lexicon.wal with their
+  // sequence filters, sizes the live log, then deletes a leftover
+  // user_lexicon.vusr.tmp. Fails when the snapshot is bad or an existing file
+  // cannot be read; changes no file then.
   static Result<UserLexicon, DictError> open(const std::filesystem::path& dir);
 
   UserLexicon(UserLexicon&& other) noexcept;

@@ -48,8 +48,6 @@ void background_compaction(const fs::path& dir, const std::shared_ptr<std::atomi
 Result<UserLexicon, DictError> UserLexicon::open(const std::filesystem::path& dir) {
   UserLexicon lex;
   lex.set_base_dir(dir);
-  std::error_code ec;
-  fs::remove(dir / user_lexicon::kSnapshotTmpFile, ec);
 
   const fs::path snapshot = dir / user_lexicon::kSnapshotFile;
   if (file_exists(snapshot)) {
@@ -66,6 +64,11 @@ Result<UserLexicon, DictError> UserLexicon::open(const std::filesystem::path& di
     // The log's intact length: a damaged tail is cut before the next append.
     lex.wal_bytes_ = r->valid_bytes;
   }
+  // A leftover temporary snapshot goes only once everything has loaded, so
+  // that a failed open changes no file (the half-written snapshot may then be
+  // all that can be saved by hand).
+  std::error_code ec;
+  fs::remove(dir / user_lexicon::kSnapshotTmpFile, ec);
   return Result<UserLexicon, DictError>(std::move(lex));
 }
 
