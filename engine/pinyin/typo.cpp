@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace vorn::typo {
 
@@ -106,6 +107,40 @@ const Index& deletion_index() {
   return index;
 }
 
+// Every prefix of every spelling a syllable lookup accepts for plain
+// letters: the inventory's, its jv/qv/xv/yv forms of ju/qu/xu/yu, lue, nue.
+const std::unordered_set<std::uint64_t>& accepted_prefixes() {
+  static const std::unordered_set<std::uint64_t> set = [] {
+    std::unordered_set<std::uint64_t> prefixes;
+    auto add = [&prefixes](std::string_view spelling) {
+      for (std::size_t k = 1; k <= spelling.size(); ++k) prefixes.insert(pack_key(spelling.substr(0, k)));
+    };
+    for (const auto& s : syllable::all_syllables()) {
+      add(s.text);
+      const std::string_view t = s.text;
+      if (t.size() >= 2 && t[1] == 'u' && (t[0] == 'j' || t[0] == 'q' || t[0] == 'x' || t[0] == 'y')) {
+        std::string v(t);
+        v[1] = 'v';
+        add(v);
+      }
+    }
+    add("lue");
+    add("nue");
+    return prefixes;
+  }();
+  return set;
+}
+
+// Length of the longest start of `token` that begins some accepted spelling.
+// A correction that keeps token[0, i) unchanged can only be a syllable when
+// i is at most this length.
+std::size_t viable_prefix(std::string_view token) {
+  const auto& set = accepted_prefixes();
+  std::size_t k = 0;
+  while (k < token.size() && set.count(pack_key(token.substr(0, k + 1)))) ++k;
+  return k;
+}
+
 const std::vector<SyllableId>* find_in(const Index& index, std::string_view letters) {
   auto it = index.find(pack_key(letters));
   return it == index.end() ? nullptr : &it->second;
@@ -138,10 +173,10 @@ void push_candidate(std::vector<TypoCandidate>& list, SyllableId id, std::int16_
 
 namespace {
 
-void add_swaps(std::vector<TypoCandidate>& out, std::string_view token) {
+void add_swaps(std::vector<TypoCandidate>& out, std::string_view token, std::size_t viable) {
   const std::size_t n = token.size();
   std::string work;
-  for (std::size_t i = 0; i + 1 < n; ++i) {
+  for (std::size_t i = 0; i + 1 < n && i <= viable; ++i) {
     if (token[i] == token[i + 1]) continue;
     work.assign(token);
     std::swap(work[i], work[i + 1]);
@@ -149,10 +184,10 @@ void add_swaps(std::vector<TypoCandidate>& out, std::string_view token) {
   }
 }
 
-void add_extra_letter(std::vector<TypoCandidate>& out, std::string_view token) {
+void add_extra_letter(std::vector<TypoCandidate>& out, std::string_view token, std::size_t viable) {
   const std::size_t n = token.size();
   std::string work;
-  for (std::size_t i = 0; i < n; ++i) {
+  for (std::size_t i = 0; i < n && i <= viable; ++i) {
     work.assign(token);
     work.erase(i, 1);
     const auto id = syllable::lookup_syllable(work);
@@ -172,10 +207,10 @@ void add_extra_letter(std::vector<TypoCandidate>& out, std::string_view token) {
   }
 }
 
-void add_near_keys(std::vector<TypoCandidate>& out, std::string_view token) {
+void add_near_keys(std::vector<TypoCandidate>& out, std::string_view token, std::size_t viable) {
   const std::size_t n = token.size();
   std::string work;
-  for (std::size_t i = 0; i < n; ++i) {
+  for (std::size_t i = 0; i < n && i <= viable; ++i) {
     const std::int16_t cost = n == 2 ? kNearKeyShort : (i == 0 ? kNearKeyFirst : kNearKeyInner);
     for (char c : neighbours_of(token[i])) {
       work.assign(token);
@@ -223,10 +258,13 @@ std::vector<TypoCandidate> typo_candidates(std::string_view token) {
   if (is_syllable(token)) return out;
 
   if (token.find_first_of("aeiouv") != std::string_view::npos) {
-    if (n <= 6) add_swaps(out, token);
-    if (n >= 3) add_extra_letter(out, token);
+    // Swaps, removals and replacements at position i keep the letters before
+    // i: past the viable prefix none of them can make a syllable.
+    const std::size_t viable = viable_prefix(token);
+    if (n <= 6) add_swaps(out, token, viable);
+    if (n >= 3) add_extra_letter(out, token, viable);
     if (n == 7) return finish(std::move(out));
-    add_near_keys(out, token);
+    add_near_keys(out, token, viable);
     if (n == 2) return finish(std::move(out));
     add_anagrams(out, token);
   }
