@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "dict/entries.h"
+#include "dict/format.h"
 
 namespace vorn::tsv {
 
@@ -19,8 +20,8 @@ std::vector<CustomPhrase> parse_custom_phrases(std::string_view text);
 
 // --- Rules shared by the importers ---
 
-// A word row carries 1..16 syllables.
-inline constexpr std::size_t kMaxSyllables = 16;
+// A word row carries 1..16 syllables, as a dictionary entry does.
+inline constexpr std::size_t kMaxSyllables = kMaxEntrySyllables;
 
 // Calls f(line_number, line) for every line worth reading: one leading byte
 // order mark is dropped, lines end at "\n", each line is trimmed of white
