@@ -56,6 +56,10 @@ struct ScreenshotShortcut {
   friend bool operator==(const ScreenshotShortcut&, const ScreenshotShortcut&) = default;
 };
 
+// Posted with no object after every save of the settings record; the
+// screenshot tool re-reads its hot key then.
+inline constexpr char vornScreenshotConfigDidChange[] = "VornScreenshotConfigDidChange";
+
 enum class ScreenshotAction { copyToClipboard, saveToFile };
 
 template <>
