@@ -36,6 +36,13 @@ struct Token {
   bool operator==(const Token&) const = default;
 };
 
+// True for the characters the grammar below reads: digits, "." and the
+// operators "+-*/%^()" ("-" also separates a date's parts). A V-mode
+// composition takes them before any key rule that gives them another use.
+constexpr bool is_grammar_char(char32_t c) {
+  return (c >= U'0' && c <= U'9') || c == U'.' || std::u32string_view(U"+-*/%^()").find(c) != std::u32string_view::npos;
+}
+
 // Splits an expression into tokens. Tab, line feed, form feed, carriage
 // return and space are skipped; a maximal run of digits and "." is a number
 // (a run too large for a double is infinity); "pi" is π.
