@@ -197,6 +197,20 @@ TEST_F(SessionState, LockedSegmentThenMoreLetters) {
   EXPECT_EQ(o.caret, 3u);  // after the prefix and its space
 }
 
+// V mode belongs to the start of a composition: a "v" left after a locked
+// segment is read as letters, as the key rules read it, never as V mode
+// (whose passthrough would drop the "v").
+TEST_F(SessionState, VAfterALockedSegmentIsNoVMode) {
+  type(s, k, "women'va");
+  ASSERT_NE(index_of(s, "我们"), -1);
+  s.commit_candidate_at(static_cast<std::uint64_t>(index_of(s, "我们")));
+  ASSERT_EQ(s.raw_composition(), "va");
+  EXPECT_FALSE(s.is_v_mode_active());
+  for (const Candidate& c : s.candidates()) EXPECT_NE(c.kind, CandidateKind::VMode) << c.text;
+  const KeyOutcome o = s.process_key(k.down(K::Space));
+  EXPECT_EQ(o.commit, "我们va");
+}
+
 // ---- Committing and learning.
 
 TEST_F(SessionState, FullCommitAfterLockedSegmentLearnsPartsAndPhrase) {
