@@ -545,6 +545,15 @@ DecodeResult LatticeDecoder::decode(std::string_view composition, std::optional<
   const ranking::AssemblyContext assembly{composition, lowered, lattice,     paths, words_, dict, lexicon,
                                           config,      now_ms,  keypad, utc_offset_minutes};
   result.candidates = ranking::assemble(assembly);
+  // What the lattice cannot read (a digit or a CJK character left behind when
+  // a V-mode composition lost its "v") no candidate covers: the text as typed
+  // goes first, so that choosing never drops it.
+  if (!keypad && !lattice::is_pinyin_text(composition, static_cast<PinyinSchema>(config.pinyin_schema)) &&
+      std::none_of(result.candidates.begin(), result.candidates.end(),
+                   [&](const Candidate& c) { return c.text == composition; })) {
+    result.candidates.insert(result.candidates.begin(), v_mode::passthrough(std::string(composition), composition.size()));
+    if (result.candidates.size() > ranking::kMaxCandidates) result.candidates.pop_back();
+  }
   if (!paths.empty()) {
     for (const WordEdge& w : paths.front().words) {
       for (const ByteSpan& sp : w.span_list()) result.spans.push_back(sp);

@@ -103,6 +103,10 @@ std::optional<std::string> lower_case_numerals(double x);
 // 1 <= M <= 12, 1 <= D <= 31 as 2024年1月5日; nullopt otherwise.
 std::optional<std::string> format_date(std::string_view s);
 
+// The text as typed, offered to be committed unchanged ("英文直通", 9000),
+// covering `consumed` bytes.
+Candidate passthrough(std::string text, std::size_t consumed);
+
 // All V-mode candidates of `composition`, in this order as far as each
 // exists: expression result (10000, "计算结果"), expression form "R=result"
 // (9800, "算式"), amount (9600, "大写金额"), numerals (9400, "中文数字"),

@@ -88,8 +88,11 @@ TEST(Decode, VModeComesFirstAndAlone) {
     cfg.pinyin_schema = c.schema;
     LatticeDecoder d;
     const DecodeResult r = d.decode(c.composition, std::nullopt, dict, lex, cfg, kNow, false, 0);
-    const bool any_v = std::any_of(r.candidates.begin(), r.candidates.end(),
-                                   [](const Candidate& k) { return k.kind == CandidateKind::VMode; });
+    // V mode reads what follows the "v"; the text as typed (kept when it is
+    // no pinyin) is no V-mode result.
+    const bool any_v = std::any_of(r.candidates.begin(), r.candidates.end(), [&](const Candidate& k) {
+      return k.kind == CandidateKind::VMode && k.text != c.composition;
+    });
     const bool all_v = !r.candidates.empty() &&
                        std::all_of(r.candidates.begin(), r.candidates.end(),
                                    [](const Candidate& k) { return k.kind == CandidateKind::VMode; });
@@ -100,9 +103,15 @@ TEST(Decode, VModeComesFirstAndAlone) {
     }
   }
   LatticeDecoder d;
-  const DecodeResult r = d.decode("v1+2", std::nullopt, dict, lex, EngineConfig{}, kNow, false, 0);
+  DecodeResult r = d.decode("v1+2", std::nullopt, dict, lex, EngineConfig{}, kNow, false, 0);
   ASSERT_FALSE(r.candidates.empty());
   EXPECT_EQ(r.candidates[0].text, "3");
+  // Without V mode the digits and signs are no pinyin: offered as typed.
+  EngineConfig off;
+  off.enable_v_mode = false;
+  r = d.decode("v1+2", std::nullopt, dict, lex, off, kNow, false, 0);
+  ASSERT_FALSE(r.candidates.empty());
+  EXPECT_EQ(r.candidates[0].text, "v1+2");
 }
 
 TEST(Decode, UpperCaseLettersDecodeAsLowerCase) {
