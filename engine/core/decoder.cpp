@@ -157,6 +157,12 @@ WordHashes word_hashes(std::string_view text) {
 std::uint32_t start_marker_hash() { return hash::fnv1a32(std::string_view("^")); }
 std::uint32_t end_marker_hash() { return hash::fnv1a32(std::string_view("$")); }
 
+std::size_t reading_end(std::size_t input_len, std::span<const std::uint16_t> apostrophes) {
+  std::size_t end = input_len;
+  for (auto a = apostrophes.rbegin(); a != apostrophes.rend() && end > 0 && *a == end - 1; ++a) --end;
+  return end;
+}
+
 void EdgeIndex::build(const SyllableLattice& lattice) {
   input_len = lattice.input_len;
   begin.assign(input_len + 2, 0);
@@ -264,13 +270,15 @@ std::vector<BeamPath> beam_search(const BeamContext& ctx, BeamScratch& s) {
     if (usable(w)) s.word_order[s.word_begin[std::size_t{w.start} + 1]++] = static_cast<std::uint32_t>(i);
   }
 
-  // The end-of-input weight depends on the word alone.
+  // The end-of-input weight depends on the word alone. Trailing apostrophes
+  // neither move the end nor make the input longer.
   const std::uint32_t end_hash = end_marker_hash();
+  const std::size_t whole = reading_end(len, ctx.apostrophes);
   s.end_bonus.assign(ctx.words.size(), 0);
-  if (len >= 6) {
+  if (whole >= 6) {
     for (std::uint32_t wi : s.word_order) {
       const WordEdge& w = ctx.words[wi];
-      if (w.end != len || w.incomplete != 0) continue;
+      if (w.end != whole || w.incomplete != 0) continue;
       const std::int32_t e = dict.bigram_bonus_hashed(w.hashes.whole, end_hash);
       s.end_bonus[wi] = e < 0 ? std::max(e, -900) : std::min<std::int32_t>(e / 2, cfg.tail_bigram_cap);
     }

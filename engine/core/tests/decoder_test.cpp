@@ -137,6 +137,29 @@ TEST(Decode, SpansAreThoseOfTheBestSentenceAcrossApostrophes) {
   EXPECT_EQ(r.candidates[0].spans, expected);
 }
 
+// A trailing apostrophe ends the last syllable and nothing more: the words
+// and sentences that cover the input, and their order, are those of the
+// input without it, only covering the apostrophe too.
+TEST(Decode, TrailingApostropheChangesNoWholeInputCandidate) {
+  const SystemDict dict = base_dict({{"你好", "吗", 300}, {"$", "你好", 200}});
+  const UserLexicon lex;
+  LatticeDecoder d;
+  for (const char* typed : {"nihao", "wo'ai", "zhongguo", "xi'an", "zhongguoren", "nihaoma", "beijingdaxue"}) {
+    const std::string plain = typed;
+    const DecodeResult bare = d.decode(plain, std::nullopt, dict, lex, EngineConfig{}, kNow, false, 0);
+    for (const std::string& marked : {plain + "'", plain + "''"}) {
+      const DecodeResult r = d.decode(marked, std::nullopt, dict, lex, EngineConfig{}, kNow, false, 0);
+      EXPECT_EQ(testing::texts(r.candidates), testing::texts(bare.candidates)) << marked;
+      ASSERT_EQ(r.candidates.size(), bare.candidates.size()) << marked;
+      for (std::size_t i = 0; i < r.candidates.size(); ++i) {
+        const std::size_t want = bare.candidates[i].consumed == plain.size() ? marked.size() : bare.candidates[i].consumed;
+        EXPECT_EQ(r.candidates[i].consumed, want) << marked << " " << r.candidates[i].text;
+      }
+      EXPECT_EQ(r.spans, bare.spans) << marked;
+    }
+  }
+}
+
 TEST(Decode, ReusedDecoderGivesTheSameResult) {
   const SystemDict dict = base_dict();
   UserLexicon lex;
