@@ -390,6 +390,8 @@ void add_english(std::vector<Candidate>& list, std::string_view composition, std
       }
     }
   }
+  // A typed text the user deleted stays away in camel case too: a deletion
+  // holds until the text is committed again, whichever rule would offer it.
   if (english.empty() && camel && !lexicon.is_suppressed(composition) &&
       std::none_of(list.begin(), list.end(), [&](const Candidate& c) { return c.text == composition; })) {
     english.push_back(make(std::string(composition), CandidateKind::English, n, kEnglishTyped));
