@@ -293,6 +293,28 @@ TEST(UserLexiconCompaction, LeftoverCompactionLogIsFoldedInTheForeground) {
   EXPECT_EQ(state_of(open_ok(dir.path())), state_of(lex));
 }
 
+// With only a leftover compaction log and the counters due (its records were
+// replayed), the log is folded at once rather than replayed at every start.
+TEST(UserLexiconCompaction, LoneLeftoverCompactionLogIsFoldedWhenDue) {
+  TempDir dir;
+  {
+    auto lex = open_ok(dir.path());
+    lex.set_thread_spawner(failing_spawner);
+    commit_words(lex, 0, 999);  // stays below the threshold
+  }
+  std::filesystem::rename(dir / "user_lexicon.wal", dir / "user_lexicon.wal.compact");
+  auto lex = open_ok(dir.path());
+  lex.set_wal_bytes(user_lexicon::kCompactBytes);
+  ASSERT_FALSE(file_exists(dir / "user_lexicon.wal"));
+  auto r = lex.maybe_compact();
+  ASSERT_TRUE(r.ok());
+  EXPECT_TRUE(*r);
+  EXPECT_FALSE(file_exists(dir / "user_lexicon.wal.compact"));
+  EXPECT_EQ(lex.pending_ops(), 0u);
+  EXPECT_EQ(lex.snapshot_seq(), 999u);
+  EXPECT_EQ(state_of(open_ok(dir.path())), state_of(lex));
+}
+
 TEST(UserLexiconCompaction, FlushShutdownAndDestruction) {
   TempDir dir;
   {
