@@ -307,15 +307,14 @@ void push_typos(const Trie& t, std::string_view in, std::vector<SyllableEdge>& e
 // True when the whole input reads as one syllable: its letters, the
 // apostrophes set aside, spell one (directly or normalised).
 bool whole_input_is_syllable(const Trie& t, std::string_view in) {
-  std::string letters;
+  std::array<char, 6> letters{};  // no spelling, normalised or not, is longer
+  std::size_t k = 0;
   for (char c : in) {
-    if (is_lower(c)) {
-      letters.push_back(c);
-    } else if (c != '\'') {
-      return false;
-    }
+    if (c == '\'') continue;
+    if (!is_lower(c) || k == letters.size()) return false;
+    letters[k++] = c;
   }
-  return !letters.empty() && lookup_letters(t, letters) != 0;
+  return k > 0 && lookup_letters(t, std::string_view(letters.data(), k)) != 0;
 }
 
 // Only letters a-z are read as pinyin: no edge covers any other byte
