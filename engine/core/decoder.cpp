@@ -559,7 +559,8 @@ DecodeResult LatticeDecoder::decode(std::string_view composition, std::optional<
   if (!keypad && !lattice::is_pinyin_text(composition, static_cast<PinyinSchema>(config.pinyin_schema)) &&
       std::none_of(result.candidates.begin(), result.candidates.end(),
                    [&](const Candidate& c) { return c.text == composition; })) {
-    result.candidates.insert(result.candidates.begin(), v_mode::passthrough(std::string(composition), composition.size()));
+    result.candidates.insert(result.candidates.begin(),
+                             v_mode::passthrough(std::string(composition), composition.size()));
     if (result.candidates.size() > ranking::kMaxCandidates) result.candidates.pop_back();
   }
   if (!paths.empty()) {

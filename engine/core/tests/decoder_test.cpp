@@ -152,7 +152,8 @@ TEST(Decode, TrailingApostropheChangesNoWholeInputCandidate) {
       EXPECT_EQ(testing::texts(r.candidates), testing::texts(bare.candidates)) << marked;
       ASSERT_EQ(r.candidates.size(), bare.candidates.size()) << marked;
       for (std::size_t i = 0; i < r.candidates.size(); ++i) {
-        const std::size_t want = bare.candidates[i].consumed == plain.size() ? marked.size() : bare.candidates[i].consumed;
+        const std::size_t bare_end = bare.candidates[i].consumed;
+        const std::size_t want = bare_end == plain.size() ? marked.size() : bare_end;
         EXPECT_EQ(r.candidates[i].consumed, want) << marked << " " << r.candidates[i].text;
       }
       EXPECT_EQ(r.spans, bare.spans) << marked;

@@ -715,7 +715,8 @@ std::vector<SyllableEdge> reference_full(std::string_view raw, FuzzyFlags fuzzy,
   auto letters = [](std::string_view s) {
     return std::all_of(s.begin(), s.end(), [](char c) { return c >= 'a' && c <= 'z'; });
   };
-  const bool pinyin_text = std::all_of(in.begin(), in.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == '\''; });
+  const bool pinyin_text =
+      std::all_of(in.begin(), in.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == '\''; });
   const bool incomplete = !(pinyin_text && valid_syllable(in, whole));
   for (std::size_t p = 0; p < n; ++p) {
     if (in[p] == '\'') continue;
