@@ -53,7 +53,11 @@ void check_lattice(const SyllableLattice& lat, std::string_view raw, bool t9, bo
     const SyllableEdge& e = lat.edges[i];
     check(e.start < e.end && e.end <= lat.input_len);
     check(syllable::is_valid_id(e.syllable));
-    for (std::size_t q = e.start; q < e.end; ++q) check(lat.input[q] != '\'');
+    for (std::size_t q = e.start; q < e.end; ++q) {
+      check(lat.input[q] != '\'');
+      // Full pinyin reads letters only.
+      if (full_pinyin) check(lat.input[q] >= 'a' && lat.input[q] <= 'z');
+    }
     switch (e.kind) {
       case SyllableEdgeKind::Exact: check(e.penalty == 0 || (full_pinyin && e.penalty == 220)); break;
       case SyllableEdgeKind::Fuzzy: check(e.penalty == 160 || (full_pinyin && e.penalty == 380)); break;

@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 
 namespace vorn::file {
@@ -69,12 +70,20 @@ std::error_code sync_directory(const std::filesystem::path& dir) {
   return f.close();
 }
 
+namespace {
+std::atomic<DirectorySync> g_directory_sync{&sync_directory};
+}  // namespace
+
+DirectorySync set_directory_sync(DirectorySync sync) {
+  return g_directory_sync.exchange(sync != nullptr ? sync : &sync_directory);
+}
+
 std::error_code write_atomic(const std::filesystem::path& path, const std::filesystem::path& tmp_path,
                              std::string_view data, bool durable) {
   std::error_code ec;
   {
     Fd f;
-    f.fd = ::open(tmp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    f.fd = ::open(tmp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
     if (f.fd < 0) return last_error();
     ec = write_all(f.fd, data);
     if (!ec && durable && ::fsync(f.fd) != 0) ec = last_error();
@@ -83,10 +92,16 @@ std::error_code write_atomic(const std::filesystem::path& path, const std::files
   }
   if (!ec && ::rename(tmp_path.c_str(), path.c_str()) != 0) ec = last_error();
   if (ec) {
+    // Removed now rather than left for a later clean-up: the caller still
+    // holds the data, and a write that failed for want of space gives the
+    // space back to the retry.
     ::unlink(tmp_path.c_str());
     return ec;
   }
-  if (durable) return sync_directory(path.parent_path());
+  // The data is synced and the new name in place: a directory that cannot be
+  // synced (some file systems answer EINVAL) only leaves the rename's
+  // durability to the kernel, and is no reason to call the write failed.
+  if (durable) (void)g_directory_sync.load()(path.parent_path());
   return {};
 }
 

@@ -13,9 +13,11 @@ namespace vorn::file {
 // Reads the whole file.
 Result<std::string, std::error_code> read_file(const std::filesystem::path& path);
 
-// Writes `data` to `tmp_path`, then renames it over `path`. With `durable`
-// the temporary file is fsync'ed before the rename and the directory after
-// it. On failure the temporary file is removed and `path` is untouched.
+// Writes `data` to `tmp_path` (created with mode 0666 less the umask), then
+// renames it over `path`. With `durable` the temporary file is fsync'ed
+// before the rename and the directory after it; the directory sync is best
+// effort, as some file systems refuse it, and its failure is not reported.
+// On failure the temporary file is removed and `path` is untouched.
 // Returns an empty error code on success.
 std::error_code write_atomic(const std::filesystem::path& path, const std::filesystem::path& tmp_path,
                              std::string_view data, bool durable);
@@ -25,6 +27,12 @@ std::error_code write_atomic(const std::filesystem::path& path, std::string_view
 
 // fsync on a directory, so that a rename or creation inside it is durable.
 std::error_code sync_directory(const std::filesystem::path& dir);
+
+// How write_atomic syncs the directory after its rename: sync_directory
+// unless replaced. A test replaces it to act as a file system that refuses
+// directory syncs; nullptr restores sync_directory. Returns the one before.
+using DirectorySync = std::error_code (*)(const std::filesystem::path& dir);
+DirectorySync set_directory_sync(DirectorySync sync);
 
 // Writes all of `data` to an open descriptor, retrying on EINTR.
 std::error_code write_all(int fd, std::string_view data);

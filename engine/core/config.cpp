@@ -351,7 +351,9 @@ Result<EngineConfig, ConfigError> EngineConfig::deserialize(std::string_view jso
   if (json.find('\0') != std::string_view::npos) return make_err(ConfigError{"NUL byte in the text"});
   try {
     ConfigReader reader;
-    // Strict: the value must be followed by nothing but white space.
+    // Strict: the value must be followed by nothing but white space. One
+    // leading byte-order mark is let through (the parser skips it): a
+    // config.json saved by an editor that writes one keeps its settings.
     bool ok = nlohmann::json::sax_parse(json.data(), json.data() + json.size(), &reader,
                                         nlohmann::json::input_format_t::json, /*strict=*/true,
                                         /*ignore_comments=*/false);

@@ -157,6 +157,12 @@ WordHashes word_hashes(std::string_view text) {
 std::uint32_t start_marker_hash() { return hash::fnv1a32(std::string_view("^")); }
 std::uint32_t end_marker_hash() { return hash::fnv1a32(std::string_view("$")); }
 
+std::size_t reading_end(std::size_t input_len, std::span<const std::uint16_t> apostrophes) {
+  std::size_t end = input_len;
+  for (auto a = apostrophes.rbegin(); a != apostrophes.rend() && end > 0 && *a == end - 1; ++a) --end;
+  return end;
+}
+
 void EdgeIndex::build(const SyllableLattice& lattice) {
   input_len = lattice.input_len;
   begin.assign(input_len + 2, 0);
@@ -264,13 +270,15 @@ std::vector<BeamPath> beam_search(const BeamContext& ctx, BeamScratch& s) {
     if (usable(w)) s.word_order[s.word_begin[std::size_t{w.start} + 1]++] = static_cast<std::uint32_t>(i);
   }
 
-  // The end-of-input weight depends on the word alone.
+  // The end-of-input weight depends on the word alone. Trailing apostrophes
+  // neither move the end nor make the input longer.
   const std::uint32_t end_hash = end_marker_hash();
+  const std::size_t whole = reading_end(len, ctx.apostrophes);
   s.end_bonus.assign(ctx.words.size(), 0);
-  if (len >= 6) {
+  if (whole >= 6) {
     for (std::uint32_t wi : s.word_order) {
       const WordEdge& w = ctx.words[wi];
-      if (w.end != len || w.incomplete != 0) continue;
+      if (w.end != whole || w.incomplete != 0) continue;
       const std::int32_t e = dict.bigram_bonus_hashed(w.hashes.whole, end_hash);
       s.end_bonus[wi] = e < 0 ? std::max(e, -900) : std::min<std::int32_t>(e / 2, cfg.tail_bigram_cap);
     }
@@ -545,6 +553,16 @@ DecodeResult LatticeDecoder::decode(std::string_view composition, std::optional<
   const ranking::AssemblyContext assembly{composition, lowered, lattice,     paths, words_, dict, lexicon,
                                           config,      now_ms,  keypad, utc_offset_minutes};
   result.candidates = ranking::assemble(assembly);
+  // What the lattice cannot read (a digit or a CJK character left behind when
+  // a V-mode composition lost its "v") no candidate covers: the text as typed
+  // goes first, so that choosing never drops it.
+  if (!keypad && !lattice::is_pinyin_text(composition, static_cast<PinyinSchema>(config.pinyin_schema)) &&
+      std::none_of(result.candidates.begin(), result.candidates.end(),
+                   [&](const Candidate& c) { return c.text == composition; })) {
+    result.candidates.insert(result.candidates.begin(),
+                             v_mode::passthrough(std::string(composition), composition.size()));
+    if (result.candidates.size() > ranking::kMaxCandidates) result.candidates.pop_back();
+  }
   if (!paths.empty()) {
     for (const WordEdge& w : paths.front().words) {
       for (const ByteSpan& sp : w.span_list()) result.spans.push_back(sp);

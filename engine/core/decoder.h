@@ -101,6 +101,11 @@ WordHashes word_hashes(std::string_view text);
 std::uint32_t start_marker_hash();
 std::uint32_t end_marker_hash();
 
+// Where the reading of an input ends: its length less any trailing
+// apostrophes, which end the last syllable and add no boundary. A word or
+// sentence that ends there covers the whole input.
+std::size_t reading_end(std::size_t input_len, std::span<const std::uint16_t> apostrophes);
+
 // The lattice's edges grouped by start position (lattice order within a
 // group; edges starting at or beyond the input's end dropped), with the
 // apostrophe positions as flags.

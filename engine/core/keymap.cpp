@@ -168,14 +168,17 @@ KeyPlatform platform_from_raw(std::uint8_t platform) {
 
 KeyEvent normalize_key_event(const RawKeyEvent& raw) {
   KeyEvent ev;
+  const KeyPlatform platform = platform_from_raw(raw.platform);
   ev.phase = phase_from_raw(raw.phase);
-  if (is_scalar_value(raw.character)) ev.character = static_cast<char32_t>(raw.character);
+  if (is_scalar_value(raw.character) &&
+      !(platform == KeyPlatform::MacOS && is_macos_function_key_char(raw.character)))
+    ev.character = static_cast<char32_t>(raw.character);
   ev.modifiers = modifiers_from_raw(raw.modifiers);
   ev.timestamp_ms = raw.timestamp_ms;
   ev.utc_offset_minutes = raw.utc_offset_minutes;
 
   Mapped m{K::Other, raw.key_code};
-  switch (platform_from_raw(raw.platform)) {
+  switch (platform) {
     case KeyPlatform::MacOS: m = map_macos(raw.key_code, ev.character); break;
     case KeyPlatform::Windows: m = map_windows(raw.key_code, ev.character); break;
     case KeyPlatform::OpenHarmony: m = map_openharmony(raw.key_code, ev.character); break;

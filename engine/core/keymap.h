@@ -125,6 +125,11 @@ constexpr bool is_printable(std::uint32_t c) {
   return is_scalar_value(c) && c >= 0x20 && (c < 0x7F || c > 0x9F);
 }
 
+// True for the private-use characters U+F700..U+F8FF, which macOS key
+// events carry for function keys (F1-F20, the arrows, Help, Clear and the
+// like). A macOS event with one of them has no character: the key is Other.
+constexpr bool is_macos_function_key_char(std::uint32_t c) { return c >= 0xF700 && c <= 0xF8FF; }
+
 // Phase number to KeyPhase; anything but 1 and 2 is key down.
 KeyPhase phase_from_raw(std::uint8_t phase);
 

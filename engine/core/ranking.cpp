@@ -169,30 +169,35 @@ void add_sentences(const AssemblyContext& ctx, std::vector<Candidate>& out) {
 void add_words(const AssemblyContext& ctx, std::vector<Candidate>& out) {
   const EngineConfig& cfg = ctx.config;
   const std::size_t n = ctx.composition.size();
+  // A word that reaches the trailing apostrophes covers them too, as a
+  // sentence over the same letters does.
+  const std::size_t whole = decoder::reading_end(n, ctx.lattice.apostrophes);
+  auto end_of = [n, whole](const WordEdge* w) -> std::size_t { return w->end == whole ? n : w->end; };
   std::vector<const WordEdge*> first;
   for (const WordEdge& w : ctx.words) {
     if (w.start == 0) first.push_back(&w);
   }
-  std::stable_sort(first.begin(), first.end(), [n](const WordEdge* a, const WordEdge* b) {
-    const bool a_whole = a->end == n;
-    const bool b_whole = b->end == n;
+  std::stable_sort(first.begin(), first.end(), [&](const WordEdge* a, const WordEdge* b) {
+    const bool a_whole = end_of(a) == n;
+    const bool b_whole = end_of(b) == n;
     if (a_whole != b_whole) return a_whole;
     if (a->syllable_count != b->syllable_count) return a->syllable_count > b->syllable_count;
     return a->score > b->score;
   });
   if (first.size() > kMaxWordCandidates) first.resize(kMaxWordCandidates);
   for (const WordEdge* w : first) {
+    const std::size_t end = end_of(w);
     std::int64_t cover = 0;
-    if (w->end == n) {
+    if (end == n) {
       cover = std::int64_t{cfg.path_score_base} - cfg.word_penalty +
               (w->incomplete != 0 && w->syllable_count >= 3 ? kIncompleteLongCover : kWholeInputCover);
     }
-    const std::int64_t score = std::int64_t{cfg.path_score_per_unit} * w->end + cover +
+    const std::int64_t score = std::int64_t{cfg.path_score_per_unit} * static_cast<std::int64_t>(end) + cover +
                                std::int64_t{kWordPerSyllable} * w->syllable_count + w->score;
     const CandidateKind kind = w->from_user != 0          ? CandidateKind::UserWord
                                : w->syllable_count == 1 ? CandidateKind::SystemChar
                                                         : CandidateKind::SystemWord;
-    Candidate c = make(std::string(w->text), kind, w->end, score, w->typo != 0);
+    Candidate c = make(std::string(w->text), kind, end, score, w->typo != 0);
     c.syllables.assign(w->syllable_list().begin(), w->syllable_list().end());
     c.spans.assign(w->span_list().begin(), w->span_list().end());
     out.push_back(std::move(c));
@@ -385,6 +390,8 @@ void add_english(std::vector<Candidate>& list, std::string_view composition, std
       }
     }
   }
+  // A typed text the user deleted stays away in camel case too: a deletion
+  // holds until the text is committed again, whichever rule would offer it.
   if (english.empty() && camel && !lexicon.is_suppressed(composition) &&
       std::none_of(list.begin(), list.end(), [&](const Candidate& c) { return c.text == composition; })) {
     english.push_back(make(std::string(composition), CandidateKind::English, n, kEnglishTyped));

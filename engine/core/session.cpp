@@ -194,7 +194,10 @@ void InputSession::redecode() {
     highlight_ = 0;
     return;
   }
-  const EngineConfig cfg = config_copy();
+  EngineConfig cfg = config_copy();
+  // The decoder reads V mode by the same rule as the keys: after a locked
+  // segment a leading "v" of the rest is a letter.
+  if (!v_mode_active_with(cfg)) cfg.enable_v_mode = false;
   std::optional<std::string_view> context;
   if (!locked_.empty()) {
     context = locked_.back().source_text;

@@ -8,6 +8,7 @@
 #include "core/engine_core.h"
 #include "core/session.h"
 #include "core/session_internal.h"
+#include "core/v_mode.h"
 
 namespace vorn {
 
@@ -222,7 +223,10 @@ KeyOutcome InputSession::handle_composing(const KeyEvent& event, const EngineCon
   switch (event.kind) {
     case KeyEventKind::Char: {
       const char32_t c = static_cast<char32_t>(event.payload);
-      if (c == U'-' || c == U'[') return step_page(false);
+      // "-" is subtraction, a sign and a date separator in V mode: there the
+      // grammar's characters compose (below), and paging keeps its other keys.
+      const bool v_text = v_mode && v_mode::is_grammar_char(c);
+      if (!v_text && (c == U'-' || c == U'[')) return step_page(false);
       if (c == U'=' || c == U']') return step_page(true);
       if (t9_mode_ && c >= U'2' && c <= U'9') {
         t9_filter_.reset();

@@ -329,6 +329,10 @@ std::optional<std::string> format_date(std::string_view s) {
   return out;
 }
 
+Candidate passthrough(std::string text, std::size_t consumed) {
+  return make_candidate(std::move(text), "英文直通", 9000, consumed);
+}
+
 std::vector<Candidate> evaluate_v_mode(std::string_view composition) {
   std::vector<Candidate> out;
   if (composition.size() < 2 || (composition[0] != 'v' && composition[0] != 'V')) return out;
@@ -355,7 +359,7 @@ std::vector<Candidate> evaluate_v_mode(std::string_view composition) {
 
   bool seen = false;
   for (const auto& c : out) seen = seen || c.text == rest;
-  if (!seen) out.push_back(make_candidate(std::string(rest), "英文直通", 9000, consumed));
+  if (!seen) out.push_back(passthrough(std::string(rest), consumed));
   return out;
 }
 

@@ -36,6 +36,13 @@ struct Token {
   bool operator==(const Token&) const = default;
 };
 
+// True for the characters the grammar below reads: digits, "." and the
+// operators "+-*/%^()" ("-" also separates a date's parts). A V-mode
+// composition takes them before any key rule that gives them another use.
+constexpr bool is_grammar_char(char32_t c) {
+  return (c >= U'0' && c <= U'9') || c == U'.' || std::u32string_view(U"+-*/%^()").find(c) != std::u32string_view::npos;
+}
+
 // Splits an expression into tokens. Tab, line feed, form feed, carriage
 // return and space are skipped; a maximal run of digits and "." is a number
 // (a run too large for a double is infinity); "pi" is π.
@@ -95,6 +102,10 @@ std::optional<std::string> lower_case_numerals(double x);
 // "Y.M.D" (or "Y-M-D" when there is no ".") with 1900 <= Y <= 2200,
 // 1 <= M <= 12, 1 <= D <= 31 as 2024年1月5日; nullopt otherwise.
 std::optional<std::string> format_date(std::string_view s);
+
+// The text as typed, offered to be committed unchanged ("英文直通", 9000),
+// covering `consumed` bytes.
+Candidate passthrough(std::string text, std::size_t consumed);
 
 // All V-mode candidates of `composition`, in this order as far as each
 // exists: expression result (10000, "计算结果"), expression form "R=result"

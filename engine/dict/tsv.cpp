@@ -56,8 +56,8 @@ bool is_storable_text(std::string_view s) {
 std::vector<RawWordEntry> parse_tsv_entries(std::string_view text) {
   std::vector<RawWordEntry> out;
   for_each_line(text, [&](std::size_t, std::string_view line) {
-    const auto fields = line.find('\t') != std::string_view::npos ? text::split(line, '\t')
-                                                                  : text::split_white_space(line);
+    const bool tabs = line.find('\t') != std::string_view::npos;
+    const auto fields = tabs ? text::split(line, '\t') : text::split_white_space(line);
     if (fields.size() < 2) return;
     const std::string_view word = text::trim(fields[0]);
     if (word.empty() || !is_storable_text(word)) return;
@@ -75,6 +75,13 @@ std::vector<RawWordEntry> parse_tsv_entries(std::string_view text) {
       syllables.push_back(*id);
     }
     if (syllables.empty()) return;
+    // "你好 ni hao": a space-separated row whose third field is no number
+    // most likely spells its reading with spaces, which would leave a reading
+    // shorter than the word and take a syllable for the frequency.
+    if (!tabs && fields.size() > 2 && !number::parse_f64(text::trim(fields[2])) &&
+        syllables.size() < utf8::count_scalars(word)) {
+      return;
+    }
 
     out.push_back(RawWordEntry{std::string(word), std::move(syllables), freq_of(fields, 2, kDefaultFreq)});
   });

@@ -135,6 +135,9 @@ Result<bool, DictError> UserLexicon::maybe_compact() {
 
   // An unfinished earlier compaction, or changes that only memory holds: a
   // snapshot built from the files would miss them, so write memory instead.
+  // A leftover compaction log is folded here even when no live log exists:
+  // dropping the due counters instead would leave it to be replayed at every
+  // start until another thousand operations came along.
   if (memory_ahead_of_disk_ || file_exists(compact_log)) {
     compaction_running_->store(false, std::memory_order_release);
     if (auto st = compact(); !st) return make_err(st.error());

@@ -19,13 +19,24 @@ namespace {
 
 enum class ListKind { Scel, Rime, Tsv };
 
-// The extension as the import sees it: what follows the last "." of the
-// file name, ASCII lower-cased. A name starting with its only "." (".yml")
-// has no extension.
+// The file name split at its last ".": what comes before it and the
+// extension after it (empty without a "."). A name whose only "." comes
+// first (".yml") is all extension: a word list saved without a name is
+// still read by its format.
+struct NameParts {
+  std::string stem;
+  std::string extension;
+};
+
+NameParts name_parts(const std::filesystem::path& path) {
+  const std::string name = path.filename().string();
+  const std::size_t dot = name.rfind('.');
+  if (dot == std::string::npos) return {name, {}};
+  return {name.substr(0, dot), name.substr(dot + 1)};
+}
+
 ListKind kind_of(const std::filesystem::path& path) {
-  std::string ext = path.extension().string();
-  if (!ext.empty() && ext.front() == '.') ext.erase(0, 1);
-  ext = text::ascii_lower(ext);
+  const std::string ext = text::ascii_lower(name_parts(path).extension);
   if (ext == "scel") return ListKind::Scel;
   if (ext == "yaml" || ext == "yml") return ListKind::Rime;
   return ListKind::Tsv;
@@ -50,7 +61,7 @@ std::string success_json(std::string_view category, std::size_t count, std::stri
 // The title of a text word list: the file name without its extension, or
 // `fallback` when that is empty or not UTF-8.
 std::string title_of(const std::filesystem::path& path, std::string_view fallback) {
-  std::string stem = path.stem().string();
+  std::string stem = name_parts(path).stem;
   if (stem.empty() || !utf8::is_valid(stem)) return std::string(fallback);
   return stem;
 }

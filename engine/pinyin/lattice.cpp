@@ -5,7 +5,7 @@
 #include <tuple>
 
 #include "base/checked.h"
-#include "base/utf8.h"
+#include "base/text.h"
 #include "pinyin/typo.h"
 
 namespace vorn::lattice {
@@ -13,11 +13,11 @@ namespace vorn::lattice {
 namespace {
 
 // ---------------------------------------------------------------------------
-// Spelling trie. Every lookup of a span made only of lower-case ASCII letters
-// goes through it: no hashing, no allocation, and the syllables beginning
-// with a prefix come ready in id order. A span holding any other byte takes
-// the general route (syllable::lookup_syllable, syllable::prefixes_of), which
-// gives the same answers for letters, only slower.
+// Spelling trie. Every span the full-pinyin lattice reads is made of
+// lower-case ASCII letters, and its lookups go through the trie: no hashing,
+// no allocation, and the syllables beginning with a prefix come ready in id
+// order. It gives the answers of syllable::lookup_syllable and
+// syllable::prefixes_of for such spans.
 
 constexpr std::uint16_t kNoNode = 0;  // the root is never anyone's child
 
@@ -106,16 +106,9 @@ SyllableId lookup_letters(const Trie& t, std::string_view letters) {
   return norm == kNoNode ? 0 : t.nodes[norm].id;
 }
 
-// The same rule for any bytes; invalid UTF-8 is no syllable.
-SyllableId lookup_any(const Trie& t, std::string_view text) {
-  if (text.empty()) return 0;
-  if (all_lower(text)) return lookup_letters(t, text);
-  if (!utf8::is_valid(text)) return 0;
-  return syllable::lookup_syllable(text).value_or(0);
-}
-
-// Looks up in[p, p+1), in[p, p+2), ... one byte at a time, walking the trie
-// along instead of from the root, with the answers of lookup_any.
+// Looks up in[p, p+1), in[p, p+2), ... (letters a-z) one byte at a time,
+// walking the trie along instead of from the root, with the answers of
+// lookup_letters.
 class SpanReader {
  public:
   SpanReader(const Trie& t, std::string_view in, std::size_t p) : t_(t), in_(in), p_(p) {}
@@ -124,8 +117,6 @@ class SpanReader {
   SyllableId extend() {
     const char ch = in_[p_ + len_];
     ++len_;
-    if (letters_ && !is_lower(ch)) letters_ = false;
-    if (!letters_) return lookup_any(t_, in_.substr(p_, len_));
     const char first = in_[p_];
     if (len_ == 1) {
       raw_ = advance(0, ch);  // from the root
@@ -158,7 +149,6 @@ class SpanReader {
   std::string_view in_;
   std::size_t p_;
   std::size_t len_ = 0;
-  bool letters_ = true;
   std::uint16_t raw_ = kNoNode;
   std::uint16_t alt_ = kNoNode;
 };
@@ -234,12 +224,9 @@ bool is_nasal_tail(std::string_view t) { return t == "m" || t == "n" || t == "ng
 
 void push_incomplete(const Trie& t, std::string_view in, std::size_t p, std::vector<SyllableEdge>& edges) {
   const std::string_view tail = in.substr(p);
-  if (tail.empty() || tail.size() > 5) return;
-  if (tail.find('\'') != std::string_view::npos) return;
-  const bool letters = all_lower(tail);
-  if (!letters && !utf8::is_valid(tail)) return;
+  if (tail.empty() || tail.size() > 5 || !all_lower(tail)) return;
 
-  const SyllableId found = lookup_any(t, tail);
+  const SyllableId found = lookup_letters(t, tail);
   bool skip_found = false;
   std::int16_t penalty = kIncompletePenalty;
   if (is_nasal_tail(tail)) {
@@ -258,18 +245,12 @@ void push_incomplete(const Trie& t, std::string_view in, std::size_t p, std::vec
     penalty = kIncompleteSyllableTailPenalty;
   }
 
-  auto push_all = [&](std::span<const SyllableId> ids) {
-    for (SyllableId id : ids)
-      if (!(skip_found && id == found)) push_edge(edges, p, in.size(), id, penalty, SyllableEdgeKind::Incomplete);
-  };
-  if (letters) {
-    const std::uint16_t node = walk_normalised(t, tail);
-    if (node == kNoNode) return;
-    const TrieNode& n = t.nodes[node];
-    push_all(std::span<const SyllableId>(t.prefix_ids.data() + n.prefix_begin, n.prefix_end - n.prefix_begin));
-  } else {
-    const std::vector<SyllableId> ids = syllable::prefixes_of(tail);
-    push_all(ids);
+  const std::uint16_t node = walk_normalised(t, tail);
+  if (node == kNoNode) return;
+  const TrieNode& n = t.nodes[node];
+  for (std::uint16_t i = n.prefix_begin; i < n.prefix_end; ++i) {
+    const SyllableId id = t.prefix_ids[i];
+    if (!(skip_found && id == found)) push_edge(edges, p, in.size(), id, penalty, SyllableEdgeKind::Incomplete);
   }
 }
 
@@ -323,25 +304,43 @@ void push_typos(const Trie& t, std::string_view in, std::vector<SyllableEdge>& e
   }
 }
 
+// True when the whole input reads as one syllable: its letters, the
+// apostrophes set aside, spell one (directly or normalised).
+bool whole_input_is_syllable(const Trie& t, std::string_view in) {
+  std::array<char, 6> letters{};  // no spelling, normalised or not, is longer
+  std::size_t k = 0;
+  for (char c : in) {
+    if (c == '\'') continue;
+    if (!is_lower(c) || k == letters.size()) return false;
+    letters[k++] = c;
+  }
+  return k > 0 && lookup_letters(t, std::string_view(letters.data(), k)) != 0;
+}
+
+// Only letters a-z are read as pinyin: no edge covers any other byte
+// (apostrophes separate syllables). Normalisation would drop a digit or
+// any other character and so let it vanish into a syllable; such text, left
+// behind when a V-mode composition loses its "v", is offered as typed by the
+// decoder instead.
 void build_full_pinyin(SyllableLattice& lat, FuzzyFlags fuzzy, std::uint8_t options) {
   const Trie& t = trie();
   const std::string_view in = lat.input;
   const std::size_t n = in.size();
-  const bool incomplete_enabled = lookup_any(t, in) == 0;
+  const bool incomplete_enabled = !whole_input_is_syllable(t, in);
   std::vector<SyllableEdge>& edges = lat.edges;
   edges.reserve(n * 4 + 16);
   lat.initial_edges.reserve(n + 4);
 
   for (std::size_t p = 0; p < n; ++p) {
     const char c = in[p];
-    if (c == '\'') continue;
+    if (!is_lower(c)) continue;
 
     // Exact and fuzzy edges.
     bool exact_here = false;
     SpanReader reader(t, in, p);
     const std::size_t longest = std::min<std::size_t>(6, n - p);
     for (std::size_t len = 1; len <= longest; ++len) {
-      if (in[p + len - 1] == '\'') break;
+      if (!is_lower(in[p + len - 1])) break;
       const SyllableId id = reader.extend();
       // The nasals m, n and ng stand alone only in inputs of 1 or 2 bytes.
       if (n >= 3 && ((len == 1 && (c == 'm' || c == 'n')) || (len == 2 && c == 'n' && in[p + 1] == 'g'))) continue;
@@ -353,7 +352,7 @@ void build_full_pinyin(SyllableLattice& lat, FuzzyFlags fuzzy, std::uint8_t opti
     // Initial edges.
     if (p + 1 < n && (c == 'c' || c == 's' || c == 'z') && in[p + 1] == 'h')
       push_initial(lat.initial_edges, p, p + 2, kInitialDigraphPenalty, c);
-    if (is_lower(c) && c != 'i' && c != 'u') {
+    if (c != 'i' && c != 'u') {
       if (c == 'v') {
         if (!exact_here) push_initial(lat.initial_edges, p, p + 1, kInitialVAsYPenalty, 'y');
       } else {
@@ -446,6 +445,12 @@ struct KeypadWalk {
 };
 
 }  // namespace
+
+bool is_pinyin_text(std::string_view input, PinyinSchema schema) {
+  const bool semicolon = schema != PinyinSchema::FullPinyin && shuangpin::semicolon_is_key(schema);
+  return std::all_of(input.begin(), input.end(),
+                     [&](char c) { return text::is_ascii_alpha(c) || c == '\'' || (c == ';' && semicolon); });
+}
 
 SyllableLattice build_syllable_dag_with_options(std::string_view input, PinyinSchema schema, FuzzyFlags fuzzy,
                                                 std::uint8_t options) {

@@ -93,6 +93,11 @@ inline constexpr std::size_t kMaxInputBytes = 65535;
 SyllableLattice build_syllable_dag_with_options(std::string_view input, PinyinSchema schema, FuzzyFlags fuzzy,
                                                 std::uint8_t options);
 
+// True when every byte of `input` is one the lattice of `schema` reads: an
+// ASCII letter (either case), "'", or ";" where the double-pinyin layout
+// has it as a key. No edge covers any other byte.
+bool is_pinyin_text(std::string_view input, PinyinSchema schema);
+
 // build_syllable_dag_with_options with typo correction enabled.
 SyllableLattice build_syllable_dag(std::string_view input, PinyinSchema schema, FuzzyFlags fuzzy);
 

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "base/checked.h"
@@ -11,6 +12,7 @@
 #include "base/hash.h"
 #include "base/number.h"
 #include "base/result.h"
+#include "base/temp_dir.h"
 #include "base/text.h"
 #include "base/utf8.h"
 
@@ -170,6 +172,38 @@ TEST(File, AtomicWriteAndRead) {
   EXPECT_TRUE(file::write_atomic(dir / "missing" / "x", "data", false));
   EXPECT_FALSE(file::read_file(dir / "nope").ok());
   std::filesystem::remove_all(dir);
+}
+
+// Some file systems refuse to sync a directory: the durable write still
+// succeeds, since its data was synced and renamed into place.
+TEST(File, DurableWriteSurvivesARefusedDirectorySync) {
+  static int refusals = 0;
+  const file::DirectorySync previous = file::set_directory_sync([](const std::filesystem::path&) {
+    ++refusals;
+    return std::make_error_code(std::errc::invalid_argument);
+  });
+  file::TempDir dir("vorn_base_test");
+  const std::error_code ec = file::write_atomic(dir / "f", "data", /*durable=*/true);
+  file::set_directory_sync(previous);
+  EXPECT_FALSE(ec) << ec.message();
+  EXPECT_EQ(refusals, 1);
+  EXPECT_EQ(file::read_file(dir / "f").value(), "data");
+  EXPECT_FALSE(std::filesystem::exists(dir / "f.tmp"));
+}
+
+// The written file gets the usual 0666 less the umask, like any file the
+// user's programs create.
+TEST(File, AtomicWriteLeavesPermissionsToTheUmask) {
+  file::TempDir dir("vorn_base_test");
+  for (const mode_t mask : {mode_t{0}, mode_t{002}, mode_t{077}}) {
+    const mode_t old = ::umask(mask);
+    const std::error_code ec = file::write_atomic(dir / "f", "data", /*durable=*/false);
+    ::umask(old);
+    ASSERT_FALSE(ec) << ec.message();
+    struct stat st {};
+    ASSERT_EQ(::stat((dir / "f").c_str(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << std::oct << mask;
+  }
 }
 
 }  // namespace

@@ -94,6 +94,10 @@ TEST(EngineConfig, ReaderAcceptsAndRejects) {
       {"NUL then text", std::string("{}\0x", 4), false},
       {"comment", "{/* no */}", false},
       {"trailing comma", R"({"page_size":7,})", false},
+      // A leading byte-order mark (an editor's) is taken; anywhere else it is text.
+      {"leading byte-order mark", "\xEF\xBB\xBF{\"page_size\":9}", true, [](EngineConfig& c) { c.page_size = 9; }},
+      {"byte-order mark after white space", " \xEF\xBB\xBF{}", false},
+      {"byte-order mark twice", "\xEF\xBB\xBF\xEF\xBB\xBF{}", false},
 
       // Unknown keys are skipped whatever their value.
       {"unknown array of number and object", R"({"page_size":12,"candidate_theme":[1,{"a":"b"}]})", true,

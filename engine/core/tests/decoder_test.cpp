@@ -88,8 +88,11 @@ TEST(Decode, VModeComesFirstAndAlone) {
     cfg.pinyin_schema = c.schema;
     LatticeDecoder d;
     const DecodeResult r = d.decode(c.composition, std::nullopt, dict, lex, cfg, kNow, false, 0);
-    const bool any_v = std::any_of(r.candidates.begin(), r.candidates.end(),
-                                   [](const Candidate& k) { return k.kind == CandidateKind::VMode; });
+    // V mode reads what follows the "v"; the text as typed (kept when it is
+    // no pinyin) is no V-mode result.
+    const bool any_v = std::any_of(r.candidates.begin(), r.candidates.end(), [&](const Candidate& k) {
+      return k.kind == CandidateKind::VMode && k.text != c.composition;
+    });
     const bool all_v = !r.candidates.empty() &&
                        std::all_of(r.candidates.begin(), r.candidates.end(),
                                    [](const Candidate& k) { return k.kind == CandidateKind::VMode; });
@@ -100,9 +103,15 @@ TEST(Decode, VModeComesFirstAndAlone) {
     }
   }
   LatticeDecoder d;
-  const DecodeResult r = d.decode("v1+2", std::nullopt, dict, lex, EngineConfig{}, kNow, false, 0);
+  DecodeResult r = d.decode("v1+2", std::nullopt, dict, lex, EngineConfig{}, kNow, false, 0);
   ASSERT_FALSE(r.candidates.empty());
   EXPECT_EQ(r.candidates[0].text, "3");
+  // Without V mode the digits and signs are no pinyin: offered as typed.
+  EngineConfig off;
+  off.enable_v_mode = false;
+  r = d.decode("v1+2", std::nullopt, dict, lex, off, kNow, false, 0);
+  ASSERT_FALSE(r.candidates.empty());
+  EXPECT_EQ(r.candidates[0].text, "v1+2");
 }
 
 TEST(Decode, UpperCaseLettersDecodeAsLowerCase) {
@@ -126,6 +135,30 @@ TEST(Decode, SpansAreThoseOfTheBestSentenceAcrossApostrophes) {
   const std::vector<ByteSpan> expected = {{0, 2}, {3, 5}};
   EXPECT_EQ(r.spans, expected);
   EXPECT_EQ(r.candidates[0].spans, expected);
+}
+
+// A trailing apostrophe ends the last syllable and nothing more: the words
+// and sentences that cover the input, and their order, are those of the
+// input without it, only covering the apostrophe too.
+TEST(Decode, TrailingApostropheChangesNoWholeInputCandidate) {
+  const SystemDict dict = base_dict({{"你好", "吗", 300}, {"$", "你好", 200}});
+  const UserLexicon lex;
+  LatticeDecoder d;
+  for (const char* typed : {"nihao", "wo'ai", "zhongguo", "xi'an", "zhongguoren", "nihaoma", "beijingdaxue"}) {
+    const std::string plain = typed;
+    const DecodeResult bare = d.decode(plain, std::nullopt, dict, lex, EngineConfig{}, kNow, false, 0);
+    for (const std::string& marked : {plain + "'", plain + "''"}) {
+      const DecodeResult r = d.decode(marked, std::nullopt, dict, lex, EngineConfig{}, kNow, false, 0);
+      EXPECT_EQ(testing::texts(r.candidates), testing::texts(bare.candidates)) << marked;
+      ASSERT_EQ(r.candidates.size(), bare.candidates.size()) << marked;
+      for (std::size_t i = 0; i < r.candidates.size(); ++i) {
+        const std::size_t bare_end = bare.candidates[i].consumed;
+        const std::size_t want = bare_end == plain.size() ? marked.size() : bare_end;
+        EXPECT_EQ(r.candidates[i].consumed, want) << marked << " " << r.candidates[i].text;
+      }
+      EXPECT_EQ(r.spans, bare.spans) << marked;
+    }
+  }
 }
 
 TEST(Decode, ReusedDecoderGivesTheSameResult) {

@@ -86,6 +86,30 @@ TEST(KeymapTest, MacOSKeyTable) {
   });
 }
 
+// macOS puts private-use characters U+F700..U+F8FF in the events of its
+// function keys; they are no text, so such a key is Other with no character.
+// Other platforms keep them (a private-use character may be real text there).
+TEST(KeymapTest, MacOSFunctionKeyCharactersAreNoCharacter) {
+  expect_cases({
+      {kMac, 0x60, 0xF708, K::Other, 0x60},  // F5
+      {kMac, 0x72, 0xF746, K::Other, 0x72},  // Help
+      {kMac, 0x47, 0xF739, K::Other, 0x47},  // Clear
+      {kMac, 0x00, 0xF700, K::Other, 0x00},
+      {kMac, 0x00, 0xF8FF, K::Other, 0x00},
+      {200, 0x60, 0xF708, K::Other, 0x60},   // an unknown platform reads as macOS
+      {kMac, 0x00, 0xF6FF, K::Char, 0xF6FF},
+      {kMac, 0x00, 0xF900, K::Char, 0xF900},  // a compatibility ideograph is text
+      {kMac, 0x75, 0xF728, K::Delete, 0x75},  // named keys keep their kind
+      {kWin, 0x74, 0xF708, K::Char, 0xF708},
+      {kOhos, 0x10, 0xF708, K::Char, 0xF708},
+      {kNorm, 0x30, 0xF708, K::Char, 0xF708},
+  });
+  RawKeyEvent f5;
+  f5.key_code = 0x60;
+  f5.character = 0xF708;
+  EXPECT_FALSE(keymap::normalize_key_event(f5).character.has_value());
+}
+
 TEST(KeymapTest, MacOSCodesUseOnlyTheirLow16Bits) {
   expect_cases({
       {kMac, 0x00010024, kNoChar, K::Enter, 0x24},

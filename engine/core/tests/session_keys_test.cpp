@@ -278,14 +278,29 @@ TEST_F(SessionKeys, DigitsChooseOnThePage) {
   EXPECT_EQ(o.commit, "是");
 }
 
-TEST_F(SessionKeys, MinusPagesBackEvenInVMode) {
-  type(s, k, "v1+2");
+// In V mode "-" is subtraction, a sign or a date separator, so it composes;
+// the other paging keys still page there, and "-" pages elsewhere.
+TEST_F(SessionKeys, MinusComposesInVModeWhileOtherPagingKeysPage) {
+  type(s, k, "v2024-1-5");
   ASSERT_TRUE(s.is_v_mode_active());
+  EXPECT_EQ(s.raw_composition(), "v2024-1-5");
+  EXPECT_NE(index_of(s, "2024年1月5日"), -1);
+  s.process_key(k.down(K::Escape));
+
+  type(s, k, "v-3+10");
   ASSERT_GT(s.candidate_count(), 0u);
-  EXPECT_EQ(s.raw_composition(), "v1+2");  // digits and symbols compose in V mode
-  KeyOutcome o = s.process_key(k.ch(U'-'));
-  EXPECT_TRUE(o.consumed);
-  EXPECT_EQ(s.raw_composition(), "v1+2");
+  EXPECT_EQ(s.candidates()[0].text, "7");
+  for (char32_t key : {U'[', U']', U'='}) {
+    EXPECT_TRUE(s.process_key(k.ch(key)).consumed);
+    EXPECT_EQ(s.raw_composition(), "v-3+10") << static_cast<char>(key);
+  }
+  s.process_key(k.down(K::Escape));
+
+  type(s, k, "shi");
+  ASSERT_FALSE(s.is_v_mode_active());
+  ASSERT_EQ(s.process_key(k.ch(U']')).page_index, 1u);
+  EXPECT_EQ(s.process_key(k.ch(U'-')).page_index, 0u);
+  EXPECT_EQ(s.raw_composition(), "shi");
 }
 
 TEST_F(SessionKeys, HighlightAndCaretKeys) {

@@ -197,6 +197,51 @@ TEST_F(SessionState, LockedSegmentThenMoreLetters) {
   EXPECT_EQ(o.caret, 3u);  // after the prefix and its space
 }
 
+// V mode belongs to the start of a composition: a "v" left after a locked
+// segment is read as letters, as the key rules read it, never as V mode
+// (whose passthrough would drop the "v").
+TEST_F(SessionState, VAfterALockedSegmentIsNoVMode) {
+  type(s, k, "women'va");
+  ASSERT_NE(index_of(s, "我们"), -1);
+  s.commit_candidate_at(static_cast<std::uint64_t>(index_of(s, "我们")));
+  ASSERT_EQ(s.raw_composition(), "va");
+  EXPECT_FALSE(s.is_v_mode_active());
+  for (const Candidate& c : s.candidates()) EXPECT_NE(c.kind, CandidateKind::VMode) << c.text;
+  const KeyOutcome o = s.process_key(k.down(K::Space));
+  EXPECT_EQ(o.commit, "我们va");
+}
+
+// Deleting the "v" of a V-mode composition leaves text that is no pinyin:
+// it is offered as typed, first, and never read as syllables (normalising
+// would drop the digits or characters and match anything).
+TEST_F(SessionState, TextLeftByAVModeCompositionIsOfferedAsTyped) {
+  struct Case {
+    std::u32string typed;  // after "v"; then Home, Delete
+    std::u32string insert;  // typed at the caret afterwards
+    std::string commit;
+  };
+  const Case cases[] = {
+      {U"12", U"", "12"},
+      {U"你好", U"a", "a你好"},
+      {U"ni3", U"", "ni3"},
+  };
+  for (const Case& c : cases) {
+    s.process_key(k.ch(U'v'));
+    for (char32_t ch : c.typed) s.process_key(k.ch(ch));
+    s.process_key(k.down(K::Home));
+    s.process_key(k.down(K::Delete));
+    for (char32_t ch : c.insert) s.process_key(k.ch(ch));
+    ASSERT_FALSE(s.is_v_mode_active());
+    ASSERT_GT(s.candidate_count(), 0u) << c.commit;
+    EXPECT_EQ(s.candidates()[0].text, c.commit);
+    for (const Candidate& cand : s.candidates().subspan(1)) {
+      EXPECT_LT(cand.consumed, s.raw_composition().size()) << cand.text << " reads the whole text";
+    }
+    EXPECT_EQ(s.process_key(k.down(K::Space)).commit, c.commit);
+    EXPECT_FALSE(s.is_composing());
+  }
+}
+
 // ---- Committing and learning.
 
 TEST_F(SessionState, FullCommitAfterLockedSegmentLearnsPartsAndPhrase) {

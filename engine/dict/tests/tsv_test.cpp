@@ -60,9 +60,15 @@ TEST(TsvEntries, OneLineCases) {
       {"略\tLÜE", Row{"略", "lve", 50}},                        // normalised spelling
       {"女\tnv3", Row{"女", "nv", 50}},
       {"略\tlue", Row{"略", "lve", 50}},
-      // A space-separated line takes its pinyin as one field: the rest is
-      // the frequency field, here unreadable.
-      {"你好 ni hao", Row{"你好", "ni", 50}},
+      // A space-separated line takes its pinyin as one field, the next one
+      // being the frequency. When that is no number and the reading is
+      // shorter than the word, the syllables were spaced: rejected.
+      {"你好 ni hao", std::nullopt},
+      {"中华人民 zhong hua ren min", std::nullopt},
+      {"你好 ni'hao abc", Row{"你好", "ni hao", 50}},           // a full reading keeps the default
+      {"好 hao abc", Row{"好", "hao", 50}},
+      {"你好 ni 5", Row{"你好", "ni", 5}},                      // a number is a frequency
+      {"你好\tni\thao", Row{"你好", "ni", 50}},                 // tab-separated fields are as given
       {"你好\t" + repeat("ni", 16, " "), Row{"你好", repeat("ni", 16, " "), 50}},
       {"你好\t" + repeat("ni", 17, " "), std::nullopt},         // 17 syllables
       {"你好\t" + repeat("ni", 17, "'"), std::nullopt},

@@ -7,6 +7,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -292,6 +293,28 @@ TEST(UserLexiconCompaction, LeftoverCompactionLogIsFoldedInTheForeground) {
   EXPECT_EQ(state_of(open_ok(dir.path())), state_of(lex));
 }
 
+// With only a leftover compaction log and the counters due (its records were
+// replayed), the log is folded at once rather than replayed at every start.
+TEST(UserLexiconCompaction, LoneLeftoverCompactionLogIsFoldedWhenDue) {
+  TempDir dir;
+  {
+    auto lex = open_ok(dir.path());
+    lex.set_thread_spawner(failing_spawner);
+    commit_words(lex, 0, 999);  // stays below the threshold
+  }
+  std::filesystem::rename(dir / "user_lexicon.wal", dir / "user_lexicon.wal.compact");
+  auto lex = open_ok(dir.path());
+  lex.set_wal_bytes(user_lexicon::kCompactBytes);
+  ASSERT_FALSE(file_exists(dir / "user_lexicon.wal"));
+  auto r = lex.maybe_compact();
+  ASSERT_TRUE(r.ok());
+  EXPECT_TRUE(*r);
+  EXPECT_FALSE(file_exists(dir / "user_lexicon.wal.compact"));
+  EXPECT_EQ(lex.pending_ops(), 0u);
+  EXPECT_EQ(lex.snapshot_seq(), 999u);
+  EXPECT_EQ(state_of(open_ok(dir.path())), state_of(lex));
+}
+
 TEST(UserLexiconCompaction, FlushShutdownAndDestruction) {
   TempDir dir;
   {
@@ -445,6 +468,43 @@ TEST(UserLexiconMend, FailedCompactionKeepsImportForShutdown) {
   auto reread = open_ok(dir.path());
   ASSERT_TRUE(reread.word_entry("导入", "dao ru"));
   EXPECT_EQ(reread.word_entry("导入", "dao ru")->count, 5u);
+}
+
+// A file system that refuses to sync directories (some answer EINVAL):
+// every snapshot write ends in one refused sync, which is counted.
+struct RefusedDirectorySync {
+  static inline std::atomic<int> snapshot_writes{0};
+  static std::error_code refuse(const std::filesystem::path&) {
+    ++snapshot_writes;
+    return std::make_error_code(std::errc::invalid_argument);
+  }
+  file::DirectorySync previous = file::set_directory_sync(refuse);
+  RefusedDirectorySync() { snapshot_writes = 0; }
+  ~RefusedDirectorySync() { file::set_directory_sync(previous); }
+};
+
+// The snapshot is in place once renamed: the compaction is done, its logs
+// go and its counters reset, instead of every later commit rewriting the
+// snapshot.
+TEST(UserLexiconMend, RefusedDirectorySyncStillCompletesTheCompaction) {
+  TempDir dir;
+  {
+    auto lex = open_ok(dir.path());
+    commit_words(lex, 0, 10);
+  }
+  std::filesystem::rename(dir / "user_lexicon.wal", dir / "user_lexicon.wal.compact");  // left unfinished
+  auto lex = open_ok(dir.path());
+  lex.set_wal_bytes(user_lexicon::kCompactBytes);  // and the log is due
+  RefusedDirectorySync refused;
+  commit_words(lex, 10, 20);
+  EXPECT_EQ(RefusedDirectorySync::snapshot_writes, 1);
+  EXPECT_FALSE(lex.memory_ahead_of_disk());
+  EXPECT_FALSE(file_exists(dir / "user_lexicon.wal.compact"));
+  EXPECT_EQ(lex.pending_ops(), 19u);
+  EXPECT_TRUE(lex.compact().ok());  // a flush reports success too
+  EXPECT_EQ(RefusedDirectorySync::snapshot_writes, 2);
+  EXPECT_FALSE(file_exists(dir / "user_lexicon.wal"));
+  EXPECT_EQ(state_of(open_ok(dir.path())), state_of(lex));
 }
 
 TEST(UserLexiconMend, ThreadStartFailureCompactsInTheForeground) {

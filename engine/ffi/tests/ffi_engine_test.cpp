@@ -208,6 +208,17 @@ TEST_F(EngineTest, ImportChoosesTheParserByExtension) {
   EXPECT_NE(exported.find("长安\tchang an\t"), std::string::npos) << exported;
 }
 
+// The extension is what follows the last "." of the name, even when that
+// "." comes first: ".yml" is a Rime dictionary without a title of its own.
+TEST_F(EngineTest, ImportReadsTheExtensionOfANameWithoutStem) {
+  const std::string yml = dir.str(".yml");
+  write_file(yml, kRimeText);
+  EXPECT_EQ(import(yml), "{\"category\":\"rime\",\"importedCount\":1,\"ok\":true,\"title\":\"rime\"}");
+  const std::string dotted = dir.str("words.");
+  write_file(dotted, kRimeText);
+  EXPECT_EQ(import(dotted), "{\"category\":\"tsv\",\"importedCount\":3,\"ok\":true,\"title\":\"words\"}");
+}
+
 TEST_F(EngineTest, FailedImportsReportTheirError) {
   EXPECT_EQ(import(dir.str("missing.yml")), "{\"error\":\"I/O error: No such file or directory\",\"ok\":false}");
   EXPECT_EQ(import(dir.str("")), "{\"error\":\"I/O error: Is a directory\",\"ok\":false}");

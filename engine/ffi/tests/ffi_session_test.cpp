@@ -226,6 +226,30 @@ TEST_F(SessionTest, KeyEventsOfEveryPlatform) {
   EXPECT_STREQ(r.preedit_text, "");
 }
 
+// A macOS function key carries a private-use character (F5: U+F708). It
+// must never reach the text: consumed without effect while composing, left
+// to the client otherwise.
+TEST_F(SessionTest, MacOSFunctionKeysTypeNothing) {
+  const VornKeyEvent f5 = keys.make(0x60, 0xF708);
+  type("nihao");
+  VornKeyResult r = key(f5);
+  EXPECT_EQ(r.consumed, 1);
+  EXPECT_EQ(r.has_commit, 0);
+  EXPECT_STREQ(r.preedit_text, "ni'hao");
+  r = key(keys.space());
+  EXPECT_STREQ(r.commit_text, "你好");
+
+  type("v1");
+  r = key(f5);
+  EXPECT_EQ(r.consumed, 1);
+  EXPECT_STREQ(r.preedit_text, "v1") << "nor does it enter a V-mode composition";
+  key(keys.escape());
+
+  r = key(f5);
+  EXPECT_EQ(r.consumed, 0);
+  EXPECT_EQ(r.has_commit, 0);
+}
+
 TEST_F(SessionTest, ShiftTapSwitchesInputMode) {
   type("ni");
   VornKeyResult r = key(keys.shift_flags(true));

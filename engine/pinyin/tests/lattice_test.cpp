@@ -180,8 +180,9 @@ TEST(LatticeFullPinyin, WholeLattices) {
        {{0, 3, "lve", 0, X}, {0, 2, "lu", 0, X}, {2, 3, "e", 220, X}},
        {initial(0, 1, 420, 'l'), initial(2, 3, 420, 'e')}},
       {"jv", 0, {{0, 2, "ju", 0, X}}, {initial(0, 1, 420, 'j'), initial(1, 2, 520, 'y')}},
-      // ni3 normalises to ni: a second ni edge over the tone digit.
-      {"ni3", 0, {{0, 3, "ni", 0, X}, {0, 2, "ni", 0, X}}, {initial(0, 1, 420, 'n')}},
+      // Only letters are read: no edge covers the tone digit, though ni3
+      // would normalise to ni.
+      {"ni3", 0, {{0, 2, "ni", 0, X}}, {initial(0, 1, 420, 'n')}},
       // The nasals stand alone in inputs of at most 2 bytes.
       {"ng", 0, {{0, 2, "ng", 0, X}, {0, 1, "n", 0, X}}, {initial(0, 1, 420, 'n'), initial(1, 2, 420, 'g')}},
       {"mm", 0, {{0, 1, "m", 0, X}, {1, 2, "m", 0, X}}, {initial(0, 1, 420, 'm'), initial(1, 2, 420, 'm')}},
@@ -554,13 +555,46 @@ TEST(LatticePreedit, HostileSpansStayInsideTheText) {
 // ---------------------------------------------------------------------------
 // Bad input.
 
-TEST(LatticeBadInput, InvalidUtf8) {
-  // ü spelled as UTF-8 counts like v; invalid bytes never make a syllable.
-  const SyllableLattice lu = lattice::build_syllable_dag("l\xC3\xBC", PinyinSchema::FullPinyin, 0);
-  EXPECT_NE(find(lu, 0, 3, "lv"), nullptr) << show(lu.edges);
-  const SyllableLattice nue = lattice::build_syllable_dag("n\xC3\xBC" "e", PinyinSchema::FullPinyin, 0);
-  EXPECT_NE(find(nue, 0, 4, "nve"), nullptr) << show(nue.edges);
+// Full pinyin reads letters only: a digit, a CJK character, a "ü" or an
+// invalid byte is covered by no edge, not even an incomplete one, however
+// normalisation would read it (it drops digits and the like, so "12" or a
+// trailing CJK character would otherwise match every syllable).
+TEST(LatticeBadInput, OnlyLettersAreRead) {
+  struct Case {
+    const char* input;
+    std::vector<std::pair<std::uint16_t, std::uint16_t>> spans;  // of every edge, as found
+  };
+  const Case cases[] = {
+      {"12", {}},
+      {"\xE5\xA5\xBD", {}},                  // 好
+      {"a\xE4\xBD\xA0\xE5\xA5\xBD", {{0, 1}}},  // a你好
+      {"l\xC3\xBC", {}},                      // lü
+      {"n\xC3\xBC" "e", {{3, 4}}},            // nüe: only the e
+      {"ni3", {{0, 2}}},
+      {"2ni", {{1, 3}}},
+      {"ni hao", {{0, 2}, {3, 6}, {3, 5}, {4, 6}, {4, 5}, {5, 6}}},
+  };
+  for (const Case& c : cases) {
+    for (const bool typo : {false, true}) {
+      const SyllableLattice lat = lattice::build_syllable_dag_with_options(c.input, PinyinSchema::FullPinyin, 0xfff,
+                                                                           typo ? lattice::kOptionTypoCorrection : 0);
+      std::vector<std::pair<std::uint16_t, std::uint16_t>> spans;
+      for (const SyllableEdge& e : lat.edges) {
+        if (spans.empty() || spans.back() != std::make_pair(e.start, e.end)) spans.emplace_back(e.start, e.end);
+      }
+      if (!typo) {
+        EXPECT_EQ(spans, c.spans) << c.input << "\n" << show(lat.edges);
+      }
+      for (const SyllableEdge& e : lat.edges) {
+        for (std::size_t q = e.start; q < e.end; ++q) {
+          EXPECT_TRUE(lat.input[q] >= 'a' && lat.input[q] <= 'z') << c.input << " " << show(e);
+        }
+      }
+    }
+  }
+}
 
+TEST(LatticeBadInput, InvalidUtf8) {
   const SyllableLattice bad = lattice::build_syllable_dag("x\xFFian", PinyinSchema::FullPinyin, 0);
   for (const SyllableEdge& e : bad.edges) EXPECT_FALSE(e.start <= 1 && 1 < e.end) << show(e);
   EXPECT_NE(find(bad, 3, 5, "an"), nullptr);
@@ -677,18 +711,24 @@ std::vector<SyllableEdge> reference_full(std::string_view raw, FuzzyFlags fuzzy,
   const std::size_t n = in.size();
   std::vector<SyllableEdge> out;
   SyllableId whole = 0;
-  const bool incomplete = !valid_syllable(in, whole);
+  // Only letters are read; apostrophes separate syllables.
+  auto letters = [](std::string_view s) {
+    return std::all_of(s.begin(), s.end(), [](char c) { return c >= 'a' && c <= 'z'; });
+  };
+  const bool pinyin_text =
+      std::all_of(in.begin(), in.end(), [](char c) { return (c >= 'a' && c <= 'z') || c == '\''; });
+  const bool incomplete = !(pinyin_text && valid_syllable(in, whole));
   for (std::size_t p = 0; p < n; ++p) {
     if (in[p] == '\'') continue;
     for (std::size_t len = 1; len <= 6 && p + len <= n; ++len) {
       const std::string span = in.substr(p, len);
-      if (span.find('\'') != std::string::npos) break;
+      if (!letters(span)) break;
       if (n >= 3 && (span == "m" || span == "n" || span == "ng")) continue;
       SyllableId id = 0;
       if (valid_syllable(span, id)) push_with_fuzzy(out, p, p + len, id, fuzzy);
     }
     const std::string t = in.substr(p);
-    if (incomplete && t.size() <= 5 && t.find('\'') == std::string::npos && utf8::is_valid(t)) {
+    if (incomplete && t.size() <= 5 && letters(t)) {
       SyllableId tid = 0;
       const bool found = valid_syllable(t, tid);
       bool all = false, except = false;
@@ -737,8 +777,7 @@ std::vector<SyllableEdge> reference_full(std::string_view raw, FuzzyFlags fuzzy,
         if (in[i] == '\'') continue;
         for (std::size_t len = 2; len <= 7 && i + len <= n; ++len) {
           const std::string w = in.substr(i, len);
-          if (w.find('\'') != std::string::npos) break;
-          if (!utf8::is_valid(w)) continue;
+          if (!letters(w)) break;
           for (const TypoCandidate& c : typo::typo_candidates(w))
             out.push_back({static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(i + len), c.syllable, c.cost,
                            Kind::Typo, 0});
