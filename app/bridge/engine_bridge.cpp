@@ -1,0 +1,252 @@
+#include "bridge/engine_bridge.h"
+
+#include <nlohmann/json.hpp>
+
+#include "bridge/key_event_filling.h"
+#include "platform/bundle.h"
+#include "platform/clock.h"
+#include "platform/files.h"
+#include "platform/paths.h"
+#include "platform/registry.h"
+#include "settings/dictionary_stats.h"
+
+namespace vorn::app {
+
+struct VornEngineBridge::Key {};
+
+namespace {
+
+std::shared_ptr<VornEngineBridge>& sharedSlot() {
+  static std::shared_ptr<VornEngineBridge> bridge;
+  return bridge;
+}
+
+// Copies an owned engine string and releases it.
+std::optional<std::string> takeOwned(char* text) {
+  if (text == nullptr) return std::nullopt;
+  std::string copy(text);
+  vorn_string_free(text);
+  return copy;
+}
+
+const char* const kCharsetTraditional = "traditional";
+const char* const kCharsetSimplified = "simplified";
+const char* const kPunctEnglish = "english";
+const char* const kPunctChinese = "chinese";
+
+}  // namespace
+
+std::uint64_t engineTimestamp(std::int64_t millisecondsSince1970) {
+  return millisecondsSince1970 > 0 ? static_cast<std::uint64_t>(millisecondsSince1970) : 0;
+}
+
+std::shared_ptr<VornEngineBridge> VornEngineBridge::shared() {
+  auto& slot = sharedSlot();
+  if (!slot) slot = create();
+  return slot;
+}
+
+void VornEngineBridge::resetShared() { sharedSlot().reset(); }
+
+VornEngineBridge::VornEngineBridge(const Key&) {}
+
+VornEngineBridge::~VornEngineBridge() {
+  // The engine normally lives as long as the process; a bridge that goes
+  // away (tests, or the process ending) takes its engine with it.
+  if (engine_ != nullptr) vorn_engine_free(engine_);
+}
+
+std::shared_ptr<VornEngineBridge> VornEngineBridge::create() {
+  auto bridge = std::make_shared<VornEngineBridge>(Key{});
+  bridge->userDir_ = platform::paths().userDataDirectory() / "VornInput";
+  (void)platform::files().createDirectories(bridge->userDir_);
+  const auto dict = platform::bundle().resourcePath("system", "vdict");
+  const std::filesystem::path dictPath = dict ? *dict : std::filesystem::path();
+  bridge->makePreferences(bridge->userDir_);
+  if (!dictPath.empty()) bridge->startEngine(dictPath, bridge->userDir_);
+  return bridge;
+}
+
+void VornEngineBridge::makePreferences(const std::filesystem::path& directory) {
+  preferences_ = std::make_shared<PreferencesStore>(directory, weak_from_this());
+}
+
+void VornEngineBridge::startEngine(const std::filesystem::path& dictPath, const std::filesystem::path& directory) {
+  engine_ = vorn_engine_new(dictPath.c_str(), directory.c_str());
+  preferences_->syncToEngine();
+  refreshStats();
+}
+
+void VornEngineBridge::configureForTesting(const std::filesystem::path& dictPath,
+                                           const std::filesystem::path& userDirectory) {
+  if (engine_ != nullptr) {
+    vorn_engine_free(engine_);
+    engine_ = nullptr;
+  }
+  (void)platform::files().createDirectories(userDirectory);
+  engine_ = vorn_engine_new(dictPath.c_str(), userDirectory.c_str());
+  makePreferences(userDirectory);
+  preferences_->syncToEngine();
+  refreshStats();
+}
+
+void VornEngineBridge::flushUserDict() {
+  if (engine_ != nullptr) (void)vorn_engine_flush_user_dict(engine_);
+}
+
+bool VornEngineBridge::resetUserDict() {
+  if (engine_ == nullptr) return false;
+  const bool ok = vorn_engine_reset_user_dict(engine_);
+  refreshStats();
+  return ok;
+}
+
+std::string importStatusLine(const std::string& answer, const std::filesystem::path& path) {
+  const nlohmann::json j = nlohmann::json::parse(answer, nullptr, /*allow_exceptions=*/false);
+  if (j.is_discarded() || !j.is_object()) return answer;
+  const auto ok = j.find("ok");
+  if (ok != j.end() && ok->is_boolean() && ok->get<bool>()) {
+    std::string title = path.filename().string();
+    if (const auto t = j.find("title"); t != j.end() && t->is_string()) title = t->get<std::string>();
+    std::string count = "0";
+    if (const auto c = j.find("importedCount"); c != j.end()) {
+      if (c->is_number_unsigned()) {
+        count = std::to_string(c->get<std::uint64_t>());
+      } else if (c->is_number_integer()) {
+        count = std::to_string(c->get<std::int64_t>());
+      }
+    }
+    return "已导入《" + title + "》共 " + count + " 条词条";
+  }
+  std::string error = "未知错误";
+  if (const auto e = j.find("error"); e != j.end() && e->is_string()) error = e->get<std::string>();
+  return "导入失败：" + error;
+}
+
+std::string VornEngineBridge::importLexiconFile(const std::filesystem::path& path) {
+  if (engine_ == nullptr) return "引擎未就绪";
+  const std::uint64_t now = engineTimestamp(platform::clock().millisecondsSince1970());
+  const auto answer = takeOwned(vorn_engine_import_file(engine_, path.c_str(), now));
+  if (!answer) return "导入失败";
+  refreshStats();
+  return importStatusLine(*answer, path);
+}
+
+std::optional<std::string> VornEngineBridge::exportUserTSV() {
+  if (engine_ == nullptr) return std::nullopt;
+  return takeOwned(vorn_engine_export_user_tsv(engine_));
+}
+
+void VornEngineBridge::applyConfigJSON(const std::string& json) {
+  if (engine_ != nullptr) (void)vorn_engine_set_config_json(engine_, json.c_str());
+}
+
+void VornEngineBridge::reloadCustomPhrases(const std::string& tsvText) {
+  if (engine_ == nullptr) return;
+  (void)vorn_engine_reload_custom_phrases(engine_, tsvText.c_str());
+  refreshStats();
+}
+
+void VornEngineBridge::refreshStats() {
+  if (engine_ == nullptr) return;
+  const auto text = takeOwned(vorn_engine_get_stats_json(engine_));
+  if (!text) return;
+  if (auto stats = DictionaryStats::decode(*text); stats && preferences_) preferences_->stats.set(*stats);
+}
+
+VornSession* VornEngineBridge::createSession() {
+  if (engine_ == nullptr) return nullptr;
+  return vorn_session_new(engine_);
+}
+
+void VornEngineBridge::destroySession(VornSession* session) {
+  if (session != nullptr) vorn_session_free(session);
+}
+
+std::optional<IMEngineResponse> VornEngineBridge::processNSEvent(const platform::Event& event, VornSession* session) {
+  if (engine_ == nullptr || session == nullptr) return std::nullopt;
+  auto& clock = platform::clock();
+  const VornKeyEvent key = fillKeyEvent(event, clock.millisecondsSince1970(), clock.utcOffsetSeconds());
+  VornKeyResult result{};
+  if (!vorn_session_process_key(session, &key, &result)) return std::nullopt;
+  IMEngineResponse response = convertKeyResult(result);
+  // The charset and punctuation keys change the engine's settings for all
+  // its sessions; keep the stored settings in step, or the next save of any
+  // other setting would put the old value back.
+  persistModes(result.traditional == 1, result.english_punct == 1);
+  return response;
+}
+
+std::optional<IMEngineResponse> VornEngineBridge::activateSession(VornSession* session, const std::string& bundleId) {
+  if (engine_ == nullptr || session == nullptr) return std::nullopt;
+  VornKeyResult result{};
+  if (!vorn_session_activate(session, bundleId.c_str(), &result)) return std::nullopt;
+  return convertKeyResult(result);
+}
+
+std::optional<std::string> VornEngineBridge::deactivateSession(VornSession* session) {
+  if (engine_ == nullptr || session == nullptr) return std::nullopt;
+  return takeOwned(vorn_session_deactivate(session));
+}
+
+std::optional<IMEngineResponse> VornEngineBridge::selectCandidate(VornSession* session, std::int64_t indexInPage) {
+  if (engine_ == nullptr || session == nullptr) return std::nullopt;
+  VornKeyResult result{};
+  if (!vorn_session_select_candidate(session, static_cast<std::uint32_t>(indexInPage), &result)) return std::nullopt;
+  return convertKeyResult(result);
+}
+
+std::optional<IMEngineResponse> VornEngineBridge::stepPage(VornSession* session, bool forward) {
+  if (engine_ == nullptr || session == nullptr) return std::nullopt;
+  VornKeyResult result{};
+  if (!vorn_session_step_page(session, forward, &result)) return std::nullopt;
+  return convertKeyResult(result);
+}
+
+std::optional<IMEngineResponse> VornEngineBridge::toggleInputMode(VornSession* session) {
+  if (engine_ == nullptr || session == nullptr) return std::nullopt;
+  VornKeyResult result{};
+  if (!vorn_session_toggle_input_mode(session, &result)) return std::nullopt;
+  return convertKeyResult(result);
+}
+
+std::optional<IMEngineResponse> VornEngineBridge::toggleCharset(VornSession* session) {
+  if (engine_ == nullptr || session == nullptr) return std::nullopt;
+  VornKeyResult result{};
+  if (!vorn_session_toggle_charset(session, &result)) return std::nullopt;
+  IMEngineResponse response = convertKeyResult(result);
+  if (preferences_) {
+    preferences_->config.modify(
+        [&](VornAppConfig& c) { c.charset = result.traditional == 1 ? kCharsetTraditional : kCharsetSimplified; });
+    preferences_->saveAndSyncConfig();
+  }
+  return response;
+}
+
+std::optional<IMEngineResponse> VornEngineBridge::togglePunctuation(VornSession* session) {
+  if (engine_ == nullptr || session == nullptr) return std::nullopt;
+  VornKeyResult result{};
+  if (!vorn_session_toggle_punctuation(session, &result)) return std::nullopt;
+  IMEngineResponse response = convertKeyResult(result);
+  if (preferences_) {
+    preferences_->config.modify(
+        [&](VornAppConfig& c) { c.punctuation_mode = result.english_punct == 1 ? kPunctEnglish : kPunctChinese; });
+    preferences_->saveAndSyncConfig();
+  }
+  return response;
+}
+
+void VornEngineBridge::persistModes(bool traditional, bool englishPunct) {
+  if (!preferences_) return;
+  const VornAppConfig& config = preferences_->config.get();
+  const bool storedTraditional = config.charset == kCharsetTraditional;
+  const bool storedEnglish = config.punctuation_mode == kPunctEnglish;
+  if (storedTraditional == traditional && storedEnglish == englishPunct) return;
+  preferences_->config.modify([&](VornAppConfig& c) {
+    if (storedTraditional != traditional) c.charset = traditional ? kCharsetTraditional : kCharsetSimplified;
+    if (storedEnglish != englishPunct) c.punctuation_mode = englishPunct ? kPunctEnglish : kPunctChinese;
+  });
+  preferences_->saveAndSyncConfig();
+}
+
+}  // namespace vorn::app

@@ -1,0 +1,91 @@
+// The application's only door to the input engine. The bridge owns the
+// engine handle, the user directory and the settings store, and wraps every
+// C function the application uses in a method that takes and gives
+// application values. Main thread only.
+//
+// Without a system dictionary (or when the engine cannot be created) the
+// bridge has no engine: every operation then does nothing and gives its
+// empty result, and the settings store still exists.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "bridge/response.h"
+#include "platform/event.h"
+#include "settings/preferences_store.h"
+#include "vorn_engine.h"
+
+namespace vorn::app {
+
+class VornEngineBridge final : public EngineSync, public std::enable_shared_from_this<VornEngineBridge> {
+ public:
+  // The process-wide bridge, created on first use from the installed
+  // platform.
+  static std::shared_ptr<VornEngineBridge> shared();
+  // Drops the process-wide bridge (its engine is freed); the next shared()
+  // creates a new one. For tests.
+  static void resetShared();
+
+  // A bridge over the installed platform, built in the order of first use:
+  // user directory, dictionary path, settings store, then the engine.
+  static std::shared_ptr<VornEngineBridge> create();
+
+  ~VornEngineBridge() override;
+  VornEngineBridge(const VornEngineBridge&) = delete;
+  VornEngineBridge& operator=(const VornEngineBridge&) = delete;
+
+  const std::filesystem::path& userDir() const { return userDir_; }
+  const std::shared_ptr<PreferencesStore>& preferences() const { return preferences_; }
+  bool hasEngine() const { return engine_ != nullptr; }
+
+  // Lexicon and settings.
+  void flushUserDict();
+  // The engine's answer; false without an engine.
+  bool resetUserDict();
+  std::string importLexiconFile(const std::filesystem::path& path);
+  std::optional<std::string> exportUserTSV();
+  void applyConfigJSON(const std::string& json) override;
+  void reloadCustomPhrases(const std::string& tsvText) override;
+  void refreshStats();
+
+  // Frees the engine and creates one over the given paths, with a new
+  // settings store over `userDirectory`. userDir() keeps its first value.
+  void configureForTesting(const std::filesystem::path& dictPath, const std::filesystem::path& userDirectory);
+
+  // Sessions. Every operation with a null session gives nothing.
+  VornSession* createSession();
+  void destroySession(VornSession* session);
+  std::optional<IMEngineResponse> processNSEvent(const platform::Event& event, VornSession* session);
+  std::optional<IMEngineResponse> activateSession(VornSession* session, const std::string& bundleId);
+  std::optional<std::string> deactivateSession(VornSession* session);
+  std::optional<IMEngineResponse> selectCandidate(VornSession* session, std::int64_t indexInPage);
+  std::optional<IMEngineResponse> stepPage(VornSession* session, bool forward);
+  std::optional<IMEngineResponse> toggleInputMode(VornSession* session);
+  std::optional<IMEngineResponse> toggleCharset(VornSession* session);
+  std::optional<IMEngineResponse> togglePunctuation(VornSession* session);
+
+  struct Key;  // limits construction to create()
+  explicit VornEngineBridge(const Key&);
+
+ private:
+  void startEngine(const std::filesystem::path& dictPath, const std::filesystem::path& directory);
+  void makePreferences(const std::filesystem::path& directory);
+  // Stores the charset and punctuation of a result in the settings and
+  // saves them, when they differ from what the settings hold.
+  void persistModes(bool traditional, bool englishPunct);
+
+  VornEngine* engine_ = nullptr;
+  std::filesystem::path userDir_;
+  std::shared_ptr<PreferencesStore> preferences_;
+};
+
+// The status line for the engine's answer to an import of `path`.
+std::string importStatusLine(const std::string& answer, const std::filesystem::path& path);
+
+// Milliseconds since 1970 as the engine takes them: a time before 1970 is 0.
+std::uint64_t engineTimestamp(std::int64_t millisecondsSince1970);
+
+}  // namespace vorn::app
