@@ -6,25 +6,28 @@
 namespace vorn::app::ui {
 namespace {
 
-// Families per design. The CJK face comes first so that Chinese and Latin
-// text share one face and one baseline; DejaVu fills in what it lacks.
+// Families per design. Latin text comes from DejaVu (the CJK face draws
+// some accented letters, such as the tone marks of pinyin, as blanks);
+// Chinese falls through to the CJK face.
 const char* familyFor(FontDesign design) {
   switch (design) {
     case FontDesign::monospaced:
-      return "WenQuanYi Micro Hei Mono, DejaVu Sans Mono, monospace";
+      return "DejaVu Sans Mono, WenQuanYi Micro Hei Mono, monospace";
     case FontDesign::rounded:
     case FontDesign::standard:
       break;
   }
-  return "WenQuanYi Micro Hei, DejaVu Sans, sans-serif";
+  return "DejaVu Sans, WenQuanYi Micro Hei, sans-serif";
 }
 
 PangoWeight weightFor(FontWeight weight) {
   switch (weight) {
     case FontWeight::medium:
       return PANGO_WEIGHT_MEDIUM;
+    // The installed faces come in regular and bold only, and fontconfig
+    // emboldens a regular face for bold requests alone: semibold would draw
+    // as regular.
     case FontWeight::semibold:
-      return PANGO_WEIGHT_SEMIBOLD;
     case FontWeight::bold:
       return PANGO_WEIGHT_BOLD;
     case FontWeight::regular:
