@@ -5,6 +5,7 @@
 #include <string>
 
 #include "candidates/theme_palette.h"
+#include "platform/registry.h"
 
 namespace vorn::app {
 namespace {
@@ -111,6 +112,8 @@ bool CandidateBarView::showsEnglishHint(std::string_view preedit) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '\'';
   });
 }
+
+View CandidateBarView::body() const { return body(platform::systemAppearance().current()); }
 
 View CandidateBarView::body(const platform::Appearance& appearance) const {
   const ThemePalette p = ThemePalette::forTheme(theme, appearance);

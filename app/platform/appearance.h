@@ -27,4 +27,11 @@ struct Appearance {
   friend bool operator==(const Appearance&, const Appearance&) = default;
 };
 
+// The desktop's appearance as it is now; it may change at any time.
+class SystemAppearance {
+ public:
+  virtual ~SystemAppearance() = default;
+  virtual Appearance current() const = 0;
+};
+
 }  // namespace vorn::app::platform

@@ -1,6 +1,10 @@
-// One display as the platform lists it: its whole frame and its visible
-// frame (without menu bar and dock), in global screen coordinates.
+// The displays: each one's whole frame and visible frame (without menu bar
+// and dock) in global screen coordinates, in the platform's order, and the
+// main screen when there is one.
 #pragma once
+
+#include <optional>
+#include <vector>
 
 #include "platform/geometry.h"
 
@@ -10,6 +14,13 @@ struct Screen {
   Rect frame;
   Rect visibleFrame;
   friend bool operator==(const Screen&, const Screen&) = default;
+};
+
+class ScreenList {
+ public:
+  virtual ~ScreenList() = default;
+  virtual std::vector<Screen> screens() const = 0;
+  virtual std::optional<Screen> mainScreen() const = 0;
 };
 
 }  // namespace vorn::app::platform
