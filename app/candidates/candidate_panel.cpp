@@ -1,6 +1,7 @@
 #include "candidates/candidate_panel.h"
 
 #include "candidates/candidate_bar_view.h"
+#include "candidates/panel_instance.h"
 #include "candidates/panel_placement.h"
 #include "platform/registry.h"
 #include "platform/screen.h"
@@ -8,11 +9,6 @@
 
 namespace vorn::app {
 namespace {
-
-std::shared_ptr<VornCandidatePanel>& instance() {
-  static std::shared_ptr<VornCandidatePanel> panel;
-  return panel;
-}
 
 VornCandidatePanel::SettingsSource& settingsSource() {
   static VornCandidatePanel::SettingsSource source;
@@ -22,12 +18,10 @@ VornCandidatePanel::SettingsSource& settingsSource() {
 }  // namespace
 
 const std::shared_ptr<VornCandidatePanel>& VornCandidatePanel::shared() {
-  auto& p = instance();
-  if (!p) p = std::make_shared<VornCandidatePanel>(platform::panelFactory().makePanel(panelStyle()));
-  return p;
+  return detail::sharedPanelInstance<VornCandidatePanel>();
 }
 
-void VornCandidatePanel::resetShared() { instance().reset(); }
+void VornCandidatePanel::resetShared() { detail::panelInstanceSlot<VornCandidatePanel>().reset(); }
 
 void VornCandidatePanel::setSettingsSource(SettingsSource source) { settingsSource() = std::move(source); }
 

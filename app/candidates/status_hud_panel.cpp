@@ -1,6 +1,7 @@
 #include "candidates/status_hud_panel.h"
 
 #include "candidates/candidate_panel.h"
+#include "candidates/panel_instance.h"
 #include "candidates/panel_placement.h"
 #include "candidates/status_hud_view.h"
 #include "platform/registry.h"
@@ -8,22 +9,12 @@
 #include "ui/hosting_view.h"
 
 namespace vorn::app {
-namespace {
-
-std::shared_ptr<StatusHUDPanel>& instance() {
-  static std::shared_ptr<StatusHUDPanel> panel;
-  return panel;
-}
-
-}  // namespace
 
 const std::shared_ptr<StatusHUDPanel>& StatusHUDPanel::shared() {
-  auto& p = instance();
-  if (!p) p = std::make_shared<StatusHUDPanel>(platform::panelFactory().makePanel(panelStyle()));
-  return p;
+  return detail::sharedPanelInstance<StatusHUDPanel>();
 }
 
-void StatusHUDPanel::resetShared() { instance().reset(); }
+void StatusHUDPanel::resetShared() { detail::panelInstanceSlot<StatusHUDPanel>().reset(); }
 
 platform::PanelStyle StatusHUDPanel::panelStyle() {
   platform::PanelStyle s;

@@ -2,38 +2,35 @@
 
 #include <nlohmann/json.hpp>
 
+#include <type_traits>
+
 namespace vorn::render {
 namespace {
 
 using nlohmann::json;
 
-bool readBool(const json& o, const char* key, bool& out, std::string& error) {
+// Reads `key` into `out` when present; a value of another type is an error.
+template <class T>
+bool read(const json& o, const char* key, T& out, std::string& error) {
   if (!o.contains(key)) return true;
-  if (!o[key].is_boolean()) {
-    error = std::string("\"") + key + "\" is not a boolean";
+  const json& v = o[key];
+  bool ok = false;
+  const char* what = "";
+  if constexpr (std::is_same_v<T, bool>) {
+    ok = v.is_boolean();
+    what = "a boolean";
+  } else if constexpr (std::is_same_v<T, std::string>) {
+    ok = v.is_string();
+    what = "a string";
+  } else {
+    ok = v.is_number_integer();
+    what = "an integer";
+  }
+  if (!ok) {
+    error = std::string("\"") + key + "\" is not " + what;
     return false;
   }
-  out = o[key].get<bool>();
-  return true;
-}
-
-bool readInt(const json& o, const char* key, std::int64_t& out, std::string& error) {
-  if (!o.contains(key)) return true;
-  if (!o[key].is_number_integer()) {
-    error = std::string("\"") + key + "\" is not an integer";
-    return false;
-  }
-  out = o[key].get<std::int64_t>();
-  return true;
-}
-
-bool readString(const json& o, const char* key, std::string& out, std::string& error) {
-  if (!o.contains(key)) return true;
-  if (!o[key].is_string()) {
-    error = std::string("\"") + key + "\" is not a string";
-    return false;
-  }
-  out = o[key].get<std::string>();
+  out = v.get<T>();
   return true;
 }
 
@@ -48,10 +45,10 @@ std::optional<app::IMEngineResponse> responseFromJson(const std::string& text, s
   app::IMEngineResponse r;
   r.consumed = true;
   r.totalPages = 1;
-  if (!readString(o, "preeditText", r.preeditText, error) ||
-      !readInt(o, "highlightedIndex", r.highlightedIndex, error) || !readInt(o, "pageIndex", r.pageIndex, error) ||
-      !readInt(o, "totalPages", r.totalPages, error) || !readBool(o, "hasPrevPage", r.hasPrevPage, error) ||
-      !readBool(o, "hasNextPage", r.hasNextPage, error) || !readBool(o, "isTraditional", r.isTraditional, error)) {
+  if (!read(o, "preeditText", r.preeditText, error) ||
+      !read(o, "highlightedIndex", r.highlightedIndex, error) || !read(o, "pageIndex", r.pageIndex, error) ||
+      !read(o, "totalPages", r.totalPages, error) || !read(o, "hasPrevPage", r.hasPrevPage, error) ||
+      !read(o, "hasNextPage", r.hasNextPage, error) || !read(o, "isTraditional", r.isTraditional, error)) {
     return std::nullopt;
   }
   if (o.contains("candidates")) {
@@ -64,8 +61,8 @@ std::optional<app::IMEngineResponse> responseFromJson(const std::string& text, s
       item.id = static_cast<std::int64_t>(r.candidates.size());
       if (c.is_string()) {
         item.text = c.get<std::string>();
-      } else if (!c.is_object() || !readString(c, "text", item.text, error) ||
-                 !readString(c, "comment", item.comment, error)) {
+      } else if (!c.is_object() || !read(c, "text", item.text, error) ||
+                 !read(c, "comment", item.comment, error)) {
         if (error.empty()) error = "a candidate is neither a string nor an object";
         return std::nullopt;
       }
