@@ -116,15 +116,18 @@ TEST_F(PanelTest, ClicksInTheWindowReachTheCallbacksOfTheLastUpdate) {
   int pages = 0;
   // The selection callback updates the window again from inside the click,
   // replacing the very tree whose button is running (checked under ASan).
+  // The callback reads its captures after the update, when its old copy
+  // inside the replaced tree would be gone without the hosting view's hold.
   std::function<void(std::int64_t)> onSelect = [&](std::int64_t id) {
-    picked.push_back(id);
     window->update(response(2), Rect(100, 500, 2, 18), onSelect, [&](bool) { ++pages; });
+    picked.push_back(id);
   };
   window->update(response(4, 3), Rect(100, 500, 2, 18), onSelect, [&](bool forward) { pages += forward ? 10 : 1; });
   HeadlessPanel& panel = panelOf(window->panel());
   auto layout = layoutOf(window->panel());
   const Rect third = layout->find(bar_part::cell)[2]->frame;
   const Rect next = layout->find(bar_part::nextPage)[0]->frame;
+  layout.reset();  // only the window holds the tree now
   EXPECT_TRUE(panel.clickAt(Point{next.midX(), next.midY()}));
   EXPECT_EQ(pages, 10);
   EXPECT_TRUE(panel.clickAt(Point{third.midX(), third.midY()}));
