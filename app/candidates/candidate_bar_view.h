@@ -9,7 +9,7 @@
 
 #include "bridge/response.h"
 #include "platform/appearance.h"
-#include "settings/options.h"
+#include "settings/option_enums.h"
 #include "ui/view.h"
 
 namespace vorn::app {

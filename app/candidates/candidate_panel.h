@@ -11,7 +11,7 @@
 #include "bridge/response.h"
 #include "platform/floating_panel.h"
 #include "platform/geometry.h"
-#include "settings/options.h"
+#include "settings/option_enums.h"
 
 namespace vorn::app {
 

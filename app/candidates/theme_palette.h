@@ -3,7 +3,7 @@
 
 #include "platform/appearance.h"
 #include "platform/color.h"
-#include "settings/options.h"
+#include "settings/option_enums.h"
 
 namespace vorn::app {
 
