@@ -7,9 +7,12 @@
 #include <map>
 
 #include "base/temp_dir.h"
+#include "platform/files.h"
+#include "platform/notification_center.h"
 #include "platform/posix/bundle.h"
 #include "platform/posix/clock.h"
 #include "platform/posix/paths.h"
+#include "platform/posix/platform.h"
 #include "platform/posix/process.h"
 
 namespace vorn::app::platform {
@@ -88,6 +91,21 @@ TEST(DirectoryBundle, FindsRegularResourceFilesOnly) {
   EXPECT_FALSE(bundle.resourcePath("../system", "vdict"));
   EXPECT_EQ(bundle.infoString("InputMethodConnectionName"), "C");
   EXPECT_FALSE(bundle.infoValue("Other"));
+}
+
+TEST(PosixPlatform, FillsTheSlotsItOwns) {
+  const char* argv[] = {"vorn-input"};
+  ScopedPlatform scope(makePosixPlatform(1, argv));
+  EXPECT_EQ(process().arguments(), std::vector<std::string>{"vorn-input"});
+  EXPECT_FALSE(files().exists("/nonexistent/vorn"));
+  EXPECT_GT(clock().millisecondsSince1970(), 0);
+  EXPECT_TRUE(paths().userDataDirectory().is_absolute());
+  int heard = 0;
+  auto token = notificationCenter().addObserver("N", [&](const std::string&) { ++heard; });
+  notificationCenter().post("N");
+  EXPECT_EQ(heard, 1);
+  EXPECT_FALSE(installed().mainLoop);
+  EXPECT_FALSE(installed().bundle);
 }
 
 }  // namespace

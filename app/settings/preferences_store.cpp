@@ -1,0 +1,90 @@
+#include "settings/preferences_store.h"
+
+#include "platform/files.h"
+#include "platform/notification_center.h"
+#include "platform/registry.h"
+#include "platform/unicode_text.h"
+#include "settings/custom_phrases_tsv.h"
+
+namespace vorn::app {
+
+PreferencesStore::PreferencesStore(std::filesystem::path userDir, std::weak_ptr<EngineSync> bridge)
+    : userDir_(std::move(userDir)), bridge_(std::move(bridge)) {
+  loadFromDisk();
+}
+
+void PreferencesStore::loadFromDisk() {
+  platform::Files& files = platform::files();
+
+  const auto cfg = configPath();
+  if (files.exists(cfg)) {
+    std::optional<VornAppConfig> loaded;
+    if (auto bytes = files.read(cfg)) loaded = VornAppConfig::decode(*bytes);
+    if (loaded) {
+      config.set(std::move(*loaded));
+    } else {
+      configFailedToLoad_ = true;
+    }
+  } else if (auto text = config->encode()) {
+    (void)files.writeFileAtomically(cfg, *text);
+  }
+
+  const auto phrases = customPhrasesPath();
+  if (!files.exists(phrases)) (void)files.writeFileAtomically(phrases, custom_phrases_tsv::sample());
+  auto bytes = files.read(phrases);
+  if (bytes && platform::text::isValidUtf8(*bytes)) {
+    customPhrases.set(custom_phrases_tsv::parse(*bytes));
+  } else if (files.exists(phrases)) {
+    customPhrasesFailedToLoad_ = true;
+  }
+}
+
+bool PreferencesStore::keepFailedFile(const std::filesystem::path& path, bool& failedToLoad) {
+  if (!failedToLoad) return true;
+  platform::Files& files = platform::files();
+  std::string bytes;
+  if (const std::error_code ec = files.readFile(path, bytes)) {
+    if (ec != std::errc::no_such_file_or_directory) return false;
+    failedToLoad = false;  // gone meanwhile: nothing left to keep
+    return true;
+  }
+  std::filesystem::path bad = path;
+  bad += badFileSuffix;
+  if (files.writeFileAtomically(bad, bytes)) return false;
+  failedToLoad = false;
+  return true;
+}
+
+void PreferencesStore::saveAndSyncConfig() {
+  if (auto text = config->encode()) {
+    if (keepFailedFile(configPath(), configFailedToLoad_)) {
+      (void)platform::files().writeFileAtomically(configPath(), *text);
+    }
+    if (auto bridge = bridge_.lock()) bridge->applyConfigJSON(*text);
+  }
+  // Last, and on every call: an observer may do anything, this store's
+  // end included.
+  platform::notificationCenter().post(vornScreenshotConfigDidChange);
+}
+
+void PreferencesStore::saveCustomPhrases() {
+  const std::string text = serializedCustomPhrasesTSV();
+  if (keepFailedFile(customPhrasesPath(), customPhrasesFailedToLoad_)) {
+    (void)platform::files().writeFileAtomically(customPhrasesPath(), text);
+  }
+  if (auto bridge = bridge_.lock()) bridge->reloadCustomPhrases(text);
+}
+
+void PreferencesStore::syncToEngine() {
+  auto bridge = bridge_.lock();
+  if (!bridge) return;
+  // Both texts first: the bridge may change this store while it works.
+  const std::optional<std::string> json = config->encode();
+  const std::string phrases = serializedCustomPhrasesTSV();
+  if (json) bridge->applyConfigJSON(*json);
+  bridge->reloadCustomPhrases(phrases);
+}
+
+std::string PreferencesStore::serializedCustomPhrasesTSV() const { return custom_phrases_tsv::serialize(*customPhrases); }
+
+}  // namespace vorn::app

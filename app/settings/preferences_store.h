@@ -1,0 +1,82 @@
+// The settings model: the settings record in force, the custom phrases,
+// the engine's latest counters and a status line for the preferences
+// window. It owns config.json and custom_phrases.tsv in the user directory
+// and is the only code that writes them. Main thread only.
+//
+// The observed fields are Observables: set() of an equal value notifies
+// nobody, set() of a different value and every modify() notify the
+// subscribers; every assignment of `stats` notifies. Changing a field saves
+// nothing: whoever changes it calls saveAndSyncConfig() or
+// saveCustomPhrases().
+//
+// Files and notifications go through the installed platform services. No
+// operation reports a failure: each one skips what needs a failed step and
+// goes on with the rest.
+//
+// A file that exists but fails to load (unreadable, not JSON, a wrong
+// type, not UTF-8) is left alone at load, and copied once to a ".bad" file
+// beside it before the first save replaces it. Should that copy fail, the
+// save leaves the file as it is.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/observable.h"
+#include "settings/custom_phrase_entry.h"
+#include "settings/dictionary_stats.h"
+#include "settings/engine_sync.h"
+#include "settings/vorn_app_config.h"
+
+namespace vorn::app {
+
+class PreferencesStore {
+ public:
+  static constexpr const char* configFileName = "config.json";
+  static constexpr const char* customPhrasesFileName = "custom_phrases.tsv";
+  static constexpr const char* badFileSuffix = ".bad";
+
+  // Loads both files from `userDir`, writing the defaults and the sample
+  // phrases where a file is missing. Passes nothing to the engine: the
+  // bridge calls syncToEngine() once its engine exists.
+  PreferencesStore(std::filesystem::path userDir, std::weak_ptr<EngineSync> bridge);
+  PreferencesStore(const PreferencesStore&) = delete;
+  PreferencesStore& operator=(const PreferencesStore&) = delete;
+
+  platform::Observable<VornAppConfig> config;
+  platform::Observable<DictionaryStats> stats{DictionaryStats{}, platform::Notify::onEveryAssignment};
+  platform::Observable<std::vector<CustomPhraseEntry>> customPhrases;
+  platform::Observable<std::string> statusMessage;
+
+  const std::filesystem::path& userDir() const { return userDir_; }
+  std::filesystem::path configPath() const { return userDir_ / configFileName; }
+  std::filesystem::path customPhrasesPath() const { return userDir_ / customPhrasesFileName; }
+
+  // Writes `config` to config.json, passes the same text to the engine and
+  // posts vornScreenshotConfigDidChange, the last even when the record
+  // could not be encoded.
+  void saveAndSyncConfig();
+  // Writes the phrase list to custom_phrases.tsv and passes the same text
+  // to the engine. The list itself stays as it is.
+  void saveCustomPhrases();
+  // Passes the record and the phrases to the engine; writes nothing.
+  void syncToEngine();
+
+  // The file text of the current phrase list.
+  std::string serializedCustomPhrasesTSV() const;
+
+ private:
+  void loadFromDisk();
+  // Before the first save over a file that failed to load: keeps a copy
+  // beside it. False when the file must not be replaced.
+  bool keepFailedFile(const std::filesystem::path& path, bool& failedToLoad);
+
+  std::filesystem::path userDir_;
+  std::weak_ptr<EngineSync> bridge_;
+  bool configFailedToLoad_ = false;
+  bool customPhrasesFailedToLoad_ = false;
+};
+
+}  // namespace vorn::app

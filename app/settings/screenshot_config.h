@@ -1,0 +1,81 @@
+// The screenshot tool's values kept in the settings: the hot key and what
+// finishing a screenshot does.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json_fwd.hpp>
+
+#include "settings/option_enum.h"
+
+namespace vorn::app {
+
+// A hot key: a virtual key code in the platform's layout-independent
+// numbering (A is 0) and a modifier mask in the platform's hot-key form.
+struct ScreenshotShortcut {
+  static constexpr std::uint32_t commandModifier = 0x100;
+  static constexpr std::uint32_t shiftModifier = 0x200;
+  static constexpr std::uint32_t optionModifier = 0x800;
+  static constexpr std::uint32_t controlModifier = 0x1000;
+  static constexpr std::uint32_t modifierMask = 0x1B00;
+
+  std::uint32_t keyCode = 0;
+  std::uint32_t carbonModifiers = 0;
+
+  // Control-Option-A, the settings' default. (The word `default` itself is
+  // taken in C++.)
+  static constexpr ScreenshotShortcut defaultShortcut() { return {0, controlModifier | optionModifier}; }
+
+  // Key code and display name of every key that has a name, by key code.
+  struct KeyName {
+    std::uint32_t keyCode;
+    std::string_view name;
+  };
+  static std::span<const KeyName> keyNames();
+
+  // How many of the four modifier bits are set (0 to 4).
+  int modifierCount() const;
+  // The name of the key, or "Key" and the code in decimal when it has none.
+  std::string keyName() const;
+  // One glyph per modifier present, always in the order ⌃⌥⇧⌘.
+  std::string modifierSymbols() const;
+  // modifierSymbols() followed by keyName(): "⌃⌥A" for the default.
+  std::string displayString() const;
+
+  // JSON: {"keyCode":…,"carbonModifiers":…}. Decoding needs both keys, each
+  // an unsigned 32-bit integer token; other keys are ignored.
+  nlohmann::ordered_json toJSON() const;
+  static std::optional<ScreenshotShortcut> fromJSON(const nlohmann::json& j);
+
+  friend bool operator==(const ScreenshotShortcut&, const ScreenshotShortcut&) = default;
+};
+
+// Posted with no object after every save of the settings record; the
+// screenshot tool re-reads its hot key then.
+inline constexpr char vornScreenshotConfigDidChange[] = "VornScreenshotConfigDidChange";
+
+enum class ScreenshotAction { copyToClipboard, saveToFile };
+
+template <>
+struct OptionTraits<ScreenshotAction> {
+  using E = ScreenshotAction;
+  static constexpr std::array<OptionCase<E>, 2> cases{{
+      {E::copyToClipboard, "copy_to_clipboard", "复制到剪贴板"},
+      {E::saveToFile, "save_to_file", "保存为 PNG 文件"},
+  }};
+};
+
+}  // namespace vorn::app
+
+template <>
+struct std::hash<vorn::app::ScreenshotShortcut> {
+  std::size_t operator()(const vorn::app::ScreenshotShortcut& s) const noexcept {
+    return std::hash<std::uint64_t>()((std::uint64_t{s.keyCode} << 32) | s.carbonModifiers);
+  }
+};

@@ -1,0 +1,357 @@
+#include "settings/preferences_store.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <nlohmann/json.hpp>
+#include <sstream>
+
+#include "base/temp_dir.h"
+#include "platform/headless/platform.h"
+#include "settings/custom_phrases_tsv.h"
+
+namespace vorn::app {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr char kSample[] =
+    "# code\ttext\trank\n"
+    "yx\tvorn@example.com\t1\n"
+    "dz\t北京市海淀区\t1\n"
+    "vime\tVornInput Vorn输入法\t1\n";
+
+// Stands in for the engine bridge and records what the store hands it.
+struct FakeEngine : EngineSync {
+  std::vector<std::string> calls;
+  std::function<void()> onCall;
+  void applyConfigJSON(const std::string& json) override {
+    calls.push_back("config:" + json);
+    if (onCall) onCall();
+  }
+  void reloadCustomPhrases(const std::string& text) override {
+    calls.push_back("phrases:" + text);
+    if (onCall) onCall();
+  }
+};
+
+struct StoreTest : ::testing::Test {
+  vorn::file::TempDir dir{"vorn_store"};
+  platform::ScopedHeadlessPlatform platform{dir.path()};
+  fs::path userDir = dir / "VornInput";
+  std::shared_ptr<FakeEngine> engine = std::make_shared<FakeEngine>();
+
+  StoreTest() { fs::create_directories(userDir); }
+
+  fs::path file(const std::string& name) const { return userDir / name; }
+  void put(const std::string& name, const std::string& bytes) const {
+    std::ofstream(file(name), std::ios::binary) << bytes;
+  }
+  std::optional<std::string> contents(const std::string& name) const {
+    std::ifstream in(file(name), std::ios::binary);
+    if (!in) return std::nullopt;
+    std::ostringstream s;
+    s << in.rdbuf();
+    return s.str();
+  }
+  std::unique_ptr<PreferencesStore> open() { return std::make_unique<PreferencesStore>(userDir, engine); }
+  std::size_t posts() const { return platform.notificationCenter->count(vornScreenshotConfigDidChange); }
+};
+
+std::vector<std::string> codes(const std::vector<CustomPhraseEntry>& list) {
+  std::vector<std::string> out;
+  for (const auto& e : list) out.push_back(e.code + "|" + e.text + "|" + std::to_string(e.rank));
+  return out;
+}
+
+TEST_F(StoreTest, FirstStartWritesDefaultsAndTheSample) {
+  auto store = open();
+  const auto cfg = contents("config.json");
+  ASSERT_TRUE(cfg);
+  EXPECT_EQ(*cfg, *VornAppConfig().encode());
+  EXPECT_EQ(nlohmann::json::parse(*cfg).size(), 26u);
+  EXPECT_EQ(contents("custom_phrases.tsv"), kSample);
+  EXPECT_EQ(codes(*store->customPhrases),
+            (std::vector<std::string>{"yx|vorn@example.com|1", "dz|北京市海淀区|1", "vime|VornInput Vorn输入法|1"}));
+  EXPECT_EQ(*store->config, VornAppConfig());
+  EXPECT_TRUE(store->statusMessage->empty());
+  // Loading tells nobody.
+  EXPECT_TRUE(engine->calls.empty());
+  EXPECT_EQ(posts(), 0u);
+}
+
+TEST_F(StoreTest, GoodFilesAreReadAndNotRewritten) {
+  put("config.json", R"({"page_size":9})");
+  put("custom_phrases.tsv", "abc\tdef\r\n");
+  auto store = open();
+  VornAppConfig want;
+  want.page_size = 9;
+  EXPECT_EQ(*store->config, want);
+  EXPECT_EQ(contents("config.json"), R"({"page_size":9})");
+  EXPECT_EQ(codes(*store->customPhrases), std::vector<std::string>{"abc|def|1"});
+  EXPECT_EQ(contents("custom_phrases.tsv"), "abc\tdef\r\n");
+}
+
+TEST_F(StoreTest, MissingConfigIsWrittenWhileExistingPhrasesAreKept) {
+  put("custom_phrases.tsv", "");
+  auto store = open();
+  EXPECT_TRUE(contents("config.json"));
+  EXPECT_EQ(contents("custom_phrases.tsv"), "");
+  EXPECT_TRUE(store->customPhrases->empty());
+}
+
+TEST_F(StoreTest, ConfigThatFailsToLoadGivesDefaultsAndSurvivesTheFirstSave) {
+  const std::string bad[] = {
+      R"({"page_size":"9","candidate_theme":"ink_dark"})",
+      R"({"page_size":7.0})",
+      R"({"screenshot_shortcut":{"keyCode":0}})",
+      R"([{"page_size":9}])",
+      "{\"charset\":\"\xC3\"}",
+      "not json",
+  };
+  for (const auto& bytes : bad) {
+    SCOPED_TRACE(bytes);
+    fs::remove(file("config.json.bad"));
+    put("config.json", bytes);
+    auto store = open();
+    EXPECT_EQ(*store->config, VornAppConfig());
+    EXPECT_EQ(contents("config.json"), bytes);  // untouched at load
+    EXPECT_FALSE(contents("config.json.bad"));
+
+    store->config.modify([](VornAppConfig& c) { c.page_size = 5; });
+    store->saveAndSyncConfig();
+    EXPECT_EQ(contents("config.json.bad"), bytes);
+    EXPECT_EQ(VornAppConfig::decode(*contents("config.json"))->page_size, 5);
+
+    // Only once: later saves leave the kept file alone.
+    store->config.modify([](VornAppConfig& c) { c.page_size = 6; });
+    store->saveAndSyncConfig();
+    EXPECT_EQ(contents("config.json.bad"), bytes);
+    EXPECT_EQ(VornAppConfig::decode(*contents("config.json"))->page_size, 6);
+  }
+}
+
+TEST_F(StoreTest, ASaveThatCannotKeepTheFailedFileLeavesItInPlace) {
+  put("config.json", "{broken");
+  fs::create_directory(file("config.json.bad"));  // the copy cannot be made
+  auto store = open();
+  store->saveAndSyncConfig();
+  EXPECT_EQ(contents("config.json"), "{broken");
+  // The engine and the observers hear of the save all the same.
+  EXPECT_EQ(engine->calls, std::vector<std::string>{"config:" + *VornAppConfig().encode()});
+  EXPECT_EQ(posts(), 1u);
+
+  fs::remove(file("config.json.bad"));
+  store->saveAndSyncConfig();
+  EXPECT_EQ(contents("config.json.bad"), "{broken");
+  EXPECT_EQ(contents("config.json"), *VornAppConfig().encode());
+}
+
+TEST_F(StoreTest, PhrasesThatFailToLoadSurviveTheFirstSave) {
+  const std::string notUtf8 = "abc\t\xFF\xFE\t2\n";
+  put("custom_phrases.tsv", notUtf8);
+  auto store = open();
+  EXPECT_TRUE(store->customPhrases->empty());
+  EXPECT_EQ(contents("custom_phrases.tsv"), notUtf8);
+
+  store->customPhrases.modify([](auto& list) { list.emplace_back("new", "新"); });
+  store->saveCustomPhrases();
+  EXPECT_EQ(contents("custom_phrases.tsv.bad"), notUtf8);
+  EXPECT_EQ(contents("custom_phrases.tsv"), std::string(custom_phrases_tsv::kHeader) + "\nnew\t新\t1\n");
+  store->saveCustomPhrases();
+  EXPECT_EQ(contents("custom_phrases.tsv.bad"), notUtf8);
+}
+
+TEST_F(StoreTest, SaveWritesPassesTheSameBytesAndPosts) {
+  auto store = open();
+  store->config.modify([](VornAppConfig& c) { c.candidate_theme = CandidateThemeOption::warmPaper; });
+  store->saveAndSyncConfig();
+  const auto written = contents("config.json");
+  ASSERT_TRUE(written);
+  EXPECT_NE(written->find("\"warm_paper\""), std::string::npos);
+  EXPECT_EQ(engine->calls, std::vector<std::string>{"config:" + *written});
+  EXPECT_EQ(platform.notificationCenter->posts(), std::vector<std::string>{"VornScreenshotConfigDidChange"});
+}
+
+TEST_F(StoreTest, SaveThatCannotEncodeStillPosts) {
+  auto store = open();
+  const auto before = contents("config.json");
+  store->config.modify([](VornAppConfig& c) { c.screenshot_ink_width = std::nan(""); });
+  store->saveAndSyncConfig();
+  EXPECT_EQ(contents("config.json"), before);
+  EXPECT_TRUE(engine->calls.empty());
+  EXPECT_EQ(posts(), 1u);
+
+  // syncToEngine skips the record but still passes the phrases.
+  store->syncToEngine();
+  EXPECT_EQ(engine->calls, std::vector<std::string>{"phrases:" + store->serializedCustomPhrasesTSV()});
+}
+
+TEST_F(StoreTest, WithoutABridgeFilesAreStillWritten) {
+  auto store = open();
+  engine.reset();  // the store held it weakly
+  store->config.modify([](VornAppConfig& c) { c.page_size = 3; });
+  store->saveAndSyncConfig();
+  store->customPhrases.set({});
+  store->saveCustomPhrases();
+  store->syncToEngine();
+  EXPECT_EQ(VornAppConfig::decode(*contents("config.json"))->page_size, 3);
+  EXPECT_EQ(contents("custom_phrases.tsv"), std::string(custom_phrases_tsv::kHeader) + "\n");
+  EXPECT_EQ(posts(), 1u);
+}
+
+TEST_F(StoreTest, SyncToEnginePassesBothTextsAndWritesNothing) {
+  auto store = open();
+  store->config.modify([](VornAppConfig& c) { c.page_size = 4; });
+  const auto before = contents("config.json");
+  store->syncToEngine();
+  ASSERT_EQ(engine->calls.size(), 2u);
+  EXPECT_EQ(engine->calls[0], "config:" + *store->config->encode());
+  EXPECT_EQ(engine->calls[1], "phrases:" + store->serializedCustomPhrasesTSV());
+  EXPECT_EQ(contents("config.json"), before);
+  EXPECT_EQ(posts(), 0u);
+}
+
+TEST_F(StoreTest, SavingPhrasesWritesTheCleanedListButKeepsTheEntries) {
+  auto store = open();
+  const std::vector<CustomPhraseEntry> list = {
+      CustomPhraseEntry(" Abc ", " 文本 ", 2),
+      CustomPhraseEntry("", "no code", 1),
+      CustomPhraseEntry("x", "  ", 1),
+      CustomPhraseEntry("ÀB\tC", "line1\nline2\r\xC2\x85tab\there\xE2\x80\xA8" "a\xE2\x80\xA9" "b\vc", -3),
+  };
+  store->customPhrases.set(list);
+  store->saveCustomPhrases();
+  const std::string want = std::string(custom_phrases_tsv::kHeader) +
+                           "\n"
+                           "abc\t文本\t2\n"
+                           "àb c\tline1 line2  tab here a b c\t-3\n";
+  EXPECT_EQ(contents("custom_phrases.tsv"), want);
+  EXPECT_EQ(engine->calls, std::vector<std::string>{"phrases:" + want});
+  EXPECT_EQ(*store->customPhrases, list);
+  EXPECT_EQ(posts(), 0u);
+  // What was written reads back as the cleaned rows.
+  EXPECT_EQ(codes(custom_phrases_tsv::parse(want)),
+            (std::vector<std::string>{"abc|文本|2", "àb c|line1 line2  tab here a b c|-3"}));
+}
+
+TEST_F(StoreTest, ObservedFieldsNotifyOnChangeOnly) {
+  auto store = open();
+  int config = 0, phrases = 0, stats = 0, status = 0;
+  auto s1 = store->config.subscribe([&] { ++config; });
+  auto s2 = store->customPhrases.subscribe([&] { ++phrases; });
+  auto s3 = store->stats.subscribe([&] { ++stats; });
+  auto s4 = store->statusMessage.subscribe([&] { ++status; });
+
+  store->config.set(VornAppConfig(*store->config));
+  EXPECT_EQ(config, 0);
+  store->config.modify([](VornAppConfig& c) { c.page_size = c.page_size; });
+  EXPECT_EQ(config, 1);
+  VornAppConfig changed = *store->config;
+  changed.fuzzy_flags |= 0x4;
+  store->config.set(changed);
+  EXPECT_EQ(config, 2);
+
+  store->customPhrases.set(std::vector<CustomPhraseEntry>(*store->customPhrases));
+  EXPECT_EQ(phrases, 0);
+  store->customPhrases.modify([](auto& list) { list.pop_back(); });
+  EXPECT_EQ(phrases, 1);
+
+  store->stats.set(*store->stats);
+  EXPECT_EQ(stats, 1);
+
+  store->statusMessage.set("");
+  store->statusMessage.set("已导入");
+  store->statusMessage.set("已导入");
+  EXPECT_EQ(status, 1);
+}
+
+TEST_F(StoreTest, AnObserverMayDestroyTheStoreDuringASave) {
+  auto store = open();
+  auto token = platform.notificationCenter->addObserver(vornScreenshotConfigDidChange,
+                                                        [&](const std::string&) { store.reset(); });
+  store->saveAndSyncConfig();
+  EXPECT_EQ(store, nullptr);
+  platform.notificationCenter->removeObserver(token);
+}
+
+TEST_F(StoreTest, TheBridgeMayDestroyTheStoreWhileSyncing) {
+  auto store = open();
+  engine->onCall = [&] { store.reset(); };
+  store->syncToEngine();
+  EXPECT_EQ(store, nullptr);
+  EXPECT_EQ(engine->calls.size(), 2u);
+}
+
+TEST_F(StoreTest, MissingUserDirectoryIsNoFailure) {
+  fs::remove_all(userDir);
+  auto store = open();
+  EXPECT_EQ(*store->config, VornAppConfig());
+  EXPECT_TRUE(store->customPhrases->empty());
+  store->saveAndSyncConfig();
+  store->saveCustomPhrases();
+  EXPECT_FALSE(fs::exists(userDir));
+  EXPECT_EQ(posts(), 1u);
+}
+
+TEST(CustomPhrasesTsv, ParsesRowsAndSkipsCommentsAndShortLines) {
+  const std::string text =
+      "# comment\n"
+      "   # note\n"
+      "a\tA\n"
+      "b\tB\tx\n"
+      "c\tC\t-3\n"
+      "d\tD\t 2\n"
+      "e\tE\t+4\textra\tmore\n"
+      "onlycode\n"
+      "\tshifted\tS\t5\n"
+      "f\tF\t9223372036854775807\n"
+      "g\tG\t9223372036854775808\n"
+      "h\tH\t-9223372036854775808\n"
+      "i\t\t2\n"
+      "j\tJ\t\n"
+      "k\tK\t-\n"
+      "  l m \t text with  spaces \t7  \r\n"
+      "\r\n"
+      "n\tN\xE2\x80\xA8o\tO\n";
+  EXPECT_EQ(codes(custom_phrases_tsv::parse(text)), (std::vector<std::string>{
+                                                        "a|A|1",
+                                                        "b|B|1",
+                                                        "c|C|-3",
+                                                        "d|D|1",
+                                                        "e|E|4",
+                                                        "shifted|S|5",
+                                                        "f|F|9223372036854775807",
+                                                        "g|G|1",
+                                                        "h|H|-9223372036854775808",
+                                                        "i||2",
+                                                        "j|J|1",
+                                                        "k|K|1",
+                                                        "l m | text with  spaces |7",
+                                                        "n|N|1",
+                                                        "o|O|1",
+                                                    }));
+}
+
+TEST(CustomPhrasesTsv, LineEndsAndByteOrderMarkDoNotMatter) {
+  const auto lf = codes(custom_phrases_tsv::parse("a\tA\t2\nb\tB\n"));
+  EXPECT_EQ(codes(custom_phrases_tsv::parse("a\tA\t2\r\nb\tB\r\n")), lf);
+  EXPECT_EQ(codes(custom_phrases_tsv::parse("\xEF\xBB\xBF" "a\tA\t2\rb\tB")), lf);
+  EXPECT_EQ(codes(custom_phrases_tsv::parse(kSample)).size(), 3u);
+  EXPECT_TRUE(custom_phrases_tsv::parse("").empty());
+  const auto twice = custom_phrases_tsv::parse("a\tA\n");
+  EXPECT_NE(twice[0].id, custom_phrases_tsv::parse("a\tA\n")[0].id);
+}
+
+TEST(CustomPhrasesTsv, SerialisingAnEmptyListGivesTheHeaderOnly) {
+  EXPECT_EQ(custom_phrases_tsv::serialize({}), "# VornInput Custom Phrases (code<TAB>text<TAB>rank)\n");
+  // Ill-formed UTF-8 in memory never reaches the file.
+  EXPECT_EQ(custom_phrases_tsv::serialize({CustomPhraseEntry("A\xFF", "t")}),
+            std::string(custom_phrases_tsv::kHeader) + "\na\xEF\xBF\xBD\tt\t1\n");
+}
+
+}  // namespace
+}  // namespace vorn::app
