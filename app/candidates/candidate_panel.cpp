@@ -5,6 +5,7 @@
 #include "candidates/panel_placement.h"
 #include "platform/registry.h"
 #include "platform/screen.h"
+#include "settings/preferences_store.h"
 #include "ui/hosting_view.h"
 
 namespace vorn::app {
@@ -24,6 +25,13 @@ const std::shared_ptr<VornCandidatePanel>& VornCandidatePanel::shared() {
 void VornCandidatePanel::resetShared() { detail::panelInstanceSlot<VornCandidatePanel>().reset(); }
 
 void VornCandidatePanel::setSettingsSource(SettingsSource source) { settingsSource() = std::move(source); }
+
+void VornCandidatePanel::readSettingsFrom(std::weak_ptr<const PreferencesStore> store) {
+  setSettingsSource([store = std::move(store)] {
+    const auto s = store.lock();
+    return s ? CandidateAppearanceSettings::from(s->config.get()) : CandidateAppearanceSettings{};
+  });
+}
 
 platform::PanelStyle VornCandidatePanel::panelStyle() {
   platform::PanelStyle s;

@@ -12,6 +12,7 @@
 #include "platform/floating_panel.h"
 #include "platform/geometry.h"
 #include "settings/option_enums.h"
+#include "settings/vorn_app_config.h"
 
 namespace vorn::app {
 
@@ -24,7 +25,13 @@ struct CandidateAppearanceSettings {
   CandidateOrientationOption orientation = CandidateOrientationOption::horizontal;
   CandidateThemeOption theme = CandidateThemeOption::systemVibrancy;
   double fontSize = 15;
+
+  static CandidateAppearanceSettings from(const VornAppConfig& config) {
+    return {config.candidate_orientation, config.candidate_theme, config.candidate_font_size};
+  }
 };
+
+class PreferencesStore;
 
 class VornCandidatePanel {
  public:
@@ -38,6 +45,8 @@ class VornCandidatePanel {
   // Until one is set, the defaults are used.
   using SettingsSource = std::function<CandidateAppearanceSettings()>;
   static void setSettingsSource(SettingsSource source);
+  // Reads them from the settings model's current record while it lives.
+  static void readSettingsFrom(std::weak_ptr<const PreferencesStore> store);
 
   void update(const IMEngineResponse& response, platform::Rect caretRect,
               std::function<void(std::int64_t)> onSelectCandidate, std::function<void(bool)> onStepPage);

@@ -22,6 +22,7 @@
 #include "candidates/panel_placement.h"
 #include "candidates/status_hud_view.h"
 #include "engine_typing.h"
+#include "settings/option_enums.h"
 #include "response_json.h"
 #include "ui/png.h"
 
@@ -57,21 +58,6 @@ struct Options {
   double scale = 2;
   std::string out;
 };
-
-bool parseTheme(const std::string& s, CandidateThemeOption& out) {
-  const std::pair<const char*, CandidateThemeOption> table[] = {
-      {"system_vibrancy", CandidateThemeOption::systemVibrancy},
-      {"sogou_blue", CandidateThemeOption::sogouBlue},
-      {"ink_dark", CandidateThemeOption::inkDark},
-      {"warm_paper", CandidateThemeOption::warmPaper}};
-  for (const auto& [name, value] : table) {
-    if (s == name) {
-      out = value;
-      return true;
-    }
-  }
-  return false;
-}
 
 bool parseNumber(const std::string& s, double& out) {
   std::istringstream in(s);
@@ -122,17 +108,19 @@ bool parseArgs(int argc, char** argv, Options& o, std::string& error) {
     } else if (a == "--dict") {
       o.dict = value();
     } else if (a == "--theme") {
-      if (!parseTheme(value(), o.theme)) {
+      const auto theme = vorn::app::fromRaw<CandidateThemeOption>(value());
+      if (!theme) {
         error = "unknown theme: " + args[i];
         return false;
       }
+      o.theme = *theme;
     } else if (a == "--orientation") {
-      const std::string& v = value();
-      if (v != "horizontal" && v != "vertical") {
-        error = "unknown orientation: " + v;
+      const auto orientation = vorn::app::fromRaw<CandidateOrientationOption>(value());
+      if (!orientation) {
+        error = "unknown orientation: " + args[i];
         return false;
       }
-      o.orientation = v == "vertical" ? CandidateOrientationOption::vertical : CandidateOrientationOption::horizontal;
+      o.orientation = *orientation;
     } else if (a == "--font-size" || a == "--scale" || a == "--pages") {
       if (!parseNumber(value(), number)) {
         error = "not a number: " + args[i];

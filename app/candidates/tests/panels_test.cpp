@@ -4,7 +4,9 @@
 #include "candidates/candidate_bar_view.h"
 #include "candidates/candidate_panel.h"
 #include "candidates/status_hud_panel.h"
+#include "platform/files.h"
 #include "platform/headless/platform.h"
+#include "settings/preferences_store.h"
 #include "ui/hosting_view.h"
 
 namespace vorn::app {
@@ -108,6 +110,36 @@ TEST_F(PanelTest, CandidateWindowReadsSettingsOnEveryUpdateAndUsesTheCaretsScree
   // No screens at all: the fixed 1440 x 900 area.
   platform.screenList->setScreens({}, std::nullopt);
   EXPECT_EQ(VornCandidatePanel::screenVisibleFrame(Point{5000, 5000}), Rect(0, 0, 1440, 900));
+}
+
+TEST_F(PanelTest, HandEditedFontSizesFromTheSettingsFileAreDrawnSafely) {
+  const auto userDir = dir.path() / "user";
+  std::filesystem::create_directories(userDir);
+  ASSERT_FALSE(platform::files().writeFileAtomically(
+      userDir / "config.json",
+      R"({"candidate_font_size": -5, "candidate_theme": "ink_dark", "candidate_orientation": "vertical"})"));
+  auto store = std::make_shared<PreferencesStore>(userDir, std::weak_ptr<EngineSync>{});
+  VornCandidatePanel::readSettingsFrom(store);
+  const auto& window = VornCandidatePanel::shared();
+  const auto drawnSize = [&] {
+    window->update(response(2), Rect(100, 400, 2, 18), {}, {});
+    return layoutOf(window->panel())->find(bar_part::candidateText)[0]->node->font.size;
+  };
+  EXPECT_EQ(drawnSize(), 15);
+  EXPECT_EQ(store->config.get().candidate_font_size, -5);  // the stored value stays
+  EXPECT_GE(window->currentFrame().width(), 200);           // vertical, read from the file
+
+  struct Case {
+    double stored, drawn;
+  } cases[] = {{0, 15}, {1e300, 200}, {12.5, 12.5}, {30, 30}, {36, 36}};
+  for (const Case& c : cases) {
+    VornAppConfig config = store->config.get();
+    config.candidate_font_size = c.stored;
+    store->config.set(config);
+    EXPECT_EQ(drawnSize(), c.drawn) << c.stored;
+  }
+  store.reset();  // gone: the defaults
+  EXPECT_EQ(drawnSize(), 15);
 }
 
 TEST_F(PanelTest, ClicksInTheWindowReachTheCallbacksOfTheLastUpdate) {
