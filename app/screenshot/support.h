@@ -1,0 +1,17 @@
+// Small locale-free helpers of the screenshot tool: rounding to whole
+// numbers and trimming Unicode white space.
+#pragma once
+
+#include <string_view>
+
+namespace vorn::app {
+
+// Rounded half away from zero, saturated to the range of long long; NaN
+// gives 0.
+long long roundedToInteger(double value);
+
+// `text` without the white space and line breaks (Unicode White_Space, as
+// UTF-8) at either end. Text that is not valid UTF-8 at an end is kept.
+std::string_view trimmedWhiteSpace(std::string_view text);
+
+}  // namespace vorn::app
