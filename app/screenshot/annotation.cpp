@@ -159,7 +159,7 @@ void from_json(const nlohmann::json& j, ScreenshotColor& color) {
 // Marks
 
 Rect ScreenshotAnnotation::rect(Point from, Point to) {
-  return Rect(std::min(from.x, to.x), std::min(from.y, to.y), std::fabs(to.x - from.x), std::fabs(to.y - from.y));
+  return rectSpanning(from, to);
 }
 
 namespace {

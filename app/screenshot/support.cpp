@@ -17,6 +17,10 @@ long long roundedToInteger(double value) {
   return static_cast<long long>(r);
 }
 
+platform::Rect rectSpanning(platform::Point a, platform::Point b) {
+  return platform::Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y));
+}
+
 namespace {
 
 bool isWhiteSpace(char32_t c) {
