@@ -198,7 +198,11 @@ bool ScreenshotAnnotation::isRenderable() const {
   return false;
 }
 
-Rect ScreenshotAnnotation::boundingRect(const ScreenshotTextMeasurer& measure) const {
+ScreenshotTextAttributes ScreenshotAnnotation::textAttributes(const ScreenshotColor& color, double fontSize) {
+  return {ui::Font{fontSize, ui::FontWeight::semibold}, color.platformColor()};
+}
+
+Rect ScreenshotAnnotation::boundingRect(ui::TextMeasurer* measurer) const {
   if (points.empty()) return Rect::zero();
   switch (tool) {
     case ScreenshotTool::select:
@@ -212,8 +216,9 @@ Rect ScreenshotAnnotation::boundingRect(const ScreenshotTextMeasurer& measure) c
     case ScreenshotTool::mosaic:
       return grown(enclosing(points), annotation_geometry::mosaicBandWidth(lineWidth));
     case ScreenshotTool::text: {
-      if (!text || !measure) return Rect::zero();
-      const Size size = measure(*text, fontSize);
+      if (!text) return Rect::zero();
+      ui::TextMeasurer& measure = measurer != nullptr ? *measurer : ui::defaultTextMeasurer();
+      const Size size = measure.measure(*text, textAttributes(color, fontSize).font);
       return grown(Rect(points.front(), size), 4);
     }
   }

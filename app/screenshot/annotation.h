@@ -16,7 +16,9 @@
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "platform/color.h"
 #include "platform/geometry.h"
+#include "ui/text_measurer.h"
 
 namespace vorn::app {
 
@@ -80,6 +82,9 @@ struct ScreenshotColor {
   // The index of the first palette entry equal to `color`; 0 when none is.
   static int paletteIndex(const ScreenshotColor& color);
 
+  // The same colour for drawing.
+  constexpr platform::Color platformColor() const { return platform::Color{red, green, blue, alpha}; }
+
   friend bool operator==(const ScreenshotColor&, const ScreenshotColor&) = default;
 };
 
@@ -103,9 +108,12 @@ void from_json(const nlohmann::json& j, ScreenshotColor& color);
 // ---------------------------------------------------------------------------
 // Marks
 
-// Measures the size `text` takes in the semibold system font of `fontSize`
-// points (lines broken only at its line breaks).
-using ScreenshotTextMeasurer = std::function<platform::Size(std::string_view text, double fontSize)>;
+// How a text mark is measured and drawn: the semibold system font of
+// `fontSize` points in `color`.
+struct ScreenshotTextAttributes {
+  ui::Font font;
+  platform::Color color;
+};
 
 struct ScreenshotAnnotation {
   ScreenshotTool tool = ScreenshotTool::select;
@@ -119,8 +127,11 @@ struct ScreenshotAnnotation {
 
   // Whether the mark is worth keeping in the document.
   bool isRenderable() const;
-  // The area the mark can paint; text is measured with `measure`.
-  platform::Rect boundingRect(const ScreenshotTextMeasurer& measure) const;
+  // The area the mark can paint; text is measured by `measurer`, else by
+  // the ui kit's default measurer.
+  platform::Rect boundingRect(ui::TextMeasurer* measurer = nullptr) const;
+
+  static ScreenshotTextAttributes textAttributes(const ScreenshotColor& color, double fontSize);
 
   // The rectangle spanned by two points (origin at the smaller coordinates).
   static platform::Rect rect(platform::Point from, platform::Point to);

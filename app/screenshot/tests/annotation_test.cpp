@@ -120,9 +120,15 @@ ScreenshotAnnotation textMark(std::optional<std::string> text) {
   return a;
 }
 
-// 10 points per byte wide, 1.25 times the font size high.
-const ScreenshotTextMeasurer kMeasure = [](std::string_view text, double fontSize) {
-  return Size{10.0 * static_cast<double>(text.size()), 1.25 * fontSize};
+// Half the font size per ASCII character wide, 1.25 times the size high;
+// it fails the test unless asked for the semibold system font.
+struct SemiboldMeasurer : ui::TextMeasurer {
+  Size measure(std::string_view text, const ui::Font& font) override {
+    EXPECT_EQ(font.weight, ui::FontWeight::semibold);
+    EXPECT_EQ(font.design, ui::FontDesign::standard);
+    return fixed.measure(text, font);
+  }
+  ui::FixedTextMeasurer fixed;
 };
 
 TEST(ScreenshotAnnotation, RenderableMarks) {
@@ -151,6 +157,7 @@ TEST(ScreenshotAnnotation, RenderableMarks) {
 }
 
 TEST(ScreenshotAnnotation, BoundingRects) {
+  SemiboldMeasurer measurer;
   struct Case {
     ScreenshotAnnotation annotation;
     Rect expected;
@@ -165,18 +172,21 @@ TEST(ScreenshotAnnotation, BoundingRects) {
       {mark(ScreenshotTool::mosaic, {{10, 20}, {40, 20}}, 2), Rect(-8, 2, 66, 36)},
       {mark(ScreenshotTool::mosaic, {{10, 20}, {40, 20}}, 7), Rect(-32, -22, 114, 84)},
       // the untrimmed text at the first point, grown by 4
-      {textMark(" ab "), Rect(6, 16, 48, 28)},
+      {textMark(" ab "), Rect(6, 16, 40, 28)},
       {textMark(std::nullopt), Rect::zero()},
       {mark(ScreenshotTool::text, {}), Rect::zero()},
   };
   for (const Case& c : cases) {
-    const Rect r = c.annotation.boundingRect(kMeasure);
+    const Rect r = c.annotation.boundingRect(&measurer);
     EXPECT_EQ(r, c.expected) << rawValue(c.annotation.tool) << ": " << r.origin.x << ',' << r.origin.y << ' '
                              << r.size.width << 'x' << r.size.height;
   }
   ScreenshotAnnotation big = textMark("ab");
   big.fontSize = 32;
-  EXPECT_EQ(big.boundingRect(kMeasure), Rect(6, 16, 28, 48));
+  EXPECT_EQ(big.boundingRect(&measurer), Rect(6, 16, 40, 48));
+  // Without a measurer, the kit's default one (installed for the scope).
+  ui::ScopedTextMeasurer scope(measurer);
+  EXPECT_EQ(big.boundingRect(), Rect(6, 16, 40, 48));
 }
 
 TEST(ScreenshotAnnotation, EqualityComparesEveryField) {
