@@ -30,10 +30,32 @@ View View::frame(double minWidth, double maxWidth, HAlign alignment) const {
   return make(std::move(n));
 }
 
+View View::frame(Size size) const {
+  Node n = wrapper(Kind::frame, *this);
+  n.minWidth = size.width;
+  n.maxWidth = size.width;
+  n.height = size.height;
+  return make(std::move(n));
+}
+
 View View::background(RoundedRect shape, Fill fill) const {
   Node n = wrapper(Kind::background, *this);
   n.shape = shape;
   n.fill = fill;
+  return make(std::move(n));
+}
+
+View View::background(RoundedRect shape, Fill fill, Shadow shadow) const {
+  Node n = wrapper(Kind::background, *this);
+  n.shape = shape;
+  n.fill = fill;
+  n.shadow = shadow;
+  return make(std::move(n));
+}
+
+View View::help(std::string text) const {
+  Node n = *node_;
+  n.help = std::move(text);
   return make(std::move(n));
 }
 
