@@ -1,0 +1,31 @@
+#include "platform/headless/platform.h"
+
+#include "platform/posix/files.h"
+
+namespace vorn::app::platform {
+
+HeadlessPlatform HeadlessPlatform::make(const std::filesystem::path& root) {
+  HeadlessPlatform p;
+  p.clock = std::make_shared<HeadlessClock>();
+  p.mainLoop = std::make_shared<HeadlessMainLoop>(p.clock);
+  p.notificationCenter = std::make_shared<RecordingNotificationCenter>();
+  p.files = std::make_shared<PosixFiles>();
+  p.paths = std::make_shared<HeadlessPaths>(root);
+  p.bundle = std::make_shared<HeadlessBundle>();
+  p.process = std::make_shared<HeadlessProcess>();
+  return p;
+}
+
+Platform HeadlessPlatform::services() const {
+  Platform s;
+  s.mainLoop = mainLoop;
+  s.notificationCenter = notificationCenter;
+  s.files = files;
+  s.paths = paths;
+  s.clock = clock;
+  s.bundle = bundle;
+  s.process = process;
+  return s;
+}
+
+}  // namespace vorn::app::platform

@@ -1,0 +1,46 @@
+// The whole headless platform in one piece: virtual time, recording
+// notifications, an in-memory bundle and process, and the real files over
+// folders below a root the test chooses.
+#pragma once
+
+#include <filesystem>
+#include <memory>
+
+#include "platform/files.h"
+#include "platform/headless/bundle.h"
+#include "platform/headless/clock.h"
+#include "platform/headless/main_loop.h"
+#include "platform/headless/notification_center.h"
+#include "platform/headless/paths.h"
+#include "platform/headless/process.h"
+#include "platform/registry.h"
+
+namespace vorn::app::platform {
+
+struct HeadlessPlatform {
+  std::shared_ptr<HeadlessClock> clock;
+  std::shared_ptr<HeadlessMainLoop> mainLoop;
+  std::shared_ptr<RecordingNotificationCenter> notificationCenter;
+  std::shared_ptr<Files> files;
+  std::shared_ptr<HeadlessPaths> paths;
+  std::shared_ptr<HeadlessBundle> bundle;
+  std::shared_ptr<HeadlessProcess> process;
+
+  // Fresh pieces; the folders (see HeadlessPaths) lie below `root`.
+  static HeadlessPlatform make(const std::filesystem::path& root);
+  // The registry's view of these pieces.
+  Platform services() const;
+};
+
+// Installs a fresh headless platform for the lifetime of the scope and
+// restores the previous one afterwards.
+class ScopedHeadlessPlatform : public HeadlessPlatform {
+ public:
+  explicit ScopedHeadlessPlatform(const std::filesystem::path& root)
+      : HeadlessPlatform(make(root)), scope_(services()) {}
+
+ private:
+  ScopedPlatform scope_;
+};
+
+}  // namespace vorn::app::platform

@@ -1,0 +1,139 @@
+#include "platform/posix/files.h"
+
+#include <fcntl.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+
+namespace vorn::app::platform {
+
+namespace {
+
+std::error_code lastError() { return std::error_code(errno, std::generic_category()); }
+
+// Closes the descriptor when it goes out of scope.
+struct Fd {
+  int fd = -1;
+  ~Fd() {
+    if (fd >= 0) ::close(fd);
+  }
+  std::error_code close() {
+    const int f = fd;
+    fd = -1;
+    if (f >= 0 && ::close(f) != 0) return lastError();
+    return {};
+  }
+};
+
+std::error_code writeAll(int fd, std::string_view data) {
+  while (!data.empty()) {
+    const ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return lastError();
+    }
+    data.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+std::error_code fsyncRetrying(int fd) {
+  while (::fsync(fd) != 0) {
+    if (errno != EINTR) return lastError();
+  }
+  return {};
+}
+
+std::error_code syncDirectory(const std::filesystem::path& dir) {
+  Fd f;
+  f.fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (f.fd < 0) return lastError();
+  std::error_code ec = fsyncRetrying(f.fd);
+  // Some file systems cannot sync a directory; the rename still stands.
+  if (ec == std::errc::invalid_argument) ec.clear();
+  return ec;
+}
+
+}  // namespace
+
+bool PosixFiles::exists(const std::filesystem::path& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool PosixFiles::isDirectory(const std::filesystem::path& path) {
+  struct stat st;
+  return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+std::error_code PosixFiles::readFile(const std::filesystem::path& path, std::string& out) {
+  out.clear();
+  Fd f;
+  do {
+    f.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  } while (f.fd < 0 && errno == EINTR);
+  if (f.fd < 0) return lastError();
+  struct stat st;
+  if (::fstat(f.fd, &st) != 0) return lastError();
+  if (S_ISDIR(st.st_mode)) return std::make_error_code(std::errc::is_a_directory);
+  if (S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+  char buf[65536];
+  for (;;) {
+    const ssize_t n = ::read(f.fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      std::error_code ec = lastError();
+      out.clear();
+      return ec;
+    }
+    if (n == 0) break;
+    out.append(buf, static_cast<std::size_t>(n));
+  }
+  return f.close();
+}
+
+std::error_code PosixFiles::writeFileAtomically(const std::filesystem::path& path, std::string_view data) {
+  if (path.filename().empty()) return std::make_error_code(std::errc::invalid_argument);
+  const std::filesystem::path dir = path.parent_path();
+  std::string tmpl = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
+  Fd f;
+  f.fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+  if (f.fd < 0) return lastError();
+
+  mode_t mode = 0644;
+  struct stat st;
+  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
+
+  std::error_code ec;
+  if (::fchmod(f.fd, mode) != 0) ec = lastError();
+  if (!ec) ec = writeAll(f.fd, data);
+  if (!ec) ec = fsyncRetrying(f.fd);
+  const std::error_code closeEc = f.close();
+  if (!ec) ec = closeEc;
+  if (!ec && ::rename(tmpl.c_str(), path.c_str()) != 0) ec = lastError();
+  if (ec) {
+    ::unlink(tmpl.c_str());
+    return ec;
+  }
+  // The new content is in place; a failed directory sync only makes the
+  // rename less durable, so it is not reported as a failed write.
+  (void)syncDirectory(dir);
+  return {};
+}
+
+std::error_code PosixFiles::createDirectories(const std::filesystem::path& path) {
+  std::error_code ec;
+  std::filesystem::create_directories(path, ec);
+  if (ec) return ec;
+  if (!isDirectory(path)) return std::make_error_code(std::errc::not_a_directory);
+  return {};
+}
+
+std::error_code PosixFiles::removeItem(const std::filesystem::path& path) {
+  if (::remove(path.c_str()) != 0) return lastError();
+  return {};
+}
+
+}  // namespace vorn::app::platform

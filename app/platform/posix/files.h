@@ -1,0 +1,21 @@
+// The real file system through POSIX calls.
+#pragma once
+
+#include "platform/files.h"
+
+namespace vorn::app::platform {
+
+class PosixFiles : public Files {
+ public:
+  bool exists(const std::filesystem::path& path) override;
+  bool isDirectory(const std::filesystem::path& path) override;
+  std::error_code readFile(const std::filesystem::path& path, std::string& out) override;
+  // The temporary file is a fresh unique name beside `path`; it is synced
+  // before the rename and the folder after it. A new file gets mode 0644,
+  // a replaced one keeps the old file's mode.
+  std::error_code writeFileAtomically(const std::filesystem::path& path, std::string_view data) override;
+  std::error_code createDirectories(const std::filesystem::path& path) override;
+  std::error_code removeItem(const std::filesystem::path& path) override;
+};
+
+}  // namespace vorn::app::platform

@@ -1,0 +1,64 @@
+// The one registry of platform services. Each slot holds the installed
+// implementation of one interface: the real ones in the application, the
+// headless ones in tests. Code reaches a service through the accessor of
+// its slot (files(), mainLoop(), ...), which stops the process with a
+// message when nothing is installed there: a missing service is a wiring
+// fault, not a condition to handle.
+//
+// To add a service: declare its interface in a header of its own, add a
+// slot below, and an accessor with VORN_PLATFORM_SLOT in registry.cpp.
+#pragma once
+
+#include <memory>
+
+namespace vorn::app::platform {
+
+class MainLoop;
+class NotificationCenter;
+class Files;
+class Paths;
+class Clock;
+class Bundle;
+class Process;
+
+struct Platform {
+  std::shared_ptr<MainLoop> mainLoop;
+  std::shared_ptr<NotificationCenter> notificationCenter;
+  std::shared_ptr<Files> files;
+  std::shared_ptr<Paths> paths;
+  std::shared_ptr<Clock> clock;
+  std::shared_ptr<Bundle> bundle;
+  std::shared_ptr<Process> process;
+};
+
+// The installed services. Slots may be empty; fill single slots through
+// this reference, or all of them with install().
+Platform& installed();
+// Replaces every slot.
+void install(Platform platform);
+// Empties every slot.
+void reset();
+
+// Installs `platform` for the lifetime of the scope and puts back what was
+// installed before when it ends. For tests.
+class ScopedPlatform {
+ public:
+  explicit ScopedPlatform(Platform platform) : saved_(installed()) { install(std::move(platform)); }
+  ~ScopedPlatform() { install(std::move(saved_)); }
+  ScopedPlatform(const ScopedPlatform&) = delete;
+  ScopedPlatform& operator=(const ScopedPlatform&) = delete;
+
+ private:
+  Platform saved_;
+};
+
+// Checked access to one slot.
+MainLoop& mainLoop();
+NotificationCenter& notificationCenter();
+Files& files();
+Paths& paths();
+Clock& clock();
+Bundle& bundle();
+Process& process();
+
+}  // namespace vorn::app::platform
