@@ -4,6 +4,7 @@
 #include <cmath>
 #include <nlohmann/json.hpp>
 
+#include "platform/unicode_text.h"
 #include "screenshot/support.h"
 
 namespace vorn::app {
@@ -104,7 +105,7 @@ std::size_t codePointOffset(std::string_view s, std::size_t n) {
 }  // namespace
 
 ScreenshotColor::ScreenshotColor(std::string_view hex) {
-  std::string_view s = trimmedWhiteSpace(hex);
+  std::string_view s = platform::text::trimWhitespaceAndLineBreaks(hex);
   if (!s.empty() && s.front() == '#') s.remove_prefix(1);
   double a = 1;
   if (codePointCount(s) == 8) {
@@ -193,7 +194,7 @@ bool ScreenshotAnnotation::isRenderable() const {
     case ScreenshotTool::mosaic:
       return points.size() >= 2;
     case ScreenshotTool::text:
-      return !trimmedWhiteSpace(text.value_or(std::string())).empty();
+      return !platform::text::trimWhitespaceAndLineBreaks(text.value_or(std::string())).empty();
   }
   return false;
 }

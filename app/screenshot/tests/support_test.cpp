@@ -19,20 +19,9 @@ TEST(ScreenshotSupport, RoundsHalvesAwayFromZeroAndSaturates) {
   for (const Case& c : cases) EXPECT_EQ(roundedToInteger(c.value), c.expected) << c.value;
 }
 
-TEST(ScreenshotSupport, TrimsUnicodeWhiteSpaceOnly) {
-  struct Case {
-    const char* text;
-    const char* expected;
-  } cases[] = {
-      {" \t\r\n a b \v\f", "a b"},
-      {"\xC2\xA0x\xE2\x80\xA8\xE3\x80\x80", "x"},  // no-break space, line separator, ideographic space
-      {"\xE2\x80\x8Bx", "\xE2\x80\x8Bx"},          // zero width space is not white space
-      {"x \xE3\x80", "x \xE3\x80"},                // a cut sequence stays
-      {"\xC0\xA0x", "\xC0\xA0x"},                  // an overlong space stays
-      {"   ", ""},
-      {"", ""},
-  };
-  for (const Case& c : cases) EXPECT_EQ(trimmedWhiteSpace(c.text), c.expected) << c.text;
+TEST(ScreenshotSupport, RectSpanningTwoPoints) {
+  EXPECT_EQ(rectSpanning({50, 10}, {20, 40}), platform::Rect(20, 10, 30, 30));
+  EXPECT_EQ(rectSpanning({5, 5}, {5, 5}).size, (platform::Size{0, 0}));
 }
 
 }  // namespace
