@@ -94,7 +94,8 @@ ScreenshotSelection ScreenshotSelection::resized(ScreenshotHandle handle, Point 
 }
 
 std::string ScreenshotSelection::sizeLabel() const {
-  return std::to_string(roundedToInteger(rect.width())) + " \xC3\x97 " + std::to_string(roundedToInteger(rect.height()));
+  return std::to_string(roundedToInteger(rect.width())) + " \xC3\x97 " +
+         std::to_string(roundedToInteger(rect.height()));
 }
 
 }  // namespace vorn::app

@@ -18,7 +18,8 @@ Image numbered(int width, int height, int padding = 0) {
   std::vector<std::uint8_t> bytes(static_cast<std::size_t>(stride) * static_cast<std::size_t>(height), 0xEE);
   for (int y = 0; y < height; ++y) {
     for (int x = 0; x < width; ++x) {
-      const std::uint32_t v = 0xFF000000u | (static_cast<std::uint32_t>(y & 0xFF) << 16) | static_cast<std::uint32_t>(x);
+      const std::uint32_t v =
+          0xFF000000u | (static_cast<std::uint32_t>(y & 0xFF) << 16) | static_cast<std::uint32_t>(x);
       std::memcpy(bytes.data() + static_cast<std::size_t>(y) * stride + static_cast<std::size_t>(x) * 4, &v, 4);
     }
   }

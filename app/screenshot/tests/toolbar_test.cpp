@@ -80,7 +80,8 @@ TEST_F(ToolbarTest, ElementsInOrderWithTheirFramesAndTooltips) {
   };
   std::vector<Expected> expected;
   for (ScreenshotTool t : kAllScreenshotTools) {
-    expected.push_back({"tool." + std::string(rawValue(t)), 26, std::string(displayName(t)), std::string(symbolName(t))});
+    expected.push_back(
+        {"tool." + std::string(rawValue(t)), 26, std::string(displayName(t)), std::string(symbolName(t))});
   }
   expected.push_back({"separator", 7, "", ""});
   for (int i = 0; i < 8; ++i) expected.push_back({"color." + std::to_string(i), 20, "标注颜色", ""});
@@ -253,7 +254,9 @@ TEST_F(ToolbarTest, DrawsTheBar) {
   ui::draw(toolbar->layout(), surface.cr());
   cairo_surface_write_to_png(surface.surface(), VORN_BINARY_DIR "/screenshot_toolbar.png");
 
-  const auto at = [&](Point p) { return surface.pixel(margin + static_cast<int>(p.x), margin + static_cast<int>(p.y)); };
+  const auto at = [&](Point p) {
+    return surface.pixel(margin + static_cast<int>(p.x), margin + static_cast<int>(p.y));
+  };
   const auto near = [](Color a, Color b) { return testing::TestSurface::near(a, b, 0.02); };
   // The bar's grey over the light backdrop, in the padding.
   const Color bar = at(Point{4, 18});
