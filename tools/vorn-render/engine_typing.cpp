@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <memory>
 
+#include "bridge/key_event_filling.h"
 #include "vorn_engine.h"
 
 namespace vorn::render {
@@ -37,31 +38,6 @@ struct SessionFree {
   void operator()(VornSession* s) const { vorn_session_free(s); }
 };
 
-app::IMEngineResponse toResponse(const VornKeyResult& k) {
-  app::IMEngineResponse r;
-  r.consumed = k.consumed != 0;
-  if (k.has_commit != 0 && k.commit_text != nullptr) r.commitText = k.commit_text;
-  r.preeditText = k.preedit_text != nullptr ? k.preedit_text : "";
-  r.preeditCaretUTF16 = k.preedit_caret_utf16;
-  if (k.candidates != nullptr) {
-    for (std::uint32_t i = 0; i < k.candidate_count; ++i) {
-      const VornCandidatePair& p = k.candidates[i];
-      r.candidates.push_back(app::CandidateItem{static_cast<std::int64_t>(i), p.text != nullptr ? p.text : "",
-                                                p.comment != nullptr ? p.comment : ""});
-    }
-  }
-  r.highlightedIndex = k.highlighted_index;
-  r.pageIndex = k.page_index;
-  r.totalPages = k.total_pages;
-  r.hasPrevPage = k.has_prev_page != 0;
-  r.hasNextPage = k.has_next_page != 0;
-  r.isChineseMode = k.ascii_mode == 0;
-  r.isChinesePunct = k.english_punct == 0;
-  r.isTraditional = k.traditional == 1;
-  if (k.hud_badge != nullptr) r.hudBadge = k.hud_badge;
-  return r;
-}
-
 }  // namespace
 
 std::optional<app::IMEngineResponse> typeIntoEngine(const TypingRequest& request, std::string& error) {
@@ -91,11 +67,11 @@ std::optional<app::IMEngineResponse> typeIntoEngine(const TypingRequest& request
     event.key_code = VORN_KEY_CHAR;
     event.character = static_cast<unsigned char>(c);
     std::memset(&result, 0, sizeof result);
-    if (vorn_session_process_key(session.get(), &event, &result)) last = toResponse(result);
+    if (vorn_session_process_key(session.get(), &event, &result)) last = app::convertKeyResult(result);
   }
   for (int i = 0; i < request.nextPages; ++i) {
     std::memset(&result, 0, sizeof result);
-    if (vorn_session_step_page(session.get(), true, &result)) last = toResponse(result);
+    if (vorn_session_step_page(session.get(), true, &result)) last = app::convertKeyResult(result);
   }
   if (!last) error = "the engine answered no key";
   return last;
