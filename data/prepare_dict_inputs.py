@@ -27,8 +27,11 @@ is given; every source can also be named explicitly.
 
 import argparse
 import glob
+import gzip
+import html
 import math
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -545,6 +548,212 @@ def model_pairs(sources, words, word_ids, punct_ids, prune, min_weight, stats):
 
 
 # ---------------------------------------------------------------------------
+# Documentation corpus: word pairs counted in Simplified-Chinese Debian
+# documentation, segmented with the word lists themselves.
+
+# (package, page globs under the unpacked package, page kind)
+CORPUS_PACKAGES = [
+    ("manpages-zh", ["usr/share/man/zh_CN/man*/*.gz"], "man"),
+    ("debian-reference-zh-cn", ["usr/share/debian-reference/*.zh-cn.html"], "html"),
+    ("maint-guide-zh-cn", ["usr/share/doc/maint-guide-zh-cn/html/*.zh-cn.html"], "html"),
+    ("debian-faq-zh-cn", ["usr/share/doc/debian/FAQ/zh-cn/*.zh-cn.html"], "html"),
+    # the package also holds the previous release's manual, mostly the same text
+    ("debian-edu-doc-zh-cn",
+     ["usr/share/doc/debian-edu-doc-zh-cn/debian-edu-bookworm-manual.html"], "html"),
+]
+DEVSET_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "devset")
+MAX_WORD_CHARS = 8  # the longest word the segmenter tries
+
+_HAN_RUN = re.compile("[\u4e00-\u9fff]+")
+# A line break between two Han characters is only the source's wrapping.
+_HAN_WRAP = re.compile("(?<=[\u4e00-\u9fff])[ \t]*\r?\n[ \t]*(?=[\u4e00-\u9fff])")
+_HTML_DROP = re.compile(r"<!--.*?-->|<(script|style|head)\b.*?</\1\s*>", re.DOTALL | re.IGNORECASE)
+_HTML_TAG = re.compile(r"<[^>]*>")
+_MAN_ESCAPE = re.compile(r"\\(f[BIRP1-4]|f\(..|f\[[^]]*\]|s[-+]?\d|\(..|\*.|[-&e ])")
+
+
+def fetch_corpus(corpus_dir, no_install):
+    """Downloads (apt-get download, when absent) and unpacks (dpkg-deb -x) the
+    documentation packages into corpus_dir; nothing is installed. Returns
+    [(package, version, unpacked directory)]."""
+    os.makedirs(corpus_dir, exist_ok=True)
+    found = []
+    for package, _, _ in CORPUS_PACKAGES:
+        debs = sorted(glob.glob(os.path.join(corpus_dir, package + "_*.deb")))
+        if not debs:
+            if no_install:
+                raise PrepareError("corpus package %s not downloaded in %s" % (package, corpus_dir))
+            r = subprocess.run(["apt-get", "download", "-qq", package], cwd=corpus_dir,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+            if r.returncode != 0:
+                subprocess.run(["apt-get", "update", "-qq"], check=False,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                r = subprocess.run(["apt-get", "download", "-qq", package], cwd=corpus_dir,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+            debs = sorted(glob.glob(os.path.join(corpus_dir, package + "_*.deb")))
+            if r.returncode != 0 or not debs:
+                raise PrepareError("apt-get download %s failed: %s" % (package, r.stderr.strip()))
+        deb = debs[-1]
+        version = os.path.basename(deb)[len(package) + 1:].rsplit("_", 1)[0]
+        unpacked = os.path.join(corpus_dir, package)
+        if not os.path.isdir(unpacked) or os.path.getmtime(unpacked) < os.path.getmtime(deb):
+            # unpacked beside, then renamed: a folder that exists is complete
+            tmp = "%s.tmp%d" % (unpacked, os.getpid())
+            shutil.rmtree(tmp, ignore_errors=True)
+            r = subprocess.run(["dpkg-deb", "-x", deb, tmp],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+            if r.returncode != 0:
+                shutil.rmtree(tmp, ignore_errors=True)
+                raise PrepareError("dpkg-deb -x %s failed: %s" % (deb, r.stderr.strip()))
+            shutil.rmtree(unpacked, ignore_errors=True)
+            os.replace(tmp, unpacked)
+        found.append((package, version, unpacked))
+    return found
+
+
+def page_text(path, kind):
+    if kind == "man":
+        with gzip.open(path, "rb") as f:
+            text = f.read().decode("utf-8", "replace")
+        lines = []
+        for line in text.split("\n"):
+            if line.startswith(".\\\"") or line.startswith("'\\\""):
+                continue  # comment
+            if line.startswith("."):
+                line = line.partition(" ")[2]  # a macro's arguments stay
+            lines.append(_MAN_ESCAPE.sub(" ", line))
+        return "\n".join(lines)
+    with open(path, encoding="utf-8", errors="replace") as f:
+        text = f.read()
+    return html.unescape(_HTML_TAG.sub("\n", _HTML_DROP.sub("\n", text)))
+
+
+def devset_clauses():
+    """The clauses of the development sets: never counted."""
+    clauses = set()
+    for path in sorted(glob.glob(os.path.join(DEVSET_DIR, "*.tsv"))):
+        with open(path, encoding="utf-8") as f:
+            for line in f:
+                clause = line.split("\t", 1)[0].strip()
+                if clause:
+                    clauses.add(clause)
+    return clauses
+
+
+def corpus_runs(packages, stats):
+    """The Han runs of every page, in a fixed order, less those that equal or
+    contain a development-set clause."""
+    held_out = devset_clauses()
+    long_held = sorted((c for c in held_out if len(c) >= 6), key=lambda c: (-len(c), c))
+    held_re = re.compile("|".join(map(re.escape, long_held))) if long_held else None
+    runs = []
+    dropped = chars = 0
+    for package, _, root in packages:
+        patterns = next(p for name, p, _ in CORPUS_PACKAGES if name == package)
+        kind = next(k for name, _, k in CORPUS_PACKAGES if name == package)
+        for pattern in patterns:
+            for path in sorted(glob.glob(os.path.join(root, pattern))):
+                text = _HAN_WRAP.sub("", page_text(path, kind))
+                for run in _HAN_RUN.findall(text):
+                    if run in held_out or (held_re and held_re.search(run)):
+                        dropped += 1
+                        continue
+                    runs.append(run)
+                    chars += len(run)
+    stats["corpus Han runs"] = len(runs)
+    stats["corpus Han characters"] = chars
+    stats["corpus runs dropped: development-set clause"] = dropped
+    return runs
+
+
+def segment(run, logp, unknown):
+    """Most probable split of a Han run into words of the lists (a character
+    of no list is a word of its own at the `unknown` cost)."""
+    n = len(run)
+    best = [0.0] + [-math.inf] * n
+    back = [0] * (n + 1)
+    for i in range(1, n + 1):
+        for j in range(max(0, i - MAX_WORD_CHARS), i):
+            lp = logp.get(run[j:i])
+            if lp is None:
+                if i - j != 1:
+                    continue
+                lp = unknown
+            score = best[j] + lp
+            if score > best[i]:
+                best[i] = score
+                back[i] = j
+    words = []
+    i = n
+    while i > 0:
+        words.append(run[back[i]:i])
+        i = back[i]
+    words.reverse()
+    return words
+
+
+def corpus_pairs(runs, word_freq, known_pairs, min_weight, stats):
+    """Pair rows counted in the runs: for c(a,b) >= 2, w = 256 x ln(P(b|a) / P(b))
+    with P(b|a) = (c(a,b) - 0.5) / c(a) and P(b) = c(b) / N. Pairs in
+    `known_pairs` (the model's) keep their weight and are not returned. Also
+    returns the words' counts."""
+    total = sum(word_freq.values())
+    logp = {w: math.log(f / total) for w, f in word_freq.items() if f > 0}
+    unknown = math.log(0.5 / total)
+    unigrams = {}
+    pairs = {}
+    for run in runs:
+        words = segment(run, logp, unknown)
+        for k, w in enumerate(words):
+            unigrams[w] = unigrams.get(w, 0) + 1
+            if k:
+                key = (words[k - 1], w)
+                pairs[key] = pairs.get(key, 0) + 1
+    n = sum(unigrams.values())
+    rows = []
+    weak = known = 0
+    for (a, b), c in pairs.items():
+        if c < 2 or a not in word_freq or b not in word_freq:
+            continue
+        if (a, b) in known_pairs:
+            known += 1
+            continue
+        w = round_half_away(256.0 * math.log(((c - 0.5) / unigrams[a]) / (unigrams[b] / n)))
+        if abs(w) < min_weight:
+            weak += 1
+            continue
+        rows.append((a, b, w))
+    stats["corpus words"] = n
+    stats["corpus pairs seen twice or more"] = sum(1 for c in pairs.values() if c >= 2)
+    stats["corpus pairs already in the model"] = known
+    stats["corpus pairs dropped: |w| below minimum"] = weak
+    stats["corpus pair rows"] = len(rows)
+    return rows, unigrams
+
+
+def raise_corpus_words(entries, extra, word_freq, counts, factor, stats):
+    """Adds the documentation's use of a word to its frequency: a word seen
+    c >= 2 times gains factor x scale x c, shared
+    among its readings in proportion to their frequencies, where scale is the
+    median frequency / count over the words seen at least 5 times (the lists'
+    units per counted use)."""
+    ratios = sorted(word_freq[t] / c for t, c in counts.items()
+                    if c >= 5 and len(t) > 1 and word_freq.get(t, 0) > 0)
+    if not ratios:
+        return
+    scale = ratios[len(ratios) // 2]
+    raised = 0
+    for rows in (entries, extra):
+        for (text, syl), weight in rows.items():
+            c = counts.get(text, 0)
+            if c >= 2 and word_freq.get(text, 0) > 0:
+                rows[(text, syl)] = weight + factor * scale * c * weight / word_freq[text]
+                raised += 1
+    stats["corpus word frequency scale"] = "%.4g" % scale
+    stats["corpus words raised"] = raised
+
+
+# ---------------------------------------------------------------------------
 # Building the outputs
 
 def format_syllables(syl):
@@ -651,6 +860,19 @@ def build(args):
     before = len(bigram_rows)
     bigram_rows = [r for r in bigram_rows
                    if (r[0] == "^" or r[0] in final_words) and (r[1] == "$" or r[1] in final_words)]
+    if args.corpus:
+        word_freq = {}
+        for (text, _), weight in list(entries.items()) + list(extra.items()):
+            word_freq[text] = word_freq.get(text, 0.0) + weight
+        packages = fetch_corpus(args.corpus_dir or os.path.join(args.out_dir, "corpus"),
+                                args.no_install)
+        stats["corpus packages"] = ", ".join("%s %s" % (p, v) for p, v, _ in packages)
+        known = {(a, b) for a, b, _ in bigram_rows}
+        rows, counts = corpus_pairs(corpus_runs(packages, stats), word_freq, known,
+                                    args.min_weight, stats)
+        bigram_rows.extend(rows)
+        if args.corpus_freq > 0:
+            raise_corpus_words(entries, extra, word_freq, counts, args.corpus_freq, stats)
     bigram_rows.sort(key=lambda r: (r[0], r[1]))
     stats["bigrams dropped: not a word of the lists"] += before - len(bigram_rows)
     stats["bigrams rows"] = len(bigram_rows)
@@ -832,6 +1054,15 @@ def main(argv=None):
                              "default 3e-8)")
     parser.add_argument("--min-weight", type=int, default=32,
                         help="keep bigram weights with |w| at least this (default 32)")
+    parser.add_argument("--no-corpus", dest="corpus", action="store_false",
+                        help="leave out the word pairs and frequencies counted in Debian's "
+                             "Chinese documentation")
+    parser.add_argument("--corpus-freq", type=float, default=1.0,
+                        help="raise words by this many times their documentation use "
+                             "(default 1; 0: off)")
+    parser.add_argument("--corpus-dir",
+                        help="where the documentation packages are downloaded and unpacked "
+                             "(default: OUT_DIR/corpus)")
     parser.add_argument("--check", action="store_true",
                         help="re-read the written files and verify their invariants")
     parser.add_argument("--no-install", action="store_true",
@@ -855,7 +1086,7 @@ def main(argv=None):
     versions = package_versions(["rime-data-pinyin-simp", "sunpinyin-data", "libopencc1.1"])
     log("sources: " + ", ".join("%s %s" % kv for kv in versions.items()))
     width = max(len(k) for k in stats)
-    order = ["rime", "entries", "pydict", "extra", "model", "bigrams", "s2t", "seconds"]
+    order = ["rime", "entries", "pydict", "extra", "model", "corpus", "bigrams", "s2t", "seconds"]
     for key, value in sorted(stats.items(),
                              key=lambda kv: next((i for i, p in enumerate(order)
                                                   if kv[0].startswith(p)), len(order))):
