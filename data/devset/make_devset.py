@@ -83,6 +83,7 @@ READING_FIXES = {
     "选择": "xuan ze",          # in 选择菜单 pinyin-pro reads 择菜 as zhai cai
     "命令行": "ming ling hang",  # command line; pinyin-pro gives xing
     "重命名": "chong ming ming",  # rename; pinyin-pro gives zhong
+    "粘贴": "zhan tie",          # paste; pinyin-pro gives nian
 }
 
 # Misspellings in the translation (帮组 for 帮助, 虑镜 for 滤镜, 杨红 for 洋红):
