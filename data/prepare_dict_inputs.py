@@ -547,6 +547,53 @@ def model_pairs(sources, words, word_ids, punct_ids, prune, min_weight, stats):
     return rows, unigram
 
 
+def model_context_rows(sources, words, word_ids, unigram, pair_weight, prune, min_weight, stats):
+    """Two-word context rows ("2:a|b", c, w) from the model's trigrams, for the
+    contexts the decoder forms (a and b of at most 2 characters each, 4
+    together, a not the start): w = round(256 x ln(P(c|a,b) / P(c))) less
+    the weight already stored for (b, c), so that the decoder's sum of the
+    two is the trigram's. Kept when P(a) x P(c|a,b) >= prune and |w| >=
+    min_weight."""
+    rows = []
+    pruned = weak = 0
+    reader = ModelReader(sources.tslminfo, sources.lm)
+    finished = False
+    try:
+        for order, line in reader.sections():
+            if order != 3 or line is None:
+                continue
+            f = line.split()
+            if len(f) < 4:
+                continue
+            a, b, c = int(f[0]), int(f[1]), int(f[2])
+            if a == 0 or a not in word_ids or b not in word_ids or c not in word_ids:
+                continue
+            ta, tb, tc = words[a], words[b], words[c]
+            if len(ta) > 2 or len(tb) > 2 or len(ta) + len(tb) > 4:
+                continue
+            p = float(f[3])
+            pc = unigram.get(c, 0.0)
+            if not (0.0 < p <= 1.0 and pc > 0.0):
+                continue
+            if unigram.get(a, 0.0) * p < prune:
+                pruned += 1
+                continue
+            w = round_half_away(256.0 * math.log(p / pc)) - pair_weight.get((tb, tc), 0)
+            if abs(w) < min_weight:
+                weak += 1
+                continue
+            rows.append(("2:%s|%s" % (ta, tb), tc, w))
+        finished = True
+    except (ValueError, IndexError) as e:
+        raise PrepareError("malformed trigram line in the dump of %s: %s" % (sources.lm, e))
+    finally:
+        reader.close(finished)
+    stats["context rows: P(a) x P(c|a,b) below threshold"] = pruned
+    stats["context rows: |w| below minimum"] = weak
+    stats["context rows"] = len(rows)
+    return rows
+
+
 # ---------------------------------------------------------------------------
 # Documentation corpus: word pairs counted in Simplified-Chinese Debian
 # documentation, segmented with the word lists themselves.
@@ -860,6 +907,7 @@ def build(args):
     before = len(bigram_rows)
     bigram_rows = [r for r in bigram_rows
                    if (r[0] == "^" or r[0] in final_words) and (r[1] == "$" or r[1] in final_words)]
+    stats["bigrams dropped: not a word of the lists"] += before - len(bigram_rows)
     if args.corpus:
         word_freq = {}
         for (text, _), weight in list(entries.items()) + list(extra.items()):
@@ -873,8 +921,13 @@ def build(args):
         bigram_rows.extend(rows)
         if args.corpus_freq > 0:
             raise_corpus_words(entries, extra, word_freq, counts, args.corpus_freq, stats)
+    if args.context_prune is not None:
+        weights = {(a, b): w for a, b, w in bigram_rows}
+        rows = model_context_rows(sources, words, word_ids & {word_index[t] for t in final_words
+                                                               if t in word_index},
+                                  unigram, weights, args.context_prune, args.min_weight, stats)
+        bigram_rows.extend(rows)
     bigram_rows.sort(key=lambda r: (r[0], r[1]))
-    stats["bigrams dropped: not a word of the lists"] += before - len(bigram_rows)
     stats["bigrams rows"] = len(bigram_rows)
     stats["bigrams rows: ^ (start of input)"] = sum(1 for r in bigram_rows if r[0] == "^")
     stats["bigrams rows: $ (end of input)"] = sum(1 for r in bigram_rows if r[1] == "$")
@@ -987,7 +1040,11 @@ def check_outputs(out_dir, min_weight, trad_only_source):
             continue
         if w == 0 or abs(w) < min_weight or not -16384 <= w <= 32767:
             problem("bigrams.tsv: weight out of range: %r" % line)
-        if prev != "^" and prev not in words:
+        context = prev[2:].split("|") if prev.startswith("2:") else None
+        if context is not None:
+            if len(context) != 2 or not all(t in words for t in context):
+                problem("bigrams.tsv: bad two-word context: %r" % line)
+        elif prev != "^" and prev not in words:
             problem("bigrams.tsv: unknown previous word: %r" % line)
         if curr != "$" and curr not in words:
             problem("bigrams.tsv: unknown current word: %r" % line)
@@ -1054,6 +1111,9 @@ def main(argv=None):
                              "default 3e-8)")
     parser.add_argument("--min-weight", type=int, default=32,
                         help="keep bigram weights with |w| at least this (default 32)")
+    parser.add_argument("--context-prune", type=float,
+                        help="add two-word context rows (\"2:a|b\") from the model's trigrams "
+                             "with P(a) x P(c|a,b) at least this (default: none)")
     parser.add_argument("--no-corpus", dest="corpus", action="store_false",
                         help="leave out the word pairs and frequencies counted in Debian's "
                              "Chinese documentation")
