@@ -643,8 +643,17 @@ def fetch_corpus(corpus_dir, no_install):
         deb = debs[-1]
         version = os.path.basename(deb)[len(package) + 1:].rsplit("_", 1)[0]
         unpacked = os.path.join(corpus_dir, package)
-        if not os.path.isdir(unpacked) or os.path.getmtime(unpacked) < os.path.getmtime(deb):
-            # unpacked beside, then renamed: a folder that exists is complete
+        stamp = os.path.join(unpacked, ".unpacked-from")
+
+        def unpacked_already():
+            try:
+                with open(stamp, encoding="utf-8") as f:
+                    return f.read() == os.path.basename(deb)
+            except OSError:
+                return False
+
+        if not unpacked_already():
+            # unpacked beside, stamped, then renamed: a stamped folder is complete
             tmp = "%s.tmp%d" % (unpacked, os.getpid())
             shutil.rmtree(tmp, ignore_errors=True)
             r = subprocess.run(["dpkg-deb", "-x", deb, tmp],
@@ -652,8 +661,15 @@ def fetch_corpus(corpus_dir, no_install):
             if r.returncode != 0:
                 shutil.rmtree(tmp, ignore_errors=True)
                 raise PrepareError("dpkg-deb -x %s failed: %s" % (deb, r.stderr.strip()))
+            with open(os.path.join(tmp, ".unpacked-from"), "w", encoding="utf-8") as f:
+                f.write(os.path.basename(deb))
             shutil.rmtree(unpacked, ignore_errors=True)
-            os.replace(tmp, unpacked)
+            try:
+                os.replace(tmp, unpacked)
+            except OSError:
+                shutil.rmtree(tmp, ignore_errors=True)
+                if not unpacked_already():  # another run unpacked it meanwhile
+                    raise
         found.append((package, version, unpacked))
     return found
 
@@ -1117,9 +1133,9 @@ def main(argv=None):
     parser.add_argument("--no-corpus", dest="corpus", action="store_false",
                         help="leave out the word pairs and frequencies counted in Debian's "
                              "Chinese documentation")
-    parser.add_argument("--corpus-freq", type=float, default=1.0,
+    parser.add_argument("--corpus-freq", type=float, default=2.0,
                         help="raise words by this many times their documentation use "
-                             "(default 1; 0: off)")
+                             "(default 2; 0: off)")
     parser.add_argument("--corpus-dir",
                         help="where the documentation packages are downloaded and unpacked "
                              "(default: OUT_DIR/corpus)")
