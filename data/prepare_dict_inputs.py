@@ -616,7 +616,10 @@ _HAN_RUN = re.compile("[\u4e00-\u9fff]+")
 _HAN_WRAP = re.compile("(?<=[\u4e00-\u9fff])[ \t]*\r?\n[ \t]*(?=[\u4e00-\u9fff])")
 _HTML_DROP = re.compile(r"<!--.*?-->|<(script|style|head)\b.*?</\1\s*>", re.DOTALL | re.IGNORECASE)
 _HTML_TAG = re.compile(r"<[^>]*>")
-_MAN_ESCAPE = re.compile(r"\\(f[BIRP1-4]|f\(..|f\[[^]]*\]|s[-+]?\d|\(..|\*.|[-&e ])")
+# Font and size changes and the zero-width mark sit inside running text;
+# other escapes (special characters, strings, hyphens, spaces) break it.
+_MAN_INLINE = re.compile(r"\\(f[BIRP1-4]|f\(..|f\[[^]]*\]|s[-+]?\d|&)")
+_MAN_ESCAPE = re.compile(r"\\(\(..|\*.|[-e ])")
 
 
 def fetch_corpus(corpus_dir, no_install):
@@ -682,9 +685,12 @@ def page_text(path, kind):
         for line in text.split("\n"):
             if line.startswith(".\\\"") or line.startswith("'\\\""):
                 continue  # comment
-            if line.startswith("."):
-                line = line.partition(" ")[2]  # a macro's arguments stay
-            lines.append(_MAN_ESCAPE.sub(" ", line))
+            macro = line.startswith(".")
+            if macro:
+                line = line.partition(" ")[2]  # a macro's arguments stay, on their own
+            lines.append(_MAN_ESCAPE.sub(" ", _MAN_INLINE.sub("", line)))
+            if macro:
+                lines.append("")
         return "\n".join(lines)
     with open(path, encoding="utf-8", errors="replace") as f:
         text = f.read()
@@ -798,8 +804,8 @@ def raise_corpus_words(entries, extra, word_freq, counts, factor, stats):
     """Adds the documentation's use of a word to its frequency: a word seen
     c >= 2 times gains factor x scale x c, shared
     among its readings in proportion to their frequencies, where scale is the
-    median frequency / count over the words seen at least 5 times (the lists'
-    units per counted use)."""
+    median frequency / count over the words of two or more characters seen at
+    least 5 times (the lists' units per counted use)."""
     ratios = sorted(word_freq[t] / c for t, c in counts.items()
                     if c >= 5 and len(t) > 1 and word_freq.get(t, 0) > 0)
     if not ratios:
