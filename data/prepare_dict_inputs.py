@@ -765,12 +765,14 @@ def corpus_pairs(runs, word_freq, known_pairs, min_weight, stats):
     """Pair rows counted in the runs: for c(a,b) >= 2, w = 256 x ln(P(b|a) / P(b))
     with P(b|a) = (c(a,b) - 0.5) / c(a) and P(b) = c(b) / N. Pairs in
     `known_pairs` (the model's) keep their weight and are not returned. Also
-    returns the words' counts."""
+    returns the words' uses: their counts, where a one-character word counts
+    only when neither neighbour is one character too."""
     total = sum(word_freq.values())
     logp = {w: math.log(f / total) for w, f in word_freq.items() if f > 0}
     unknown = math.log(0.5 / total)
     unigrams = {}
     pairs = {}
+    uses = {}
     for run in runs:
         words = segment(run, logp, unknown)
         for k, w in enumerate(words):
@@ -778,6 +780,11 @@ def corpus_pairs(runs, word_freq, known_pairs, min_weight, stats):
             if k:
                 key = (words[k - 1], w)
                 pairs[key] = pairs.get(key, 0) + 1
+            # A character beside another lone character is most often a piece
+            # of a word the lists lack (显 + 式): not a use of the character.
+            if len(w) > 1 or not ((k and len(words[k - 1]) == 1)
+                                  or (k + 1 < len(words) and len(words[k + 1]) == 1)):
+                uses[w] = uses.get(w, 0) + 1
     n = sum(unigrams.values())
     rows = []
     weak = known = 0
@@ -797,7 +804,7 @@ def corpus_pairs(runs, word_freq, known_pairs, min_weight, stats):
     stats["corpus pairs already in the model"] = known
     stats["corpus pairs dropped: |w| below minimum"] = weak
     stats["corpus pair rows"] = len(rows)
-    return rows, unigrams
+    return rows, uses
 
 
 def raise_corpus_words(entries, extra, word_freq, counts, factor, stats):

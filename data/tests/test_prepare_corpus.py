@@ -36,13 +36,19 @@ class CorpusPairs(unittest.TestCase):
     def test_weights_and_model_precedence(self):
         runs = ["打开文件"] * 3 + ["图标的"] * 2 + ["的文件"]
         stats = {}
-        rows, counts = prep.corpus_pairs(runs, self.FREQ, {("图标", "的")}, 32, stats)
-        self.assertEqual(counts, {"打开": 3, "文件": 4, "图标": 2, "的": 3})
+        rows, uses = prep.corpus_pairs(runs, self.FREQ, {("图标", "的")}, 32, stats)
+        self.assertEqual(uses, {"打开": 3, "文件": 4, "图标": 2, "的": 3})
         n = 12
         expected = prep.round_half_away(256 * math.log(((3 - 0.5) / 3) / (4 / n)))
         self.assertEqual(rows, [("打开", "文件", expected)])
         # (图标, 的) is the model's and keeps its weight; (的, 文件) is seen once
         self.assertEqual(stats["corpus pairs already in the model"], 1)
+
+    def test_lone_characters_beside_each_other_are_no_uses(self):
+        # 显式 is no word of the lists: its pieces do not count as uses
+        freq = dict(self.FREQ, 显=5.0, 式=5.0)
+        _, uses = prep.corpus_pairs(["显式打开", "打开的文件"], freq, set(), 32, {})
+        self.assertEqual(uses, {"打开": 2, "的": 1, "文件": 1})
 
     def test_weak_pairs_dropped(self):
         # every word follows every other equally often: no association
