@@ -27,8 +27,11 @@ is given; every source can also be named explicitly.
 
 import argparse
 import glob
+import gzip
+import html
 import math
 import os
+import re
 import shutil
 import struct
 import subprocess
@@ -544,6 +547,288 @@ def model_pairs(sources, words, word_ids, punct_ids, prune, min_weight, stats):
     return rows, unigram
 
 
+def model_context_rows(sources, words, word_ids, unigram, pair_weight, prune, min_weight, stats):
+    """Two-word context rows ("2:a|b", c, w) from the model's trigrams, for the
+    contexts the decoder forms (a and b of at most 2 characters each, 4
+    together, a not the start): w = round(256 x ln(P(c|a,b) / P(c))) less
+    the weight already stored for (b, c), so that the decoder's sum of the
+    two is the trigram's. Kept when P(a) x P(c|a,b) >= prune and |w| >=
+    min_weight."""
+    rows = []
+    pruned = weak = 0
+    reader = ModelReader(sources.tslminfo, sources.lm)
+    finished = False
+    try:
+        for order, line in reader.sections():
+            if order != 3 or line is None:
+                continue
+            f = line.split()
+            if len(f) < 4:
+                continue
+            a, b, c = int(f[0]), int(f[1]), int(f[2])
+            if a == 0 or a not in word_ids or b not in word_ids or c not in word_ids:
+                continue
+            ta, tb, tc = words[a], words[b], words[c]
+            if len(ta) > 2 or len(tb) > 2 or len(ta) + len(tb) > 4:
+                continue
+            p = float(f[3])
+            pc = unigram.get(c, 0.0)
+            if not (0.0 < p <= 1.0 and pc > 0.0):
+                continue
+            if unigram.get(a, 0.0) * p < prune:
+                pruned += 1
+                continue
+            w = round_half_away(256.0 * math.log(p / pc)) - pair_weight.get((tb, tc), 0)
+            if abs(w) < min_weight:
+                weak += 1
+                continue
+            rows.append(("2:%s|%s" % (ta, tb), tc, w))
+        finished = True
+    except (ValueError, IndexError) as e:
+        raise PrepareError("malformed trigram line in the dump of %s: %s" % (sources.lm, e))
+    finally:
+        reader.close(finished)
+    stats["context rows: P(a) x P(c|a,b) below threshold"] = pruned
+    stats["context rows: |w| below minimum"] = weak
+    stats["context rows"] = len(rows)
+    return rows
+
+
+# ---------------------------------------------------------------------------
+# Documentation corpus: word pairs counted in Simplified-Chinese Debian
+# documentation, segmented with the word lists themselves.
+
+# (package, page globs under the unpacked package, page kind)
+CORPUS_PACKAGES = [
+    ("manpages-zh", ["usr/share/man/zh_CN/man*/*.gz"], "man"),
+    ("debian-reference-zh-cn", ["usr/share/debian-reference/*.zh-cn.html"], "html"),
+    ("maint-guide-zh-cn", ["usr/share/doc/maint-guide-zh-cn/html/*.zh-cn.html"], "html"),
+    ("debian-faq-zh-cn", ["usr/share/doc/debian/FAQ/zh-cn/*.zh-cn.html"], "html"),
+    # the package also holds the previous release's manual, mostly the same text
+    ("debian-edu-doc-zh-cn",
+     ["usr/share/doc/debian-edu-doc-zh-cn/debian-edu-bookworm-manual.html"], "html"),
+]
+DEVSET_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "devset")
+MAX_WORD_CHARS = 8  # the longest word the segmenter tries
+
+_HAN_RUN = re.compile("[\u4e00-\u9fff]+")
+# A line break between two Han characters is only the source's wrapping.
+_HAN_WRAP = re.compile("(?<=[\u4e00-\u9fff])[ \t]*\r?\n[ \t]*(?=[\u4e00-\u9fff])")
+_HTML_DROP = re.compile(r"<!--.*?-->|<(script|style|head)\b.*?</\1\s*>", re.DOTALL | re.IGNORECASE)
+_HTML_TAG = re.compile(r"<[^>]*>")
+# Font and size changes and the zero-width mark sit inside running text;
+# other escapes (special characters, strings, hyphens, spaces) break it.
+_MAN_INLINE = re.compile(r"\\(f[BIRP1-4]|f\(..|f\[[^]]*\]|s[-+]?\d|&)")
+_MAN_ESCAPE = re.compile(r"\\(\(..|\*.|[-e ])")
+
+
+def fetch_corpus(corpus_dir, no_install):
+    """Downloads (apt-get download, when absent) and unpacks (dpkg-deb -x) the
+    documentation packages into corpus_dir; nothing is installed. Returns
+    [(package, version, unpacked directory)]."""
+    os.makedirs(corpus_dir, exist_ok=True)
+    found = []
+    for package, _, _ in CORPUS_PACKAGES:
+        debs = sorted(glob.glob(os.path.join(corpus_dir, package + "_*.deb")))
+        if not debs:
+            if no_install:
+                raise PrepareError("corpus package %s not downloaded in %s" % (package, corpus_dir))
+            r = subprocess.run(["apt-get", "download", "-qq", package], cwd=corpus_dir,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+            if r.returncode != 0:
+                subprocess.run(["apt-get", "update", "-qq"], check=False,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                r = subprocess.run(["apt-get", "download", "-qq", package], cwd=corpus_dir,
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+            debs = sorted(glob.glob(os.path.join(corpus_dir, package + "_*.deb")))
+            if r.returncode != 0 or not debs:
+                raise PrepareError("apt-get download %s failed: %s" % (package, r.stderr.strip()))
+        deb = debs[-1]
+        version = os.path.basename(deb)[len(package) + 1:].rsplit("_", 1)[0]
+        unpacked = os.path.join(corpus_dir, package)
+        stamp = os.path.join(unpacked, ".unpacked-from")
+
+        def unpacked_already():
+            try:
+                with open(stamp, encoding="utf-8") as f:
+                    return f.read() == os.path.basename(deb)
+            except OSError:
+                return False
+
+        if not unpacked_already():
+            # unpacked beside, stamped, then renamed: a stamped folder is complete
+            tmp = "%s.tmp%d" % (unpacked, os.getpid())
+            shutil.rmtree(tmp, ignore_errors=True)
+            r = subprocess.run(["dpkg-deb", "-x", deb, tmp],
+                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+            if r.returncode != 0:
+                shutil.rmtree(tmp, ignore_errors=True)
+                raise PrepareError("dpkg-deb -x %s failed: %s" % (deb, r.stderr.strip()))
+            with open(os.path.join(tmp, ".unpacked-from"), "w", encoding="utf-8") as f:
+                f.write(os.path.basename(deb))
+            shutil.rmtree(unpacked, ignore_errors=True)
+            try:
+                os.replace(tmp, unpacked)
+            except OSError:
+                shutil.rmtree(tmp, ignore_errors=True)
+                if not unpacked_already():  # another run unpacked it meanwhile
+                    raise
+        found.append((package, version, unpacked))
+    return found
+
+
+def page_text(path, kind):
+    if kind == "man":
+        with gzip.open(path, "rb") as f:
+            text = f.read().decode("utf-8", "replace")
+        lines = []
+        for line in text.split("\n"):
+            if line.startswith(".\\\"") or line.startswith("'\\\""):
+                continue  # comment
+            macro = line.startswith(".")
+            if macro:
+                line = line.partition(" ")[2]  # a macro's arguments stay, on their own
+            lines.append(_MAN_ESCAPE.sub(" ", _MAN_INLINE.sub("", line)))
+            if macro:
+                lines.append("")
+        return "\n".join(lines)
+    with open(path, encoding="utf-8", errors="replace") as f:
+        text = f.read()
+    return html.unescape(_HTML_TAG.sub("\n", _HTML_DROP.sub("\n", text)))
+
+
+def devset_clauses():
+    """The clauses of the development sets: never counted."""
+    clauses = set()
+    for path in sorted(glob.glob(os.path.join(DEVSET_DIR, "*.tsv"))):
+        with open(path, encoding="utf-8") as f:
+            for line in f:
+                clause = line.split("\t", 1)[0].strip()
+                if clause:
+                    clauses.add(clause)
+    return clauses
+
+
+def corpus_runs(packages, stats):
+    """The Han runs of every page, in a fixed order, less those that equal or
+    contain a development-set clause."""
+    held_out = devset_clauses()
+    long_held = sorted((c for c in held_out if len(c) >= 6), key=lambda c: (-len(c), c))
+    held_re = re.compile("|".join(map(re.escape, long_held))) if long_held else None
+    runs = []
+    dropped = chars = 0
+    for package, _, root in packages:
+        patterns = next(p for name, p, _ in CORPUS_PACKAGES if name == package)
+        kind = next(k for name, _, k in CORPUS_PACKAGES if name == package)
+        for pattern in patterns:
+            for path in sorted(glob.glob(os.path.join(root, pattern))):
+                text = _HAN_WRAP.sub("", page_text(path, kind))
+                for run in _HAN_RUN.findall(text):
+                    if run in held_out or (held_re and held_re.search(run)):
+                        dropped += 1
+                        continue
+                    runs.append(run)
+                    chars += len(run)
+    stats["corpus Han runs"] = len(runs)
+    stats["corpus Han characters"] = chars
+    stats["corpus runs dropped: development-set clause"] = dropped
+    return runs
+
+
+def segment(run, logp, unknown):
+    """Most probable split of a Han run into words of the lists (a character
+    of no list is a word of its own at the `unknown` cost)."""
+    n = len(run)
+    best = [0.0] + [-math.inf] * n
+    back = [0] * (n + 1)
+    for i in range(1, n + 1):
+        for j in range(max(0, i - MAX_WORD_CHARS), i):
+            lp = logp.get(run[j:i])
+            if lp is None:
+                if i - j != 1:
+                    continue
+                lp = unknown
+            score = best[j] + lp
+            if score > best[i]:
+                best[i] = score
+                back[i] = j
+    words = []
+    i = n
+    while i > 0:
+        words.append(run[back[i]:i])
+        i = back[i]
+    words.reverse()
+    return words
+
+
+def corpus_pairs(runs, word_freq, known_pairs, min_weight, stats):
+    """Pair rows counted in the runs: for c(a,b) >= 2, w = 256 x ln(P(b|a) / P(b))
+    with P(b|a) = (c(a,b) - 0.5) / c(a) and P(b) = c(b) / N. Pairs in
+    `known_pairs` (the model's) keep their weight and are not returned. Also
+    returns the words' uses: their counts, where a one-character word counts
+    only when neither neighbour is one character too."""
+    total = sum(word_freq.values())
+    logp = {w: math.log(f / total) for w, f in word_freq.items() if f > 0}
+    unknown = math.log(0.5 / total)
+    unigrams = {}
+    pairs = {}
+    uses = {}
+    for run in runs:
+        words = segment(run, logp, unknown)
+        for k, w in enumerate(words):
+            unigrams[w] = unigrams.get(w, 0) + 1
+            if k:
+                key = (words[k - 1], w)
+                pairs[key] = pairs.get(key, 0) + 1
+            # A character beside another lone character is most often a piece
+            # of a word the lists lack (显 + 式): not a use of the character.
+            if len(w) > 1 or not ((k and len(words[k - 1]) == 1)
+                                  or (k + 1 < len(words) and len(words[k + 1]) == 1)):
+                uses[w] = uses.get(w, 0) + 1
+    n = sum(unigrams.values())
+    rows = []
+    weak = known = 0
+    for (a, b), c in pairs.items():
+        if c < 2 or a not in word_freq or b not in word_freq:
+            continue
+        if (a, b) in known_pairs:
+            known += 1
+            continue
+        w = round_half_away(256.0 * math.log(((c - 0.5) / unigrams[a]) / (unigrams[b] / n)))
+        if abs(w) < min_weight:
+            weak += 1
+            continue
+        rows.append((a, b, w))
+    stats["corpus words"] = n
+    stats["corpus pairs seen twice or more"] = sum(1 for c in pairs.values() if c >= 2)
+    stats["corpus pairs already in the model"] = known
+    stats["corpus pairs dropped: |w| below minimum"] = weak
+    stats["corpus pair rows"] = len(rows)
+    return rows, uses
+
+
+def raise_corpus_words(entries, extra, word_freq, counts, factor, stats):
+    """Adds the documentation's use of a word to its frequency: a word seen
+    c >= 2 times gains factor x scale x c, shared
+    among its readings in proportion to their frequencies, where scale is the
+    median frequency / count over the words of two or more characters seen at
+    least 5 times (the lists' units per counted use)."""
+    ratios = sorted(word_freq[t] / c for t, c in counts.items()
+                    if c >= 5 and len(t) > 1 and word_freq.get(t, 0) > 0)
+    if not ratios:
+        return
+    scale = ratios[len(ratios) // 2]
+    raised = 0
+    for rows in (entries, extra):
+        for (text, syl), weight in rows.items():
+            c = counts.get(text, 0)
+            if c >= 2 and word_freq.get(text, 0) > 0:
+                rows[(text, syl)] = weight + factor * scale * c * weight / word_freq[text]
+                raised += 1
+    stats["corpus word frequency scale"] = "%.4g" % scale
+    stats["corpus words raised"] = raised
+
+
 # ---------------------------------------------------------------------------
 # Building the outputs
 
@@ -651,8 +936,27 @@ def build(args):
     before = len(bigram_rows)
     bigram_rows = [r for r in bigram_rows
                    if (r[0] == "^" or r[0] in final_words) and (r[1] == "$" or r[1] in final_words)]
-    bigram_rows.sort(key=lambda r: (r[0], r[1]))
     stats["bigrams dropped: not a word of the lists"] += before - len(bigram_rows)
+    if args.corpus:
+        word_freq = {}
+        for (text, _), weight in list(entries.items()) + list(extra.items()):
+            word_freq[text] = word_freq.get(text, 0.0) + weight
+        packages = fetch_corpus(args.corpus_dir or os.path.join(args.out_dir, "corpus"),
+                                args.no_install)
+        stats["corpus packages"] = ", ".join("%s %s" % (p, v) for p, v, _ in packages)
+        known = {(a, b) for a, b, _ in bigram_rows}
+        rows, counts = corpus_pairs(corpus_runs(packages, stats), word_freq, known,
+                                    args.min_weight, stats)
+        bigram_rows.extend(rows)
+        if args.corpus_freq > 0:
+            raise_corpus_words(entries, extra, word_freq, counts, args.corpus_freq, stats)
+    if args.context_prune is not None:
+        weights = {(a, b): w for a, b, w in bigram_rows}
+        rows = model_context_rows(sources, words, word_ids & {word_index[t] for t in final_words
+                                                               if t in word_index},
+                                  unigram, weights, args.context_prune, args.min_weight, stats)
+        bigram_rows.extend(rows)
+    bigram_rows.sort(key=lambda r: (r[0], r[1]))
     stats["bigrams rows"] = len(bigram_rows)
     stats["bigrams rows: ^ (start of input)"] = sum(1 for r in bigram_rows if r[0] == "^")
     stats["bigrams rows: $ (end of input)"] = sum(1 for r in bigram_rows if r[1] == "$")
@@ -765,7 +1069,11 @@ def check_outputs(out_dir, min_weight, trad_only_source):
             continue
         if w == 0 or abs(w) < min_weight or not -16384 <= w <= 32767:
             problem("bigrams.tsv: weight out of range: %r" % line)
-        if prev != "^" and prev not in words:
+        context = prev[2:].split("|") if prev.startswith("2:") else None
+        if context is not None:
+            if len(context) != 2 or not all(t in words for t in context):
+                problem("bigrams.tsv: bad two-word context: %r" % line)
+        elif prev != "^" and prev not in words:
             problem("bigrams.tsv: unknown previous word: %r" % line)
         if curr != "$" and curr not in words:
             problem("bigrams.tsv: unknown current word: %r" % line)
@@ -832,6 +1140,18 @@ def main(argv=None):
                              "default 3e-8)")
     parser.add_argument("--min-weight", type=int, default=32,
                         help="keep bigram weights with |w| at least this (default 32)")
+    parser.add_argument("--context-prune", type=float,
+                        help="add two-word context rows (\"2:a|b\") from the model's trigrams "
+                             "with P(a) x P(c|a,b) at least this (default: none)")
+    parser.add_argument("--no-corpus", dest="corpus", action="store_false",
+                        help="leave out the word pairs and frequencies counted in Debian's "
+                             "Chinese documentation")
+    parser.add_argument("--corpus-freq", type=float, default=2.0,
+                        help="raise words by this many times their documentation use "
+                             "(default 2; 0: off)")
+    parser.add_argument("--corpus-dir",
+                        help="where the documentation packages are downloaded and unpacked "
+                             "(default: OUT_DIR/corpus)")
     parser.add_argument("--check", action="store_true",
                         help="re-read the written files and verify their invariants")
     parser.add_argument("--no-install", action="store_true",
@@ -855,7 +1175,7 @@ def main(argv=None):
     versions = package_versions(["rime-data-pinyin-simp", "sunpinyin-data", "libopencc1.1"])
     log("sources: " + ", ".join("%s %s" % kv for kv in versions.items()))
     width = max(len(k) for k in stats)
-    order = ["rime", "entries", "pydict", "extra", "model", "bigrams", "s2t", "seconds"]
+    order = ["rime", "entries", "pydict", "extra", "model", "corpus", "bigrams", "s2t", "seconds"]
     for key, value in sorted(stats.items(),
                              key=lambda kv: next((i for i, p in enumerate(order)
                                                   if kv[0].startswith(p)), len(order))):

@@ -1,5 +1,6 @@
 #!/usr/bin/env bash
 # Builds the project with g++ and with clang, runs every test suite with both,
+# checks the decoder's accuracy on the development sets (g++ build),
 # runs them again under AddressSanitizer + UndefinedBehaviorSanitizer, runs the
 # threaded tests under ThreadSanitizer, then
 # runs each fuzz target for a short fixed time.
@@ -20,6 +21,9 @@ configure_build_test() {
 }
 
 configure_build_test gcc -DCMAKE_CXX_COMPILER=g++ -DCMAKE_C_COMPILER=gcc
+# Conversion accuracy on the development sets must not fall below its floors.
+echo "=== development-set accuracy ==="
+VORN_SYSTEM_DICT=$PWD/build/gcc/system.vdict bash data/devset/measure.sh build/gcc --check
 # The g++ build generates the real system dictionary; the other builds test against it.
 export VORN_SYSTEM_DICT=$PWD/build/gcc/system.vdict
 configure_build_test clang -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMPILER=clang-14 -DVORN_BENCH=OFF \

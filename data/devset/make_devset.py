@@ -1,13 +1,19 @@
 #!/usr/bin/env python3
-"""Builds the decoder's development set, data/devset/clauses.tsv.
+"""Builds the decoder's development sets in data/devset/.
+
+Two sets, each from one pinned Debian documentation package:
+  gimp   clauses.tsv     the GIMP manual (gimp-help-zh-cn, HTML pages),
+                         300 clauses of 2..20 characters
+  gnome  gnome_help.tsv  the GNOME desktop help (gnome-user-docs, Mallard
+                         pages), 600 clauses of 2..30 characters
 
 Steps (all scratch files go under build/devset/ of the repository):
-  1. apt-get download the pinned gimp-help-zh-cn package and unpack it with
-     dpkg-deb -x (nothing is installed);
+  1. apt-get download the pinned package and unpack it with dpkg-deb -x
+     (nothing is installed);
   2. npm install the pinned pinyin-pro into a scratch node_modules;
-  3. take the text of every HTML page, split it into clauses at punctuation,
+  3. take the text of every page, split it into clauses at punctuation,
      brackets, quotes, line breaks and block-element boundaries, keep clauses
-     of 2..20 Han characters (U+4E00..U+9FFF), de-duplicate;
+     of MIN..MAX Han characters (U+4E00..U+9FFF), de-duplicate;
   4. get each clause's toneless pinyin from pinyin-pro (whole clause at once,
      so that it can pick readings of polyphones from context; ü as "v"),
      apply the few reading fixes below, drop clauses with a syllable outside
@@ -33,13 +39,7 @@ import sys
 from collections import Counter
 from pathlib import Path
 
-PACKAGE = "gimp-help-zh-cn"
-PACKAGE_VERSION = "2.10.34-2"
 PINYIN_PRO_VERSION = "3.29.5"
-HELP_SUBDIR = Path("usr/share/gimp/2.0/help/zh_CN")
-DEFAULT_SEED = 9
-DEFAULT_COUNT = 300
-MIN_LEN, MAX_LEN = 2, 20
 INVENTORY_SIZE = 418
 
 HERE = Path(__file__).resolve().parent
@@ -48,8 +48,23 @@ REPO = HERE.parent.parent
 # Elements that sit inside running text: their tags are removed without a
 # break, so "按<span>下</span>" stays one clause. Every other tag (p, td, li,
 # br, img, headings, ...) ends the clause.
-INLINE_TAGS = {"a", "span", "strong", "em", "b", "i", "u", "code", "tt",
+HTML_INLINE = {"a", "span", "strong", "em", "b", "i", "u", "code", "tt",
                "acronym", "abbr", "sup", "sub", "small", "big", "font", "q"}
+# The same for Mallard (the GNOME help's page format).
+MALLARD_INLINE = {"gui", "guiseq", "em", "link", "key", "keyseq", "app", "cmd",
+                  "code", "file", "sys", "input", "output", "var", "span"}
+
+# One set: its package, where its pages lie, how clauses are chosen.
+SETS = {
+    "gimp": dict(package="gimp-help-zh-cn", version="2.10.34-2",
+                 subdir="usr/share/gimp/2.0/help/zh_CN", glob="*.html",
+                 inline=HTML_INLINE, min_len=2, max_len=20, seed=9, count=300,
+                 out="clauses.tsv"),
+    "gnome": dict(package="gnome-user-docs", version="43.0-2",
+                  subdir="usr/share/help/zh_CN/gnome-help", glob="*.page",
+                  inline=MALLARD_INLINE, min_len=2, max_len=30, seed=9, count=600,
+                  out="gnome_help.tsv"),
+}
 
 # Clause boundaries: Chinese and ASCII punctuation, brackets, quotes, line breaks.
 SPLIT_CHARS = ("，。！？；：、"
@@ -62,11 +77,13 @@ HAN_RE = re.compile(r"[\u4e00-\u9fff]+")
 DROP_RE = re.compile(r"<!--.*?-->|<(script|style|head)\b.*?</\1\s*>",
                      re.DOTALL | re.IGNORECASE)
 # Readings pinyin-pro gets wrong in these pages, found by reading the chosen
-# clauses: the word's syllables replace pinyin-pro's wherever the word occurs.
+# clauses of both sets: the word's syllables replace pinyin-pro's wherever the word occurs.
 READING_FIXES = {
     "重置": "chong zhi",        # reset; pinyin-pro gives zhong zhi
     "选择": "xuan ze",          # in 选择菜单 pinyin-pro reads 择菜 as zhai cai
     "命令行": "ming ling hang",  # command line; pinyin-pro gives xing
+    "重命名": "chong ming ming",  # rename; pinyin-pro gives zhong
+    "粘贴": "zhan tie",          # paste; pinyin-pro gives nian
 }
 
 # Misspellings in the translation (帮组 for 帮助, 虑镜 for 滤镜, 杨红 for 洋红):
@@ -93,16 +110,17 @@ def run(cmd, cwd=None, **kw):
         sys.exit(f"{cmd[0]} failed with status {e.returncode}{hint}")
 
 
-def fetch_package(work):
-    """Downloads (if absent) and unpacks the help package; returns its help dir."""
-    deb = work / f"{PACKAGE}_{PACKAGE_VERSION}_all.deb"
+def fetch_package(work, spec):
+    """Downloads (if absent) and unpacks the set's package; returns its page dir."""
+    package, version = spec["package"], spec["version"]
+    deb = work / f"{package}_{version}_all.deb"
     if not deb.is_file():
-        run(["apt-get", "download", f"{PACKAGE}={PACKAGE_VERSION}"], cwd=work)
-    unpacked = work / "pkg"
+        run(["apt-get", "download", f"{package}={version}"], cwd=work)
+    unpacked = work / f"pkg-{package}"
     if unpacked.exists():
         shutil.rmtree(unpacked)
     run(["dpkg-deb", "-x", str(deb), str(unpacked)])
-    return unpacked / HELP_SUBDIR
+    return unpacked / spec["subdir"]
 
 
 def install_pinyin_pro(work):
@@ -127,30 +145,31 @@ def load_inventory():
     return set(syllables)
 
 
-def page_text(markup):
+def page_text(markup, inline):
     """Text of a page with clause-ending elements turned into line breaks."""
     markup = DROP_RE.sub("\n", markup)
 
     def tag(m):
         name = (m.group(1) or "").lower()
-        return "" if name in INLINE_TAGS else "\n"
+        return "" if name in inline else "\n"
 
     return html.unescape(TAG_RE.sub(tag, markup))
 
 
-def clauses_of(text):
+def clauses_of(text, min_len, max_len):
     for piece in SPLIT_RE.split(text):
         piece = piece.strip(" \t\u3000\u00a0")
-        if MIN_LEN <= len(piece) <= MAX_LEN and HAN_RE.fullmatch(piece):
+        if min_len <= len(piece) <= max_len and HAN_RE.fullmatch(piece):
             yield piece
 
 
-def extract(help_dir):
+def extract(help_dir, spec):
     """Returns ({page: [clauses in order of appearance]}, pages_read)."""
     by_page = {}
-    pages = sorted(help_dir.glob("*.html"))
+    pages = sorted(help_dir.glob(spec["glob"]))
     for page in pages:
-        found = dict.fromkeys(clauses_of(page_text(page.read_text(encoding="utf-8"))))
+        text = page_text(page.read_text(encoding="utf-8"), spec["inline"])
+        found = dict.fromkeys(clauses_of(text, spec["min_len"], spec["max_len"]))
         if found:
             by_page[page.name] = list(found)
     return by_page, len(pages)
@@ -208,20 +227,34 @@ def pick(by_page, seed, count):
 
 def main():
     ap = argparse.ArgumentParser(description=__doc__.split("\n")[0])
+    ap.add_argument("--set", choices=sorted(SETS), action="append",
+                    help="the set to build (repeatable; default: all)")
     ap.add_argument("--work", type=Path, default=REPO / "build" / "devset",
                     help="scratch directory (default: build/devset)")
-    ap.add_argument("--out", type=Path, default=HERE / "clauses.tsv")
-    ap.add_argument("--seed", type=int, default=DEFAULT_SEED)
-    ap.add_argument("--count", type=int, default=DEFAULT_COUNT)
+    ap.add_argument("--out", type=Path, help="output file (only with one --set)")
+    ap.add_argument("--seed", type=int, help="the set's seed instead of its own")
+    ap.add_argument("--count", type=int, help="clauses to choose instead of the set's number")
     args = ap.parse_args()
+    names = args.set or sorted(SETS)
+    if args.out and len(names) != 1:
+        sys.exit("--out needs exactly one --set")
 
     args.work.mkdir(parents=True, exist_ok=True)
     work = args.work.resolve()
     inventory = load_inventory()
-    help_dir = fetch_package(work)
     node_modules = install_pinyin_pro(work)
+    for name in names:
+        spec = SETS[name]
+        build_set(name, spec, work, inventory, node_modules,
+                  out=args.out or HERE / spec["out"],
+                  seed=spec["seed"] if args.seed is None else args.seed,
+                  count=spec["count"] if args.count is None else args.count)
 
-    by_page, page_count = extract(help_dir)
+
+def build_set(name, spec, work, inventory, node_modules, out, seed, count):
+    log(f"=== set {name}: {spec['package']} {spec['version']}")
+    help_dir = fetch_package(work, spec)
+    by_page, page_count = extract(help_dir, spec)
     clauses = list(dict.fromkeys(c for cs in by_page.values() for c in cs))
     raw = dict(zip(clauses, to_pinyin(clauses, node_modules)))
     readings = {c: fix_readings(c, raw[c]) for c in clauses}
@@ -235,14 +268,14 @@ def main():
     usable = {p: [c for c in cs if c not in bad] for p, cs in by_page.items()}
     usable = {p: cs for p, cs in usable.items() if cs}
 
-    chosen = pick(usable, args.seed, args.count)
-    with open(args.out, "w", encoding="utf-8", newline="\n") as f:
+    chosen = pick(usable, seed, count)
+    with open(out, "w", encoding="utf-8", newline="\n") as f:
         for c in chosen:
             f.write(f"{c}\t{' '.join(readings[c])}\n")
 
     lengths = Counter(len(c) for c in chosen)
     log(f"pages read: {page_count}, pages with a clause: {len(by_page)}")
-    log(f"distinct Han clauses of {MIN_LEN}..{MAX_LEN} characters: {len(clauses)}")
+    log(f"distinct Han clauses of {spec['min_len']}..{spec['max_len']} characters: {len(clauses)}")
     log(f"dropped for a syllable outside the inventory: {len(dropped)}")
     for c in dropped:
         log(f"  {c}\t{' '.join(readings[c])}")
@@ -256,7 +289,7 @@ def main():
     log(f"chosen: {len(chosen)} from {len(set(chosen.values()))} pages, "
         f"{sum(len(c) for c in chosen)} characters")
     log("length histogram: " + " ".join(f"{k}:{lengths[k]}" for k in sorted(lengths)))
-    log(f"wrote {args.out}")
+    log(f"wrote {out}")
 
 
 if __name__ == "__main__":

@@ -19,7 +19,7 @@ namespace {
 
 using namespace vorn;
 
-constexpr const char* kUsage = R"(Usage: vorn-decode --dict FILE.vdict [--show N] [--traditional]
+constexpr const char* kUsage = R"(Usage: vorn-decode --dict FILE.vdict [--show N] [--spans] [--traditional]
                    [--schema NAME] [--fuzzy BITS] [FILE]
 
 Reads compositions (typed letters, one per line) from FILE or standard input
@@ -29,6 +29,8 @@ line when there is none). The user lexicon is empty.
   --dict FILE     the system dictionary
   --show N        print the first N candidates of each line, tab-separated,
                   each as text, kind and score (default: the first text only)
+  --spans         end each line with a tab and the input split into the
+                  syllables of the best sentence (as the preedit shows it)
   --traditional   decode with traditional characters
   --schema NAME   full_pinyin (default), xiaohe, ziranma, sogou, microsoft or
                   zhineng_abc
@@ -47,6 +49,7 @@ int run(int argc, char** argv) {
   std::string dict_path;
   std::string input_path;
   std::size_t show = 0;
+  bool spans = false;
   EngineConfig config;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
@@ -72,6 +75,8 @@ int run(int argc, char** argv) {
         if (!n) return usage_error("--show needs a number");
         show = *n;
       }
+    } else if (arg == "--spans") {
+      spans = true;
     } else if (arg == "--traditional") {
       config.charset = CharsetMode::Traditional;
     } else if (!arg.empty() && arg.front() == '-' && arg != "-") {
@@ -124,6 +129,14 @@ int run(int argc, char** argv) {
         const Candidate& c = r.candidates[i];
         if (i > 0) out += '\t';
         out += c.text + " " + std::to_string(static_cast<int>(c.kind)) + " " + std::to_string(c.score);
+      }
+    }
+    if (spans) {
+      out += '\t';
+      for (std::size_t i = 0; i < r.spans.size(); ++i) {
+        const ByteSpan& s = r.spans[i];
+        if (i > 0) out += '\'';
+        if (s.start <= s.end && s.end <= line.size()) out += line.substr(s.start, s.end - s.start);
       }
     }
     out += '\n';
