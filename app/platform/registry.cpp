@@ -45,6 +45,10 @@ VORN_PLATFORM_SLOT(Paths, paths)
 VORN_PLATFORM_SLOT(Clock, clock)
 VORN_PLATFORM_SLOT(Bundle, bundle)
 VORN_PLATFORM_SLOT(Process, process)
+VORN_PLATFORM_SLOT(PanelFactory, panelFactory)
+VORN_PLATFORM_SLOT(ScreenList, screenList)
+VORN_PLATFORM_SLOT(Mouse, mouse)
+VORN_PLATFORM_SLOT(SystemAppearance, systemAppearance)
 
 #undef VORN_PLATFORM_SLOT
 

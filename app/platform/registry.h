@@ -20,6 +20,10 @@ class Paths;
 class Clock;
 class Bundle;
 class Process;
+class PanelFactory;
+class ScreenList;
+class Mouse;
+class SystemAppearance;
 
 struct Platform {
   std::shared_ptr<MainLoop> mainLoop;
@@ -29,6 +33,10 @@ struct Platform {
   std::shared_ptr<Clock> clock;
   std::shared_ptr<Bundle> bundle;
   std::shared_ptr<Process> process;
+  std::shared_ptr<PanelFactory> panelFactory;
+  std::shared_ptr<ScreenList> screenList;
+  std::shared_ptr<Mouse> mouse;
+  std::shared_ptr<SystemAppearance> systemAppearance;
 };
 
 // The installed services. Slots may be empty; fill single slots through
@@ -60,5 +68,9 @@ Paths& paths();
 Clock& clock();
 Bundle& bundle();
 Process& process();
+PanelFactory& panelFactory();
+ScreenList& screenList();
+Mouse& mouse();
+SystemAppearance& systemAppearance();
 
 }  // namespace vorn::app::platform

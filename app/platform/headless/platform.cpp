@@ -13,6 +13,10 @@ HeadlessPlatform HeadlessPlatform::make(const std::filesystem::path& root) {
   p.paths = std::make_shared<HeadlessPaths>(root);
   p.bundle = std::make_shared<HeadlessBundle>();
   p.process = std::make_shared<HeadlessProcess>();
+  p.panelFactory = std::make_shared<HeadlessPanelFactory>();
+  p.screenList = std::make_shared<HeadlessScreenList>();
+  p.mouse = std::make_shared<HeadlessMouse>();
+  p.systemAppearance = std::make_shared<HeadlessAppearance>();
   return p;
 }
 
@@ -25,6 +29,10 @@ Platform HeadlessPlatform::services() const {
   s.clock = clock;
   s.bundle = bundle;
   s.process = process;
+  s.panelFactory = panelFactory;
+  s.screenList = screenList;
+  s.mouse = mouse;
+  s.systemAppearance = systemAppearance;
   return s;
 }
 

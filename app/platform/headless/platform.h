@@ -1,5 +1,6 @@
 // The whole headless platform in one piece: virtual time, recording
-// notifications, an in-memory bundle and process, and the real files over
+// notifications, an in-memory bundle and process, recording panels,
+// scripted screens, mouse and appearance, and the real files over
 // folders below a root the test chooses.
 #pragma once
 
@@ -11,8 +12,10 @@
 #include "platform/headless/clock.h"
 #include "platform/headless/main_loop.h"
 #include "platform/headless/notification_center.h"
+#include "platform/headless/panels.h"
 #include "platform/headless/paths.h"
 #include "platform/headless/process.h"
+#include "platform/headless/screens.h"
 #include "platform/registry.h"
 
 namespace vorn::app::platform {
@@ -25,6 +28,10 @@ struct HeadlessPlatform {
   std::shared_ptr<HeadlessPaths> paths;
   std::shared_ptr<HeadlessBundle> bundle;
   std::shared_ptr<HeadlessProcess> process;
+  std::shared_ptr<HeadlessPanelFactory> panelFactory;
+  std::shared_ptr<HeadlessScreenList> screenList;
+  std::shared_ptr<HeadlessMouse> mouse;
+  std::shared_ptr<HeadlessAppearance> systemAppearance;
 
   // Fresh pieces; the folders (see HeadlessPaths) lie below `root`.
   static HeadlessPlatform make(const std::filesystem::path& root);

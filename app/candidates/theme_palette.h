@@ -1,0 +1,28 @@
+// The candidate window's eight colours for each theme.
+#pragma once
+
+#include "platform/appearance.h"
+#include "platform/color.h"
+#include "settings/options.h"
+
+namespace vorn::app {
+
+struct ThemePalette {
+  platform::Color background;
+  platform::Color border;
+  platform::Color primaryText;
+  platform::Color secondaryText;
+  platform::Color indexText;
+  platform::Color highlightFill;
+  platform::Color highlightText;
+  platform::Color badgeBackground;
+
+  // The palette of `theme`. The system theme takes its colours from the
+  // desktop's current appearance; the others are fixed.
+  static ThemePalette forTheme(CandidateThemeOption theme);
+  static ThemePalette forTheme(CandidateThemeOption theme, const platform::Appearance& appearance);
+
+  friend bool operator==(const ThemePalette&, const ThemePalette&) = default;
+};
+
+}  // namespace vorn::app

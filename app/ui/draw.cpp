@@ -1,0 +1,86 @@
+#include "ui/draw.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+#include "ui/pango_text.h"
+#include "ui/symbols.h"
+
+namespace vorn::app::ui {
+namespace {
+
+void setColor(cairo_t* cr, Color c, double opacity = 1) {
+  cairo_set_source_rgba(cr, c.red, c.green, c.blue, std::clamp(c.alpha * opacity, 0.0, 1.0));
+}
+
+void drawText(cairo_t* cr, const LayoutBox& box) {
+  const Node& n = *box.node;
+  PangoLayoutPtr layout = makeTextLayout(n.text, n.font);
+  cairo_save(cr);
+  setColor(cr, n.color, n.opacity);
+  // The text's logical box is centred in its frame: the frame is the
+  // measured size unless a test measurer decided otherwise.
+  const Size s = layoutSize(layout.get());
+  cairo_move_to(cr, box.frame.minX() + (box.frame.width() - s.width) / 2,
+                box.frame.minY() + (box.frame.height() - s.height) / 2);
+  pango_cairo_show_layout(cr, layout.get());
+  cairo_restore(cr);
+}
+
+void drawBox(cairo_t* cr, const LayoutBox& box) {
+  const Node& n = *box.node;
+  switch (n.kind) {
+    case Kind::text:
+      drawText(cr, box);
+      return;
+    case Kind::symbol:
+      drawSymbol(cr, n.symbol, box.frame, n.font, n.color.withOpacity(n.opacity));
+      return;
+    case Kind::background:
+      if (n.fill.color.alpha > 0) {
+        cairo_save(cr);
+        roundedRectPath(cr, box.frame, n.shape.cornerRadius);
+        setColor(cr, n.fill.color);
+        cairo_fill(cr);
+        cairo_restore(cr);
+      }
+      break;
+    default:
+      break;
+  }
+  for (const LayoutBox& c : box.children) drawBox(cr, c);
+  if (n.kind == Kind::overlay && n.color.alpha > 0 && n.lineWidth > 0) {
+    // Stroked inside the bounds, so a view the size of its window shows the
+    // whole line.
+    const double half = n.lineWidth / 2;
+    const Rect inner = box.frame.insetBy(half, half);
+    if (inner.isNull()) return;
+    cairo_save(cr);
+    roundedRectPath(cr, inner, std::max(0.0, n.shape.cornerRadius - half));
+    setColor(cr, n.color);
+    cairo_set_line_width(cr, n.lineWidth);
+    cairo_stroke(cr);
+    cairo_restore(cr);
+  }
+}
+
+}  // namespace
+
+void roundedRectPath(cairo_t* cr, const Rect& r, double radius) {
+  const double rad = std::clamp(radius, 0.0, std::min(r.width(), r.height()) / 2);
+  const double x0 = r.minX();
+  const double y0 = r.minY();
+  const double x1 = r.maxX();
+  const double y1 = r.maxY();
+  cairo_new_sub_path(cr);
+  cairo_arc(cr, x1 - rad, y0 + rad, rad, -std::numbers::pi / 2, 0);
+  cairo_arc(cr, x1 - rad, y1 - rad, rad, 0, std::numbers::pi / 2);
+  cairo_arc(cr, x0 + rad, y1 - rad, rad, std::numbers::pi / 2, std::numbers::pi);
+  cairo_arc(cr, x0 + rad, y0 + rad, rad, std::numbers::pi, 3 * std::numbers::pi / 2);
+  cairo_close_path(cr);
+}
+
+void draw(const Layout& layout, cairo_t* cr) { drawBox(cr, layout.root()); }
+
+}  // namespace vorn::app::ui
