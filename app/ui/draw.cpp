@@ -28,6 +28,26 @@ void drawText(cairo_t* cr, const LayoutBox& box) {
   cairo_restore(cr);
 }
 
+// A soft shadow without a blur filter: the shape, offset, filled in layers
+// that grow from radius/2 inside to radius/2 outside its edge, each adding
+// a little of the colour, so the density ramps over `radius` points.
+void drawShadow(cairo_t* cr, const Rect& frame, double cornerRadius, const Shadow& s) {
+  if (!(s.color.alpha > 0)) return;
+  const Rect base = frame.offsetBy(s.offset.x, s.offset.y);
+  const int layers = std::clamp(static_cast<int>(std::ceil(s.radius)), 1, 32);
+  const double alpha = 1 - std::pow(1 - std::clamp(s.color.alpha, 0.0, 1.0), 1.0 / layers);
+  cairo_save(cr);
+  for (int i = 0; i < layers; ++i) {
+    const double grow = layers == 1 ? 0 : s.radius * (0.5 - static_cast<double>(i) / (layers - 1));
+    const Rect r = base.insetBy(-grow, -grow);
+    if (r.isNull()) continue;
+    roundedRectPath(cr, r, std::max(0.0, cornerRadius + grow));
+    cairo_set_source_rgba(cr, s.color.red, s.color.green, s.color.blue, alpha);
+    cairo_fill(cr);
+  }
+  cairo_restore(cr);
+}
+
 void drawBox(cairo_t* cr, const LayoutBox& box) {
   const Node& n = *box.node;
   switch (n.kind) {
@@ -38,6 +58,7 @@ void drawBox(cairo_t* cr, const LayoutBox& box) {
       drawSymbol(cr, n.symbol, box.frame, n.font, n.color.withOpacity(n.opacity));
       return;
     case Kind::background:
+      if (n.shadow) drawShadow(cr, box.frame, n.shape.cornerRadius, *n.shadow);
       if (n.fill.color.alpha > 0) {
         cairo_save(cr);
         roundedRectPath(cr, box.frame, n.shape.cornerRadius);

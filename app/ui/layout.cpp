@@ -174,7 +174,7 @@ class Layouter {
     double w = std::max(c.width, n.minWidth);
     if (p && std::isinf(n.maxWidth)) w = std::max(w, *p);
     if (n.maxWidth > 0) w = std::min(w, std::max(n.maxWidth, n.minWidth));
-    return Size{w, c.height};
+    return Size{w, n.height ? std::max(0.0, *n.height) : c.height};
   }
 
   // Children of a horizontal stack at their ideal sizes, the flexible ones

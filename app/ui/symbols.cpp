@@ -1,7 +1,19 @@
 #include "ui/symbols.h"
 
+#include <array>
+#include <utility>
+
 namespace vorn::app::ui {
 namespace {
+
+// Indexed by the enumeration's value.
+constexpr std::array<std::string_view, 14> kNames = {
+    "chevron.left", "chevron.right", "cursorarrow", "rectangle", "circle", "arrow.up.right", "pencil.tip",
+    "square.grid.3x3", "textformat", "arrow.uturn.backward", "square.and.arrow.down", "doc.on.doc", "xmark",
+    "checkmark",
+};
+
+bool isChevron(Symbol symbol) { return symbol == Symbol::chevronLeft || symbol == Symbol::chevronRight; }
 
 double strokeFor(const Font& font) {
   switch (font.weight) {
@@ -19,12 +31,23 @@ double strokeFor(const Font& font) {
 
 }  // namespace
 
-Size symbolSize(Symbol, const Font& font) {
+std::string_view symbolName(Symbol symbol) { return kNames[static_cast<std::size_t>(symbol)]; }
+
+std::optional<Symbol> symbolNamed(std::string_view name) {
+  for (std::size_t i = 0; i < kNames.size(); ++i) {
+    if (kNames[i] == name) return static_cast<Symbol>(i);
+  }
+  return std::nullopt;
+}
+
+Size symbolSize(Symbol symbol, const Font& font) {
   const double size = font.size > 0 ? font.size : 0;
+  if (!isChevron(symbol)) return Size{size, size};
   return Size{size * 0.6, size * 1.05};
 }
 
 void drawSymbol(cairo_t* cr, Symbol symbol, const Rect& box, const Font& font, Color color) {
+  if (!isChevron(symbol)) return;
   const double line = strokeFor(font);
   // The chevron's arms span the box less half a line on every side.
   const double x0 = box.minX() + line / 2 + box.width() * 0.12;

@@ -14,6 +14,14 @@ Node wrapper(Kind kind, const View& child) {
   return n;
 }
 
+View withBackground(const View& content, RoundedRect shape, Fill fill, std::optional<Shadow> shadow) {
+  Node n = wrapper(Kind::background, content);
+  n.shape = shape;
+  n.fill = fill;
+  n.shadow = shadow;
+  return make(std::move(n));
+}
+
 }  // namespace
 
 View View::padding(EdgeInsets insets) const {
@@ -30,10 +38,23 @@ View View::frame(double minWidth, double maxWidth, HAlign alignment) const {
   return make(std::move(n));
 }
 
-View View::background(RoundedRect shape, Fill fill) const {
-  Node n = wrapper(Kind::background, *this);
-  n.shape = shape;
-  n.fill = fill;
+View View::frame(Size size) const {
+  Node n = wrapper(Kind::frame, *this);
+  n.minWidth = size.width;
+  n.maxWidth = size.width;
+  n.height = size.height;
+  return make(std::move(n));
+}
+
+View View::background(RoundedRect shape, Fill fill) const { return withBackground(*this, shape, fill, std::nullopt); }
+
+View View::background(RoundedRect shape, Fill fill, Shadow shadow) const {
+  return withBackground(*this, shape, fill, shadow);
+}
+
+View View::help(std::string text) const {
+  Node n = *node_;
+  n.help = std::move(text);
   return make(std::move(n));
 }
 

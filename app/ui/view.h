@@ -13,6 +13,7 @@
 #include <functional>
 #include <limits>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -51,8 +52,25 @@ struct EdgeInsets {
   friend bool operator==(const EdgeInsets&, const EdgeInsets&) = default;
 };
 
-// The symbol images the kit can draw (as paths, sized by a font).
-enum class Symbol { chevronLeft, chevronRight };
+// The symbol images the kit knows (as paths, sized by a font). The
+// screenshot toolbar's icons are known by name and laid out; their drawing
+// comes with the screenshot tool's rendering.
+enum class Symbol {
+  chevronLeft,
+  chevronRight,
+  cursorArrow,
+  rectangle,
+  circle,
+  arrowUpRight,
+  pencilTip,
+  squareGrid3x3,
+  textFormat,
+  arrowUturnBackward,
+  squareAndArrowDown,
+  docOnDoc,
+  xmark,
+  checkmark,
+};
 
 // A rectangle with rounded corners of `cornerRadius`.
 struct RoundedRect {
@@ -66,6 +84,14 @@ struct Fill {
   bool material = false;
   static constexpr Fill solid(Color c) { return Fill{c, false}; }
   static constexpr Fill blurMaterial(Color tint) { return Fill{tint, true}; }
+};
+
+// A blurred copy of a background's shape cast behind it.
+struct Shadow {
+  Color color;
+  double radius = 0;
+  Point offset;
+  friend bool operator==(const Shadow&, const Shadow&) = default;
 };
 
 inline constexpr double infinity = std::numeric_limits<double>::infinity();
@@ -100,15 +126,21 @@ struct Node {
   // frame
   double minWidth = 0;
   double maxWidth = 0;  // 0: the content's width; infinity: as wide as offered
+  std::optional<double> height;  // none: the content's height
+
 
   // background, overlay
   RoundedRect shape;
   Fill fill;
   double lineWidth = 1;
+  std::optional<Shadow> shadow;  // background
 
   // button
   std::function<void()> action;
   bool disabled = false;
+
+  // any view: the hover help text (tooltip)
+  std::string help;
 
   std::vector<View> children;
 };
@@ -126,10 +158,16 @@ class View {
   // At least `minWidth` wide; with `maxWidth` infinity as wide as the parent
   // offers. The content sits inside by `alignment` and is centred vertically.
   View frame(double minWidth, double maxWidth, HAlign alignment = HAlign::center) const;
+  // Exactly `size`, the content centred in it.
+  View frame(Size size) const;
   // A shape filled behind the view, the view's size.
   View background(RoundedRect shape, Fill fill) const;
+  // The same, casting `shadow`.
+  View background(RoundedRect shape, Fill fill, Shadow shadow) const;
   // The outline of a shape stroked over the view, inside its bounds.
   View overlay(RoundedRect shape, Color stroke, double lineWidth) const;
+  // The same view with a tooltip.
+  View help(std::string text) const;
   // The same view, named for tests and tools.
   View id(std::string identifier) const;
 
