@@ -68,7 +68,7 @@ std::shared_ptr<VornEngineBridge> VornEngineBridge::create() {
 }
 
 void VornEngineBridge::makePreferences(const std::filesystem::path& directory) {
-  preferences_ = PreferencesStore::create(directory, weak_from_this());
+  preferences_ = std::make_shared<PreferencesStore>(directory, weak_from_this());
 }
 
 void VornEngineBridge::startEngine(const std::filesystem::path& dictPath, const std::filesystem::path& directory) {
@@ -151,7 +151,7 @@ void VornEngineBridge::refreshStats() {
   if (engine_ == nullptr) return;
   const auto text = takeOwned(vorn_engine_get_stats_json(engine_));
   if (!text) return;
-  if (auto stats = DictionaryStats::decode(*text); stats && preferences_) preferences_->setStats(*stats);
+  if (auto stats = DictionaryStats::decode(*text); stats && preferences_) preferences_->stats.set(*stats);
 }
 
 VornSession* VornEngineBridge::createSession() {
@@ -216,7 +216,7 @@ std::optional<IMEngineResponse> VornEngineBridge::toggleCharset(VornSession* ses
   if (!vorn_session_toggle_charset(session, &result)) return std::nullopt;
   IMEngineResponse response = convertKeyResult(result);
   if (preferences_) {
-    preferences_->modifyConfig(
+    preferences_->config.modify(
         [&](VornAppConfig& c) { c.charset = result.traditional == 1 ? kCharsetTraditional : kCharsetSimplified; });
     preferences_->saveAndSyncConfig();
   }
@@ -229,7 +229,7 @@ std::optional<IMEngineResponse> VornEngineBridge::togglePunctuation(VornSession*
   if (!vorn_session_toggle_punctuation(session, &result)) return std::nullopt;
   IMEngineResponse response = convertKeyResult(result);
   if (preferences_) {
-    preferences_->modifyConfig(
+    preferences_->config.modify(
         [&](VornAppConfig& c) { c.punctuation_mode = result.english_punct == 1 ? kPunctEnglish : kPunctChinese; });
     preferences_->saveAndSyncConfig();
   }
@@ -238,11 +238,11 @@ std::optional<IMEngineResponse> VornEngineBridge::togglePunctuation(VornSession*
 
 void VornEngineBridge::persistModes(bool traditional, bool englishPunct) {
   if (!preferences_) return;
-  const VornAppConfig& config = preferences_->config();
+  const VornAppConfig& config = preferences_->config.get();
   const bool storedTraditional = config.charset == kCharsetTraditional;
   const bool storedEnglish = config.punctuation_mode == kPunctEnglish;
   if (storedTraditional == traditional && storedEnglish == englishPunct) return;
-  preferences_->modifyConfig([&](VornAppConfig& c) {
+  preferences_->config.modify([&](VornAppConfig& c) {
     if (storedTraditional != traditional) c.charset = traditional ? kCharsetTraditional : kCharsetSimplified;
     if (storedEnglish != englishPunct) c.punctuation_mode = englishPunct ? kPunctEnglish : kPunctChinese;
   });
