@@ -9,10 +9,12 @@
 #include <string_view>
 #include <variant>
 
+#include "platform/property_value.h"
+
 namespace vorn::app::platform {
 
 // One information entry: a string, a Boolean, an integer or a number.
-using InfoValue = std::variant<std::string, bool, std::int64_t, double>;
+using InfoValue = PropertyValue;
 
 class Bundle {
  public:

@@ -49,6 +49,9 @@ VORN_PLATFORM_SLOT(PanelFactory, panelFactory)
 VORN_PLATFORM_SLOT(ScreenList, screenList)
 VORN_PLATFORM_SLOT(Mouse, mouse)
 VORN_PLATFORM_SLOT(SystemAppearance, systemAppearance)
+VORN_PLATFORM_SLOT(HotKeyBackend, hotKeyBackend)
+VORN_PLATFORM_SLOT(ScreenCaptureBackend, screenCaptureBackend)
+VORN_PLATFORM_SLOT(WindowListBackend, windowListBackend)
 
 #undef VORN_PLATFORM_SLOT
 

@@ -24,6 +24,9 @@ class PanelFactory;
 class ScreenList;
 class Mouse;
 class SystemAppearance;
+class HotKeyBackend;
+class ScreenCaptureBackend;
+class WindowListBackend;
 
 struct Platform {
   std::shared_ptr<MainLoop> mainLoop;
@@ -37,6 +40,9 @@ struct Platform {
   std::shared_ptr<ScreenList> screenList;
   std::shared_ptr<Mouse> mouse;
   std::shared_ptr<SystemAppearance> systemAppearance;
+  std::shared_ptr<HotKeyBackend> hotKeyBackend;
+  std::shared_ptr<ScreenCaptureBackend> screenCaptureBackend;
+  std::shared_ptr<WindowListBackend> windowListBackend;
 };
 
 // The installed services. Slots may be empty; fill single slots through
@@ -72,5 +78,8 @@ PanelFactory& panelFactory();
 ScreenList& screenList();
 Mouse& mouse();
 SystemAppearance& systemAppearance();
+HotKeyBackend& hotKeyBackend();
+ScreenCaptureBackend& screenCaptureBackend();
+WindowListBackend& windowListBackend();
 
 }  // namespace vorn::app::platform

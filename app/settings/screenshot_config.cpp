@@ -38,7 +38,64 @@ constexpr bool sortedByCode() {
 }
 static_assert(sortedByCode());
 
+using S = ScreenshotShortcut;
+constexpr std::uint32_t kCommandShift = S::commandModifier | S::shiftModifier;
+
+constexpr std::array<S, 6> kReserved = {{
+    {12, kCommandShift},                            // ⇧⌘Q
+    {12, S::controlModifier | S::commandModifier},  // ⌃⌘Q
+    {53, S::optionModifier | S::commandModifier},   // ⌥⌘⎋
+    {20, kCommandShift},                            // ⇧⌘3
+    {21, kCommandShift},                            // ⇧⌘4
+    {23, kCommandShift},                            // ⇧⌘5
+}};
+
+constexpr std::uint32_t kControlOption = S::controlModifier | S::optionModifier;
+constexpr std::array<S, 6> kFallbackPool = {{
+    {0, kControlOption},
+    {1, kControlOption},
+    {7, kControlOption},
+    {0, S::controlModifier | S::shiftModifier},
+    {7, kCommandShift},
+    {0, kCommandShift},
+}};
+static_assert(kFallbackPool[0] == S::defaultShortcut());
+
 }  // namespace
+
+std::span<const ScreenshotShortcut> ScreenshotShortcut::reservedShortcuts() { return kReserved; }
+
+std::optional<ScreenshotShortcut> ScreenshotShortcut::fromEvent(const platform::Event& event) {
+  if (event.type != platform::EventType::keyDown) return std::nullopt;
+  if (isModifierKeyCode(event.keyCode)) return std::nullopt;
+  namespace flag = platform::modifier_flag;
+  std::uint32_t mask = 0;
+  if (event.has(flag::command)) mask |= commandModifier;
+  if (event.has(flag::option)) mask |= optionModifier;
+  if (event.has(flag::control)) mask |= controlModifier;
+  if (event.has(flag::shift)) mask |= shiftModifier;
+  ScreenshotShortcut s{event.keyCode, mask};
+  if (s.modifierCount() < 2) return std::nullopt;
+  return s;
+}
+
+std::vector<ScreenshotShortcut> ScreenshotShortcut::fallbackCandidates(const ScreenshotShortcut& excluding) {
+  std::vector<ScreenshotShortcut> out;
+  for (const auto& s : kFallbackPool) {
+    if (s != excluding) out.push_back(s);
+  }
+  return out;
+}
+
+bool ScreenshotShortcut::isReserved() const {
+  return std::find(kReserved.begin(), kReserved.end(), *this) != kReserved.end();
+}
+
+bool ScreenshotShortcut::isValid() const { return !keyName().empty() && modifierCount() >= 2 && !isReserved(); }
+
+bool ScreenshotShortcut::hasStrongModifier() const {
+  return (carbonModifiers & (commandModifier | optionModifier | controlModifier)) != 0;
+}
 
 std::span<const ScreenshotShortcut::KeyName> ScreenshotShortcut::keyNames() { return kKeyNames; }
 

@@ -9,9 +9,11 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json_fwd.hpp>
 
+#include "platform/event.h"
 #include "settings/option_enum.h"
 
 namespace vorn::app {
@@ -26,11 +28,32 @@ struct ScreenshotShortcut {
   static constexpr std::uint32_t modifierMask = 0x1B00;
 
   std::uint32_t keyCode = 0;
+  // Bits other than the four are kept, compared and registered as they
+  // are, but never counted or shown.
   std::uint32_t carbonModifiers = 0;
 
   // Control-Option-A, the settings' default. (The word `default` itself is
   // taken in C++.)
   static constexpr ScreenshotShortcut defaultShortcut() { return {0, controlModifier | optionModifier}; }
+
+  // Six system shortcuts that may never be used: ⇧⌘Q, ⌃⌘Q, ⌥⌘⎋, ⇧⌘3, ⇧⌘4, ⇧⌘5.
+  static std::span<const ScreenshotShortcut> reservedShortcuts();
+
+  // The keys that only modify others (54 to 63: command, shift, caps lock,
+  // option, control, their right-hand twins and function); never the key of
+  // a shortcut.
+  static constexpr bool isModifierKeyCode(std::uint32_t code) { return code >= 54 && code <= 63; }
+
+  // The shortcut a key-down event records: its key code with the event's
+  // command, option, control and shift flags as a mask. Nothing for another
+  // event type, a modifier key, or fewer than two of those four modifiers;
+  // every other flag (caps lock, function, numeric pad, help) is ignored.
+  // Reserved or unnamed keys are recorded all the same; isValid() judges them.
+  static std::optional<ScreenshotShortcut> fromEvent(const platform::Event& event);
+
+  // The pool tried in order when a shortcut cannot be registered: ⌃⌥A, ⌃⌥S,
+  // ⌃⌥X, ⌃⇧A, ⇧⌘X, ⇧⌘A, without the entry equal to `excluding`.
+  static std::vector<ScreenshotShortcut> fallbackCandidates(const ScreenshotShortcut& excluding);
 
   // Key code and display name of every key that has a name, by key code.
   struct KeyName {
@@ -41,6 +64,12 @@ struct ScreenshotShortcut {
 
   // How many of the four modifier bits are set (0 to 4).
   int modifierCount() const;
+  // Equal, mask bits and all, to one of reservedShortcuts().
+  bool isReserved() const;
+  // At least two modifiers and not reserved: a shortcut worth registering.
+  bool isValid() const;
+  // Command, option or control present; shift alone does not count.
+  bool hasStrongModifier() const;
   // The name of the key, or "Key" and the code in decimal when it has none.
   std::string keyName() const;
   // One glyph per modifier present, always in the order ⌃⌥⇧⌘.
@@ -73,6 +102,7 @@ struct OptionTraits<ScreenshotAction> {
 
 }  // namespace vorn::app
 
+// Feeds keyCode, then carbonModifiers.
 template <>
 struct std::hash<vorn::app::ScreenshotShortcut> {
   std::size_t operator()(const vorn::app::ScreenshotShortcut& s) const noexcept {

@@ -17,6 +17,9 @@ HeadlessPlatform HeadlessPlatform::make(const std::filesystem::path& root) {
   p.screenList = std::make_shared<HeadlessScreenList>();
   p.mouse = std::make_shared<HeadlessMouse>();
   p.systemAppearance = std::make_shared<HeadlessAppearance>();
+  p.hotKeyBackend = std::make_shared<HeadlessHotKeyBackend>();
+  p.screenCaptureBackend = std::make_shared<HeadlessScreenCapture>(p.mainLoop);
+  p.windowListBackend = std::make_shared<HeadlessWindowList>();
   return p;
 }
 
@@ -33,6 +36,9 @@ Platform HeadlessPlatform::services() const {
   s.screenList = screenList;
   s.mouse = mouse;
   s.systemAppearance = systemAppearance;
+  s.hotKeyBackend = hotKeyBackend;
+  s.screenCaptureBackend = screenCaptureBackend;
+  s.windowListBackend = windowListBackend;
   return s;
 }
 

@@ -1,6 +1,7 @@
 // The whole headless platform in one piece: virtual time, recording
 // notifications, an in-memory bundle and process, recording panels,
-// scripted screens, mouse and appearance, and the real files over
+// scripted screens, mouse and appearance, hot keys, screen captures and
+// window lists, and the real files over
 // folders below a root the test chooses.
 #pragma once
 
@@ -9,13 +10,16 @@
 
 #include "platform/files.h"
 #include "platform/headless/bundle.h"
+#include "platform/headless/capture.h"
 #include "platform/headless/clock.h"
+#include "platform/headless/hot_keys.h"
 #include "platform/headless/main_loop.h"
 #include "platform/headless/notification_center.h"
 #include "platform/headless/panels.h"
 #include "platform/headless/paths.h"
 #include "platform/headless/process.h"
 #include "platform/headless/screens.h"
+#include "platform/headless/window_list.h"
 #include "platform/registry.h"
 
 namespace vorn::app::platform {
@@ -32,6 +36,9 @@ struct HeadlessPlatform {
   std::shared_ptr<HeadlessScreenList> screenList;
   std::shared_ptr<HeadlessMouse> mouse;
   std::shared_ptr<HeadlessAppearance> systemAppearance;
+  std::shared_ptr<HeadlessHotKeyBackend> hotKeyBackend;
+  std::shared_ptr<HeadlessScreenCapture> screenCaptureBackend;
+  std::shared_ptr<HeadlessWindowList> windowListBackend;
 
   // Fresh pieces; the folders (see HeadlessPaths) lie below `root`.
   static HeadlessPlatform make(const std::filesystem::path& root);

@@ -1,6 +1,7 @@
 // Scripted displays, mouse and appearance for tests.
 #pragma once
 
+#include <cstdint>
 #include <optional>
 #include <vector>
 
@@ -10,12 +11,12 @@
 
 namespace vorn::app::platform {
 
-// Starts with one 1440 x 900 display (visible frame without a 25-point
-// menu bar), which is also the main one.
+// Starts with one 1440 x 900 display at scale 1 with display number 1
+// (visible frame without a 25-point menu bar), which is also the main one.
 class HeadlessScreenList final : public ScreenList {
  public:
   HeadlessScreenList() {
-    const Screen s{Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875)};
+    const Screen s{Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875), 1, std::int64_t{1}};
     screens_ = {s};
     main_ = s;
   }

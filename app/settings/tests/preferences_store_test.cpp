@@ -108,6 +108,8 @@ TEST_F(StoreTest, ConfigThatFailsToLoadGivesDefaultsAndSurvivesTheFirstSave) {
       R"({"page_size":"9","candidate_theme":"ink_dark"})",
       R"({"page_size":7.0})",
       R"({"screenshot_shortcut":{"keyCode":0}})",
+      R"({"screenshot_shortcut":{"keyCode":-1,"carbonModifiers":6144}})",
+      R"({"screenshot_action":"print"})",
       R"([{"page_size":9}])",
       "{\"charset\":\"\xC3\"}",
       "not json",

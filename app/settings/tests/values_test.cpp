@@ -92,6 +92,117 @@ TEST(ScreenshotShortcut, JsonNeedsBothUnsigned32BitKeys) {
   EXPECT_EQ(set.size(), 2u);
 }
 
+TEST(ScreenshotShortcut, KeyEventsBecomeShortcuts) {
+  namespace flag = platform::modifier_flag;
+  using platform::EventType;
+  constexpr std::uint64_t ctrlOpt = flag::control | flag::option;
+  struct Case {
+    const char* what;
+    EventType type;
+    std::uint16_t keyCode;
+    std::uint64_t flags;
+    std::optional<ScreenshotShortcut> recorded;
+    bool valid;
+    const char* shown;
+  };
+  const Case cases[] = {
+      {"shift+A has one modifier", EventType::keyDown, 0, flag::shift, std::nullopt, false, ""},
+      {"shift+command+3 is recorded but reserved", EventType::keyDown, 20, flag::shift | flag::command,
+       ScreenshotShortcut{20, 0x300}, false, "⇧⌘3"},
+      {"control+shift+command+3 is free", EventType::keyDown, 20, flag::control | flag::shift | flag::command,
+       ScreenshotShortcut{20, 0x1300}, true, "⌃⇧⌘3"},
+      {"caps lock is ignored", EventType::keyDown, 0, ctrlOpt | flag::capsLock, ScreenshotShortcut{0, 0x1800}, true,
+       "⌃⌥A"},
+      {"numeric pad and help are ignored", EventType::keyDown, 0, ctrlOpt | flag::numericPad | flag::help,
+       ScreenshotShortcut{0, 0x1800}, true, "⌃⌥A"},
+      {"control+function is one modifier", EventType::keyDown, 0, flag::control | flag::function, std::nullopt, false,
+       ""},
+      {"right shift is a modifier key", EventType::keyDown, 60, ctrlOpt | flag::shift, std::nullopt, false, ""},
+      {"function key code", EventType::keyDown, 63, ctrlOpt, std::nullopt, false, ""},
+      {"right command key code", EventType::keyDown, 54, ctrlOpt, std::nullopt, false, ""},
+      {"an unnamed key is kept", EventType::keyDown, 105, ctrlOpt, ScreenshotShortcut{105, 0x1800}, true,
+       "⌃⌥Key105"},
+      {"all four in fixed order", EventType::keyDown, 7, flag::command | flag::shift | flag::option | flag::control,
+       ScreenshotShortcut{7, 0x1B00}, true, "⌃⌥⇧⌘X"},
+      {"a key release records nothing", EventType::keyUp, 0, ctrlOpt, std::nullopt, false, ""},
+      {"a modifier change records nothing", EventType::flagsChanged, 0, ctrlOpt, std::nullopt, false, ""},
+  };
+  for (const auto& c : cases) {
+    platform::Event e;
+    e.type = c.type;
+    e.keyCode = c.keyCode;
+    e.modifierFlags = c.flags;
+    const auto got = ScreenshotShortcut::fromEvent(e);
+    EXPECT_EQ(got, c.recorded) << c.what;
+    if (got) {
+      EXPECT_EQ(got->isValid(), c.valid) << c.what;
+      EXPECT_EQ(got->displayString(), c.shown) << c.what;
+    }
+  }
+}
+
+TEST(ScreenshotShortcut, ReservedValidAndStrong) {
+  const auto reserved = ScreenshotShortcut::reservedShortcuts();
+  ASSERT_EQ(reserved.size(), 6u);
+  std::vector<std::string> shown;
+  for (const auto& s : reserved) {
+    EXPECT_TRUE(s.isReserved());
+    EXPECT_FALSE(s.isValid());
+    shown.push_back(s.displayString());
+  }
+  EXPECT_EQ(shown, (std::vector<std::string>{"⇧⌘Q", "⌃⌘Q", "⌥⌘⎋", "⇧⌘3", "⇧⌘4", "⇧⌘5"}));
+
+  struct Case {
+    ScreenshotShortcut s;
+    bool reserved, valid, strong;
+  };
+  const Case cases[] = {
+      {ScreenshotShortcut::defaultShortcut(), false, true, true},
+      {{0, 0x200}, false, false, false},          // shift alone
+      {{0, 0x100}, false, false, true},           // one strong modifier is still one
+      {{0, 0x300}, false, true, true},            // shift+command
+      {{0, 0x1200}, false, true, true},           // control+shift
+      {{12, 0x300 | 0x1}, false, true, true},     // an extra bit makes it another combination
+      {{0, 0x4000 | 0x8000}, false, false, false},  // bits outside the four count for nothing
+      {{20, 0x1300}, false, true, true},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.s.isReserved(), c.reserved) << c.s.keyCode << " " << c.s.carbonModifiers;
+    EXPECT_EQ(c.s.isValid(), c.valid) << c.s.keyCode << " " << c.s.carbonModifiers;
+    EXPECT_EQ(c.s.hasStrongModifier(), c.strong) << c.s.keyCode << " " << c.s.carbonModifiers;
+  }
+  EXPECT_TRUE(ScreenshotShortcut::isModifierKeyCode(54));
+  EXPECT_TRUE(ScreenshotShortcut::isModifierKeyCode(63));
+  EXPECT_FALSE(ScreenshotShortcut::isModifierKeyCode(53));
+  EXPECT_FALSE(ScreenshotShortcut::isModifierKeyCode(64));
+}
+
+TEST(ScreenshotShortcut, FallbackCandidatesKeepTheirOrder) {
+  using V = std::vector<ScreenshotShortcut>;
+  const ScreenshotShortcut ctrlOptA{0, 0x1800}, ctrlOptS{1, 0x1800}, ctrlOptX{7, 0x1800}, ctrlShiftA{0, 0x1200},
+      shiftCmdX{7, 0x300}, shiftCmdA{0, 0x300};
+  EXPECT_EQ(ScreenshotShortcut::fallbackCandidates(ScreenshotShortcut::defaultShortcut()),
+            (V{ctrlOptS, ctrlOptX, ctrlShiftA, shiftCmdX, shiftCmdA}));
+  EXPECT_EQ(ScreenshotShortcut::fallbackCandidates(ctrlShiftA), (V{ctrlOptA, ctrlOptS, ctrlOptX, shiftCmdX, shiftCmdA}));
+  EXPECT_EQ(ScreenshotShortcut::fallbackCandidates({105, 0x1800}),
+            (V{ctrlOptA, ctrlOptS, ctrlOptX, ctrlShiftA, shiftCmdX, shiftCmdA}));
+  // Only an exact match is left out: the same key with an extra bit is another shortcut.
+  EXPECT_EQ(ScreenshotShortcut::fallbackCandidates({0, 0x1800 | 0x1}).size(), 6u);
+  for (const auto& s : ScreenshotShortcut::fallbackCandidates({})) EXPECT_TRUE(s.isValid()) << s.displayString();
+}
+
+TEST(ScreenshotAction, CasesHashAndDecodeStrictly) {
+  EXPECT_EQ(allCases<ScreenshotAction>(),
+            (std::array{ScreenshotAction::copyToClipboard, ScreenshotAction::saveToFile}));
+  EXPECT_EQ(fromRaw<ScreenshotAction>("save_to_file"), ScreenshotAction::saveToFile);
+  for (const char* bad : {"Save_to_file", "save", "", "copyToClipboard"}) {
+    EXPECT_FALSE(fromRaw<ScreenshotAction>(bad)) << bad;
+  }
+  std::unordered_set<ScreenshotAction> set{ScreenshotAction::saveToFile, ScreenshotAction::copyToClipboard,
+                                           ScreenshotAction::saveToFile};
+  EXPECT_EQ(set.size(), 2u);
+}
+
 TEST(DictionaryStats, DecodingIsStrict) {
   const auto s = DictionaryStats::decode(
       R"({"systemEntries":1,"systemBigrams":2,"userWords":3,"userCommits":4,"userBigrams":5,)"

@@ -20,6 +20,11 @@ TEST(HeadlessPlatform, InstallsForTheScopeAndRestoresWhatWasThere) {
     ScopedHeadlessPlatform p(dir.path());
     EXPECT_EQ(&notificationCenter(), p.notificationCenter.get());
     EXPECT_EQ(&mainLoop(), p.mainLoop.get());
+    EXPECT_EQ(&hotKeyBackend(), p.hotKeyBackend.get());
+    EXPECT_EQ(&screenCaptureBackend(), p.screenCaptureBackend.get());
+    EXPECT_EQ(&windowListBackend(), p.windowListBackend.get());
+    // The one screen carries the display number the capture lists.
+    EXPECT_EQ(screenList().screens().at(0).screenNumber, PropertyValue(std::int64_t{1}));
     EXPECT_EQ(paths().userDataDirectory(), dir.path() / "home" / ".local" / "share");
 
     // Files are real.
