@@ -16,9 +16,11 @@
 //   menu()                     the input-source menu, built when it is shown
 //
 // `sender` is the client of the call (or null when the platform has none to
-// give). A controller is destroyed when its client disconnects; it must not
-// be destroyed by its own hooks, and the server keeps it alive while one of
-// them runs.
+// give). Controllers live in shared_ptr (the registered factory makes them
+// so; they hand out weak references to themselves, as menu targets and
+// callbacks). A controller is destroyed when its client disconnects; it
+// must not be destroyed by its own hooks, and the server keeps it alive
+// while one of them runs.
 #pragma once
 
 #include <cstdint>

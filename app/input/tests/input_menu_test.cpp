@@ -34,7 +34,9 @@ TEST(InputMenu, ItemsActionsAndKeyEquivalents) {
     const auto& item = menu->items[i];
     EXPECT_EQ(item.action, actions[i]) << i;
     EXPECT_EQ(item.keyEquivalent, i == 8 ? "," : "") << i;
-    if (!item.separator) EXPECT_EQ(item.target.lock(), target) << i;
+    if (!item.separator) {
+      EXPECT_EQ(item.target.lock(), target) << i;
+    }
   }
 }
 
