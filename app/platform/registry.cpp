@@ -52,6 +52,11 @@ VORN_PLATFORM_SLOT(SystemAppearance, systemAppearance)
 VORN_PLATFORM_SLOT(HotKeyBackend, hotKeyBackend)
 VORN_PLATFORM_SLOT(ScreenCaptureBackend, screenCaptureBackend)
 VORN_PLATFORM_SLOT(WindowListBackend, windowListBackend)
+VORN_PLATFORM_SLOT(Application, application)
+VORN_PLATFORM_SLOT(InputMethodKit, inputMethodKit)
+VORN_PLATFORM_SLOT(InputSourceRegistry, inputSourceRegistry)
+VORN_PLATFORM_SLOT(Pasteboards, pasteboards)
+VORN_PLATFORM_SLOT(DynamicLoader, dynamicLoader)
 
 #undef VORN_PLATFORM_SLOT
 

@@ -27,6 +27,11 @@ class SystemAppearance;
 class HotKeyBackend;
 class ScreenCaptureBackend;
 class WindowListBackend;
+class Application;
+class InputMethodKit;
+class InputSourceRegistry;
+class Pasteboards;
+class DynamicLoader;
 
 struct Platform {
   std::shared_ptr<MainLoop> mainLoop;
@@ -43,6 +48,11 @@ struct Platform {
   std::shared_ptr<HotKeyBackend> hotKeyBackend;
   std::shared_ptr<ScreenCaptureBackend> screenCaptureBackend;
   std::shared_ptr<WindowListBackend> windowListBackend;
+  std::shared_ptr<Application> application;
+  std::shared_ptr<InputMethodKit> inputMethodKit;
+  std::shared_ptr<InputSourceRegistry> inputSourceRegistry;
+  std::shared_ptr<Pasteboards> pasteboards;
+  std::shared_ptr<DynamicLoader> dynamicLoader;
 };
 
 // The installed services. Slots may be empty; fill single slots through
@@ -81,5 +91,10 @@ SystemAppearance& systemAppearance();
 HotKeyBackend& hotKeyBackend();
 ScreenCaptureBackend& screenCaptureBackend();
 WindowListBackend& windowListBackend();
+Application& application();
+InputMethodKit& inputMethodKit();
+InputSourceRegistry& inputSourceRegistry();
+Pasteboards& pasteboards();
+DynamicLoader& dynamicLoader();
 
 }  // namespace vorn::app::platform

@@ -20,6 +20,11 @@ HeadlessPlatform HeadlessPlatform::make(const std::filesystem::path& root) {
   p.hotKeyBackend = std::make_shared<HeadlessHotKeyBackend>();
   p.screenCaptureBackend = std::make_shared<HeadlessScreenCapture>(p.mainLoop);
   p.windowListBackend = std::make_shared<HeadlessWindowList>();
+  p.application = std::make_shared<HeadlessApplication>();
+  p.inputMethodKit = std::make_shared<HeadlessInputMethodKit>();
+  p.inputSourceRegistry = std::make_shared<ScriptedInputSourceRegistry>();
+  p.pasteboards = std::make_shared<RecordingPasteboards>();
+  p.dynamicLoader = std::make_shared<HeadlessDynamicLoader>();
   return p;
 }
 
@@ -39,6 +44,11 @@ Platform HeadlessPlatform::services() const {
   s.hotKeyBackend = hotKeyBackend;
   s.screenCaptureBackend = screenCaptureBackend;
   s.windowListBackend = windowListBackend;
+  s.application = application;
+  s.inputMethodKit = inputMethodKit;
+  s.inputSourceRegistry = inputSourceRegistry;
+  s.pasteboards = pasteboards;
+  s.dynamicLoader = dynamicLoader;
   return s;
 }
 

@@ -1,21 +1,28 @@
 // The whole headless platform in one piece: virtual time, recording
 // notifications, an in-memory bundle and process, recording panels,
 // scripted screens, mouse and appearance, hot keys, screen captures and
-// window lists, and the real files over
-// folders below a root the test chooses.
+// window lists, an input-method framework with recording clients, a
+// scripted input-source registry, recording pasteboards, a table-driven
+// loader and an application object that returns from run() at once, and
+// the real files over folders below a root the test chooses.
 #pragma once
 
 #include <filesystem>
 #include <memory>
 
 #include "platform/files.h"
+#include "platform/headless/application.h"
 #include "platform/headless/bundle.h"
 #include "platform/headless/capture.h"
 #include "platform/headless/clock.h"
 #include "platform/headless/hot_keys.h"
+#include "platform/headless/dynamic_loader.h"
+#include "platform/headless/input_method.h"
+#include "platform/headless/input_sources.h"
 #include "platform/headless/main_loop.h"
 #include "platform/headless/notification_center.h"
 #include "platform/headless/panels.h"
+#include "platform/headless/pasteboard.h"
 #include "platform/headless/paths.h"
 #include "platform/headless/process.h"
 #include "platform/headless/screens.h"
@@ -39,6 +46,11 @@ struct HeadlessPlatform {
   std::shared_ptr<HeadlessHotKeyBackend> hotKeyBackend;
   std::shared_ptr<HeadlessScreenCapture> screenCaptureBackend;
   std::shared_ptr<HeadlessWindowList> windowListBackend;
+  std::shared_ptr<HeadlessApplication> application;
+  std::shared_ptr<HeadlessInputMethodKit> inputMethodKit;
+  std::shared_ptr<ScriptedInputSourceRegistry> inputSourceRegistry;
+  std::shared_ptr<RecordingPasteboards> pasteboards;
+  std::shared_ptr<HeadlessDynamicLoader> dynamicLoader;
 
   // Fresh pieces; the folders (see HeadlessPaths) lie below `root`.
   static HeadlessPlatform make(const std::filesystem::path& root);
