@@ -99,15 +99,22 @@ TEST(GtkPanels, PlacedInGlobalCoordinatesDrawnShapedAndNeverFocused) {
   EXPECT_EQ(rootPixel(320, 1080 - 120), 0x000000u);
 }
 
-TEST(GtkPanels, LeftClicksReachTheContentInItsOwnCoordinatesEvenWhenTheyReleaseThePanel) {
-  VORN_REQUIRE_XVFB();
-  auto factory = std::make_shared<GtkPanelFactory>();
+// A visible level-1 panel at (500, 500) showing `content` (X rows 540..579).
+std::shared_ptr<GtkFloatingPanel> shownPanel(const std::shared_ptr<GtkPanelFactory>& factory,
+                                             std::shared_ptr<PanelContent> content) {
   auto panel = std::static_pointer_cast<GtkFloatingPanel>(factory->makePanel(styleAt(1)));
-  auto content = std::make_shared<SolidContent>(Color::rgb(0, 0, 1), 1);
-  panel->setContent(content);
+  panel->setContent(std::move(content));
   panel->setFrame(Rect(500, 500, 200, 40), true);
   panel->orderFrontRegardless();
   settle();
+  return panel;
+}
+
+TEST(GtkPanels, LeftClicksReachTheContentInItsOwnCoordinatesEvenWhenTheyReleaseThePanel) {
+  VORN_REQUIRE_XVFB();
+  auto factory = std::make_shared<GtkPanelFactory>();
+  auto content = std::make_shared<SolidContent>(Color::rgb(0, 0, 1), 1);
+  auto panel = shownPanel(factory, content);
   GtkWidget* window = panel->window();
   g_object_ref(window);
   // The click drops the last hold on the panel and its content.
@@ -126,12 +133,8 @@ TEST(GtkPanels, LeftClicksReachTheContentInItsOwnCoordinatesEvenWhenTheyReleaseT
 TEST(GtkPanels, ClickPositionIsPassedThrough) {
   VORN_REQUIRE_XVFB();
   auto factory = std::make_shared<GtkPanelFactory>();
-  auto panel = std::static_pointer_cast<GtkFloatingPanel>(factory->makePanel(styleAt(1)));
   auto content = std::make_shared<SolidContent>(Color::rgb(0, 0, 1), 1);
-  panel->setContent(content);
-  panel->setFrame(Rect(500, 500, 200, 40), true);
-  panel->orderFrontRegardless();
-  settle();
+  auto panel = shownPanel(factory, content);
   ASSERT_EQ(clickScreen(530, 552, 3), 0);
   ASSERT_EQ(clickScreen(530, 552, 1), 0);
   ASSERT_TRUE(testing::pumpUntil([&] { return !content->clicks.empty(); }));

@@ -3,6 +3,8 @@
 #include <ibus.h>
 #include <gtest/gtest.h>
 
+#include <iterator>
+
 namespace vorn::app::platform {
 namespace {
 
@@ -20,6 +22,20 @@ struct Case {
   const char* characters;  // null: none
   const char* ignoring;    // null: none
 };
+
+void expectEvents(const Case* begin, const Case* end, double timestamp) {
+  for (const Case* c = begin; c != end; ++c) {
+    SCOPED_TRACE(c->what);
+    const auto e = platformEventFromIBus(c->in, timestamp);
+    ASSERT_TRUE(e);
+    EXPECT_EQ(e->type, c->type);
+    EXPECT_EQ(e->keyCode, c->code);
+    EXPECT_EQ(e->modifierFlags, c->flags);
+    EXPECT_EQ(e->characters, c->characters ? std::optional<std::string>(c->characters) : std::nullopt);
+    EXPECT_EQ(e->charactersIgnoringModifiers, c->ignoring ? std::optional<std::string>(c->ignoring) : std::nullopt);
+    EXPECT_EQ(e->timestamp, timestamp);
+  }
+}
 
 TEST(IBusKeys, KeysBecomePlatformEventsWithTheirCodesFlagsAndCharacters) {
   const Case cases[] = {
@@ -50,17 +66,7 @@ TEST(IBusKeys, KeysBecomePlatformEventsWithTheirCodesFlagsAndCharacters) {
       {"remapped shifted", {IBUS_KEY_question, 247, IBUS_SHIFT_MASK}, EventType::keyDown, 0x2C, mf::shift, "?", "?"},
       {"a character of no key", {0x01004f60, 250, 0}, EventType::keyDown, 0xFFFF, 0, "你", "你"},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const auto e = platformEventFromIBus(c.in, 12.5);
-    ASSERT_TRUE(e);
-    EXPECT_EQ(e->type, c.type);
-    EXPECT_EQ(e->keyCode, c.code);
-    EXPECT_EQ(e->modifierFlags, c.flags);
-    EXPECT_EQ(e->characters, c.characters ? std::optional<std::string>(c.characters) : std::nullopt);
-    EXPECT_EQ(e->charactersIgnoringModifiers, c.ignoring ? std::optional<std::string>(c.ignoring) : std::nullopt);
-    EXPECT_EQ(e->timestamp, 12.5);
-  }
+  expectEvents(std::begin(cases), std::end(cases), 12.5);
 }
 
 TEST(IBusKeys, ModifierKeysChangeTheFlagsOnPressAndRelease) {
@@ -85,16 +91,7 @@ TEST(IBusKeys, ModifierKeysChangeTheFlagsOnPressAndRelease) {
       {"caps lock off", {IBUS_KEY_Caps_Lock, 58, IBUS_LOCK_MASK}, EventType::flagsChanged, kc::capsLock, 0, nullptr,
        nullptr},
   };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.what);
-    const auto e = platformEventFromIBus(c.in, 0);
-    ASSERT_TRUE(e);
-    EXPECT_EQ(e->type, c.type);
-    EXPECT_EQ(e->keyCode, c.code);
-    EXPECT_EQ(e->modifierFlags, c.flags);
-    EXPECT_FALSE(e->characters);
-    EXPECT_FALSE(e->charactersIgnoringModifiers);
-  }
+  expectEvents(std::begin(cases), std::end(cases), 0);
 }
 
 TEST(IBusKeys, EventsThePlatformDoesNotDeliverGiveNothing) {
