@@ -25,6 +25,8 @@ class Bundle {
   // The path of the resource file `name`.`type` (`name` alone when `type`
   // is empty), or nothing when the bundle has no such resource.
   virtual std::optional<std::filesystem::path> resourcePath(std::string_view name, std::string_view type) = 0;
+  // Where the bundle itself lies; empty when it is nowhere on disk.
+  virtual std::filesystem::path bundlePath() { return {}; }
 
   // The entry `key` when it is a string.
   std::optional<std::string> infoString(std::string_view key) {

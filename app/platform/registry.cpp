@@ -49,6 +49,11 @@ VORN_PLATFORM_SLOT(PanelFactory, panelFactory)
 VORN_PLATFORM_SLOT(ScreenList, screenList)
 VORN_PLATFORM_SLOT(Mouse, mouse)
 VORN_PLATFORM_SLOT(SystemAppearance, systemAppearance)
+VORN_PLATFORM_SLOT(Application, application)
+VORN_PLATFORM_SLOT(InputMethodKit, inputMethodKit)
+VORN_PLATFORM_SLOT(InputSourceRegistry, inputSourceRegistry)
+VORN_PLATFORM_SLOT(Pasteboards, pasteboards)
+VORN_PLATFORM_SLOT(DynamicLoader, dynamicLoader)
 
 #undef VORN_PLATFORM_SLOT
 

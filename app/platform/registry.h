@@ -24,6 +24,11 @@ class PanelFactory;
 class ScreenList;
 class Mouse;
 class SystemAppearance;
+class Application;
+class InputMethodKit;
+class InputSourceRegistry;
+class Pasteboards;
+class DynamicLoader;
 
 struct Platform {
   std::shared_ptr<MainLoop> mainLoop;
@@ -37,6 +42,11 @@ struct Platform {
   std::shared_ptr<ScreenList> screenList;
   std::shared_ptr<Mouse> mouse;
   std::shared_ptr<SystemAppearance> systemAppearance;
+  std::shared_ptr<Application> application;
+  std::shared_ptr<InputMethodKit> inputMethodKit;
+  std::shared_ptr<InputSourceRegistry> inputSourceRegistry;
+  std::shared_ptr<Pasteboards> pasteboards;
+  std::shared_ptr<DynamicLoader> dynamicLoader;
 };
 
 // The installed services. Slots may be empty; fill single slots through
@@ -72,5 +82,10 @@ PanelFactory& panelFactory();
 ScreenList& screenList();
 Mouse& mouse();
 SystemAppearance& systemAppearance();
+Application& application();
+InputMethodKit& inputMethodKit();
+InputSourceRegistry& inputSourceRegistry();
+Pasteboards& pasteboards();
+DynamicLoader& dynamicLoader();
 
 }  // namespace vorn::app::platform

@@ -70,6 +70,16 @@ bool isValidUtf8(std::string_view s) {
   return true;
 }
 
+std::size_t utf16Length(std::string_view s) {
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < s.size();) {
+    const Decoded d = decodeUtf8(s, i);
+    units += (d.valid && d.scalar > 0xFFFF) ? 2 : 1;
+    i += d.length;
+  }
+  return units;
+}
+
 std::string replacingInvalidUtf8(std::string_view s) {
   std::string out;
   out.reserve(s.size());

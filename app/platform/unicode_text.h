@@ -24,6 +24,9 @@ Decoded decodeUtf8(std::string_view s, std::size_t pos);
 void appendUtf8(std::string& out, char32_t scalar);
 
 bool isValidUtf8(std::string_view s);
+// The length of the text in UTF-16 code units, each ill-formed byte
+// counting as one U+FFFD.
+std::size_t utf16Length(std::string_view s);
 // The text with each ill-formed byte replaced by U+FFFD.
 std::string replacingInvalidUtf8(std::string_view s);
 

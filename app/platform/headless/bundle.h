@@ -27,7 +27,10 @@ class HeadlessBundle : public Bundle {
     return it->second;
   }
 
+  std::filesystem::path bundlePath() override { return path_; }
+
   void setIdentifier(std::string identifier) { identifier_ = std::move(identifier); }
+  void setBundlePath(std::filesystem::path path) { path_ = std::move(path); }
   void setInfoValue(std::string key, InfoValue value) { info_.insert_or_assign(std::move(key), std::move(value)); }
   void removeInfoValue(std::string_view key) {
     if (auto it = info_.find(key); it != info_.end()) info_.erase(it);
@@ -47,6 +50,7 @@ class HeadlessBundle : public Bundle {
   }
 
   std::string identifier_;
+  std::filesystem::path path_;
   std::map<std::string, InfoValue, std::less<>> info_;
   std::map<std::string, std::filesystem::path, std::less<>> resources_;
 };

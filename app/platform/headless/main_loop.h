@@ -4,12 +4,11 @@
 // cancelled items, with now() at each item's deadline while it runs.
 #pragma once
 
-#include <cstdint>
+#include <cstddef>
 #include <memory>
-#include <queue>
-#include <vector>
 
 #include "platform/main_loop.h"
+#include "platform/work_queue.h"
 
 namespace vorn::app::platform {
 
@@ -31,28 +30,16 @@ class HeadlessMainLoop : public MainLoop {
   std::size_t runUntilIdle() { return advance(0); }
 
   // Items scheduled and neither run nor cancelled.
-  std::size_t pendingCount() const;
+  std::size_t pendingCount() const { return queue_.pendingCount(); }
   // The earliest deadline among those, or infinity when there is none.
-  double nextDeadline() const;
+  double nextDeadline() const { return queue_.nextDeadline(); }
 
  private:
-  struct Scheduled {
-    double deadline;
-    std::uint64_t sequence;
-    std::shared_ptr<WorkItem> item;
-  };
-  struct Later {
-    bool operator()(const Scheduled& a, const Scheduled& b) const {
-      if (a.deadline != b.deadline) return a.deadline > b.deadline;
-      return a.sequence > b.sequence;
-    }
-  };
   void moveTo(double time);
 
   std::shared_ptr<HeadlessClock> clock_;
   double now_ = 0;
-  std::uint64_t nextSequence_ = 0;
-  std::priority_queue<Scheduled, std::vector<Scheduled>, Later> queue_;
+  WorkQueue queue_;
 };
 
 }  // namespace vorn::app::platform

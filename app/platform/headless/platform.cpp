@@ -17,6 +17,11 @@ HeadlessPlatform HeadlessPlatform::make(const std::filesystem::path& root) {
   p.screenList = std::make_shared<HeadlessScreenList>();
   p.mouse = std::make_shared<HeadlessMouse>();
   p.systemAppearance = std::make_shared<HeadlessAppearance>();
+  p.application = std::make_shared<HeadlessApplication>();
+  p.inputMethodKit = std::make_shared<HeadlessInputMethodKit>();
+  p.inputSourceRegistry = std::make_shared<ScriptedInputSourceRegistry>();
+  p.pasteboards = std::make_shared<RecordingPasteboards>();
+  p.dynamicLoader = std::make_shared<HeadlessDynamicLoader>();
   return p;
 }
 
@@ -33,6 +38,11 @@ Platform HeadlessPlatform::services() const {
   s.screenList = screenList;
   s.mouse = mouse;
   s.systemAppearance = systemAppearance;
+  s.application = application;
+  s.inputMethodKit = inputMethodKit;
+  s.inputSourceRegistry = inputSourceRegistry;
+  s.pasteboards = pasteboards;
+  s.dynamicLoader = dynamicLoader;
   return s;
 }
 

@@ -1,6 +1,9 @@
 // The whole headless platform in one piece: virtual time, recording
 // notifications, an in-memory bundle and process, recording panels,
-// scripted screens, mouse and appearance, and the real files over
+// scripted screens, mouse and appearance, an input-method framework with
+// recording clients, a scripted input-source registry, recording
+// pasteboards, a table-driven loader and an application object that returns
+// from run() at once, and the real files over
 // folders below a root the test chooses.
 #pragma once
 
@@ -8,11 +11,16 @@
 #include <memory>
 
 #include "platform/files.h"
+#include "platform/headless/application.h"
 #include "platform/headless/bundle.h"
 #include "platform/headless/clock.h"
+#include "platform/headless/dynamic_loader.h"
+#include "platform/headless/input_method.h"
+#include "platform/headless/input_sources.h"
 #include "platform/headless/main_loop.h"
 #include "platform/headless/notification_center.h"
 #include "platform/headless/panels.h"
+#include "platform/headless/pasteboard.h"
 #include "platform/headless/paths.h"
 #include "platform/headless/process.h"
 #include "platform/headless/screens.h"
@@ -32,6 +40,11 @@ struct HeadlessPlatform {
   std::shared_ptr<HeadlessScreenList> screenList;
   std::shared_ptr<HeadlessMouse> mouse;
   std::shared_ptr<HeadlessAppearance> systemAppearance;
+  std::shared_ptr<HeadlessApplication> application;
+  std::shared_ptr<HeadlessInputMethodKit> inputMethodKit;
+  std::shared_ptr<ScriptedInputSourceRegistry> inputSourceRegistry;
+  std::shared_ptr<RecordingPasteboards> pasteboards;
+  std::shared_ptr<HeadlessDynamicLoader> dynamicLoader;
 
   // Fresh pieces; the folders (see HeadlessPaths) lie below `root`.
   static HeadlessPlatform make(const std::filesystem::path& root);

@@ -21,6 +21,9 @@ class DirectoryBundle : public Bundle {
   // `name`.`type` in the resource folder when a regular file is there.
   std::optional<std::filesystem::path> resourcePath(std::string_view name, std::string_view type) override;
 
+  // The resource folder stands for the bundle.
+  std::filesystem::path bundlePath() override { return resources_; }
+
   const std::filesystem::path& resourceDirectory() const { return resources_; }
 
  private:

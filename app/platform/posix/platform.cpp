@@ -2,6 +2,7 @@
 
 #include "platform/notification_center.h"
 #include "platform/posix/clock.h"
+#include "platform/posix/dynamic_loader.h"
 #include "platform/posix/files.h"
 #include "platform/posix/paths.h"
 #include "platform/posix/process.h"
@@ -15,6 +16,7 @@ Platform makePosixPlatform(int argc, const char* const* argv) {
   p.paths = std::make_shared<PosixPaths>();
   p.clock = std::make_shared<PosixClock>();
   p.process = std::make_shared<PosixProcess>(argc, argv);
+  p.dynamicLoader = std::make_shared<PosixDynamicLoader>();
   return p;
 }
 

@@ -104,7 +104,9 @@ TEST(PosixPlatform, FillsTheSlotsItOwns) {
   auto token = notificationCenter().addObserver("N", [&](const std::string&) { ++heard; });
   notificationCenter().post("N");
   EXPECT_EQ(heard, 1);
+  EXPECT_TRUE(installed().dynamicLoader);
   EXPECT_FALSE(installed().mainLoop);
+  EXPECT_FALSE(installed().application);
   EXPECT_FALSE(installed().bundle);
 }
 

@@ -1,0 +1,45 @@
+// The application's shell: the process entry, start-up in a fixed order
+// (input-method server, engine bridge, screenshot tool) and the orderly end
+// (screenshot tool stopped, then the user lexicon flushed).
+#pragma once
+
+#include <memory>
+
+#include "platform/application.h"
+#include "platform/input_method.h"
+
+namespace vorn::app {
+
+class AppDelegate final : public platform::ApplicationDelegate {
+ public:
+  // The process-wide delegate, made on first use.
+  static const std::shared_ptr<AppDelegate>& shared();
+  // Forgets it, closing its server (tests).
+  static void resetShared();
+
+  // The process entry over the installed platform. With the argument
+  // "--register-input-source" anywhere on the command line (the program
+  // name included) it only registers the input source and returns the exit
+  // status; nothing else of the application is made. Otherwise it makes
+  // the shared delegate the application's delegate, runs the application
+  // and returns 0 when that ends.
+  static int main();
+
+  // Without a test configuration in the environment: opens the server,
+  // makes the engine bridge and starts the screenshot tool, in that order.
+  // With one: only the bridge.
+  void applicationDidFinishLaunching() override;
+  // Stops the screenshot tool, then flushes the user lexicon.
+  void applicationWillTerminate() override;
+
+  const std::shared_ptr<platform::InputMethodServer>& server() const { return server_; }
+
+ private:
+  std::shared_ptr<platform::InputMethodServer> server_;
+};
+
+inline constexpr char kRegisterInputSourceSwitch[] = "--register-input-source";
+// Set by the platform's test runner; launching then starts no server.
+inline constexpr char kTestConfigurationVariable[] = "XCTestConfigurationFilePath";
+
+}  // namespace vorn::app

@@ -1,0 +1,32 @@
+#include "input/services.h"
+
+namespace vorn::app {
+
+namespace {
+
+template <class Service, class StandIn>
+std::shared_ptr<Service>& serviceSlot() {
+  static std::shared_ptr<Service> slot;
+  if (!slot) slot = std::make_shared<StandIn>();
+  return slot;
+}
+
+}  // namespace
+
+std::shared_ptr<ScreenshotService> screenshotService() {
+  return serviceSlot<ScreenshotService, RecordingScreenshotService>();
+}
+
+std::shared_ptr<PreferencesService> preferencesService() {
+  return serviceSlot<PreferencesService, RecordingPreferencesService>();
+}
+
+void installScreenshotService(std::shared_ptr<ScreenshotService> service) {
+  serviceSlot<ScreenshotService, RecordingScreenshotService>() = std::move(service);
+}
+
+void installPreferencesService(std::shared_ptr<PreferencesService> service) {
+  serviceSlot<PreferencesService, RecordingPreferencesService>() = std::move(service);
+}
+
+}  // namespace vorn::app
