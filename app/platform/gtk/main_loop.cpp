@@ -3,7 +3,6 @@
 #include <glib.h>
 
 #include <cmath>
-#include <limits>
 
 namespace vorn::app::platform {
 
@@ -22,14 +21,6 @@ namespace {
 GSourceFuncs& sourceFuncs() {
   static GSourceFuncs funcs{nullptr, nullptr, &GlibMainLoop::Source::dispatch, nullptr, nullptr, nullptr};
   return funcs;
-}
-
-// Whole microseconds for a delay in seconds: negative and NaN are 0, huge
-// delays are clamped far into the future.
-std::int64_t delayMicroseconds(double seconds) {
-  if (!(seconds > 0)) return 0;
-  constexpr double kMax = 1e15;  // about 31 years
-  return static_cast<std::int64_t>(std::ceil(std::fmin(seconds * 1e6, kMax)));
 }
 
 }  // namespace
@@ -55,30 +46,31 @@ double GlibMainLoop::now() const { return static_cast<double>(g_get_monotonic_ti
 
 void GlibMainLoop::schedule(std::shared_ptr<WorkItem> item, double delaySeconds) {
   if (!item) return;
-  queue_.push(Scheduled{g_get_monotonic_time() + delayMicroseconds(delaySeconds), nextSequence_++, std::move(item)});
+  if (!(delaySeconds > 0)) delaySeconds = 0;  // negative or NaN
+  const double deadline = now() + delaySeconds;
+  if (dispatching_) {
+    deferred_.emplace_back(deadline, std::move(item));
+    return;
+  }
+  queue_.push(deadline, std::move(item));
   rearm();
 }
 
 void GlibMainLoop::rearm() {
-  while (!queue_.empty() && (queue_.top().item->isCancelled() || queue_.top().item->hasRun())) queue_.pop();
-  g_source_set_ready_time(source_, queue_.empty() ? -1 : queue_.top().deadline);
+  const double next = queue_.nextDeadline();
+  // Deadlines beyond about 31 years are as good as never.
+  g_source_set_ready_time(source_, std::isfinite(next) && next < 1e9 ? static_cast<gint64>(std::ceil(next * 1e6)) : -1);
 }
 
 void GlibMainLoop::dispatchDue() {
   // Only what was scheduled before this turn runs in it.
-  const std::uint64_t lastSequence = nextSequence_;
-  const std::int64_t now = g_get_monotonic_time();
-  std::vector<Scheduled> later;
-  while (!queue_.empty() && queue_.top().deadline <= now) {
-    Scheduled next = queue_.top();
-    queue_.pop();
-    if (next.sequence >= lastSequence) {
-      later.push_back(std::move(next));
-      continue;
-    }
-    next.item->perform();
-  }
-  for (Scheduled& s : later) queue_.push(std::move(s));
+  dispatching_ = true;
+  const double time = now();
+  double deadline = 0;
+  while (auto item = queue_.popDue(time, deadline)) item->perform();
+  dispatching_ = false;
+  for (auto& [when, item] : deferred_) queue_.push(when, std::move(item));
+  deferred_.clear();
   rearm();
 }
 
@@ -99,11 +91,8 @@ bool GlibMainLoop::isRunning() const { return !running_.empty(); }
 bool GlibMainLoop::iterate(bool mayBlock) { return g_main_context_iteration(context_, mayBlock) != FALSE; }
 
 std::size_t GlibMainLoop::pendingCount() const {
-  auto copy = queue_;
-  std::size_t n = 0;
-  for (; !copy.empty(); copy.pop()) {
-    if (!copy.top().item->isCancelled() && !copy.top().item->hasRun()) ++n;
-  }
+  std::size_t n = queue_.pendingCount();
+  for (const auto& [when, item] : deferred_) n += !item->isCancelled() && !item->hasRun() ? 1 : 0;
   return n;
 }
 

@@ -2,12 +2,12 @@
 // GLib source among GTK's own events and the IBus connection.
 #pragma once
 
-#include <cstdint>
 #include <memory>
-#include <queue>
+#include <utility>
 #include <vector>
 
 #include "platform/main_loop.h"
+#include "platform/work_queue.h"
 
 typedef struct _GSource GSource;
 typedef struct _GMainContext GMainContext;
@@ -43,25 +43,16 @@ class GlibMainLoop final : public MainLoop {
   struct Source;  // the GLib source that runs due items
 
  private:
-  struct Scheduled {
-    std::int64_t deadline;  // microseconds of the monotonic clock
-    std::uint64_t sequence;
-    std::shared_ptr<WorkItem> item;
-  };
-  struct Later {
-    bool operator()(const Scheduled& a, const Scheduled& b) const {
-      if (a.deadline != b.deadline) return a.deadline > b.deadline;
-      return a.sequence > b.sequence;
-    }
-  };
   void rearm();
   void dispatchDue();
 
   GMainContext* context_;
   GSource* source_;
   std::vector<GMainLoop*> running_;
-  std::uint64_t nextSequence_ = 0;
-  std::priority_queue<Scheduled, std::vector<Scheduled>, Later> queue_;
+  WorkQueue queue_;
+  // Items scheduled while due ones run; they join the queue afterwards.
+  bool dispatching_ = false;
+  std::vector<std::pair<double, std::shared_ptr<WorkItem>>> deferred_;
 };
 
 }  // namespace vorn::app::platform

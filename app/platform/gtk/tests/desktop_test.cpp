@@ -177,7 +177,13 @@ TEST(GtkScreens, TheVirtualMonitorAndThePointerInGlobalCoordinates) {
   EXPECT_EQ(GtkMouse().location(), (Point{300, 880}));
 }
 
-TEST(DesktopApplication, TerminationRunsItsHandlersOnceAndLeavesTheLoop) {
+struct RecordingDelegate final : ApplicationDelegate {
+  std::vector<std::string> log;
+  void applicationDidFinishLaunching() override { log.push_back("launched"); }
+  void applicationWillTerminate() override { log.push_back("terminating"); }
+};
+
+TEST(DesktopApplication, LaunchesThenTerminatesOnceAndLeavesTheLoop) {
   VORN_REQUIRE_XVFB();
   int argc = 1;
   char name[] = "vorn-test";
@@ -185,19 +191,19 @@ TEST(DesktopApplication, TerminationRunsItsHandlersOnceAndLeavesTheLoop) {
   char** argv = args;
   auto app = DesktopApplication::open(argc, argv);
   ASSERT_TRUE(app);
-  std::vector<std::string> log;
-  app->onWillTerminate([&] { log.push_back("first"); });
-  app->onWillTerminate([&] { log.push_back("second"); });
+  auto delegate = std::make_shared<RecordingDelegate>();
+  app->setDelegate(delegate);
   app->mainLoop()->post([&] { app->terminate(); });
   app->run();
   app->terminate();
-  EXPECT_EQ(log, (std::vector<std::string>{"first", "second"}));
+  EXPECT_EQ(delegate->log, (std::vector<std::string>{"launched", "terminating"}));
   EXPECT_TRUE(app->isTerminating());
 
-  const Platform p = app->makePlatform(argc, argv, applicationBundle("org.example.test"));
+  const Platform p = app->makePlatform(argc, argv, std::make_shared<DirectoryBundle>("org.example.test", "/nowhere"));
   EXPECT_EQ(p.mainLoop, app->mainLoop());
+  EXPECT_EQ(p.application, app);
   EXPECT_TRUE(p.panelFactory && p.screenList && p.mouse && p.systemAppearance && p.files && p.paths && p.clock &&
-              p.process && p.notificationCenter);
+              p.process && p.notificationCenter && p.inputMethodKit && p.inputSourceRegistry);
   EXPECT_EQ(p.bundle->identifier(), "org.example.test");
 }
 
@@ -207,11 +213,11 @@ TEST(DesktopApplication, SigtermEndsTheRunInOrder) {
   char** argv = nullptr;
   auto app = DesktopApplication::open(argc, argv);
   ASSERT_TRUE(app);
-  bool handled = false;
-  app->onWillTerminate([&] { handled = true; });
+  auto delegate = std::make_shared<RecordingDelegate>();
+  app->setDelegate(delegate);
   app->mainLoop()->post([] { raise(SIGTERM); });
   app->run();
-  EXPECT_TRUE(handled);
+  EXPECT_EQ(delegate->log, (std::vector<std::string>{"launched", "terminating"}));
 }
 
 }  // namespace
