@@ -121,7 +121,8 @@ if [ "$latency_keys" -gt 0 ]; then
   text=""
   while [ $keys -lt "$latency_keys" ]; do text="${text}nihao "; keys=$((keys + 6)); done
   xdotool type --delay 3 "$text"
-  until_true 30 test "$(wc -l < "$SCR/latency.txt")" -ge "$latency_keys" ||
+  samples_at_least() { [ "$(wc -l < "$SCR/latency.txt")" -ge "$1" ]; }
+  until_true 120 samples_at_least "$latency_keys" ||
     fail "only $(wc -l < "$SCR/latency.txt") latency samples"
   sort -n "$SCR/latency.txt" | awk '{ v[NR] = $1 } END {
     m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
