@@ -1,27 +1,29 @@
 // vorn-input: the input method's process.
 //
-// The services come from the platform registry. Until a desktop layer
-// provides the windows and the input-method framework, the process runs
-// over the real pieces that need no desktop (files, paths, clock, process,
-// dlopen, a main loop that ends on SIGINT or SIGTERM) and fills the other
-// slots with the in-memory stand-ins: panels that draw nowhere, one fixed
-// screen, an input-method framework no client can reach yet, an empty
-// input-source registry and pasteboards that keep nothing.
+// The services come from the platform registry. With an X display the
+// process is an IBus engine on the GTK desktop (app/platform/gtk). Without
+// one it runs over the real pieces that need no desktop (files, paths,
+// clock, process, dlopen, a main loop that ends on SIGINT or SIGTERM) and
+// fills the other slots with the in-memory stand-ins: panels that draw
+// nowhere, one fixed screen, an input-method framework no client can reach
+// and pasteboards that keep nothing. Registration always goes to IBus.
 //
 // The resources (system.vdict) are read from $VORN_RESOURCE_DIR, else from
 // the build folder.
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "input/app_delegate.h"
 #include "input/identity.h"
 #include "input/input_controller.h"
 #include "input/services.h"
 #include "platform/headless/input_method.h"
-#include "platform/headless/input_sources.h"
 #include "platform/headless/panels.h"
 #include "platform/headless/pasteboard.h"
 #include "platform/headless/screens.h"
+#include "platform/gtk/application.h"
+#include "platform/gtk/ibus_sources.h"
 #include "platform/posix/bundle.h"
 #include "platform/posix/main_loop.h"
 #include "platform/posix/platform.h"
@@ -45,24 +47,36 @@ void fillWithoutDesktop(Platform& p) {
   p.mouse = std::make_shared<HeadlessMouse>();
   p.systemAppearance = std::make_shared<HeadlessAppearance>();
   p.inputMethodKit = std::make_shared<HeadlessInputMethodKit>();
-  p.inputSourceRegistry = std::make_shared<ScriptedInputSourceRegistry>();
+  p.inputSourceRegistry = std::make_shared<IBusInputSourceRegistry>(executablePath().string());
   p.pasteboards = std::make_shared<RecordingPasteboards>();
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  Platform p = makePosixPlatform(argc, argv);
-  auto loop = std::make_shared<PosixMainLoop>();
-  p.mainLoop = loop;
-  p.application = std::make_shared<PosixApplication>(loop);
-  p.bundle = std::make_shared<DirectoryBundle>(
+  auto bundle = std::make_shared<DirectoryBundle>(
       kBundleIdentifier, resourceDirectory(),
       std::map<std::string, InfoValue, std::less<>>{
           {kConnectionNameInfoKey, std::string(kFallbackConnectionName)},
           {kInputControllerClassInfoKey, std::string(VornInputController::className)}});
-  fillWithoutDesktop(p);
-  install(std::move(p));
+  const std::vector<std::string> arguments(argv, argv + argc);  // before GTK takes its own out
+  std::vector<const char*> args;
+  for (const auto& a : arguments) args.push_back(a.c_str());
+  if (auto desktop = DesktopApplication::open(argc, argv)) {
+    Platform p = desktop->makePlatform(static_cast<int>(args.size()), args.data(), std::move(bundle));
+    // The desktop's clipboard comes with the screenshot tool; until then
+    // the named pasteboards keep nothing.
+    p.pasteboards = std::make_shared<RecordingPasteboards>();
+    install(std::move(p));
+  } else {
+    Platform p = makePosixPlatform(static_cast<int>(args.size()), args.data());
+    auto loop = std::make_shared<PosixMainLoop>();
+    p.mainLoop = loop;
+    p.application = std::make_shared<PosixApplication>(loop);
+    p.bundle = std::move(bundle);
+    fillWithoutDesktop(p);
+    install(std::move(p));
+  }
   // The screenshot tool and the preferences window are stand-ins until
   // they exist.
   installScreenshotService(std::make_shared<RecordingScreenshotService>());

@@ -10,6 +10,7 @@ packages=(
   python3
   rime-data-pinyin-simp sunpinyin-data sunpinyin-utils opencc
   libcairo2-dev libpango1.0-dev fonts-wqy-microhei
+  libgtk-3-dev libibus-1.0-dev ibus ibus-gtk3 libx11-dev xvfb xdotool xclip dbus
 )
 
 missing=()

@@ -1,10 +1,27 @@
 #!/usr/bin/env bash
-# Installs what is needed, builds everything (the system dictionary included)
-# and starts vorn-type, the typing tool over the engine's C interface, in the
-# terminal. Arguments go to vorn-type (see: bash scripts/run.sh --help).
+# Installs what is needed and builds everything (the system dictionary
+# included). With an X display: registers vorn-input as an IBus engine for
+# this user, (re)starts the IBus daemon so that it reads the user's
+# component folder, and makes Vorn the current input method. Without a
+# display: opens vorn-type, the typing tool over the engine's C interface,
+# in the terminal (arguments go to it; see: bash scripts/run.sh --help).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps.sh
 cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVORN_TESTS=OFF -DVORN_BENCH=OFF >/dev/null
 cmake --build build/release -j "$(nproc)"
-exec build/release/tools/vorn-type/vorn-type --dict build/release/system.vdict "$@"
+
+if [ -z "${DISPLAY:-}" ] || ! xdotool getdisplaygeometry >/dev/null 2>&1; then
+  echo "No X display here: opening the terminal typing tool vorn-type instead of the input method."
+  exec build/release/tools/vorn-type/vorn-type --dict build/release/system.vdict "$@"
+fi
+
+data_home=${XDG_DATA_HOME:-$HOME/.local/share}
+export IBUS_COMPONENT_PATH="$data_home/ibus/component:${IBUS_COMPONENT_PATH:-/usr/share/ibus/component}"
+ibus-daemon --daemonize --xim --replace
+for _ in $(seq 200); do ibus list-engine >/dev/null 2>&1 && break; sleep 0.05; done
+build/release/app/vorn-input --register-input-source
+ibus engine vorn
+echo "Vorn输入法 is the current IBus input method (engine \"vorn\"; applications need GTK_IM_MODULE=ibus"
+echo "or XMODIFIERS=@im=ibus). Switch to it with: ibus engine vorn   and back with: ibus engine xkb:us::eng"
+echo "(or choose it in your desktop's input-source menu). Type pinyin, Space commits, a Shift tap toggles English."

@@ -1,0 +1,323 @@
+#include "platform/gtk/ibus_server.h"
+
+#include <gdk/gdk.h>
+#include <ibus.h>
+
+#include <algorithm>
+#include <cstdio>
+
+#include "platform/application.h"
+#include "platform/gtk/ibus_client.h"
+#include "platform/gtk/ibus_keys.h"
+#include "platform/gtk/screens.h"
+#include "platform/posix/process.h"
+#include "platform/registry.h"
+#include "platform/text_input.h"
+#include "platform/unicode_text.h"
+
+namespace vorn::app::platform {
+
+namespace {
+
+std::weak_ptr<IBusInputMethodServer>& currentServer() {
+  static std::weak_ptr<IBusInputMethodServer> server;
+  return server;
+}
+
+// The client proxy of one input context: what the controller writes goes
+// to the context as IBus commits and preedit updates.
+class IBusTextClient final : public TextInputClient {
+ public:
+  explicit IBusTextClient(IBusEngine* engine) : engine_(engine) {}
+
+  void detach() { engine_ = nullptr; }
+  void setProgram(std::string program) { program_ = std::move(program); }
+  void cursorMoved(Rect x11) { caret_.cursorMoved(x11); }
+  void beginKey() { keyStart_ = g_get_monotonic_time(); }
+  void endKey() { keyStart_ = 0; }
+
+  void insertText(const std::string& text, TextRange) override {
+    if (!engine_) return;
+    if (preeditShown_) clearPreedit();
+    if (!text.empty()) ibus_engine_commit_text(engine_, ibus_text_new_from_string(text.c_str()));
+    noteUpdate();
+  }
+
+  void setMarkedText(const std::string& text, TextRange selectionRange, TextRange) override {
+    if (!engine_) return;
+    if (text.empty()) {
+      clearPreedit();
+    } else {
+      const std::string valid = text::replacingInvalidUtf8(text);
+      IBusText* t = ibus_text_new_from_string(valid.c_str());
+      const guint length = ibus_text_get_length(t);
+      ibus_text_append_attribute(t, IBUS_ATTR_TYPE_UNDERLINE, IBUS_ATTR_UNDERLINE_SINGLE, 0, length);
+      const std::int64_t caret = selectionRange.location == TextRange::notFound ? 0 : selectionRange.location;
+      ibus_engine_update_preedit_text(engine_, t, std::min<guint>(length, charactersInUtf16Prefix(valid, caret)), TRUE);
+      preeditShown_ = true;
+      caret_.markedTextShown(true);
+    }
+    noteUpdate();
+  }
+
+  Rect lineHeightRectangle(std::int64_t) override {
+    const Rect caret = caret_.caret();
+    if (caret.isEmpty()) return Rect::zero();
+    return currentDesktopGeometry().toGlobal(caret);
+  }
+
+  std::optional<std::string> bundleIdentifier() override {
+    if (program_.empty()) return std::nullopt;
+    return program_;
+  }
+
+ private:
+  void clearPreedit() {
+    ibus_engine_update_preedit_text(engine_, ibus_text_new_from_string(""), 0, FALSE);
+    preeditShown_ = false;
+    caret_.markedTextShown(false);
+  }
+  void noteUpdate() {
+    if (keyStart_ == 0) return;
+    const std::int64_t elapsed = g_get_monotonic_time() - keyStart_;
+    keyStart_ = 0;
+    if (auto server = currentServer().lock()) server->recordLatency(elapsed);
+  }
+
+  IBusEngine* engine_;
+  std::string program_;
+  CaretTracker caret_;
+  bool preeditShown_ = false;
+  std::int64_t keyStart_ = 0;
+};
+
+// What an engine object carries on the C++ side.
+struct EngineGlue {
+  std::shared_ptr<IBusTextClient> client;
+  std::shared_ptr<InputController> controller;
+  std::vector<MenuProperty> registered;
+};
+
+struct VornEngine {
+  IBusEngine parent;
+  EngineGlue* glue;
+};
+struct VornEngineClass {
+  IBusEngineClass parent;
+};
+
+IBusEngineClass* parentClass = nullptr;
+
+EngineGlue* glueOf(IBusEngine* engine) { return reinterpret_cast<VornEngine*>(engine)->glue; }
+
+// The controller's menu as the engine's property list, sent again only
+// when an item changed.
+void refreshProperties(IBusEngine* engine, EngineGlue& glue) {
+  if (!glue.controller) return;
+  const std::shared_ptr<Menu> menu = glue.controller->menu();
+  const std::vector<MenuProperty> properties = menu ? menuProperties(*menu) : std::vector<MenuProperty>{};
+  const auto same = [](const MenuProperty& a, const MenuProperty& b) {
+    return a.key == b.key && a.label == b.label && a.separator == b.separator;
+  };
+  if (std::equal(properties.begin(), properties.end(), glue.registered.begin(), glue.registered.end(), same)) return;
+  IBusPropList* list = ibus_prop_list_new();
+  g_object_ref_sink(list);
+  for (const MenuProperty& p : properties) {
+    ibus_prop_list_append(list, ibus_property_new(p.key.c_str(), p.separator ? PROP_TYPE_SEPARATOR : PROP_TYPE_NORMAL,
+                                                  ibus_text_new_from_string(p.label.c_str()), nullptr, nullptr, TRUE,
+                                                  TRUE, PROP_STATE_UNCHECKED, nullptr));
+  }
+  ibus_engine_register_properties(engine, list);
+  g_object_unref(list);
+  glue.registered = properties;
+}
+
+// The key's symbol with no modifier, from the display's keymap.
+guint unmodifiedKeyval(guint keycode) {
+  GdkDisplay* display = gdk_display_get_default();
+  if (!display) return 0;
+  guint keyval = 0;
+  if (!gdk_keymap_translate_keyboard_state(gdk_keymap_get_for_display(display), keycode + 8, GdkModifierType(0), 0,
+                                           &keyval, nullptr, nullptr, nullptr)) {
+    return 0;
+  }
+  return keyval;
+}
+
+gboolean processKeyEvent(IBusEngine* engine, guint keyval, guint keycode, guint state) {
+  EngineGlue* glue = glueOf(engine);
+  if (!glue || !glue->controller) return FALSE;
+  const std::optional<Event> event = platformEventFromIBus(
+      IBusKeyInput{keyval, keycode, state, unmodifiedKeyval(keycode)}, static_cast<double>(g_get_monotonic_time()) / 1e6);
+  if (!event) return FALSE;
+  // The controller may be released by what it does: hold it.
+  const std::shared_ptr<InputController> controller = glue->controller;
+  const std::shared_ptr<IBusTextClient> client = glue->client;
+  if ((controller->recognizedEvents(client) & eventMask(event->type)) == 0) return FALSE;
+  client->beginKey();
+  const bool consumed = controller->handle(&*event, client);
+  client->endKey();
+  if (EngineGlue* g = glueOf(engine)) refreshProperties(engine, *g);
+  return consumed ? TRUE : FALSE;
+}
+
+void activate(IBusEngine* engine, const char* clientName) {
+  EngineGlue* glue = glueOf(engine);
+  if (!glue || !glue->controller) return;
+  if (clientName) glue->client->setProgram(programNameFromIBusClient(clientName));
+  const std::shared_ptr<InputController> controller = glue->controller;
+  controller->activateServer(glue->client);
+  refreshProperties(engine, *glue);
+}
+
+void deactivate(IBusEngine* engine) {
+  EngineGlue* glue = glueOf(engine);
+  if (!glue || !glue->controller) return;
+  const std::shared_ptr<InputController> controller = glue->controller;
+  controller->deactivateServer(glue->client);
+}
+
+void focusIn(IBusEngine* engine) { activate(engine, nullptr); }
+void focusInId(IBusEngine* engine, const gchar*, const gchar* client) { activate(engine, client ? client : ""); }
+void focusOut(IBusEngine* engine) { deactivate(engine); }
+void focusOutId(IBusEngine* engine, const gchar*) { deactivate(engine); }
+
+void reset(IBusEngine* engine) {
+  EngineGlue* glue = glueOf(engine);
+  if (!glue || !glue->controller) return;
+  const std::shared_ptr<InputController> controller = glue->controller;
+  controller->commitComposition(glue->client);
+}
+
+void setCursorLocation(IBusEngine* engine, gint x, gint y, gint w, gint h) {
+  if (EngineGlue* glue = glueOf(engine)) glue->client->cursorMoved(Rect(x, y, w, h));
+}
+
+void propertyActivate(IBusEngine* engine, const gchar* name, guint) {
+  EngineGlue* glue = glueOf(engine);
+  if (!glue || !glue->controller || !name) return;
+  const std::shared_ptr<InputController> controller = glue->controller;
+  const std::shared_ptr<Menu> menu = controller->menu();
+  if (!menu) return;
+  if (const MenuItem* item = menuItemForProperty(*menu, name)) item->perform();
+  if (EngineGlue* g = glueOf(engine)) refreshProperties(engine, *g);
+}
+
+void destroyEngine(IBusObject* object) {
+  auto* self = reinterpret_cast<VornEngine*>(object);
+  if (EngineGlue* glue = self->glue) {
+    self->glue = nullptr;
+    glue->client->detach();
+    // The controller goes with its input context; it may still write to
+    // the (now detached) client while it ends.
+    delete glue;
+  }
+  IBUS_OBJECT_CLASS(parentClass)->destroy(object);
+}
+
+void engineClassInit(gpointer klass, gpointer) {
+  parentClass = IBUS_ENGINE_CLASS(g_type_class_peek_parent(klass));
+  IBusEngineClass* engine = IBUS_ENGINE_CLASS(klass);
+  engine->process_key_event = processKeyEvent;
+  engine->focus_in = focusIn;
+  engine->focus_out = focusOut;
+  engine->focus_in_id = focusInId;
+  engine->focus_out_id = focusOutId;
+  engine->reset = reset;
+  engine->disable = focusOut;
+  engine->set_cursor_location = setCursorLocation;
+  engine->property_activate = propertyActivate;
+  IBUS_OBJECT_CLASS(klass)->destroy = destroyEngine;
+}
+
+void engineInit(GTypeInstance* instance, gpointer) {
+  auto* self = reinterpret_cast<VornEngine*>(instance);
+  auto* glue = new EngineGlue;
+  glue->client = std::make_shared<IBusTextClient>(IBUS_ENGINE(instance));
+  if (auto server = currentServer().lock()) glue->controller = makeInputController(server, glue->client);
+  self->glue = glue;
+}
+
+GType engineType() {
+  static const GType type = g_type_register_static_simple(IBUS_TYPE_ENGINE, "VornIBusEngine", sizeof(VornEngineClass),
+                                                          engineClassInit, sizeof(VornEngine), engineInit, GTypeFlags(0));
+  return type;
+}
+
+// The factory's own way of making engines cannot ask for the client's name
+// on focus; this one does.
+IBusEngine* createEngine(IBusFactory* factory, const gchar* engineName, gpointer) {
+  static unsigned serial = 0;
+  const std::string path = "/org/freedesktop/IBus/Engine/Vorn/" + std::to_string(++serial);
+  return IBUS_ENGINE(g_object_new(engineType(), "engine-name", engineName, "object-path", path.c_str(), "connection",
+                                  ibus_service_get_connection(IBUS_SERVICE(factory)), "has-focus-id", TRUE, nullptr));
+}
+
+void busDisconnected(IBusBus*, gpointer) {
+  // Without the daemon there is nothing to serve.
+  if (installed().application) application().terminate();
+}
+
+}  // namespace
+
+struct IBusInputMethodServer::Key {};
+
+IBusInputMethodServer::IBusInputMethodServer(const Key&, std::string name, IBusEngineInfo info)
+    : name_(std::move(name)), info_(std::move(info)) {
+  if (auto log = environmentVariable("VORN_IBUS_LATENCY_LOG"); log && !log->empty()) {
+    latencyLog_ = std::fopen(log->c_str(), "a");
+  }
+}
+
+IBusInputMethodServer::~IBusInputMethodServer() {
+  if (latencyLog_) std::fclose(latencyLog_);
+  if (factory_) g_object_unref(factory_);
+  if (bus_) {
+    g_signal_handlers_disconnect_by_func(bus_, reinterpret_cast<gpointer>(&busDisconnected), nullptr);
+    g_object_unref(bus_);
+  }
+}
+
+bool IBusInputMethodServer::open(bool launchedByDaemon) {
+  ibus_init();
+  bus_ = ibus_bus_new();
+  if (!bus_ || !ibus_bus_is_connected(bus_)) return false;
+  g_signal_connect(bus_, "disconnected", G_CALLBACK(&busDisconnected), nullptr);
+  factory_ = ibus_factory_new(ibus_bus_get_connection(bus_));
+  g_object_ref_sink(factory_);
+  g_signal_connect(factory_, "create-engine", G_CALLBACK(&createEngine), nullptr);
+  ibus_factory_add_engine(factory_, info_.engineName.c_str(), engineType());
+  currentServer() = weak_from_this();
+  if (launchedByDaemon) return ibus_bus_request_name(bus_, info_.componentName.c_str(), 0) != 0;
+  IBusComponent* component = newIBusComponent(info_);
+  g_object_ref_sink(component);
+  const bool ok = ibus_bus_register_component(bus_, component) != FALSE;
+  g_object_unref(component);
+  return ok;
+}
+
+void IBusInputMethodServer::controllerDidActivate(InputController& controller, const std::shared_ptr<ClientObject>&) {
+  active_ = controller.weak_from_this();
+}
+
+void IBusInputMethodServer::controllerDidDeactivate(InputController& controller,
+                                                    const std::shared_ptr<ClientObject>&) {
+  if (active_.lock().get() == &controller) active_.reset();
+}
+
+void IBusInputMethodServer::recordLatency(std::int64_t microseconds) {
+  // Written after the time is taken, so the writing is not measured.
+  if (!latencyLog_) return;
+  std::fprintf(latencyLog_, "%lld\n", static_cast<long long>(microseconds));
+  std::fflush(latencyLog_);
+}
+
+std::shared_ptr<InputMethodServer> IBusInputMethodKit::openServer(const std::string& name,
+                                                                 const std::string& bundleIdentifier) {
+  auto server = std::make_shared<IBusInputMethodServer>(IBusInputMethodServer::Key{}, name,
+                                                        vornEngineInfo(bundleIdentifier, executable_));
+  if (!server->open(launchedByDaemon_)) return nullptr;
+  return server;
+}
+
+}  // namespace vorn::app::platform
