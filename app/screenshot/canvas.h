@@ -69,7 +69,8 @@ class ScreenshotCrosshairView {
   // Marks the crosshair dirty when the point changes.
   void setPoint(platform::Point point);
   bool isHidden() const { return hidden_; }
-  void setHidden(bool hidden) { hidden_ = hidden; }
+  // Hiding or showing it also marks it dirty.
+  void setHidden(bool hidden);
   // Whether it is still part of the canvas (until the canvas is released).
   bool isInViewTree() const { return inViewTree_; }
   void removeFromSuperview() { inViewTree_ = false; }
@@ -199,6 +200,9 @@ class ScreenshotCanvasView : public std::enable_shared_from_this<ScreenshotCanva
   platform::OverlayViewKey viewKey() const { return this; }
   void redraw();
   void makeFirstResponder();
+  // Calls `call(delegate, *this)` when the delegate still exists.
+  template <class Call>
+  void tellDelegate(Call call);
   platform::Point clampedIntoSelection(platform::Point point) const;
 
   void notifySelectionChanged();
