@@ -35,11 +35,11 @@ void HeadlessTextField::pressReturn() {
   if (action) action();
 }
 
-bool HeadlessTextField::pressEscape() {
+bool HeadlessTextField::sendCommand(TextFieldCommand command) {
   if (removed_) return false;
   auto keep = shared_from_this();
-  auto command = callbacks_.doCommand;
-  return command && command(TextFieldCommand::cancel);
+  auto doCommand = callbacks_.doCommand;
+  return doCommand && doCommand(command);
 }
 
 void HeadlessTextField::endEditing() {

@@ -40,8 +40,10 @@ class HeadlessTextField final : public OverlayTextField, public std::enable_shar
   void type(const std::string& text);
   // Return: the field's action. Nothing once removed.
   void pressReturn();
-  // Escape: offers the cancel command; whether the owner handled it.
-  bool pressEscape();
+  // Offers `command` to the owner; whether the owner handled it.
+  bool sendCommand(TextFieldCommand command);
+  // Escape: the cancel command.
+  bool pressEscape() { return sendCommand(TextFieldCommand::cancel); }
   // The field ends its editing (as when the window loses the keys).
   void endEditing();
 
