@@ -104,6 +104,8 @@ class CanvasTest : public ::testing::Test {
     send({up(points.back().x, points.back().y)});
   }
   std::shared_ptr<platform::HeadlessTextField> openField() { return p.overlayUi->openTextField(canvas.get()); }
+  // Selects kSel and opens the text editor at (550, 350) with a click.
+  std::shared_ptr<platform::HeadlessTextField> openEditor();
   bool handleKey(std::string_view name, std::uint64_t flags = 0) { return canvas->handleKey(test::keyDown(name, flags)); }
 
   vorn::file::TempDir dir{"vorn_canvas"};
@@ -112,6 +114,16 @@ class CanvasTest : public ::testing::Test {
   std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
   std::shared_ptr<ScreenshotCanvasView> canvas;
 };
+
+const Rect kSel(500, 300, 200, 200);
+const std::vector<std::string> kTwoChanges = {"change", "change"};
+
+std::shared_ptr<platform::HeadlessTextField> CanvasTest::openEditor() {
+  select(kSel);
+  canvas->setTool(ScreenshotTool::text);
+  send({down(550, 350), up(550, 350)});
+  return openField();
+}
 
 TEST_F(CanvasTest, StartsEmptyOverTheWholeCapture) {
   EXPECT_EQ(canvas->frame(), kBounds);
@@ -197,8 +209,6 @@ TEST_P(CanvasMouseScript, EndsWithItsSelectionCrosshairAndCalls) {
   EXPECT_EQ(canvas->dragMode(), DragMode::none());
 }
 
-const Rect kSel(500, 300, 200, 200);
-const std::vector<std::string> kTwoChanges = {"change", "change"};
 
 INSTANTIATE_TEST_SUITE_P(
     Scripts, CanvasMouseScript,
@@ -568,10 +578,7 @@ TEST_F(CanvasTest, EditorIsCommittedByEachOfItsEnds) {
     for (const char* text : {"mark", " \n\t "}) {
       SCOPED_TRACE(std::string(c.name) + " / \"" + text + "\"");
       make(true);
-      select(kSel);
-      canvas->setTool(ScreenshotTool::text);
-      send({down(550, 350), up(550, 350)});
-      auto field = openField();
+      auto field = openEditor();
       ASSERT_TRUE(field);
       field->type(text);
       c.end(*this, *field);
@@ -588,10 +595,7 @@ TEST_F(CanvasTest, EditorIsCommittedByEachOfItsEnds) {
 }
 
 TEST_F(CanvasTest, EscapeInTheFieldCancelsOnlyTheText) {
-  select(kSel);
-  canvas->setTool(ScreenshotTool::text);
-  send({down(550, 350), up(550, 350)});
-  auto field = openField();
+  auto field = openEditor();
   ASSERT_TRUE(field);
   field->type("drop me");
   EXPECT_TRUE(field->pressEscape());
@@ -608,10 +612,7 @@ TEST_F(CanvasTest, EscapeInTheFieldCancelsOnlyTheText) {
 }
 
 TEST_F(CanvasTest, EditorLeftOpenAfterClearSelectionAddsNothing) {
-  select(kSel);
-  canvas->setTool(ScreenshotTool::text);
-  send({down(550, 350), up(550, 350)});
-  auto field = openField();
+  auto field = openEditor();
   ASSERT_TRUE(field);
   field->type("orphan");
   canvas->clearSelection();  // another display took the selection
@@ -623,10 +624,7 @@ TEST_F(CanvasTest, EditorLeftOpenAfterClearSelectionAddsNothing) {
 }
 
 TEST_F(CanvasTest, ColourChosenWhileEditingReachesTheMarkNotTheField) {
-  select(kSel);
-  canvas->setTool(ScreenshotTool::text);
-  send({down(550, 350), up(550, 350)});
-  auto field = openField();
+  auto field = openEditor();
   ASSERT_TRUE(field);
   const int before = canvas->needsDisplayCount();
   canvas->setColor(5);
@@ -639,10 +637,7 @@ TEST_F(CanvasTest, ColourChosenWhileEditingReachesTheMarkNotTheField) {
 }
 
 TEST_F(CanvasTest, FieldCommandsOtherThanCancelAreLeftToTheField) {
-  select(kSel);
-  canvas->setTool(ScreenshotTool::text);
-  send({down(550, 350), up(550, 350)});
-  auto field = openField();
+  auto field = openEditor();
   ASSERT_TRUE(field);
   field->type("x");
   EXPECT_FALSE(field->sendCommand(platform::TextFieldCommand::other));
@@ -906,10 +901,7 @@ TEST_F(CanvasReleasedByItsDelegate, InsideASelectionChange) {
 }
 
 TEST_F(CanvasReleasedByItsDelegate, FieldReportsAfterTheCanvasIsGone) {
-  select(kSel);
-  canvas->setTool(ScreenshotTool::text);
-  send({down(550, 350), up(550, 350)});
-  auto field = openField();
+  auto field = openEditor();
   ASSERT_TRUE(field);
   field->type("late");
   canvas.reset();  // dropped without releasing its resources
