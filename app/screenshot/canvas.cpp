@@ -216,8 +216,7 @@ void ScreenshotCanvasView::handleMouseEvent(const ScreenshotMouseEvent& event) {
       return rightMouseDown(event);
     case Kind::moved:
       return mouseMoved(event);
-    case Kind::entered:
-      mousePoint_ = event.location;
+    case Kind::entered:  // the crosshair waits for the first move
       return;
     case Kind::exited:
       return mouseExited(event);
