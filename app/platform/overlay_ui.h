@@ -29,19 +29,19 @@ using OverlayViewKey = const void*;
 enum class CursorShape { arrow, crosshair, resizeUpDown, resizeLeftRight, openHand };
 
 // One entry of a pop-up menu: a titled item, or a separator line.
-struct MenuItem {
+struct PopUpMenuItem {
   std::string title;
   bool isSeparator = false;
 
-  static MenuItem item(std::string title) { return MenuItem{std::move(title), false}; }
-  static MenuItem separator() { return MenuItem{{}, true}; }
-  friend bool operator==(const MenuItem&, const MenuItem&) = default;
+  static PopUpMenuItem item(std::string title) { return PopUpMenuItem{std::move(title), false}; }
+  static PopUpMenuItem separator() { return PopUpMenuItem{{}, true}; }
+  friend bool operator==(const PopUpMenuItem&, const PopUpMenuItem&) = default;
 };
 
 // A menu without key equivalents and without a pre-selected item.
 struct PopUpMenu {
   std::string title;
-  std::vector<MenuItem> items;
+  std::vector<PopUpMenuItem> items;
   friend bool operator==(const PopUpMenu&, const PopUpMenu&) = default;
 };
 

@@ -14,7 +14,7 @@ const int kViewC = 2;
 
 TEST(HeadlessOverlayUi, AnswersMenusFromItsScriptAndRecordsThem) {
   auto ui = std::make_shared<HeadlessOverlayUi>();
-  const PopUpMenu menu{"截图", {MenuItem::item("a"), MenuItem::separator(), MenuItem::item("b")}};
+  const PopUpMenu menu{"截图", {PopUpMenuItem::item("a"), PopUpMenuItem::separator(), PopUpMenuItem::item("b")}};
   ui->answerNextMenu(2);
   ui->answerNextMenu(1);   // a separator cannot be chosen
   ui->answerNextMenu(7);   // nor an item that is not there
