@@ -16,9 +16,8 @@ namespace vorn::app::platform {
 class HeadlessScreenList final : public ScreenList {
  public:
   HeadlessScreenList() {
-    const Screen s{Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875), 1, std::int64_t{1}};
-    screens_ = {s};
-    main_ = s;
+    screens_.emplace_back(Rect(0, 0, 1440, 900), Rect(0, 0, 1440, 875), 1, std::int64_t{1});
+    main_ = screens_.front();
   }
   std::vector<Screen> screens() const override { return screens_; }
   std::optional<Screen> mainScreen() const override { return main_; }
