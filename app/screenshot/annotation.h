@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include <cairo.h>
+
 #include <nlohmann/json_fwd.hpp>
 
 #include "platform/color.h"
@@ -21,6 +23,8 @@
 #include "ui/text_measurer.h"
 
 namespace vorn::app {
+
+struct ScreenshotSizedImage;  // screenshot/composer.h
 
 // ---------------------------------------------------------------------------
 // Tools
@@ -130,6 +134,13 @@ struct ScreenshotAnnotation {
   // The area the mark can paint; text is measured by `measurer`, else by
   // the ui kit's default measurer.
   platform::Rect boundingRect(ui::TextMeasurer* measurer = nullptr) const;
+
+  // Paints the mark onto `cr`, whose user space is the canvas's points.
+  // `rect` is the area the whole pixelated capture covers (the display's
+  // rectangle, so that mosaic cells line up with the screen); `pixelated`
+  // serves mosaic marks only, which paint nothing without it. Leaves the
+  // context's state as it found it.
+  void draw(cairo_t* cr, platform::Rect rect, const ScreenshotSizedImage* pixelated) const;
 
   static ScreenshotTextAttributes textAttributes(const ScreenshotColor& color, double fontSize);
 
