@@ -52,6 +52,7 @@ VORN_PLATFORM_SLOT(SystemAppearance, systemAppearance)
 VORN_PLATFORM_SLOT(HotKeyBackend, hotKeyBackend)
 VORN_PLATFORM_SLOT(ScreenCaptureBackend, screenCaptureBackend)
 VORN_PLATFORM_SLOT(WindowListBackend, windowListBackend)
+VORN_PLATFORM_SLOT(OverlayUi, overlayUi)
 
 #undef VORN_PLATFORM_SLOT
 

@@ -27,6 +27,7 @@ class SystemAppearance;
 class HotKeyBackend;
 class ScreenCaptureBackend;
 class WindowListBackend;
+class OverlayUi;
 
 struct Platform {
   std::shared_ptr<MainLoop> mainLoop;
@@ -43,6 +44,7 @@ struct Platform {
   std::shared_ptr<HotKeyBackend> hotKeyBackend;
   std::shared_ptr<ScreenCaptureBackend> screenCaptureBackend;
   std::shared_ptr<WindowListBackend> windowListBackend;
+  std::shared_ptr<OverlayUi> overlayUi;
 };
 
 // The installed services. Slots may be empty; fill single slots through
@@ -81,5 +83,6 @@ SystemAppearance& systemAppearance();
 HotKeyBackend& hotKeyBackend();
 ScreenCaptureBackend& screenCaptureBackend();
 WindowListBackend& windowListBackend();
+OverlayUi& overlayUi();
 
 }  // namespace vorn::app::platform

@@ -20,6 +20,7 @@ HeadlessPlatform HeadlessPlatform::make(const std::filesystem::path& root) {
   p.hotKeyBackend = std::make_shared<HeadlessHotKeyBackend>();
   p.screenCaptureBackend = std::make_shared<HeadlessScreenCapture>(p.mainLoop);
   p.windowListBackend = std::make_shared<HeadlessWindowList>();
+  p.overlayUi = std::make_shared<HeadlessOverlayUi>();
   return p;
 }
 
@@ -39,6 +40,7 @@ Platform HeadlessPlatform::services() const {
   s.hotKeyBackend = hotKeyBackend;
   s.screenCaptureBackend = screenCaptureBackend;
   s.windowListBackend = windowListBackend;
+  s.overlayUi = overlayUi;
   return s;
 }
 

@@ -1,7 +1,7 @@
 // The whole headless platform in one piece: virtual time, recording
 // notifications, an in-memory bundle and process, recording panels,
-// scripted screens, mouse and appearance, hot keys, screen captures and
-// window lists, and the real files over
+// scripted screens, mouse and appearance, hot keys, screen captures,
+// window lists and overlay windows' services, and the real files over
 // folders below a root the test chooses.
 #pragma once
 
@@ -15,6 +15,7 @@
 #include "platform/headless/hot_keys.h"
 #include "platform/headless/main_loop.h"
 #include "platform/headless/notification_center.h"
+#include "platform/headless/overlay_ui.h"
 #include "platform/headless/panels.h"
 #include "platform/headless/paths.h"
 #include "platform/headless/process.h"
@@ -39,6 +40,7 @@ struct HeadlessPlatform {
   std::shared_ptr<HeadlessHotKeyBackend> hotKeyBackend;
   std::shared_ptr<HeadlessScreenCapture> screenCaptureBackend;
   std::shared_ptr<HeadlessWindowList> windowListBackend;
+  std::shared_ptr<HeadlessOverlayUi> overlayUi;
 
   // Fresh pieces; the folders (see HeadlessPaths) lie below `root`.
   static HeadlessPlatform make(const std::filesystem::path& root);
