@@ -162,6 +162,10 @@ double arrowHeadLength(double lineWidth);
 // the two back corners, each arrowHeadLength away from the tip at ±π/7 from
 // the shaft.
 std::array<platform::Point, 3> arrowHead(platform::Point start, platform::Point end, double lineWidth);
+// How far before the tip an arrow's shaft of `lineWidth` ends: where its
+// round end of radius w/2 fits inside the head's ±π/7 sides,
+// (w/2) / sin(π/7), about 1.15w.
+double arrowShaftInset(double lineWidth);
 // The width of the pixelated band a mosaic stroke reveals: max(6w, 18).
 double mosaicBandWidth(double lineWidth);
 

@@ -43,11 +43,19 @@ void addOval(cairo_t* cr, const Rect& r) {
 }
 
 void drawArrow(cairo_t* cr, Point start, Point end, double width) {
-  cairo_move_to(cr, start.x, start.y);
-  cairo_line_to(cr, end.x, end.y);
-  cairo_set_line_width(cr, width);
-  cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
-  cairo_stroke(cr);
+  // The shaft stops inside the head where its round end just fits between
+  // the head's sides, so the tip stays sharp instead of carrying the cap's
+  // half circle past it. An arrow shorter than that is all head.
+  const double length = std::hypot(end.x - start.x, end.y - start.y);
+  const double inset = annotation_geometry::arrowShaftInset(width);
+  if (length > inset) {
+    const double k = (length - inset) / length;
+    cairo_move_to(cr, start.x, start.y);
+    cairo_line_to(cr, start.x + (end.x - start.x) * k, start.y + (end.y - start.y) * k);
+    cairo_set_line_width(cr, width);
+    cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);
+    cairo_stroke(cr);
+  }
   const auto head = annotation_geometry::arrowHead(start, end, width);
   cairo_move_to(cr, head[0].x, head[0].y);
   cairo_line_to(cr, head[1].x, head[1].y);
@@ -63,14 +71,7 @@ void drawMosaic(cairo_t* cr, const std::vector<Point>& points, double lineWidth,
                 const ScreenshotSizedImage& pixelated) {
   const ui::ImageSurface surface(pixelated.image);
   if (surface.get() == nullptr || !(rect.width() > 0 && rect.height() > 0)) return;
-  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface.get());
-  cairo_matrix_t m;
-  cairo_matrix_init_scale(&m, surface.width() / rect.width(), surface.height() / rect.height());
-  cairo_matrix_translate(&m, -rect.minX(), -rect.minY());
-  cairo_pattern_set_matrix(pattern, &m);
-  cairo_pattern_set_filter(pattern, CAIRO_FILTER_NEAREST);
-  cairo_set_source(cr, pattern);
-  cairo_pattern_destroy(pattern);
+  ui::setImageSource(cr, surface, rect, CAIRO_FILTER_NEAREST);
   addPolyline(cr, points);
   cairo_set_line_width(cr, annotation_geometry::mosaicBandWidth(lineWidth));
   cairo_set_line_cap(cr, CAIRO_LINE_CAP_ROUND);

@@ -53,25 +53,6 @@ std::optional<ScreenshotSizedImage> pixelatedImage(const platform::Image& image,
 
 namespace {
 
-// Paints `captured` stretched over (0, 0, screenSize), replacing what is
-// there.
-void drawCapture(cairo_t* cr, const platform::Image& captured, platform::Size screenSize) {
-  const ui::ImageSurface surface(captured);
-  if (surface.get() == nullptr || !(screenSize.width > 0 && screenSize.height > 0)) return;
-  cairo_save(cr);
-  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface.get());
-  cairo_matrix_t m;
-  cairo_matrix_init_scale(&m, surface.width() / screenSize.width, surface.height() / screenSize.height);
-  cairo_pattern_set_matrix(pattern, &m);
-  cairo_pattern_set_filter(pattern, CAIRO_FILTER_GOOD);
-  cairo_set_source(cr, pattern);
-  cairo_pattern_destroy(pattern);
-  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
-  cairo_rectangle(cr, 0, 0, screenSize.width, screenSize.height);
-  cairo_fill(cr);
-  cairo_restore(cr);
-}
-
 // A pixel count for `points` at `scale`: rounded up, at least 1; 0 when it
 // is not a size an image can have.
 int pixelLength(double points, double scale) {
@@ -100,7 +81,9 @@ std::optional<platform::Image> compose(const platform::Image& captured, platform
   // flip, only the scale and the crop's origin.
   cairo_scale(cr, s, s);
   cairo_translate(cr, -crop.minX(), -crop.minY());
-  drawCapture(cr, captured, screenSize);
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  ui::drawImage(cr, captured, screen, CAIRO_FILTER_GOOD);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
   for (const ScreenshotAnnotation& annotation : annotations) annotation.draw(cr, screen, pixelated);
   return canvas.finish();
 }

@@ -44,6 +44,30 @@ ImageSurface::~ImageSurface() {
   if (surface_ != nullptr) cairo_surface_destroy(surface_);
 }
 
+void setImageSource(cairo_t* cr, const ImageSurface& surface, const platform::Rect& rect, cairo_filter_t filter) {
+  if (surface.get() == nullptr || !(rect.width() > 0 && rect.height() > 0)) return;
+  cairo_pattern_t* pattern = cairo_pattern_create_for_surface(surface.get());
+  cairo_matrix_t m;
+  cairo_matrix_init_scale(&m, surface.width() / rect.width(), surface.height() / rect.height());
+  cairo_matrix_translate(&m, -rect.minX(), -rect.minY());
+  cairo_pattern_set_matrix(pattern, &m);
+  cairo_pattern_set_filter(pattern, filter);
+  cairo_set_source(cr, pattern);
+  cairo_pattern_destroy(pattern);
+}
+
+bool drawImage(cairo_t* cr, const platform::Image& image, const platform::Rect& rect, cairo_filter_t filter) {
+  const ImageSurface surface(image);
+  if (surface.get() == nullptr || !(rect.width() > 0 && rect.height() > 0)) return false;
+  cairo_save(cr);
+  setImageSource(cr, surface, rect, filter);
+  cairo_new_path(cr);
+  cairo_rectangle(cr, rect.minX(), rect.minY(), rect.width(), rect.height());
+  cairo_fill(cr);
+  cairo_restore(cr);
+  return true;
+}
+
 ImageCanvas::ImageCanvas(int width, int height) : width_(width), height_(height) {
   if (!drawableSize(width, height)) return;
   stride_ = cairo_format_stride_for_width(CAIRO_FORMAT_ARGB32, width);

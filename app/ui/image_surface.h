@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "platform/geometry.h"
 #include "platform/image.h"
 
 namespace vorn::app::ui {
@@ -30,6 +31,15 @@ class ImageSurface {
   platform::Image image_;
   cairo_surface_t* surface_ = nullptr;
 };
+
+// Makes `surface`, stretched over `rect` in user space, the source of `cr`,
+// sampled with `filter` (nothing beyond the rectangle). Nothing when the
+// surface is none or the rectangle has no area.
+void setImageSource(cairo_t* cr, const ImageSurface& surface, const platform::Rect& rect, cairo_filter_t filter);
+
+// Fills `rect` with `image` stretched over it, with the context's operator.
+// Returns false (drawing nothing) when the image cannot be drawn.
+bool drawImage(cairo_t* cr, const platform::Image& image, const platform::Rect& rect, cairo_filter_t filter);
 
 // A new transparent ARGB32 surface of width x height pixels whose pixels
 // become an Image when done. Sizes Cairo cannot make give an invalid canvas.
