@@ -216,8 +216,7 @@ void ScreenshotCanvasView::handleMouseEvent(const ScreenshotMouseEvent& event) {
       return rightMouseDown(event);
     case Kind::moved:
       return mouseMoved(event);
-    case Kind::entered:
-      mousePoint_ = event.location;
+    case Kind::entered:  // the crosshair waits for the first move
       return;
     case Kind::exited:
       return mouseExited(event);
@@ -412,15 +411,19 @@ void ScreenshotCanvasView::performUndo() {
 // ---------------------------------------------------------------------------
 // Annotating
 
-void ScreenshotCanvasView::beginAnnotation(platform::Point point) {
-  dragMode_ = DragMode::annotating();
+ScreenshotAnnotation ScreenshotCanvasView::newAnnotation(ScreenshotTool tool, platform::Point point) const {
   ScreenshotAnnotation annotation;
-  annotation.tool = state_->tool.get();
-  annotation.points = {clampedIntoSelection(point)};
+  annotation.tool = tool;
+  annotation.points = {point};
   annotation.color = state_->color();
   annotation.lineWidth = state_->lineWidth();
   annotation.fontSize = kTextFontSize;
-  currentAnnotation_ = std::move(annotation);
+  return annotation;
+}
+
+void ScreenshotCanvasView::beginAnnotation(platform::Point point) {
+  dragMode_ = DragMode::annotating();
+  currentAnnotation_ = newAnnotation(state_->tool.get(), clampedIntoSelection(point));
   redraw();
 }
 
@@ -491,13 +494,8 @@ void ScreenshotCanvasView::commitTextEditing(const std::shared_ptr<platform::Ove
   state_->isEditingText.set(false);
 
   if (!text.empty() && selection_ && selection_->rect.contains(textEditOrigin_)) {
-    ScreenshotAnnotation annotation;
-    annotation.tool = ScreenshotTool::text;
-    annotation.points = {textEditOrigin_};
-    annotation.color = state_->color();
-    annotation.lineWidth = state_->lineWidth();
+    ScreenshotAnnotation annotation = newAnnotation(ScreenshotTool::text, textEditOrigin_);
     annotation.text = text;
-    annotation.fontSize = kTextFontSize;
     document_.add(std::move(annotation));
     state_->canUndo.set(document_.canUndo());
   }

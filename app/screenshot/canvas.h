@@ -226,6 +226,8 @@ class ScreenshotCanvasView : public std::enable_shared_from_this<ScreenshotCanva
   void updateHoveredWindow(platform::Point point);
   void updateCursor(platform::Point point);
 
+  // A mark of `tool` at `point` in the current ink.
+  ScreenshotAnnotation newAnnotation(ScreenshotTool tool, platform::Point point) const;
   void beginAnnotation(platform::Point point);
   void extendAnnotation(platform::Point point);
   void commitAnnotation();

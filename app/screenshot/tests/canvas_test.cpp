@@ -28,6 +28,8 @@ using DragMode = ScreenshotCanvasView::DragMode;
 // The headless display is 1440 x 900 points; the canvas covers all of it.
 constexpr Rect kBounds(0, 0, 1440, 900);
 
+Point pt(double x, double y) { return {x, y}; }
+
 ScreenshotMouseEvent down(double x, double y, int clicks = 1) { return {Kind::leftDown, {x, y}, clicks, 0}; }
 ScreenshotMouseEvent drag(double x, double y) { return {Kind::leftDragged, {x, y}, 1, 0}; }
 ScreenshotMouseEvent up(double x, double y) { return {Kind::leftUp, {x, y}, 1, 0}; }
@@ -102,6 +104,8 @@ class CanvasTest : public ::testing::Test {
     send({up(points.back().x, points.back().y)});
   }
   std::shared_ptr<platform::HeadlessTextField> openField() { return p.overlayUi->openTextField(canvas.get()); }
+  // Selects kSel and opens the text editor at (550, 350) with a click.
+  std::shared_ptr<platform::HeadlessTextField> openEditor();
   bool handleKey(std::string_view name, std::uint64_t flags = 0) { return canvas->handleKey(test::keyDown(name, flags)); }
 
   vorn::file::TempDir dir{"vorn_canvas"};
@@ -110,6 +114,16 @@ class CanvasTest : public ::testing::Test {
   std::shared_ptr<RecordingDelegate> delegate = std::make_shared<RecordingDelegate>();
   std::shared_ptr<ScreenshotCanvasView> canvas;
 };
+
+const Rect kSel(500, 300, 200, 200);
+const std::vector<std::string> kTwoChanges = {"change", "change"};
+
+std::shared_ptr<platform::HeadlessTextField> CanvasTest::openEditor() {
+  select(kSel);
+  canvas->setTool(ScreenshotTool::text);
+  send({down(550, 350), up(550, 350)});
+  return openField();
+}
 
 TEST_F(CanvasTest, StartsEmptyOverTheWholeCapture) {
   EXPECT_EQ(canvas->frame(), kBounds);
@@ -166,6 +180,8 @@ struct MouseScript {
   bool textEditorOpen = false;
 };
 
+void PrintTo(const MouseScript& s, std::ostream* os) { *os << s.name; }
+
 class CanvasMouseScript : public CanvasTest, public ::testing::WithParamInterface<MouseScript> {};
 
 TEST_P(CanvasMouseScript, EndsWithItsSelectionCrosshairAndCalls) {
@@ -193,8 +209,6 @@ TEST_P(CanvasMouseScript, EndsWithItsSelectionCrosshairAndCalls) {
   EXPECT_EQ(canvas->dragMode(), DragMode::none());
 }
 
-const Rect kSel(500, 300, 200, 200);
-const std::vector<std::string> kTwoChanges = {"change", "change"};
 
 INSTANTIATE_TEST_SUITE_P(
     Scripts, CanvasMouseScript,
@@ -328,7 +342,7 @@ TEST_F(CanvasTest, HoveringFetchesWindowsUntilSomeExistAndMarksDirtyOnChange) {
   EXPECT_EQ(canvas->needsDisplayCount(), before + 1);
   EXPECT_EQ(p.windowListBackend->requestedOptions().size(), 3u);
   EXPECT_FALSE(canvas->crosshairView().isHidden());
-  EXPECT_EQ(canvas->crosshairView().point(), Point(180, 150));
+  EXPECT_EQ(canvas->crosshairView().point(), pt(180, 150));
   EXPECT_EQ(p.overlayUi->cursor(), CursorShape::crosshair);
 
   canvas->handleMouseEvent(move(800, 600));  // off the window
@@ -391,12 +405,12 @@ TEST_F(CanvasTest, CursorFollowsGripsInsideAndTool) {
 TEST_F(CanvasTest, ShowCrosshairOnlyWithoutSelection) {
   canvas->showCrosshair({40, 50});
   EXPECT_FALSE(canvas->crosshairView().isHidden());
-  EXPECT_EQ(canvas->crosshairView().point(), Point(40, 50));
-  EXPECT_EQ(canvas->mousePoint(), Point(40, 50));
+  EXPECT_EQ(canvas->crosshairView().point(), pt(40, 50));
+  EXPECT_EQ(canvas->mousePoint(), pt(40, 50));
   select(kSel);
   canvas->showCrosshair({60, 70});
   EXPECT_TRUE(canvas->crosshairView().isHidden());
-  EXPECT_EQ(canvas->crosshairView().point(), Point(60, 70));
+  EXPECT_EQ(canvas->crosshairView().point(), pt(60, 70));
 }
 
 TEST_F(CanvasTest, FocusTakesTheKeysWhenInAWindow) {
@@ -519,7 +533,7 @@ TEST_F(CanvasTest, TextEditorOpensAsAFieldAndReturnCommitsIt) {
   auto field = openField();
   ASSERT_TRUE(field);
   EXPECT_EQ(canvas->textField(), field);
-  EXPECT_EQ(canvas->textEditOrigin(), Point(550, 350));
+  EXPECT_EQ(canvas->textEditOrigin(), pt(550, 350));
   EXPECT_EQ(field->style().frame, Rect(550, 350, 220, 26));
   EXPECT_EQ(field->style().fontSize, 16);
   EXPECT_EQ(field->style().fontWeight, platform::TextFieldFontWeight::semibold);
@@ -538,7 +552,7 @@ TEST_F(CanvasTest, TextEditorOpensAsAFieldAndReturnCommitsIt) {
   ASSERT_EQ(canvas->document().annotations().size(), 1u);
   const auto& mark = canvas->document().annotations()[0];
   EXPECT_EQ(mark.tool, ScreenshotTool::text);
-  EXPECT_EQ(mark.points, std::vector<Point>{Point(550, 350)});
+  EXPECT_EQ(mark.points, std::vector<Point>{pt(550, 350)});
   EXPECT_EQ(mark.text, "你好");
   EXPECT_EQ(mark.fontSize, 16);
   EXPECT_EQ(mark.color, screenshot_palette::blue);
@@ -564,10 +578,7 @@ TEST_F(CanvasTest, EditorIsCommittedByEachOfItsEnds) {
     for (const char* text : {"mark", " \n\t "}) {
       SCOPED_TRACE(std::string(c.name) + " / \"" + text + "\"");
       make(true);
-      select(kSel);
-      canvas->setTool(ScreenshotTool::text);
-      send({down(550, 350), up(550, 350)});
-      auto field = openField();
+      auto field = openEditor();
       ASSERT_TRUE(field);
       field->type(text);
       c.end(*this, *field);
@@ -584,10 +595,7 @@ TEST_F(CanvasTest, EditorIsCommittedByEachOfItsEnds) {
 }
 
 TEST_F(CanvasTest, EscapeInTheFieldCancelsOnlyTheText) {
-  select(kSel);
-  canvas->setTool(ScreenshotTool::text);
-  send({down(550, 350), up(550, 350)});
-  auto field = openField();
+  auto field = openEditor();
   ASSERT_TRUE(field);
   field->type("drop me");
   EXPECT_TRUE(field->pressEscape());
@@ -604,10 +612,7 @@ TEST_F(CanvasTest, EscapeInTheFieldCancelsOnlyTheText) {
 }
 
 TEST_F(CanvasTest, EditorLeftOpenAfterClearSelectionAddsNothing) {
-  select(kSel);
-  canvas->setTool(ScreenshotTool::text);
-  send({down(550, 350), up(550, 350)});
-  auto field = openField();
+  auto field = openEditor();
   ASSERT_TRUE(field);
   field->type("orphan");
   canvas->clearSelection();  // another display took the selection
@@ -619,10 +624,7 @@ TEST_F(CanvasTest, EditorLeftOpenAfterClearSelectionAddsNothing) {
 }
 
 TEST_F(CanvasTest, ColourChosenWhileEditingReachesTheMarkNotTheField) {
-  select(kSel);
-  canvas->setTool(ScreenshotTool::text);
-  send({down(550, 350), up(550, 350)});
-  auto field = openField();
+  auto field = openEditor();
   ASSERT_TRUE(field);
   const int before = canvas->needsDisplayCount();
   canvas->setColor(5);
@@ -635,10 +637,7 @@ TEST_F(CanvasTest, ColourChosenWhileEditingReachesTheMarkNotTheField) {
 }
 
 TEST_F(CanvasTest, FieldCommandsOtherThanCancelAreLeftToTheField) {
-  select(kSel);
-  canvas->setTool(ScreenshotTool::text);
-  send({down(550, 350), up(550, 350)});
-  auto field = openField();
+  auto field = openEditor();
   ASSERT_TRUE(field);
   field->type("x");
   EXPECT_FALSE(field->sendCommand(platform::TextFieldCommand::other));
@@ -861,35 +860,48 @@ TEST_F(CanvasReleasedByItsDelegate, InsideADoubleClick) {
   EXPECT_TRUE(released());
 }
 
+// An owner that drops the canvas when told of a selection change (as when
+// another display took over) must not break the handler that told it.
 TEST_F(CanvasReleasedByItsDelegate, InsideASelectionChange) {
-  // An owner that drops the canvas when told of a change (another display
-  // took over) must not break the press, drag or release running then.
-  auto* c = canvas.get();
-  auto owner = std::make_shared<std::shared_ptr<ScreenshotCanvasView>>(std::move(canvas));
-  std::weak_ptr<ScreenshotCanvasView> watch = *owner;
   struct Dropper final : ScreenshotCanvasDelegate {
-    std::shared_ptr<std::shared_ptr<ScreenshotCanvasView>> owner;
+    std::shared_ptr<ScreenshotCanvasView> owner;
     void screenshotCanvasSelectionDidChange(ScreenshotCanvasView&) override {
-      if (*owner) (*owner)->releaseResources();
-      owner->reset();
+      if (owner) owner->releaseResources();
+      owner.reset();
     }
     void screenshotCanvasRequestPrimary(ScreenshotCanvasView&) override {}
     void screenshotCanvasRequestCopy(ScreenshotCanvasView&) override {}
     void screenshotCanvasRequestSave(ScreenshotCanvasView&) override {}
     void screenshotCanvasRequestCancel(ScreenshotCanvasView&) override {}
   };
-  auto dropper = std::make_shared<Dropper>();
-  dropper->owner = owner;
-  c->setDelegate(dropper);
-  c->handleMouseEvent(down(100, 100));
-  EXPECT_TRUE(watch.expired());
+  struct Case {
+    const char* name;
+    std::function<void(ScreenshotCanvasView&)> run;
+  };
+  const Case cases[] = {
+      {"press", [](ScreenshotCanvasView& c) { c.handleMouseEvent(down(100, 100)); }},
+      {"drag moving", [](ScreenshotCanvasView& c) { c.handleMouseEvent(drag(620, 420)); }},
+      {"release", [](ScreenshotCanvasView& c) { c.handleMouseEvent(up(600, 400)); }},
+      {"arrow", [](ScreenshotCanvasView& c) { c.handleKey(test::keyDown("left")); }},
+      {"clear", [](ScreenshotCanvasView& c) { c.clearSelection(); }},
+  };
+  for (const auto& k : cases) {
+    SCOPED_TRACE(k.name);
+    make(true);
+    select(kSel);
+    send({down(600, 400)});  // a move begins
+    auto dropper = std::make_shared<Dropper>();
+    auto* c = canvas.get();
+    std::weak_ptr<ScreenshotCanvasView> watch = canvas;
+    dropper->owner = std::move(canvas);
+    c->setDelegate(dropper);
+    k.run(*c);
+    EXPECT_TRUE(watch.expired());
+  }
 }
 
 TEST_F(CanvasReleasedByItsDelegate, FieldReportsAfterTheCanvasIsGone) {
-  select(kSel);
-  canvas->setTool(ScreenshotTool::text);
-  send({down(550, 350), up(550, 350)});
-  auto field = openField();
+  auto field = openEditor();
   ASSERT_TRUE(field);
   field->type("late");
   canvas.reset();  // dropped without releasing its resources
