@@ -3,8 +3,9 @@
 // scripted screens, mouse and appearance, hot keys, screen captures and
 // window lists, an input-method framework with recording clients, a
 // scripted input-source registry, recording pasteboards, a table-driven
-// loader and an application object that returns from run() at once, and
-// the real files over folders below a root the test chooses.
+// loader, an application object that returns from run() at once, overlay
+// windows' services, and the real files over folders below a root the
+// test chooses.
 #pragma once
 
 #include <filesystem>
@@ -21,6 +22,7 @@
 #include "platform/headless/input_sources.h"
 #include "platform/headless/main_loop.h"
 #include "platform/headless/notification_center.h"
+#include "platform/headless/overlay_ui.h"
 #include "platform/headless/panels.h"
 #include "platform/headless/pasteboard.h"
 #include "platform/headless/paths.h"
@@ -51,6 +53,7 @@ struct HeadlessPlatform {
   std::shared_ptr<ScriptedInputSourceRegistry> inputSourceRegistry;
   std::shared_ptr<RecordingPasteboards> pasteboards;
   std::shared_ptr<HeadlessDynamicLoader> dynamicLoader;
+  std::shared_ptr<HeadlessOverlayUi> overlayUi;
 
   // Fresh pieces; the folders (see HeadlessPaths) lie below `root`.
   static HeadlessPlatform make(const std::filesystem::path& root);

@@ -6,6 +6,7 @@
 #include "platform/bundle.h"
 #include "platform/clock.h"
 #include "platform/files.h"
+#include "platform/overlay_ui.h"
 #include "platform/paths.h"
 #include "platform/process.h"
 
@@ -23,6 +24,7 @@ TEST(HeadlessPlatform, InstallsForTheScopeAndRestoresWhatWasThere) {
     EXPECT_EQ(&hotKeyBackend(), p.hotKeyBackend.get());
     EXPECT_EQ(&screenCaptureBackend(), p.screenCaptureBackend.get());
     EXPECT_EQ(&windowListBackend(), p.windowListBackend.get());
+    EXPECT_EQ(&overlayUi(), p.overlayUi.get());
     // The one screen carries the display number the capture lists.
     EXPECT_EQ(screenList().screens().at(0).screenNumber, PropertyValue(std::int64_t{1}));
     EXPECT_EQ(paths().userDataDirectory(), dir.path() / "home" / ".local" / "share");

@@ -1,0 +1,113 @@
+// Overlay windows' services for tests: the pointer shape and every menu,
+// first-responder change and text field are recorded; menus are answered
+// from a script; a test types into a field and presses Return or Escape in
+// it, or ends its editing.
+//
+// As on the desktop, a text field that loses the keys of its window (another
+// responder is made first) ends its editing and reports it.
+#pragma once
+
+#include <cstddef>
+#include <deque>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/overlay_ui.h"
+
+namespace vorn::app::platform {
+
+class HeadlessOverlayUi;
+
+class HeadlessTextField final : public OverlayTextField, public std::enable_shared_from_this<HeadlessTextField> {
+ public:
+  HeadlessTextField(std::weak_ptr<HeadlessOverlayUi> ui, OverlayViewKey view, TextFieldStyle style,
+                    TextFieldCallbacks callbacks)
+      : ui_(std::move(ui)), view_(view), style_(std::move(style)), callbacks_(std::move(callbacks)) {}
+
+  std::string text() const override { return text_; }
+  const TextFieldStyle& style() const override { return style_; }
+  void becomeFirstResponder() override;
+  void remove() override;
+
+  OverlayViewKey view() const { return view_; }
+  bool isRemoved() const { return removed_; }
+  bool isFirstResponder() const;
+
+  // Appends `text` as if typed; nothing once removed.
+  void type(const std::string& text);
+  // Return: the field's action. Nothing once removed.
+  void pressReturn();
+  // Offers `command` to the owner; whether the owner handled it.
+  bool sendCommand(TextFieldCommand command);
+  // Escape: the cancel command.
+  bool pressEscape() { return sendCommand(TextFieldCommand::cancel); }
+  // The field ends its editing (as when the window loses the keys).
+  void endEditing();
+
+ private:
+  friend class HeadlessOverlayUi;
+  std::weak_ptr<HeadlessOverlayUi> ui_;
+  OverlayViewKey view_;
+  TextFieldStyle style_;
+  TextFieldCallbacks callbacks_;
+  std::string text_;
+  bool removed_ = false;
+};
+
+class HeadlessOverlayUi final : public OverlayUi, public std::enable_shared_from_this<HeadlessOverlayUi> {
+ public:
+  struct ShownMenu {
+    OverlayViewKey view;
+    PopUpMenu menu;
+    Point location;
+  };
+
+  void setCursor(CursorShape shape) override { cursors_.push_back(shape); }
+  std::optional<std::size_t> popUpMenu(OverlayViewKey view, const PopUpMenu& menu, Point location) override;
+  bool makeFirstResponder(OverlayViewKey view) override;
+  std::shared_ptr<OverlayTextField> showTextField(OverlayViewKey view, const TextFieldStyle& style,
+                                                  TextFieldCallbacks callbacks) override;
+
+  // The last shape set; none before the first.
+  std::optional<CursorShape> cursor() const {
+    return cursors_.empty() ? std::nullopt : std::optional<CursorShape>(cursors_.back());
+  }
+  const std::vector<CursorShape>& cursors() const { return cursors_; }
+
+  // The next menu is answered with `choice` (an item index, or none for a
+  // dismissed menu); menus without a scripted answer are dismissed.
+  void answerNextMenu(std::optional<std::size_t> choice) { menuAnswers_.push_back(choice); }
+  const std::vector<ShownMenu>& menus() const { return menus_; }
+
+  // Views are in a window unless a test says otherwise.
+  void setInWindow(OverlayViewKey view, bool inWindow);
+  // Whether `view` itself (not one of its fields) has the keys of its window.
+  bool viewIsFirstResponder(OverlayViewKey view) const;
+  // The field of `view` that has the keys, if one has.
+  std::shared_ptr<HeadlessTextField> firstResponderField(OverlayViewKey view) const;
+  // Every field shown, in order.
+  const std::vector<std::shared_ptr<HeadlessTextField>>& textFields() const { return fields_; }
+  // The last field shown on `view` that is not removed.
+  std::shared_ptr<HeadlessTextField> openTextField(OverlayViewKey view) const;
+
+ private:
+  friend class HeadlessTextField;
+  // The responder of each view's window: the view (null field) or a field.
+  struct Responder {
+    bool isView = false;
+    std::weak_ptr<HeadlessTextField> field;
+  };
+  void setResponder(OverlayViewKey view, Responder responder);
+
+  std::vector<CursorShape> cursors_;
+  std::deque<std::optional<std::size_t>> menuAnswers_;
+  std::vector<ShownMenu> menus_;
+  std::map<OverlayViewKey, bool> inWindow_;
+  std::map<OverlayViewKey, Responder> responders_;
+  std::vector<std::shared_ptr<HeadlessTextField>> fields_;
+};
+
+}  // namespace vorn::app::platform
