@@ -239,6 +239,8 @@ std::array<Point, 3> arrowHead(Point start, Point end, double lineWidth) {
   return {end, corner(theta - kArrowHeadSpread), corner(theta + kArrowHeadSpread)};
 }
 
+double arrowShaftInset(double lineWidth) { return lineWidth / 2 / std::sin(kArrowHeadSpread); }
+
 double mosaicBandWidth(double lineWidth) { return std::fmax(6 * lineWidth, 18); }
 
 }  // namespace annotation_geometry

@@ -14,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include <cairo.h>
+
 #include <nlohmann/json_fwd.hpp>
 
 #include "platform/color.h"
@@ -21,6 +23,8 @@
 #include "ui/text_measurer.h"
 
 namespace vorn::app {
+
+struct ScreenshotSizedImage;  // screenshot/composer.h
 
 // ---------------------------------------------------------------------------
 // Tools
@@ -131,6 +135,13 @@ struct ScreenshotAnnotation {
   // the ui kit's default measurer.
   platform::Rect boundingRect(ui::TextMeasurer* measurer = nullptr) const;
 
+  // Paints the mark onto `cr`, whose user space is the canvas's points.
+  // `rect` is the area the whole pixelated capture covers (the display's
+  // rectangle, so that mosaic cells line up with the screen); `pixelated`
+  // serves mosaic marks only, which paint nothing without it. Leaves the
+  // context's state as it found it.
+  void draw(cairo_t* cr, platform::Rect rect, const ScreenshotSizedImage* pixelated) const;
+
   static ScreenshotTextAttributes textAttributes(const ScreenshotColor& color, double fontSize);
 
   // The rectangle spanned by two points (origin at the smaller coordinates).
@@ -151,6 +162,10 @@ double arrowHeadLength(double lineWidth);
 // the two back corners, each arrowHeadLength away from the tip at ±π/7 from
 // the shaft.
 std::array<platform::Point, 3> arrowHead(platform::Point start, platform::Point end, double lineWidth);
+// How far before the tip an arrow's shaft of `lineWidth` ends: where its
+// round end of radius w/2 fits inside the head's ±π/7 sides,
+// (w/2) / sin(π/7), about 1.15w.
+double arrowShaftInset(double lineWidth);
 // The width of the pixelated band a mosaic stroke reveals: max(6w, 18).
 double mosaicBandWidth(double lineWidth);
 

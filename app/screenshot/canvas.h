@@ -16,6 +16,8 @@
 // keeps the canvas alive until it returns.
 #pragma once
 
+#include <cairo.h>
+
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -75,6 +77,9 @@ class ScreenshotCrosshairView {
   bool isInViewTree() const { return inViewTree_; }
   void removeFromSuperview() { inViewTree_ = false; }
   int needsDisplayCount() const { return needsDisplayCount_; }
+
+  // Paints the two lines through the point across `bounds`, unless hidden.
+  void draw(cairo_t* cr, const platform::Rect& bounds) const;
 
  private:
   platform::Point point_;
@@ -173,6 +178,17 @@ class ScreenshotCanvasView : public std::enable_shared_from_this<ScreenshotCanva
   // platform's default handling.
   bool handleKey(const platform::Event& event);
 
+  // ---- Painting and export
+  // Paints the whole canvas onto `cr`, whose user space is the canvas's
+  // points (scaled by the host to its pixels): the capture, dimmed outside
+  // the live rectangle, the marks inside it, the border, grips and size
+  // badge, or the highlighted window; then the crosshair above it all.
+  void draw(cairo_t* cr);
+  // The finished screenshot: the valid selection at the capture's pixel
+  // scale with the committed marks (not the one being drawn); none without
+  // a valid selection or a capture.
+  std::optional<platform::Image> renderedImage();
+
   // ---- State read by painting (and tests)
   const std::optional<ScreenshotSizedImage>& screenImage() const { return screenImage_; }
   const std::optional<ScreenshotSizedImage>& cachedPixelatedImage() const { return cachedPixelatedImage_; }
@@ -224,6 +240,13 @@ class ScreenshotCanvasView : public std::enable_shared_from_this<ScreenshotCanva
   bool doCommand(platform::TextFieldCommand command);
 
   void nudge(double dx, double dy, const platform::Event& event);
+
+  // The mosaic source, made once from the capture and kept until the
+  // resources are released; none without a capture.
+  const ScreenshotSizedImage* ensurePixelatedImage();
+  void drawWindowHighlight(cairo_t* cr) const;
+  void drawSelectionChrome(cairo_t* cr, const platform::Rect& rect, bool showHandles) const;
+  void drawSizeBadge(cairo_t* cr, const platform::Rect& rect) const;
   bool handleCommandKey(const platform::Event& event);
 
   std::weak_ptr<ScreenshotCanvasDelegate> delegate_;

@@ -1,11 +1,13 @@
 #include "screenshot/composer.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 #include <vector>
 
 #include "screenshot/support.h"
+#include "ui/image_surface.h"
 
 namespace vorn::app::ScreenshotComposer {
 
@@ -47,6 +49,43 @@ std::optional<ScreenshotSizedImage> pixelatedImage(const platform::Image& image,
     }
   }
   return ScreenshotSizedImage{platform::Image(width, height, static_cast<int>(stride), std::move(pixels)), pointSize};
+}
+
+namespace {
+
+// A pixel count for `points` at `scale`: rounded up, at least 1; 0 when it
+// is not a size an image can have.
+int pixelLength(double points, double scale) {
+  const double n = std::ceil(points * scale);
+  if (!(n <= 32767)) return 0;
+  return std::max(1, static_cast<int>(n));
+}
+
+}  // namespace
+
+std::optional<platform::Image> compose(const platform::Image& captured, platform::Size screenSize,
+                                       platform::Rect selection, const std::vector<ScreenshotAnnotation>& annotations,
+                                       double scale, const ScreenshotSizedImage* pixelated) {
+  const platform::Rect screen(0, 0, screenSize.width, screenSize.height);
+  const platform::Rect crop = selection.standardized().intersection(screen);
+  if (crop.isNull() || !(crop.width() >= 1 && crop.height() >= 1)) return std::nullopt;
+  const double s = scale > 1 && std::isfinite(scale) ? scale : 1;
+  const int width = pixelLength(crop.width(), s);
+  const int height = pixelLength(crop.height(), s);
+  if (width == 0 || height == 0) return std::nullopt;
+
+  ui::ImageCanvas canvas(width, height);
+  if (!canvas.valid()) return std::nullopt;
+  cairo_t* cr = canvas.cr();
+  // Cairo's image space is already top-down like the canvas's points: no
+  // flip, only the scale and the crop's origin.
+  cairo_scale(cr, s, s);
+  cairo_translate(cr, -crop.minX(), -crop.minY());
+  cairo_set_operator(cr, CAIRO_OPERATOR_SOURCE);
+  ui::drawImage(cr, captured, screen, CAIRO_FILTER_GOOD);
+  cairo_set_operator(cr, CAIRO_OPERATOR_OVER);
+  for (const ScreenshotAnnotation& annotation : annotations) annotation.draw(cr, screen, pixelated);
+  return canvas.finish();
 }
 
 }  // namespace vorn::app::ScreenshotComposer

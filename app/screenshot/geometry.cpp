@@ -94,8 +94,7 @@ ScreenshotSelection ScreenshotSelection::resized(ScreenshotHandle handle, Point 
 }
 
 std::string ScreenshotSelection::sizeLabel() const {
-  return std::to_string(roundedToInteger(rect.width())) + " \xC3\x97 " +
-         std::to_string(roundedToInteger(rect.height()));
+  return vorn::app::sizeLabel(rect.size);
 }
 
 }  // namespace vorn::app

@@ -20,4 +20,9 @@ platform::Rect rectSpanning(platform::Point a, platform::Point b) {
   return platform::Rect(std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y));
 }
 
+std::string sizeLabel(platform::Size size) {
+  return std::to_string(roundedToInteger(std::fabs(size.width))) + " \xC3\x97 " +
+         std::to_string(roundedToInteger(std::fabs(size.height)));
+}
+
 }  // namespace vorn::app

@@ -1,6 +1,8 @@
-// Small helpers of the screenshot tool: rounding to whole numbers and the
-// rectangle between two points.
+// Small helpers of the screenshot tool: rounding to whole numbers, the
+// rectangle between two points and the size label.
 #pragma once
+
+#include <string>
 
 #include "platform/geometry.h"
 
@@ -13,5 +15,9 @@ long long roundedToInteger(double value);
 // The rectangle spanned by two points: origin at the smaller coordinates,
 // size the absolute differences.
 platform::Rect rectSpanning(platform::Point a, platform::Point b);
+
+// "1280 × 720": width and height rounded half away from zero, joined by
+// a multiplication sign between spaces.
+std::string sizeLabel(platform::Size size);
 
 }  // namespace vorn::app

@@ -20,7 +20,7 @@ std::optional<Symbol> symbolNamed(std::string_view name);
 Size symbolSize(Symbol symbol, const Font& font);
 
 // Strokes the symbol inside `box` in `color`, the line as thick as the
-// font's weight asks. The toolbar icons draw nothing yet.
+// font's weight asks.
 void drawSymbol(cairo_t* cr, Symbol symbol, const Rect& box, const Font& font, Color color);
 
 }  // namespace vorn::app::ui

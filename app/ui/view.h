@@ -52,9 +52,8 @@ struct EdgeInsets {
   friend bool operator==(const EdgeInsets&, const EdgeInsets&) = default;
 };
 
-// The symbol images the kit knows (as paths, sized by a font). The
-// screenshot toolbar's icons are known by name and laid out; their drawing
-// comes with the screenshot tool's rendering.
+// The symbol images the kit knows (as paths of our own, sized by a font):
+// the candidate bar's chevrons and the screenshot toolbar's icons.
 enum class Symbol {
   chevronLeft,
   chevronRight,
