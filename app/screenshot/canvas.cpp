@@ -364,14 +364,14 @@ void ScreenshotCanvasView::rightMouseDown(const ScreenshotMouseEvent& event) {
   platform::PopUpMenu menu{"截图", {}};
   std::vector<MenuAction> actions;
   if (selection_ && selection_->rect.contains(mousePoint_)) {
-    menu.items.push_back(platform::MenuItem::item("复制到剪贴板"));
+    menu.items.push_back(platform::PopUpMenuItem::item("复制到剪贴板"));
     actions.push_back(MenuAction::copy);
-    menu.items.push_back(platform::MenuItem::item("保存为 PNG…"));
+    menu.items.push_back(platform::PopUpMenuItem::item("保存为 PNG…"));
     actions.push_back(MenuAction::save);
-    menu.items.push_back(platform::MenuItem::separator());
+    menu.items.push_back(platform::PopUpMenuItem::separator());
     actions.push_back(MenuAction::cancel);  // never chosen
   }
-  menu.items.push_back(platform::MenuItem::item("取消截图"));
+  menu.items.push_back(platform::PopUpMenuItem::item("取消截图"));
   actions.push_back(MenuAction::cancel);
 
   const auto chosen = platform::overlayUi().popUpMenu(viewKey(), menu, mousePoint_);

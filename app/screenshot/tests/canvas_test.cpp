@@ -766,9 +766,9 @@ TEST_F(CanvasTest, LettersChooseTools) {
 TEST_F(CanvasTest, ContextMenuOffersCopyAndSaveOnlyInsideTheSelection) {
   select(kSel);
   const platform::PopUpMenu inside{"截图",
-                                   {platform::MenuItem::item("复制到剪贴板"), platform::MenuItem::item("保存为 PNG…"),
-                                    platform::MenuItem::separator(), platform::MenuItem::item("取消截图")}};
-  const platform::PopUpMenu outside{"截图", {platform::MenuItem::item("取消截图")}};
+                                   {platform::PopUpMenuItem::item("复制到剪贴板"), platform::PopUpMenuItem::item("保存为 PNG…"),
+                                    platform::PopUpMenuItem::separator(), platform::PopUpMenuItem::item("取消截图")}};
+  const platform::PopUpMenu outside{"截图", {platform::PopUpMenuItem::item("取消截图")}};
   struct Case {
     Point at;
     std::optional<std::size_t> choice;
