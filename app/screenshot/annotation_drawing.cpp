@@ -14,6 +14,8 @@ using platform::Rect;
 
 namespace {
 
+constexpr double kCurveTolerance = 0.25;
+
 void setSource(cairo_t* cr, const ScreenshotColor& c) { cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha); }
 
 void addPolyline(cairo_t* cr, const std::vector<Point>& points) {
@@ -85,6 +87,10 @@ void ScreenshotAnnotation::draw(cairo_t* cr, Rect rect, const ScreenshotSizedIma
   if (cr == nullptr) return;
   cairo_save(cr);
   cairo_new_path(cr);
+  // Curves and round ends flattened to within a quarter of a device pixel
+  // (Cairo's default is a tenth): no visible difference, much less work
+  // for the wide round-jointed strokes of the pen and the mosaic.
+  cairo_set_tolerance(cr, kCurveTolerance);
   switch (tool) {
     case ScreenshotTool::select:
       break;

@@ -80,21 +80,25 @@ void ScreenshotCanvasView::draw(cairo_t* cr) {
   const Rect b = bounds();
   cairo_save(cr);
   cairo_new_path(cr);
-  // The capture, dimmed.
+  // The capture, dimmed outside the live rectangle. (The same picture as
+  // dimming everything and drawing the capture again inside the rectangle,
+  // with one pass over the pixels fewer.)
+  const std::optional<Rect> live = liveSelectionRect();
   drawScreenImage(cr, *screenImage_, b);
   addRect(cr, b);
+  if (live) addRect(cr, *live);
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
   setSource(cr, Color::black(chrome::kDimmingAlpha));
   cairo_fill(cr);
+  cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
 
-  const std::optional<Rect> live = liveSelectionRect();
   if (!live) {
     drawWindowHighlight(cr);
   } else {
-    // The live rectangle undimmed, with the marks clipped to it.
+    // The marks, clipped to the live rectangle.
     cairo_save(cr);
     addRect(cr, *live);
     cairo_clip(cr);
-    drawScreenImage(cr, *screenImage_, b);
     const bool mosaic = std::any_of(document_.annotations().begin(), document_.annotations().end(), usesMosaic) ||
                         (currentAnnotation_ && usesMosaic(*currentAnnotation_));
     const ScreenshotSizedImage* pixelated = mosaic ? ensurePixelatedImage() : nullptr;

@@ -6,6 +6,7 @@
 
 #include "screenshot/annotation.h"
 #include "screenshot/composer.h"
+#include "marks.h"
 #include "surface_pixels.h"
 
 namespace vorn::app {
@@ -18,13 +19,7 @@ using testing::TestSurface;
 
 const Color kRed = screenshot_palette::red.platformColor();
 
-ScreenshotAnnotation mark(ScreenshotTool tool, std::vector<Point> points, double lineWidth = 4) {
-  ScreenshotAnnotation a;
-  a.tool = tool;
-  a.points = std::move(points);
-  a.lineWidth = lineWidth;
-  return a;
-}
+using test::mark;
 
 bool inked(const TestSurface& s, Point p) { return TestSurface::near(s.pixel(int(p.x), int(p.y)), kRed, 0.05); }
 bool blank(const TestSurface& s, Point p) { return s.pixel(int(p.x), int(p.y)).alpha == 0; }

@@ -7,6 +7,8 @@
 #include <numbers>
 #include <nlohmann/json.hpp>
 
+#include "marks.h"
+
 namespace vorn::app {
 namespace {
 
@@ -106,13 +108,7 @@ TEST(ScreenshotColor, JsonObjectWithFourNumbers) {
   }
 }
 
-ScreenshotAnnotation mark(ScreenshotTool tool, std::vector<Point> points, double lineWidth = 4) {
-  ScreenshotAnnotation a;
-  a.tool = tool;
-  a.points = std::move(points);
-  a.lineWidth = lineWidth;
-  return a;
-}
+using test::mark;
 
 ScreenshotAnnotation textMark(std::optional<std::string> text) {
   ScreenshotAnnotation a = mark(ScreenshotTool::text, {{10, 20}});
