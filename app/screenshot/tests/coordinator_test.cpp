@@ -19,6 +19,13 @@ using test::SessionDriver;
 
 class CoordinatorTest : public ::testing::Test {
  protected:
+  // As the application does at its end; then what is still on the main
+  // loop (a capture that was stopped) runs out and lets the coordinator go.
+  void TearDown() override {
+    if (coordinator) coordinator->stop();
+    h.advance(1);
+  }
+
   // start(), the hot key, the wait, both captures: the session is open.
   std::shared_ptr<ScreenshotSession> openSession() {
     coordinator->start();
@@ -406,6 +413,7 @@ TEST(CoordinatorShared, WithoutSettingsModelDefaultsApply) {
   h.advance(0.14);
   ASSERT_TRUE(coordinator->session());
   EXPECT_EQ(coordinator->session()->config(), VornAppConfig());
+  coordinator->stop();
 }
 
 }  // namespace

@@ -22,7 +22,8 @@ using test::SessionDriver;
 // A session over the harness's two displays, captured by the headless backend.
 class SessionTest : public ::testing::Test {
  protected:
-  std::shared_ptr<ScreenshotSession> make(VornAppConfig config = VornAppConfig()) {
+  // Every display, captured by the headless backend.
+  std::vector<ScreenshotSessionCapture> captureAll() {
     std::vector<ScreenshotSessionCapture> captures;
     for (const auto& screen : h.platform().screenList->screens()) {
       ScreenshotCaptureService::capture(screen, [&](ScreenshotCaptureResult r) {
@@ -30,8 +31,12 @@ class SessionTest : public ::testing::Test {
       });
       h.advance(0);
     }
+    return captures;
+  }
+
+  std::shared_ptr<ScreenshotSession> make(VornAppConfig config = VornAppConfig()) {
     return ScreenshotSession::create(
-        std::move(captures), std::move(config),
+        captureAll(), std::move(config),
         [this](const ScreenshotColor& c, double w) { inks.emplace_back(c.hex(), w); },
         [this](ScreenshotSession::Result r) { results.push_back(std::move(r)); });
   }
@@ -204,15 +209,8 @@ TEST_F(SessionTest, EndingFromInsideItsOwnHandlersFreesNothingInUse) {
   for (const char* how : {"escape", "toolbar", "copy key"}) {
     SCOPED_TRACE(how);
     std::shared_ptr<ScreenshotSession> session;
-    std::vector<ScreenshotSessionCapture> captures;
-    for (const auto& screen : h.platform().screenList->screens()) {
-      ScreenshotCaptureService::capture(screen, [&](ScreenshotCaptureResult r) {
-        captures.push_back({screen, std::get<CapturedScreen>(std::move(r))});
-      });
-      h.advance(0);
-    }
     int completions = 0;
-    session = ScreenshotSession::create(std::move(captures), VornAppConfig(), nullptr,
+    session = ScreenshotSession::create(captureAll(), VornAppConfig(), nullptr,
                                         [&](ScreenshotSession::Result) {
                                           ++completions;
                                           session.reset();  // the owner lets go inside finish()
