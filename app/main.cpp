@@ -17,11 +17,19 @@
 #include "input/app_delegate.h"
 #include "input/identity.h"
 #include "input/input_controller.h"
+#include "input/screenshot_service.h"
 #include "input/services.h"
+#include "platform/headless/capture.h"
+#include "platform/headless/dialogs.h"
+#include "platform/headless/hot_keys.h"
 #include "platform/headless/input_method.h"
 #include "platform/headless/panels.h"
 #include "platform/headless/pasteboard.h"
+#include "platform/headless/overlay_ui.h"
 #include "platform/headless/screens.h"
+#include "platform/headless/sound.h"
+#include "platform/headless/window_list.h"
+#include "platform/headless/workspace.h"
 #include "platform/gtk/application.h"
 #include "platform/gtk/ibus_sources.h"
 #include "platform/posix/bundle.h"
@@ -51,6 +59,24 @@ void fillWithoutDesktop(Platform& p) {
   p.pasteboards = std::make_shared<RecordingPasteboards>();
 }
 
+// The screenshot tool's slots. No desktop fills them yet, so the tool
+// finds its hot key refused and no capture permission: it registers
+// nothing, opens no overlay, and says so ("未生效" in the menu).
+void fillScreenshotStandIns(Platform& p) {
+  auto hotKeys = std::make_shared<HeadlessHotKeyBackend>();
+  hotKeys->setInstallStatus(hot_key_status::eventNotHandled);
+  p.hotKeyBackend = hotKeys;
+  auto capture = std::make_shared<HeadlessScreenCapture>(p.mainLoop);
+  capture->setGranted(false);
+  p.screenCaptureBackend = capture;
+  p.windowListBackend = std::make_shared<HeadlessWindowList>();
+  p.overlayUi = std::make_shared<HeadlessOverlayUi>();
+  p.workspace = std::make_shared<HeadlessWorkspace>();
+  p.panels = std::make_shared<HeadlessPanels>();
+  p.alertService = std::make_shared<ScriptedAlerts>();
+  p.soundService = std::make_shared<RecordingSounds>();
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -67,6 +93,7 @@ int main(int argc, char** argv) {
     // The desktop's clipboard comes with the screenshot tool; until then
     // the named pasteboards keep nothing.
     p.pasteboards = std::make_shared<RecordingPasteboards>();
+    fillScreenshotStandIns(p);
     install(std::move(p));
   } else {
     Platform p = makePosixPlatform(static_cast<int>(args.size()), args.data());
@@ -75,11 +102,11 @@ int main(int argc, char** argv) {
     p.application = std::make_shared<PosixApplication>(loop);
     p.bundle = std::move(bundle);
     fillWithoutDesktop(p);
+    fillScreenshotStandIns(p);
     install(std::move(p));
   }
-  // The screenshot tool and the preferences window are stand-ins until
-  // they exist.
-  installScreenshotService(std::make_shared<RecordingScreenshotService>());
+  installScreenshotService(std::make_shared<CoordinatorScreenshotService>());
+  // The preferences window is a stand-in until it exists.
   installPreferencesService(std::make_shared<RecordingPreferencesService>());
   return AppDelegate::main();
 }

@@ -1,6 +1,10 @@
-// What a view in a screenshot overlay window asks of that window: the
-// pointer's shape, a context menu, which of its responders takes the keys,
-// and a single-line text field laid over the view.
+// Screenshot overlay windows and what a view in one asks of its window:
+// the pointer's shape, a context menu, which of its responders takes the
+// keys, and a single-line text field laid over the view.
+//
+// An overlay window is a borderless panel over one whole display, above
+// the display-shielding level. It holds a content view (the canvas) and,
+// above it, child views drawn through a PanelContent (the toolbar).
 //
 // Views are named by an OverlayViewKey, the address of the object that
 // stands for the view; the platform only compares keys, never follows them.
@@ -13,6 +17,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -20,6 +25,7 @@
 #include <vector>
 
 #include "platform/color.h"
+#include "platform/floating_panel.h"
 #include "platform/geometry.h"
 
 namespace vorn::app::platform {
@@ -84,9 +90,85 @@ class OverlayTextField {
   virtual void remove() = 0;
 };
 
+// How an overlay window is made, as plain data.
+struct OverlayWindowStyle {
+  Rect frame;  // global screen coordinates; also the content rectangle
+  std::uint32_t styleMask = PanelStyle::kNonActivatingPanel;
+  bool bufferedBacking = true;
+  bool deferred = false;
+  int levelAboveShielding = 3;
+  // Collection behaviour bits (PanelStyle's, and stationary).
+  static constexpr std::uint32_t kStationary = 16;
+  std::uint32_t collectionBehavior = PanelStyle::kCanJoinAllSpaces | kStationary | PanelStyle::kIgnoresCycle |
+                                     PanelStyle::kFullScreenAuxiliary;
+  bool opaque = true;
+  Color backgroundColor = Color::black();
+  bool hasShadow = false;
+  bool releasedWhenClosed = false;
+  bool hidesOnDeactivate = false;
+  bool acceptsMouseMovedEvents = true;
+  // Animation behaviour: 2 is none.
+  static constexpr int kAnimationNone = 2;
+  int animationBehavior = kAnimationNone;
+  bool canBecomeKey = true;
+  bool canBecomeMain = false;
+  friend bool operator==(const OverlayWindowStyle&, const OverlayWindowStyle&) = default;
+};
+
+// A view placed over an overlay window's content view, drawing and taking
+// clicks through its content. Frames are in the content view's coordinates
+// (origin bottom left). It starts hidden.
+class OverlayChildView {
+ public:
+  virtual ~OverlayChildView() = default;
+  virtual const std::shared_ptr<PanelContent>& content() const = 0;
+  virtual void setFrame(Rect frame) = 0;
+  virtual Rect frame() const = 0;
+  virtual void setHidden(bool hidden) = 0;
+  virtual bool isHidden() const = 0;
+  // Takes the view off its window for good. Idempotent.
+  virtual void removeFromSuperview() = 0;
+};
+
+class OverlayWindow {
+ public:
+  virtual ~OverlayWindow() = default;
+  virtual const OverlayWindowStyle& style() const = 0;
+  virtual void setFrame(Rect frame, bool display) = 0;
+  virtual Rect frame() const = 0;
+  // Installs `view` as the content view (layer-backed, filling the window),
+  // or removes it with a null key.
+  virtual void setContentView(OverlayViewKey view) = 0;
+  virtual OverlayViewKey contentView() const = 0;
+  // Drops the content view's layer contents and turns its layer off.
+  virtual void clearContentLayer() = 0;
+  // Adds a child view above the content view, hidden.
+  virtual std::shared_ptr<OverlayChildView> addChildView(std::shared_ptr<PanelContent> content) = 0;
+  // Shows the window in front and gives it the keys.
+  virtual void makeKeyAndOrderFront() = 0;
+  // Gives the window the keys.
+  virtual void makeKey() = 0;
+  // Takes the keys from every responder of the window.
+  virtual void clearFirstResponder() = 0;
+  virtual void orderOut() = 0;
+  // Closes the window for good; it is not released by closing.
+  virtual void close() = 0;
+  virtual bool isKey() const = 0;
+  virtual bool isVisible() const = 0;
+  // Converts a point in global screen coordinates into the window's
+  // coordinates (origin at its bottom left).
+  Point convertFromScreen(Point p) const { return Point{p.x - frame().minX(), p.y - frame().minY()}; }
+};
+
 class OverlayUi {
  public:
   virtual ~OverlayUi() = default;
+
+  // Makes an overlay window, hidden.
+  virtual std::shared_ptr<OverlayWindow> makeOverlayWindow(const OverlayWindowStyle& style) = 0;
+  // Draws what is pending at once (after closing overlays, so their
+  // memory goes without waiting for the next frame).
+  virtual void flushPendingDrawing() = 0;
 
   // Sets the pointer's shape.
   virtual void setCursor(CursorShape shape) = 0;

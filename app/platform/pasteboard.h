@@ -2,8 +2,10 @@
 // programs share among themselves.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace vorn::app::platform {
 
@@ -12,7 +14,15 @@ class Pasteboard {
   virtual ~Pasteboard() = default;
   // Removes everything on the pasteboard.
   virtual void clearContents() = 0;
+  // Adds `data` as the representation of type `type` (a uniform type
+  // identifier such as pasteboardTypePNG); false when it was refused.
+  virtual bool setData(std::vector<std::uint8_t> data, const std::string& type) = 0;
 };
+
+inline constexpr char pasteboardTypePNG[] = "public.png";
+inline constexpr char pasteboardTypeTIFF[] = "public.tiff";
+// The name of the pasteboard the user copies and pastes through.
+inline constexpr char generalPasteboardName[] = "general";
 
 // Finds pasteboards; the registry holds one.
 class Pasteboards {

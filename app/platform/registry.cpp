@@ -58,6 +58,10 @@ VORN_PLATFORM_SLOT(InputSourceRegistry, inputSourceRegistry)
 VORN_PLATFORM_SLOT(Pasteboards, pasteboards)
 VORN_PLATFORM_SLOT(DynamicLoader, dynamicLoader)
 VORN_PLATFORM_SLOT(OverlayUi, overlayUi)
+VORN_PLATFORM_SLOT(Workspace, workspace)
+VORN_PLATFORM_SLOT(Panels, panels)
+VORN_PLATFORM_SLOT(AlertService, alertService)
+VORN_PLATFORM_SLOT(SoundService, soundService)
 
 #undef VORN_PLATFORM_SLOT
 

@@ -33,6 +33,10 @@ class InputSourceRegistry;
 class Pasteboards;
 class DynamicLoader;
 class OverlayUi;
+class Workspace;
+class Panels;
+class AlertService;
+class SoundService;
 
 struct Platform {
   std::shared_ptr<MainLoop> mainLoop;
@@ -55,6 +59,10 @@ struct Platform {
   std::shared_ptr<Pasteboards> pasteboards;
   std::shared_ptr<DynamicLoader> dynamicLoader;
   std::shared_ptr<OverlayUi> overlayUi;
+  std::shared_ptr<Workspace> workspace;
+  std::shared_ptr<Panels> panels;
+  std::shared_ptr<AlertService> alertService;
+  std::shared_ptr<SoundService> soundService;
 };
 
 // The installed services. Slots may be empty; fill single slots through
@@ -99,5 +107,9 @@ InputSourceRegistry& inputSourceRegistry();
 Pasteboards& pasteboards();
 DynamicLoader& dynamicLoader();
 OverlayUi& overlayUi();
+Workspace& workspace();
+Panels& panels();
+AlertService& alertService();
+SoundService& soundService();
 
 }  // namespace vorn::app::platform

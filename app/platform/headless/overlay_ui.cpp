@@ -1,5 +1,7 @@
 #include "platform/headless/overlay_ui.h"
 
+#include <cstdio>
+
 namespace vorn::app::platform {
 
 void HeadlessTextField::becomeFirstResponder() {
@@ -97,6 +99,80 @@ void HeadlessOverlayUi::setResponder(OverlayViewKey view, Responder responder) {
   responders_[view] = std::move(responder);
   // A field that loses the keys ends its editing.
   if (previous && previous != firstResponderField(view)) previous->endEditing();
+}
+
+bool HeadlessOverlayChildView::clickAt(Point p) {
+  if (hidden_ || removed_ || !content_) return false;
+  auto content = content_;  // the click may drop this view's owner
+  return content->click(p);
+}
+
+void HeadlessOverlayWindow::setFrame(Rect frame, bool display) {
+  frame_ = frame;
+  char text[160];
+  std::snprintf(text, sizeof text, "frame %g %g %g %g%s", frame.minX(), frame.minY(), frame.size.width,
+                frame.size.height, display ? " display" : "");
+  log_.emplace_back(text);
+}
+
+void HeadlessOverlayWindow::setContentView(OverlayViewKey view) {
+  contentView_ = view;
+  log_.emplace_back(view ? "content" : "content none");
+}
+
+std::shared_ptr<OverlayChildView> HeadlessOverlayWindow::addChildView(std::shared_ptr<PanelContent> content) {
+  auto child = std::make_shared<HeadlessOverlayChildView>(std::move(content));
+  children_.push_back(child);
+  log_.emplace_back("child");
+  return child;
+}
+
+void HeadlessOverlayWindow::makeKeyAndOrderFront() {
+  visible_ = true;
+  log_.emplace_back("front");
+  makeKey();
+}
+
+void HeadlessOverlayWindow::makeKey() {
+  if (closed_ || !style_.canBecomeKey) return;
+  log_.emplace_back("key");
+  if (auto ui = ui_.lock()) ui->keyWindow_ = weak_from_this();
+}
+
+void HeadlessOverlayWindow::clearFirstResponder() {
+  log_.emplace_back("noResponder");
+  if (auto ui = ui_.lock(); ui && contentView_) ui->responders_.erase(contentView_);
+}
+
+void HeadlessOverlayWindow::orderOut() {
+  visible_ = false;
+  log_.emplace_back("out");
+  if (auto ui = ui_.lock(); ui && ui->keyWindow_.lock().get() == this) ui->keyWindow_.reset();
+}
+
+void HeadlessOverlayWindow::close() {
+  orderOut();
+  closed_ = true;
+  log_.emplace_back("close");
+}
+
+bool HeadlessOverlayWindow::isKey() const {
+  auto ui = ui_.lock();
+  return ui && ui->keyWindow_.lock().get() == this;
+}
+
+std::vector<std::shared_ptr<HeadlessOverlayChildView>> HeadlessOverlayWindow::childViews() const {
+  std::vector<std::shared_ptr<HeadlessOverlayChildView>> out;
+  for (const auto& c : children_) {
+    if (!c->isRemoved()) out.push_back(c);
+  }
+  return out;
+}
+
+std::shared_ptr<OverlayWindow> HeadlessOverlayUi::makeOverlayWindow(const OverlayWindowStyle& style) {
+  auto window = std::make_shared<HeadlessOverlayWindow>(weak_from_this(), style);
+  windows_.push_back(window);
+  return window;
 }
 
 }  // namespace vorn::app::platform

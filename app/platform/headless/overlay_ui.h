@@ -1,7 +1,8 @@
-// Overlay windows' services for tests: the pointer shape and every menu,
-// first-responder change and text field are recorded; menus are answered
-// from a script; a test types into a field and presses Return or Escape in
-// it, or ends its editing.
+// Overlay windows' services for tests: every overlay window, the pointer
+// shape and every menu, first-responder change and text field are
+// recorded; menus are answered from a script; a test types into a field
+// and presses Return or Escape in it, or ends its editing. At most one
+// overlay window has the keys: the last one made key.
 //
 // As on the desktop, a text field that loses the keys of its window (another
 // responder is made first) ends its editing and reports it.
@@ -57,6 +58,66 @@ class HeadlessTextField final : public OverlayTextField, public std::enable_shar
   bool removed_ = false;
 };
 
+class HeadlessOverlayChildView final : public OverlayChildView {
+ public:
+  explicit HeadlessOverlayChildView(std::shared_ptr<PanelContent> content) : content_(std::move(content)) {}
+  const std::shared_ptr<PanelContent>& content() const override { return content_; }
+  void setFrame(Rect frame) override { frame_ = frame; }
+  Rect frame() const override { return frame_; }
+  void setHidden(bool hidden) override { hidden_ = hidden; }
+  bool isHidden() const override { return hidden_; }
+  void removeFromSuperview() override { removed_ = true; }
+  bool isRemoved() const { return removed_; }
+  // A click at `p` in the view's own flipped coordinates: false when the
+  // view is hidden or removed, or its content took no click. The content
+  // may destroy the view's owner; the view itself stays alive.
+  bool clickAt(Point p);
+
+ private:
+  std::shared_ptr<PanelContent> content_;
+  Rect frame_;
+  bool hidden_ = true;
+  bool removed_ = false;
+};
+
+class HeadlessOverlayWindow final : public OverlayWindow, public std::enable_shared_from_this<HeadlessOverlayWindow> {
+ public:
+  HeadlessOverlayWindow(std::weak_ptr<HeadlessOverlayUi> ui, OverlayWindowStyle style)
+      : ui_(std::move(ui)), style_(style), frame_(style.frame) {}
+  const OverlayWindowStyle& style() const override { return style_; }
+  void setFrame(Rect frame, bool display) override;
+  Rect frame() const override { return frame_; }
+  void setContentView(OverlayViewKey view) override;
+  OverlayViewKey contentView() const override { return contentView_; }
+  void clearContentLayer() override { log_.emplace_back("clearLayer"); }
+  std::shared_ptr<OverlayChildView> addChildView(std::shared_ptr<PanelContent> content) override;
+  void makeKeyAndOrderFront() override;
+  void makeKey() override;
+  void clearFirstResponder() override;
+  void orderOut() override;
+  void close() override;
+  bool isKey() const override;
+  bool isVisible() const override { return visible_; }
+
+  bool isClosed() const { return closed_; }
+  // The child views still on the window, oldest first.
+  std::vector<std::shared_ptr<HeadlessOverlayChildView>> childViews() const;
+  // Every call, in order: "frame x y w h" (with " display"), "content"
+  // (a view installed) or "content none", "clearLayer", "child", "front",
+  // "key", "noResponder", "out", "close".
+  const std::vector<std::string>& log() const { return log_; }
+
+ private:
+  std::weak_ptr<HeadlessOverlayUi> ui_;
+  OverlayWindowStyle style_;
+  Rect frame_;
+  OverlayViewKey contentView_ = nullptr;
+  std::vector<std::shared_ptr<HeadlessOverlayChildView>> children_;
+  bool visible_ = false;
+  bool closed_ = false;
+  std::vector<std::string> log_;
+};
+
 class HeadlessOverlayUi final : public OverlayUi, public std::enable_shared_from_this<HeadlessOverlayUi> {
  public:
   struct ShownMenu {
@@ -64,6 +125,15 @@ class HeadlessOverlayUi final : public OverlayUi, public std::enable_shared_from
     PopUpMenu menu;
     Point location;
   };
+
+  std::shared_ptr<OverlayWindow> makeOverlayWindow(const OverlayWindowStyle& style) override;
+  void flushPendingDrawing() override { ++flushCount_; }
+
+  // Every overlay window made, in order.
+  const std::vector<std::shared_ptr<HeadlessOverlayWindow>>& windows() const { return windows_; }
+  // The window with the keys, if any.
+  std::shared_ptr<HeadlessOverlayWindow> keyWindow() const { return keyWindow_.lock(); }
+  int flushCount() const { return flushCount_; }
 
   void setCursor(CursorShape shape) override { cursors_.push_back(shape); }
   std::optional<std::size_t> popUpMenu(OverlayViewKey view, const PopUpMenu& menu, Point location) override;
@@ -95,6 +165,7 @@ class HeadlessOverlayUi final : public OverlayUi, public std::enable_shared_from
 
  private:
   friend class HeadlessTextField;
+  friend class HeadlessOverlayWindow;
   // The responder of each view's window: the view (null field) or a field.
   struct Responder {
     bool isView = false;
@@ -108,6 +179,9 @@ class HeadlessOverlayUi final : public OverlayUi, public std::enable_shared_from
   std::map<OverlayViewKey, bool> inWindow_;
   std::map<OverlayViewKey, Responder> responders_;
   std::vector<std::shared_ptr<HeadlessTextField>> fields_;
+  std::vector<std::shared_ptr<HeadlessOverlayWindow>> windows_;
+  std::weak_ptr<HeadlessOverlayWindow> keyWindow_;
+  int flushCount_ = 0;
 };
 
 }  // namespace vorn::app::platform

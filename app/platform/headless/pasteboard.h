@@ -1,9 +1,14 @@
-// Pasteboards for tests: each remembers how often it was cleared.
+// Pasteboards for tests: each keeps what was put on it since it was last
+// cleared, in order, and remembers how often it was cleared.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "platform/pasteboard.h"
 
@@ -11,11 +16,33 @@ namespace vorn::app::platform {
 
 class RecordingPasteboard final : public Pasteboard {
  public:
-  void clearContents() override { ++clearCount_; }
+  void clearContents() override {
+    ++clearCount_;
+    items_.clear();
+  }
+  bool setData(std::vector<std::uint8_t> data, const std::string& type) override {
+    items_.emplace_back(type, std::move(data));
+    return true;
+  }
   int clearCount() const { return clearCount_; }
+  // The representations in the order they were added.
+  const std::vector<std::pair<std::string, std::vector<std::uint8_t>>>& items() const { return items_; }
+  std::vector<std::string> types() const {
+    std::vector<std::string> out;
+    for (const auto& item : items_) out.push_back(item.first);
+    return out;
+  }
+  // The data of `type`, if present.
+  std::optional<std::vector<std::uint8_t>> data(const std::string& type) const {
+    for (const auto& item : items_) {
+      if (item.first == type) return item.second;
+    }
+    return std::nullopt;
+  }
 
  private:
   int clearCount_ = 0;
+  std::vector<std::pair<std::string, std::vector<std::uint8_t>>> items_;
 };
 
 class RecordingPasteboards final : public Pasteboards {

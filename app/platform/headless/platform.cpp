@@ -26,6 +26,10 @@ HeadlessPlatform HeadlessPlatform::make(const std::filesystem::path& root) {
   p.pasteboards = std::make_shared<RecordingPasteboards>();
   p.dynamicLoader = std::make_shared<HeadlessDynamicLoader>();
   p.overlayUi = std::make_shared<HeadlessOverlayUi>();
+  p.workspace = std::make_shared<HeadlessWorkspace>();
+  p.panels = std::make_shared<HeadlessPanels>();
+  p.alertService = std::make_shared<ScriptedAlerts>();
+  p.soundService = std::make_shared<RecordingSounds>();
   return p;
 }
 
@@ -51,6 +55,10 @@ Platform HeadlessPlatform::services() const {
   s.pasteboards = pasteboards;
   s.dynamicLoader = dynamicLoader;
   s.overlayUi = overlayUi;
+  s.workspace = workspace;
+  s.panels = panels;
+  s.alertService = alertService;
+  s.soundService = soundService;
   return s;
 }
 

@@ -1,11 +1,11 @@
 // The whole headless platform in one piece: virtual time, recording
 // notifications, an in-memory bundle and process, recording panels,
 // scripted screens, mouse and appearance, hot keys, screen captures and
-// window lists, overlay windows' services, an input-method framework with
-// recording clients, a scripted input-source registry, recording
-// pasteboards, a table-driven loader and an application object that
-// returns from run() at once, and the real files over folders below a
-// root the test chooses.
+// window lists, an input-method framework with recording clients, a
+// scripted input-source registry, recording pasteboards, a table-driven
+// loader, an application object that returns from run() at once, overlay
+// windows' services, running applications, save panels, alerts and sounds,
+// and the real files over folders below a root the test chooses.
 #pragma once
 
 #include <filesystem>
@@ -16,6 +16,7 @@
 #include "platform/headless/bundle.h"
 #include "platform/headless/capture.h"
 #include "platform/headless/clock.h"
+#include "platform/headless/dialogs.h"
 #include "platform/headless/hot_keys.h"
 #include "platform/headless/dynamic_loader.h"
 #include "platform/headless/input_method.h"
@@ -28,7 +29,9 @@
 #include "platform/headless/paths.h"
 #include "platform/headless/process.h"
 #include "platform/headless/screens.h"
+#include "platform/headless/sound.h"
 #include "platform/headless/window_list.h"
+#include "platform/headless/workspace.h"
 #include "platform/registry.h"
 
 namespace vorn::app::platform {
@@ -54,6 +57,10 @@ struct HeadlessPlatform {
   std::shared_ptr<RecordingPasteboards> pasteboards;
   std::shared_ptr<HeadlessDynamicLoader> dynamicLoader;
   std::shared_ptr<HeadlessOverlayUi> overlayUi;
+  std::shared_ptr<HeadlessWorkspace> workspace;
+  std::shared_ptr<HeadlessPanels> panels;
+  std::shared_ptr<ScriptedAlerts> alertService;
+  std::shared_ptr<RecordingSounds> soundService;
 
   // Fresh pieces; the folders (see HeadlessPaths) lie below `root`.
   static HeadlessPlatform make(const std::filesystem::path& root);

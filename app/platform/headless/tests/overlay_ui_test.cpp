@@ -86,5 +86,53 @@ TEST(HeadlessOverlayUi, FieldThatLosesTheKeysEndsItsEditingButRemovalIsQuiet) {
   EXPECT_FALSE(ui->viewIsFirstResponder(&kViewC));
 }
 
+TEST(HeadlessOverlayUi, OneOverlayWindowHasTheKeysAtATime) {
+  auto ui = std::make_shared<HeadlessOverlayUi>();
+  OverlayWindowStyle style;
+  style.frame = Rect(0, 0, 100, 80);
+  auto a = ui->makeOverlayWindow(style);
+  style.frame = Rect(100, 0, 100, 80);
+  auto b = ui->makeOverlayWindow(style);
+  EXPECT_FALSE(a->isVisible());
+  a->makeKeyAndOrderFront();
+  EXPECT_TRUE(a->isKey());
+  b->makeKeyAndOrderFront();
+  EXPECT_TRUE(b->isKey());
+  EXPECT_FALSE(a->isKey());
+  EXPECT_EQ(ui->keyWindow(), ui->windows()[1]);
+  // Points convert into the window's own coordinates.
+  EXPECT_EQ(b->convertFromScreen({130, 20}), (Point{30, 20}));
+  // Ordering out the key window leaves none with the keys; a closed one
+  // cannot take them back.
+  b->close();
+  EXPECT_FALSE(b->isKey());
+  EXPECT_FALSE(ui->keyWindow());
+  b->makeKey();
+  EXPECT_FALSE(b->isKey());
+  EXPECT_EQ(ui->windows()[1]->log(), (std::vector<std::string>{"front", "key", "out", "close"}));
+}
+
+TEST(HeadlessOverlayUi, ChildViewsTakeClicksOnlyWhileShown) {
+  struct Content final : PanelContent {
+    Size fittingSize() override { return {10, 10}; }
+    void draw(cairo_t*) override {}
+    bool click(Point) override { return ++clicks > 0; }
+    int clicks = 0;
+  };
+  auto ui = std::make_shared<HeadlessOverlayUi>();
+  auto window = std::dynamic_pointer_cast<HeadlessOverlayWindow>(ui->makeOverlayWindow({}));
+  auto content = std::make_shared<Content>();
+  auto view = window->addChildView(content);
+  auto child = window->childViews().at(0);
+  EXPECT_TRUE(view->isHidden());
+  EXPECT_FALSE(child->clickAt({1, 1}));
+  view->setHidden(false);
+  EXPECT_TRUE(child->clickAt({1, 1}));
+  view->removeFromSuperview();
+  EXPECT_FALSE(child->clickAt({1, 1}));
+  EXPECT_TRUE(window->childViews().empty());
+  EXPECT_EQ(content->clicks, 1);
+}
+
 }  // namespace
 }  // namespace vorn::app::platform

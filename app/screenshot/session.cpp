@@ -1,0 +1,281 @@
+#include "screenshot/session.h"
+
+#include <algorithm>
+#include <utility>
+
+#include "platform/mouse.h"
+#include "platform/registry.h"
+#include "ui/draw.h"
+
+namespace vorn::app {
+
+// ---- Window
+
+platform::OverlayWindowStyle ScreenshotOverlayWindow::style(const platform::Screen& screen) {
+  platform::OverlayWindowStyle s;  // the defaults are the overlay's look
+  s.frame = screen.frame;
+  return s;
+}
+
+std::shared_ptr<platform::OverlayWindow> ScreenshotOverlayWindow::make(const platform::Screen& screen) {
+  auto window = platform::overlayUi().makeOverlayWindow(style(screen));
+  window->setFrame(screen.frame, false);
+  return window;
+}
+
+// ---- Session
+
+struct ScreenshotSession::Key {};
+
+std::shared_ptr<ScreenshotSession> ScreenshotSession::create(std::vector<ScreenshotSessionCapture> captures,
+                                                             VornAppConfig config, ScreenshotInkChange onInkChange,
+                                                             Completion completion) {
+  return std::make_shared<ScreenshotSession>(Key{}, std::move(captures), std::move(config), std::move(onInkChange),
+                                             std::move(completion));
+}
+
+ScreenshotSession::ScreenshotSession(const Key&, std::vector<ScreenshotSessionCapture> captures, VornAppConfig config,
+                                     ScreenshotInkChange onInkChange, Completion completion)
+    : captures_(std::move(captures)),
+      config_(std::move(config)),
+      onInkChange_(std::move(onInkChange)),
+      completion_(std::move(completion)) {}
+
+void ScreenshotSession::show() {
+  if (!overlays_.empty() || hasFinished_) return;
+  auto self = shared_from_this();
+  for (auto& capture : captures_) {
+    auto overlay = ScreenshotOverlayController::create(capture.screen, std::move(capture.captured), config_,
+                                                       onInkChange_);
+    overlay->setSession(weak_from_this());
+    overlays_.push_back(std::move(overlay));
+  }
+  captures_.clear();
+  // Copied: showing may end the session (a key handler, a faulty host).
+  const auto overlays = overlays_;
+  for (const auto& overlay : overlays) overlay->show();
+  if (hasFinished_) return;
+  const platform::Point pointer = platform::mouse().location();
+  for (const auto& overlay : overlays) {
+    if (overlay->screen().frame.contains(pointer)) {
+      overlay->focus();
+      break;
+    }
+  }
+}
+
+void ScreenshotSession::finish(Result result) {
+  if (hasFinished_) return;
+  auto self = shared_from_this();
+  hasFinished_ = true;
+  captures_.clear();
+  auto overlays = std::move(overlays_);
+  overlays_.clear();
+  for (const auto& overlay : overlays) overlay->close();
+  overlays.clear();  // the controllers go here, unless one is running a method
+  auto completion = std::move(completion_);
+  completion_ = nullptr;
+  onInkChange_ = nullptr;
+  if (completion) completion(std::move(result));
+}
+
+void ScreenshotSession::overlayDidSelect(const ScreenshotOverlayController& overlay) {
+  auto self = shared_from_this();
+  const auto overlays = overlays_;
+  for (const auto& other : overlays) {
+    if (other.get() != &overlay) other->clearSelection();
+  }
+}
+
+// ---- Overlay controller
+
+namespace {
+
+// The toolbar as the content of the child view it sits in.
+class ToolbarContent final : public platform::PanelContent {
+ public:
+  explicit ToolbarContent(std::shared_ptr<ScreenshotToolbarView> toolbar) : toolbar_(std::move(toolbar)) {}
+  platform::Size fittingSize() override { return toolbar_->fittingSize(); }
+  void draw(cairo_t* cr) override { ui::draw(toolbar_->layout(), cr); }
+  bool click(platform::Point p) override {
+    auto toolbar = toolbar_;  // a click may close the overlay that owns both
+    return toolbar->click(p);
+  }
+
+ private:
+  std::shared_ptr<ScreenshotToolbarView> toolbar_;
+};
+
+}  // namespace
+
+struct ScreenshotOverlayController::Key {};
+
+std::shared_ptr<ScreenshotOverlayController> ScreenshotOverlayController::create(platform::Screen screen,
+                                                                                 CapturedScreen captured,
+                                                                                 const VornAppConfig& config,
+                                                                                 ScreenshotInkChange onInkChange) {
+  auto c = std::make_shared<ScreenshotOverlayController>(Key{}, screen, config, std::move(onInkChange));
+  c->window_ = ScreenshotOverlayWindow::make(c->screen_);
+  c->canvas_ = ScreenshotCanvasView::create(c->screen_, std::move(captured), c->state_,
+                                            config.screenshot_highlight_windows);
+  c->state_->apply(config.screenshot_ink_color, config.screenshot_ink_width);
+  // The canvas is the content view and fills it.
+  c->window_->setContentView(c->canvas_.get());
+  c->canvas_->setDelegate(c);
+  return c;
+}
+
+ScreenshotOverlayController::ScreenshotOverlayController(const Key&, platform::Screen screen,
+                                                         const VornAppConfig& config,
+                                                         ScreenshotInkChange onInkChange)
+    : screen_(std::move(screen)),
+      state_(std::make_shared<ScreenshotEditorState>()),
+      primaryAction_(config.screenshot_action),
+      onInkChange_(std::move(onInkChange)) {}
+
+void ScreenshotOverlayController::show() {
+  auto self = shared_from_this();
+  window_->makeKeyAndOrderFront();
+  canvas_->focus();
+  const platform::Point inWindow = window_->convertFromScreen(platform::mouse().location());
+  // The canvas is flipped: y grows downwards from the top edge.
+  canvas_->showCrosshair(platform::Point{inWindow.x, contentSize().height - inWindow.y});
+}
+
+void ScreenshotOverlayController::focus() {
+  auto self = shared_from_this();
+  window_->makeKey();
+  canvas_->focus();
+}
+
+void ScreenshotOverlayController::close() {
+  auto self = shared_from_this();
+  if (toolbarView_) toolbarView_->removeFromSuperview();
+  toolbarView_.reset();
+  toolbar_.reset();
+  canvas_->releaseResources();
+  window_->clearContentLayer();
+  window_->clearFirstResponder();
+  window_->setContentView(nullptr);
+  window_->orderOut();
+  window_->close();
+  platform::overlayUi().flushPendingDrawing();
+}
+
+void ScreenshotOverlayController::clearSelection() {
+  auto self = shared_from_this();
+  canvas_->clearSelection();
+  if (toolbarView_) toolbarView_->setHidden(true);
+}
+
+void ScreenshotOverlayController::screenshotCanvasSelectionDidChange(ScreenshotCanvasView& canvas) {
+  auto self = shared_from_this();
+  if (canvas.selectionRect()) {
+    if (auto session = session_.lock()) session->overlayDidSelect(*this);
+  }
+  layoutToolbar();
+}
+
+void ScreenshotOverlayController::screenshotCanvasRequestPrimary(ScreenshotCanvasView&) { requestPrimary(); }
+void ScreenshotOverlayController::screenshotCanvasRequestCopy(ScreenshotCanvasView&) { requestCopy(); }
+void ScreenshotOverlayController::screenshotCanvasRequestSave(ScreenshotCanvasView&) { requestSave(); }
+void ScreenshotOverlayController::screenshotCanvasRequestCancel(ScreenshotCanvasView&) { requestCancel(); }
+
+ScreenshotToolbarActions ScreenshotOverlayController::toolbarActions() {
+  // Every callback holds the controller weakly: a click may come after the
+  // overlay has gone.
+  const std::weak_ptr<ScreenshotOverlayController> weak = weak_from_this();
+  auto with = [weak](auto body) {
+    return [weak, body](auto... args) {
+      if (auto self = weak.lock()) body(*self, args...);
+    };
+  };
+  auto reportInk = [](ScreenshotOverlayController& c) {
+    if (c.onInkChange_) c.onInkChange_(c.state_->color(), c.state_->lineWidth());
+  };
+  ScreenshotToolbarActions a;
+  a.selectTool = with([](ScreenshotOverlayController& c, ScreenshotTool tool) {
+    c.canvas_->setTool(tool);
+    c.canvas_->focus();
+  });
+  a.selectColor = with([reportInk](ScreenshotOverlayController& c, int index) {
+    c.canvas_->setColor(index);
+    reportInk(c);
+    c.canvas_->focus();
+  });
+  a.selectLineWidth = with([reportInk](ScreenshotOverlayController& c, int index) {
+    c.canvas_->setLineWidth(index);
+    reportInk(c);
+    c.canvas_->focus();
+  });
+  a.undo = with([](ScreenshotOverlayController& c) {
+    c.canvas_->performUndo();
+    c.canvas_->focus();
+  });
+  a.save = with([](ScreenshotOverlayController& c) { c.requestSave(); });
+  a.copy = with([](ScreenshotOverlayController& c) { c.requestCopy(); });
+  a.cancel = with([](ScreenshotOverlayController& c) { c.requestCancel(); });
+  a.primary = with([](ScreenshotOverlayController& c) { c.requestPrimary(); });
+  return a;
+}
+
+void ScreenshotOverlayController::ensureToolbar() {
+  if (toolbar_) return;
+  toolbar_ = std::make_shared<ScreenshotToolbarView>(state_, toolbarActions());
+  toolbarView_ = window_->addChildView(std::make_shared<ToolbarContent>(toolbar_));
+  toolbarView_->setHidden(true);
+}
+
+platform::Rect screenshotToolbarFrame(platform::Rect s, platform::Size toolbar, platform::Size content) {
+  using C = ScreenshotOverlayController;
+  const double w = toolbar.width, h = toolbar.height, W = content.width, H = content.height;
+  double x = s.midX() - w / 2;
+  double y = s.maxY() + C::kToolbarGap;
+  if (H < y + h) y = s.minY() - C::kToolbarGap - h;
+  if (y < C::kToolbarMargin) y = std::min(H - h - C::kToolbarMargin, s.maxY() + C::kToolbarGap);
+  x = std::min(std::max(x, C::kToolbarMargin), std::max(W - w - C::kToolbarMargin, C::kToolbarMargin));
+  y = std::min(std::max(y, C::kToolbarMargin), std::max(H - h - C::kToolbarMargin, C::kToolbarMargin));
+  return platform::Rect(x, H - y - h, w, h);
+}
+
+void ScreenshotOverlayController::layoutToolbar() {
+  ensureToolbar();
+  const auto selection = canvas_->selectionRect();
+  if (!selection) {
+    toolbarView_->setHidden(true);
+    return;
+  }
+  const platform::Size size = toolbar_->fittingSize();
+  if (!(size.width > 1) || !(size.height > 1)) return;
+  toolbarView_->setHidden(false);
+  toolbarView_->setFrame(screenshotToolbarFrame(*selection, size, contentSize()));
+}
+
+void ScreenshotOverlayController::requestCopy() {
+  auto self = shared_from_this();
+  auto image = canvas_->renderedImage();
+  if (!image) return;
+  if (auto session = session_.lock()) session->finish(ScreenshotSession::Result::copied(std::move(*image)));
+}
+
+void ScreenshotOverlayController::requestSave() {
+  auto self = shared_from_this();
+  auto image = canvas_->renderedImage();
+  if (!image) return;
+  if (auto session = session_.lock()) session->finish(ScreenshotSession::Result::save(std::move(*image)));
+}
+
+void ScreenshotOverlayController::requestPrimary() {
+  if (primaryAction_ == ScreenshotAction::saveToFile) {
+    requestSave();
+  } else {
+    requestCopy();
+  }
+}
+
+void ScreenshotOverlayController::requestCancel() {
+  auto self = shared_from_this();
+  if (auto session = session_.lock()) session->finish(ScreenshotSession::Result::cancelled());
+}
+
+}  // namespace vorn::app
