@@ -4,9 +4,9 @@
 // provides the windows and the input-method framework, the process runs
 // over the real pieces that need no desktop (files, paths, clock, process,
 // dlopen, a main loop that ends on SIGINT or SIGTERM) and fills the other
-// slots with the in-memory stand-ins: panels that draw nowhere, one fixed
-// screen, an input-method framework no client can reach yet, an empty
-// input-source registry and pasteboards that keep nothing.
+// slots with the in-memory stand-ins: panels and windows that draw
+// nowhere, one fixed screen, an input-method framework no client can reach
+// yet, an empty input-source registry and pasteboards that keep nothing.
 //
 // The resources (system.vdict) are read from $VORN_RESOURCE_DIR, else from
 // the build folder.
@@ -22,6 +22,7 @@
 #include "platform/headless/panels.h"
 #include "platform/headless/pasteboard.h"
 #include "platform/headless/screens.h"
+#include "platform/headless/windows.h"
 #include "platform/posix/bundle.h"
 #include "platform/posix/main_loop.h"
 #include "platform/posix/platform.h"
@@ -47,6 +48,7 @@ void fillWithoutDesktop(Platform& p) {
   p.inputMethodKit = std::make_shared<HeadlessInputMethodKit>();
   p.inputSourceRegistry = std::make_shared<ScriptedInputSourceRegistry>();
   p.pasteboards = std::make_shared<RecordingPasteboards>();
+  p.windowHost = std::make_shared<HeadlessWindowHost>();
 }
 
 }  // namespace
@@ -63,9 +65,8 @@ int main(int argc, char** argv) {
           {kInputControllerClassInfoKey, std::string(VornInputController::className)}});
   fillWithoutDesktop(p);
   install(std::move(p));
-  // The screenshot tool and the preferences window are stand-ins until
-  // they exist.
+  // The screenshot tool is a stand-in until it exists.
   installScreenshotService(std::make_shared<RecordingScreenshotService>());
-  installPreferencesService(std::make_shared<RecordingPreferencesService>());
+  installPreferencesService(std::make_shared<PreferencesWindowService>());
   return AppDelegate::main();
 }

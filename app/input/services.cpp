@@ -1,5 +1,7 @@
 #include "input/services.h"
 
+#include "preferences/preferences_window_controller.h"
+
 namespace vorn::app {
 
 namespace {
@@ -12,6 +14,10 @@ std::shared_ptr<Service>& serviceSlot() {
 }
 
 }  // namespace
+
+void PreferencesWindowService::show(PreferencesTab initialTab) {
+  PreferencesWindowController::shared()->show(initialTab);
+}
 
 std::shared_ptr<ScreenshotService> screenshotService() {
   return serviceSlot<ScreenshotService, RecordingScreenshotService>();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "preferences/preferences_tab.h"
 #include "settings/screenshot_config.h"
 
 namespace vorn::app {
@@ -31,14 +32,17 @@ class ScreenshotService {
   }
 };
 
-// The preferences window's tabs, in their order.
-enum class PreferencesTab { general, pinyin, smart, lexicon, phrases, appearance, screenshot };
-
 class PreferencesService {
  public:
   virtual ~PreferencesService() = default;
   // Opens the window on `initialTab` (or brings it to the front as it is).
   virtual void show(PreferencesTab initialTab) = 0;
+};
+
+// The preferences window: its process-wide controller.
+class PreferencesWindowService final : public PreferencesService {
+ public:
+  void show(PreferencesTab initialTab) override;
 };
 
 // Stand-ins that do nothing but remember what they were asked.

@@ -57,6 +57,7 @@ VORN_PLATFORM_SLOT(InputMethodKit, inputMethodKit)
 VORN_PLATFORM_SLOT(InputSourceRegistry, inputSourceRegistry)
 VORN_PLATFORM_SLOT(Pasteboards, pasteboards)
 VORN_PLATFORM_SLOT(DynamicLoader, dynamicLoader)
+VORN_PLATFORM_SLOT(WindowHost, windowHost)
 
 #undef VORN_PLATFORM_SLOT
 

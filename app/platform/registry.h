@@ -32,6 +32,7 @@ class InputMethodKit;
 class InputSourceRegistry;
 class Pasteboards;
 class DynamicLoader;
+class WindowHost;
 
 struct Platform {
   std::shared_ptr<MainLoop> mainLoop;
@@ -53,6 +54,7 @@ struct Platform {
   std::shared_ptr<InputSourceRegistry> inputSourceRegistry;
   std::shared_ptr<Pasteboards> pasteboards;
   std::shared_ptr<DynamicLoader> dynamicLoader;
+  std::shared_ptr<WindowHost> windowHost;
 };
 
 // The installed services. Slots may be empty; fill single slots through
@@ -96,5 +98,6 @@ InputMethodKit& inputMethodKit();
 InputSourceRegistry& inputSourceRegistry();
 Pasteboards& pasteboards();
 DynamicLoader& dynamicLoader();
+WindowHost& windowHost();
 
 }  // namespace vorn::app::platform

@@ -25,6 +25,7 @@ HeadlessPlatform HeadlessPlatform::make(const std::filesystem::path& root) {
   p.inputSourceRegistry = std::make_shared<ScriptedInputSourceRegistry>();
   p.pasteboards = std::make_shared<RecordingPasteboards>();
   p.dynamicLoader = std::make_shared<HeadlessDynamicLoader>();
+  p.windowHost = std::make_shared<HeadlessWindowHost>();
   return p;
 }
 
@@ -49,6 +50,7 @@ Platform HeadlessPlatform::services() const {
   s.inputSourceRegistry = inputSourceRegistry;
   s.pasteboards = pasteboards;
   s.dynamicLoader = dynamicLoader;
+  s.windowHost = windowHost;
   return s;
 }
 

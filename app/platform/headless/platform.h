@@ -3,8 +3,8 @@
 // scripted screens, mouse and appearance, hot keys, screen captures and
 // window lists, an input-method framework with recording clients, a
 // scripted input-source registry, recording pasteboards, a table-driven
-// loader and an application object that returns from run() at once, and
-// the real files over folders below a root the test chooses.
+// loader, recording windows, an application object that returns from run()
+// at once, and the real files over folders below a root the test chooses.
 #pragma once
 
 #include <filesystem>
@@ -27,6 +27,7 @@
 #include "platform/headless/process.h"
 #include "platform/headless/screens.h"
 #include "platform/headless/window_list.h"
+#include "platform/headless/windows.h"
 #include "platform/registry.h"
 
 namespace vorn::app::platform {
@@ -51,6 +52,7 @@ struct HeadlessPlatform {
   std::shared_ptr<ScriptedInputSourceRegistry> inputSourceRegistry;
   std::shared_ptr<RecordingPasteboards> pasteboards;
   std::shared_ptr<HeadlessDynamicLoader> dynamicLoader;
+  std::shared_ptr<HeadlessWindowHost> windowHost;
 
   // Fresh pieces; the folders (see HeadlessPaths) lie below `root`.
   static HeadlessPlatform make(const std::filesystem::path& root);
