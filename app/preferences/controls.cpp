@@ -215,11 +215,11 @@ void render(const std::vector<Control>& list, const std::string& indent, std::st
   }
 }
 
-void find(const std::vector<Control>& list, const Control* row, ControlKind kind, std::string_view label,
-          std::vector<ControlMatch>& out) {
+void find(const std::vector<Control>& list, const Control* row, ControlKind kind,
+          const std::function<bool(const std::string&)>& matches, std::vector<ControlMatch>& out) {
   for (const auto& c : list) {
-    if (c.kind == kind && c.label == label) out.push_back({&c, row});
-    if (!c.children.empty()) find(c.children, c.kind == ControlKind::row ? &c : row, kind, label, out);
+    if (c.kind == kind && matches(c.label)) out.push_back({&c, row});
+    if (!c.children.empty()) find(c.children, c.kind == ControlKind::row ? &c : row, kind, matches, out);
   }
 }
 
@@ -231,10 +231,15 @@ std::string renderControls(const std::vector<Control>& list) {
   return out;
 }
 
-std::vector<ControlMatch> findControls(const std::vector<Control>& list, ControlKind kind, std::string_view label) {
+std::vector<ControlMatch> findControls(const std::vector<Control>& list, ControlKind kind,
+                                       const std::function<bool(const std::string&)>& matches) {
   std::vector<ControlMatch> out;
-  find(list, nullptr, kind, label, out);
+  find(list, nullptr, kind, matches, out);
   return out;
+}
+
+std::vector<ControlMatch> findControls(const std::vector<Control>& list, ControlKind kind, std::string_view label) {
+  return findControls(list, kind, [label](const std::string& l) { return l == label; });
 }
 
 }  // namespace vorn::app

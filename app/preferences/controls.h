@@ -161,5 +161,8 @@ struct ControlMatch {
 
 // Every control of `kind` whose label is `label`, depth first in order.
 std::vector<ControlMatch> findControls(const std::vector<Control>& list, ControlKind kind, std::string_view label);
+// The same for every label that `matches`.
+std::vector<ControlMatch> findControls(const std::vector<Control>& list, ControlKind kind,
+                                       const std::function<bool(const std::string&)>& matches);
 
 }  // namespace vorn::app
