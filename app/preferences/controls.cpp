@@ -120,6 +120,30 @@ std::string number(double v) {
   return s.str();
 }
 
+// A field's text on one line: tabs and line breaks spelled out.
+std::string escaped(const std::string& text) {
+  std::string out;
+  for (char ch : text) {
+    switch (ch) {
+      case '\t':
+        out += "\\t";
+        break;
+      case '\n':
+        out += "\\n";
+        break;
+      case '\r':
+        out += "\\r";
+        break;
+      case '\\':
+        out += "\\\\";
+        break;
+      default:
+        out += ch;
+    }
+  }
+  return out;
+}
+
 std::string displayOf(const Control& picker, std::string_view raw) {
   for (const auto& o : picker.options) {
     if (o.rawValue == raw) return o.displayName;
@@ -160,7 +184,7 @@ std::string oneLine(const Control& c) {
     case ControlKind::slider:
       return c.label + " [" + number(c.minimum) + " … " + number(c.value) + " … " + number(c.maximum) + "]";
     case ControlKind::textField:
-      return "<" + c.label + ": \"" + c.text + "\">";
+      return "<" + c.label + ": \"" + escaped(c.text) + "\">";
     case ControlKind::button: {
       std::string out = "(" + c.label;
       if (!c.enabled) out += ", disabled";

@@ -145,7 +145,8 @@ Control optionPicker(std::string label, Binding<E> binding, PickerStyle style = 
 //   label: 横排 ▾ (横排 | 竖排)        picker: chosen option, then all
 //   label [−|+]                      stepper ("·" for a half that is disabled)
 //   label [12 … 15 … 22]             slider: minimum, value, maximum
-//   <placeholder: "text">            text field
+//   <placeholder: "text">            text field (tab, line feed, carriage
+//                                    return and backslash as \t \n \r \\)
 //   (title)                          button; "(title, disabled)",
 //                                    "(title, destructive)"
 //   text  `mono`  (dim) text         texts by style

@@ -10,7 +10,8 @@ std::optional<std::vector<std::string>> splitCommandLine(std::string_view line) 
   for (std::size_t i = 0; i < line.size(); ++i) {
     const char c = line[i];
     if (c == '\\' && quote != '\'' && i + 1 < line.size()) {
-      word += line[++i];
+      const char next = line[++i];
+      word += next == 't' ? '\t' : next == 'n' ? '\n' : next;
       inWord = true;
     } else if (quote != 0) {
       if (c == quote) {

@@ -1,6 +1,7 @@
 // Words of one command line typed at vorn-prefs: split at white space
-// outside quotes; "..." and '...' group words, a backslash takes the next
-// character as it is. Nothing when a quote is left open.
+// outside quotes; "..." and '...' group words; outside '...' a backslash
+// takes the next character as it is, except that \t is a tab and \n a line
+// feed. Nothing when a quote is left open.
 #pragma once
 
 #include <optional>

@@ -46,7 +46,8 @@ of it; quote words holding spaces: toggle "n = l"):
   pick LABEL OPTION    chooses an option by its label or its stored spelling
   step LABEL up|down   one click on a half of a stepper
   slide LABEL VALUE    moves a slider to VALUE
-  type LABEL TEXT      replaces the text of a field (LABEL: its placeholder)
+  type LABEL TEXT      replaces the text of a field (LABEL: its placeholder;
+                       \t and \n in TEXT type a tab and a line break)
   click LABEL [ROW]    presses a button; among equal buttons ROW chooses one
                        by a text of its row, or by number (1 the first)
   preview FILE.png     draws the appearance page's preview into a PNG file
@@ -96,6 +97,15 @@ const char* kindName(ControlKind kind) {
   }
 }
 
+// The first text of the match's row, naming the row.
+std::string rowText(const ControlMatch& m) {
+  if (!m.row) return "";
+  for (const auto& c : m.row->children) {
+    if (c.kind == ControlKind::text) return c.label;
+  }
+  return "";
+}
+
 // The one control named; with `row`, the one whose row holds a text equal
 // to it, or the row-th of several.
 const Control& one(const std::vector<ControlMatch>& found, ControlKind kind, const std::string& label,
@@ -116,9 +126,12 @@ const Control& one(const std::vector<ControlMatch>& found, ControlKind kind, con
   }
   if (found.size() > 1) {
     std::string names;
-    for (const auto& m : found) names += "\n  " + m.control->label;
+    for (const auto& m : found) {
+      names += "\n  " + m.control->label;
+      if (const std::string text = rowText(m); !text.empty()) names += "    (row: " + text + ")";
+    }
     throw Failure{std::to_string(found.size()) + " " + kindName(kind) + "s match \"" + label +
-                  "\" (give a row, or more of the label):" + names};
+                  "\"; give more of the label, or a row's text or number:" + names};
   }
   return *found.front().control;
 }

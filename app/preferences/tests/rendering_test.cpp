@@ -63,8 +63,11 @@ TEST(ControlsText, StatesOfButtonsTextsAndNesting) {
       groupBox("outer", {groupBox("inner", {button("Go", [] {}, false, ButtonRole::destructive)}),
                          text("quiet", TextStyle::secondary), divider()}),
       stepper("n", true, false, [] {}, [] {}),
+      textField("field", {[] { return std::string("a\tb\nc\\"); }, [](std::string) {}}),
   };
-  EXPECT_EQ(renderControls(list), "[outer]\n  [inner]\n    (Go, disabled, destructive)\n  (dim) quiet\n  ----\nn [−|·]\n");
+  EXPECT_EQ(renderControls(list),
+            "[outer]\n  [inner]\n    (Go, disabled, destructive)\n  (dim) quiet\n  ----\nn [−|·]\n"
+            "<field: \"a\\tb\\nc\\\\\">\n");
   EXPECT_EQ(findControls(list, ControlKind::button, "Go").size(), 1u);
   EXPECT_TRUE(findControls(list, ControlKind::button, "go").empty());
   EXPECT_TRUE(findControls(list, ControlKind::text, "Go").empty());
