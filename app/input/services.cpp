@@ -24,7 +24,7 @@ std::shared_ptr<ScreenshotService> screenshotService() {
 }
 
 std::shared_ptr<PreferencesService> preferencesService() {
-  return serviceSlot<PreferencesService, RecordingPreferencesService>();
+  return serviceSlot<PreferencesService, PreferencesWindowService>();
 }
 
 void installScreenshotService(std::shared_ptr<ScreenshotService> service) {
@@ -32,7 +32,7 @@ void installScreenshotService(std::shared_ptr<ScreenshotService> service) {
 }
 
 void installPreferencesService(std::shared_ptr<PreferencesService> service) {
-  serviceSlot<PreferencesService, RecordingPreferencesService>() = std::move(service);
+  serviceSlot<PreferencesService, PreferencesWindowService>() = std::move(service);
 }
 
 }  // namespace vorn::app

@@ -1,6 +1,7 @@
 // The two neighbours the input method calls: the screenshot tool and the
 // preferences window, each behind a small interface that main installs.
-// Until one is installed, a recording stand-in is made on first use.
+// Until one is installed, the preferences window is the real one and the
+// screenshot tool a recording stand-in, made on first use.
 #pragma once
 
 #include <memory>
@@ -64,8 +65,8 @@ class RecordingPreferencesService final : public PreferencesService {
   std::vector<PreferencesTab> shown;
 };
 
-// The installed services. Each accessor makes a recording stand-in when
-// nothing is installed.
+// The installed services. When nothing is installed, the accessors make
+// the real preferences window service and a recording screenshot stand-in.
 std::shared_ptr<ScreenshotService> screenshotService();
 std::shared_ptr<PreferencesService> preferencesService();
 void installScreenshotService(std::shared_ptr<ScreenshotService> service);

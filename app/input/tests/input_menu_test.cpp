@@ -166,7 +166,8 @@ TEST_F(MenuTest, ItemsOfAGoneControllerDoNothing) {
 // on the lexicon tab, the preferences item brings it back as it is, and a
 // menu change while it shows is saved by the menu and again by the window.
 TEST_F(MenuTest, PreferencesItemsOpenTheWindowWhichSavesMenuChangesAgain) {
-  installPreferencesService(std::make_shared<PreferencesWindowService>());
+  installPreferencesService(nullptr);  // the default: the real window
+  ASSERT_TRUE(std::dynamic_pointer_cast<PreferencesWindowService>(preferencesService()));
   EXPECT_TRUE(choose("导入搜狗细胞词库 (.scel) / Rime 词库…"));
   const auto window = PreferencesWindowController::shared();
   ASSERT_TRUE(window->window());
