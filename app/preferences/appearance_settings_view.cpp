@@ -93,8 +93,9 @@ std::vector<Control> AppearanceSettingsView::controls() {
                 optionPicker("主题皮肤", configBinding(store_, &VornAppConfig::candidate_theme)),
                 slider(fontSizeLabel(), fontSize(), minimumFontSize, maximumFontSize, fontSizeStep,
                        pageAction(&AppearanceSettingsView::setFontSize)),
-                text("实时预览：", TextStyle::captionSecondary), controls::preview(preview())}),
-      groupBox("常用快捷键与光标导航", std::move(keys)),
+                text("实时预览：", TextStyle::captionSecondary), controls::preview(preview())},
+               12),
+      groupBox("常用快捷键与光标导航", std::move(keys), 10),
   };
 }
 

@@ -22,9 +22,10 @@ Control make(ControlKind kind, std::string label) {
 
 Control heading(std::string text) { return make(ControlKind::heading, std::move(text)); }
 
-Control groupBox(std::string label, std::vector<Control> children) {
+Control groupBox(std::string label, std::vector<Control> children, double spacing) {
   Control c = make(ControlKind::groupBox, std::move(label));
   c.children = std::move(children);
+  c.spacing = spacing;
   return c;
 }
 
@@ -82,17 +83,19 @@ Control button(std::string title, std::function<void()> action, bool enabled, Bu
   return c;
 }
 
-Control text(std::string text, TextStyle style) {
+Control text(std::string text, TextStyle style, double width) {
   Control c = make(ControlKind::text, std::move(text));
   c.textStyle = style;
+  c.width = width;
   return c;
 }
 
 Control divider() { return make(ControlKind::divider, ""); }
 
-Control grid(int columns, std::vector<Control> children) {
+Control grid(int columns, double rowSpacing, std::vector<Control> children) {
   Control c = make(ControlKind::grid, "");
   c.columns = columns > 0 ? columns : 1;
+  c.spacing = rowSpacing;
   c.children = std::move(children);
   return c;
 }

@@ -58,6 +58,7 @@ struct Control {
   std::string label;
   std::vector<Control> children;  // group box, grid, row
   int columns = 1;                // grid
+  double spacing = 0;             // between a group box's children, a grid's rows
 
   // toggle
   bool isOn = false;
@@ -82,9 +83,9 @@ struct Control {
   double step = 0;
   std::function<void(double)> setValue;
 
-  // text field
+  // text field (and a text's column width)
   std::string text;
-  double width = 0;  // 0: as wide as offered
+  double width = 0;  // 0: as wide as offered (a text: its own width)
   std::function<void(std::string)> setText;
 
   // button
@@ -102,7 +103,7 @@ struct Control {
 namespace controls {
 
 Control heading(std::string text);
-Control groupBox(std::string label, std::vector<Control> children);
+Control groupBox(std::string label, std::vector<Control> children, double spacing = 0);
 Control toggle(std::string label, Binding<bool> binding);
 Control picker(std::string label, std::vector<PickerOption> options, std::string selected,
                std::function<void(std::string_view)> select, PickerStyle style = PickerStyle::menu);
@@ -113,9 +114,9 @@ Control slider(std::string label, double value, double minimum, double maximum, 
 Control textField(std::string placeholder, Binding<std::string> binding, double width = 0);
 Control button(std::string title, std::function<void()> action, bool enabled = true,
                ButtonRole role = ButtonRole::plain);
-Control text(std::string text, TextStyle style = TextStyle::plain);
+Control text(std::string text, TextStyle style = TextStyle::plain, double width = 0);
 Control divider();
-Control grid(int columns, std::vector<Control> children);
+Control grid(int columns, double rowSpacing, std::vector<Control> children);
 Control row(std::vector<Control> children);
 Control preview(CandidateBarView bar);
 

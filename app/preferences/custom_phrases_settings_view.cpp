@@ -27,7 +27,7 @@ std::vector<Control> CustomPhrasesSettingsView::controls() {
   using namespace controls;
   std::vector<Control> rows;
   for (const auto& entry : phrases()) {
-    rows.push_back(row({controls::text(entry.code, TextStyle::monospaced), controls::text(entry.text),
+    rows.push_back(row({controls::text(entry.code, TextStyle::monospaced, 80), controls::text(entry.text),
                         button("删除", pageAction(&CustomPhrasesSettingsView::deletePhrase, entry.id))}));
   }
   return {
@@ -35,7 +35,7 @@ std::vector<Control> CustomPhrasesSettingsView::controls() {
       groupBox("新增短语", {row({textField("缩写 (如 yx)", textBinding(&CustomPhrasesSettingsView::code_), 120),
                                  textField("上屏文本", textBinding(&CustomPhrasesSettingsView::text_)),
                                  button("添加", pageAction(&CustomPhrasesSettingsView::addPhrase))})}),
-      groupBox("已配置短语", std::move(rows)),
+      groupBox("已配置短语", std::move(rows), 6),
   };
 }
 

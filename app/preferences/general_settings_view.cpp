@@ -73,8 +73,9 @@ std::vector<Control> GeneralSettingsView::controls() {
                 stepper(pageSizeLabel(), canDecrementPageSize(), canIncrementPageSize(),
                         pageAction(&GeneralSettingsView::decrementPageSize),
                         pageAction(&GeneralSettingsView::incrementPageSize)),
-                toggle("切换中/英或简/繁时显示浮动提示徽标", configBinding(store_, &VornAppConfig::show_hud_badge))}),
-      groupBox("分应用自动切换英文模式（Bundle ID）", std::move(apps)),
+                toggle("切换中/英或简/繁时显示浮动提示徽标", configBinding(store_, &VornAppConfig::show_hud_badge))},
+               12),
+      groupBox("分应用自动切换英文模式（Bundle ID）", std::move(apps), 8),
   };
 }
 

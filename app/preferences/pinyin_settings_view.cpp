@@ -38,7 +38,7 @@ std::vector<Control> PinyinSettingsView::controls() {
   return {
       pageHeading(),
       groupBox("输入方案", {optionPicker("拼音方案", configBinding(store_, &VornAppConfig::pinyin_schema))}),
-      groupBox("模糊音设置", {grid(fuzzyColumns, std::move(fuzzy))}),
+      groupBox("模糊音设置", {grid(fuzzyColumns, 10, std::move(fuzzy))}),
   };
 }
 
@@ -46,7 +46,7 @@ std::vector<Control> SmartInputSettingsView::controls() {
   using namespace controls;
   std::vector<Control> toggles;
   for (const auto& t : kSmartToggles) toggles.push_back(toggle(std::string(t.label), configBinding(store_, t.field)));
-  return {pageHeading(), groupBox("效率与标点", std::move(toggles))};
+  return {pageHeading(), groupBox("效率与标点", std::move(toggles), 10)};
 }
 
 }  // namespace vorn::app

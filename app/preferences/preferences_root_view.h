@@ -21,9 +21,15 @@ namespace vorn::app {
 class PreferencesRootView final : public platform::WindowContent,
                                   public std::enable_shared_from_this<PreferencesRootView> {
  public:
-  // Sidebar column widths.
+  // Sidebar column widths (no maximum).
   static constexpr double sidebarMinimumWidth = 170;
   static constexpr double sidebarIdealWidth = 190;
+  // The detail column: the page's controls stacked with this spacing,
+  // padded on all sides, against the leading edge; a group box pads its
+  // content by groupBoxPadding.
+  static constexpr double detailSpacing = 18;
+  static constexpr double detailPadding = 24;
+  static constexpr double groupBoxPadding = 8;
 
   static std::shared_ptr<PreferencesRootView> make(std::shared_ptr<PreferencesStore> store, PreferencesTab activeTab);
   ~PreferencesRootView() override;

@@ -95,6 +95,8 @@ TEST_F(PhrasesTest, DeletingKeepsTheOrderAndTheLastLeavesTheHeader) {
   ASSERT_EQ(deletes.size(), 3u);
   ASSERT_TRUE(deletes[1].row);
   EXPECT_EQ(deletes[1].row->children[0].label, "bb");
+  EXPECT_EQ(deletes[1].row->children[0].width, 80);  // the code column
+  EXPECT_EQ(deletes[1].row->children[0].textStyle, TextStyle::monospaced);
   EXPECT_EQ(deletes[1].row->children[1].label, "second");
   deletes[1].control->action();
   EXPECT_EQ(listed(), (std::vector<std::string>{"Aa|first|2", "cc|third|5"}));

@@ -56,6 +56,7 @@ TEST_F(PinyinTest, TheGridHoldsTheTwelveInRowsOfThree) {
   const Control& grid = list[2].children.at(0);
   EXPECT_EQ(grid.kind, ControlKind::grid);
   EXPECT_EQ(grid.columns, 3);
+  EXPECT_EQ(grid.spacing, 10);
   std::vector<std::string> labels;
   for (const auto& t : grid.children) labels.push_back(t.label);
   EXPECT_EQ(labels, (std::vector<std::string>{"z = zh", "c = ch", "s = sh", "n = l", "f = h", "r = l", "k = g",
