@@ -7,6 +7,9 @@
 // fills the other slots with the in-memory stand-ins: panels that draw
 // nowhere, one fixed screen, an input-method framework no client can reach
 // and pasteboards that keep nothing. Registration always goes to IBus.
+// The screenshot tool and the preferences window run with stand-ins for
+// the desktop pieces they still lack (hot keys, capture, overlay and
+// preferences windows).
 //
 // The resources (system.vdict) are read from $VORN_RESOURCE_DIR, else from
 // the build folder.
@@ -30,6 +33,7 @@
 #include "platform/headless/sound.h"
 #include "platform/headless/window_list.h"
 #include "platform/headless/workspace.h"
+#include "platform/headless/windows.h"
 #include "platform/gtk/application.h"
 #include "platform/gtk/ibus_sources.h"
 #include "platform/posix/bundle.h"
@@ -57,6 +61,7 @@ void fillWithoutDesktop(Platform& p) {
   p.inputMethodKit = std::make_shared<HeadlessInputMethodKit>();
   p.inputSourceRegistry = std::make_shared<IBusInputSourceRegistry>(executablePath().string());
   p.pasteboards = std::make_shared<RecordingPasteboards>();
+  p.windowHost = std::make_shared<HeadlessWindowHost>();
 }
 
 // The screenshot tool's slots. No desktop fills them yet, so the tool
@@ -93,6 +98,9 @@ int main(int argc, char** argv) {
     // The desktop's clipboard comes with the screenshot tool; until then
     // the named pasteboards keep nothing.
     p.pasteboards = std::make_shared<RecordingPasteboards>();
+    // The desktop's preferences window is still to come: its window host
+    // keeps the window in memory, where the menu's items can open it.
+    p.windowHost = std::make_shared<HeadlessWindowHost>();
     fillScreenshotStandIns(p);
     install(std::move(p));
   } else {
@@ -106,7 +114,6 @@ int main(int argc, char** argv) {
     install(std::move(p));
   }
   installScreenshotService(std::make_shared<CoordinatorScreenshotService>());
-  // The preferences window is a stand-in until it exists.
-  installPreferencesService(std::make_shared<RecordingPreferencesService>());
+  installPreferencesService(std::make_shared<PreferencesWindowService>());
   return AppDelegate::main();
 }

@@ -1,5 +1,7 @@
 #include "input/services.h"
 
+#include "preferences/preferences_window_controller.h"
+
 namespace vorn::app {
 
 namespace {
@@ -13,12 +15,16 @@ std::shared_ptr<Service>& serviceSlot() {
 
 }  // namespace
 
+void PreferencesWindowService::show(PreferencesTab initialTab) {
+  PreferencesWindowController::shared()->show(initialTab);
+}
+
 std::shared_ptr<ScreenshotService> screenshotService() {
   return serviceSlot<ScreenshotService, RecordingScreenshotService>();
 }
 
 std::shared_ptr<PreferencesService> preferencesService() {
-  return serviceSlot<PreferencesService, RecordingPreferencesService>();
+  return serviceSlot<PreferencesService, PreferencesWindowService>();
 }
 
 void installScreenshotService(std::shared_ptr<ScreenshotService> service) {
@@ -26,7 +32,7 @@ void installScreenshotService(std::shared_ptr<ScreenshotService> service) {
 }
 
 void installPreferencesService(std::shared_ptr<PreferencesService> service) {
-  serviceSlot<PreferencesService, RecordingPreferencesService>() = std::move(service);
+  serviceSlot<PreferencesService, PreferencesWindowService>() = std::move(service);
 }
 
 }  // namespace vorn::app

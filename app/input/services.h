@@ -1,6 +1,7 @@
 // The two neighbours the input method calls: the screenshot tool and the
 // preferences window, each behind a small interface that main installs.
-// Until one is installed, a recording stand-in is made on first use.
+// Until one is installed, the preferences window is the real one and the
+// screenshot tool a recording stand-in, made on first use.
 #pragma once
 
 #include <memory>
@@ -8,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "preferences/preferences_tab.h"
 #include "settings/screenshot_config.h"
 
 namespace vorn::app {
@@ -31,14 +33,17 @@ class ScreenshotService {
   }
 };
 
-// The preferences window's tabs, in their order.
-enum class PreferencesTab { general, pinyin, smart, lexicon, phrases, appearance, screenshot };
-
 class PreferencesService {
  public:
   virtual ~PreferencesService() = default;
   // Opens the window on `initialTab` (or brings it to the front as it is).
   virtual void show(PreferencesTab initialTab) = 0;
+};
+
+// The preferences window: its process-wide controller.
+class PreferencesWindowService final : public PreferencesService {
+ public:
+  void show(PreferencesTab initialTab) override;
 };
 
 // Stand-ins that do nothing but remember what they were asked.
@@ -60,8 +65,8 @@ class RecordingPreferencesService final : public PreferencesService {
   std::vector<PreferencesTab> shown;
 };
 
-// The installed services. Each accessor makes a recording stand-in when
-// nothing is installed.
+// The installed services. When nothing is installed, the accessors make
+// the real preferences window service and a recording screenshot stand-in.
 std::shared_ptr<ScreenshotService> screenshotService();
 std::shared_ptr<PreferencesService> preferencesService();
 void installScreenshotService(std::shared_ptr<ScreenshotService> service);

@@ -62,6 +62,7 @@ VORN_PLATFORM_SLOT(Workspace, workspace)
 VORN_PLATFORM_SLOT(Panels, panels)
 VORN_PLATFORM_SLOT(AlertService, alertService)
 VORN_PLATFORM_SLOT(SoundService, soundService)
+VORN_PLATFORM_SLOT(WindowHost, windowHost)
 
 #undef VORN_PLATFORM_SLOT
 

@@ -37,6 +37,7 @@ class Workspace;
 class Panels;
 class AlertService;
 class SoundService;
+class WindowHost;
 
 struct Platform {
   std::shared_ptr<MainLoop> mainLoop;
@@ -63,6 +64,7 @@ struct Platform {
   std::shared_ptr<Panels> panels;
   std::shared_ptr<AlertService> alertService;
   std::shared_ptr<SoundService> soundService;
+  std::shared_ptr<WindowHost> windowHost;
 };
 
 // The installed services. Slots may be empty; fill single slots through
@@ -111,5 +113,6 @@ Workspace& workspace();
 Panels& panels();
 AlertService& alertService();
 SoundService& soundService();
+WindowHost& windowHost();
 
 }  // namespace vorn::app::platform

@@ -64,6 +64,10 @@ std::string cleanField(std::string_view raw) {
 
 }  // namespace
 
+std::string fileText(std::string_view text) { return cleanField(text); }
+
+std::string fileCode(std::string_view code) { return text::lowercased(cleanField(code)); }
+
 std::vector<CustomPhraseEntry> parse(std::string_view content) {
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   if (content.substr(0, kByteOrderMark.size()) == kByteOrderMark) content.remove_prefix(kByteOrderMark.size());
@@ -83,8 +87,8 @@ std::string serialize(const std::vector<CustomPhraseEntry>& entries) {
   std::string out(kHeader);
   out += '\n';
   for (const auto& e : entries) {
-    const std::string code = text::lowercased(cleanField(e.code));
-    const std::string phrase = cleanField(e.text);
+    const std::string code = fileCode(e.code);
+    const std::string phrase = fileText(e.text);
     if (code.empty() || phrase.empty()) continue;
     out += code;
     out += '\t';

@@ -20,6 +20,12 @@ inline constexpr std::string_view kHeader = "# VornInput Custom Phrases (code<TA
 // A byte-order mark at the very start is skipped.
 std::vector<CustomPhraseEntry> parse(std::string_view text);
 
+// A text or a code as a saved file holds it: trimmed, each tab and line
+// break inside replaced by a space, ill-formed UTF-8 replaced by U+FFFD;
+// the code also lower-cased.
+std::string fileText(std::string_view text);
+std::string fileCode(std::string_view code);
+
 // The file text of `entries`: the header, then one line per entry with its
 // code trimmed and lower-cased, its text trimmed and its rank, each line
 // ended by a line feed. Entries whose trimmed code or text is empty are

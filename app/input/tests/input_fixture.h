@@ -19,6 +19,7 @@
 #include "key_events.h"
 #include "platform/headless/platform.h"
 #include "platform/headless/text_client.h"
+#include "preferences/preferences_window_controller.h"
 #include "ui/hosting_view.h"
 #include "ui/layout.h"
 
@@ -39,6 +40,7 @@ class InputFixture : public ::testing::Test {
     VornCandidatePanel::setSettingsSource(nullptr);
     VornCandidatePanel::resetShared();
     StatusHUDPanel::resetShared();
+    PreferencesWindowController::resetShared();
     VornEngineBridge::resetShared();
     installScreenshotService(nullptr);
     installPreferencesService(nullptr);

@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 
 #include "candidates/candidate_bar_view.h"
+#include "counting_files.h"
 #include "input_fixture.h"
+#include "preferences/preferences_window_controller.h"
 #include "settings/vorn_app_config.h"
 
 namespace vorn::app::test {
@@ -158,6 +160,31 @@ TEST_F(MenuTest, ItemsOfAGoneControllerDoNothing) {
   server()->disconnect(client_);
   EXPECT_FALSE(menu->itemTitled("截图")->perform());
   EXPECT_EQ(screenshot_->log, std::vector<std::string>{"start"});
+}
+
+// With the real window in place of the stand-in: the import item opens it
+// on the lexicon tab, the preferences item brings it back as it is, and a
+// menu change while it shows is saved by the menu and again by the window.
+TEST_F(MenuTest, PreferencesItemsOpenTheWindowWhichSavesMenuChangesAgain) {
+  installPreferencesService(nullptr);  // the default: the real window
+  ASSERT_TRUE(std::dynamic_pointer_cast<PreferencesWindowService>(preferencesService()));
+  EXPECT_TRUE(choose("导入搜狗细胞词库 (.scel) / Rime 词库…"));
+  const auto window = PreferencesWindowController::shared();
+  ASSERT_TRUE(window->window());
+  EXPECT_TRUE(window->window()->isVisible());
+  EXPECT_EQ(window->rootView()->activeTab(), PreferencesTab::lexicon);
+  EXPECT_EQ(window->rootView()->store(), VornEngineBridge::shared()->preferences());
+  EXPECT_TRUE(choose("Vorn输入法偏好设置…"));
+  EXPECT_EQ(window->rootView()->activeTab(), PreferencesTab::lexicon);
+  EXPECT_EQ(platform_.windowHost->windows().size(), 1u);
+
+  auto files = std::make_shared<CountingFiles>(platform_.files);
+  platform::installed().files = files;
+  EXPECT_TRUE(choose("候选窗：切换为竖排"));
+  const auto& writes = files->writesTo(platform_.paths->userDataDirectory() / "VornInput" / "config.json");
+  ASSERT_EQ(writes.size(), 2u);
+  EXPECT_EQ(writes[0], writes[1]);
+  EXPECT_EQ(VornAppConfig::decode(writes[0])->candidate_orientation, CandidateOrientationOption::vertical);
 }
 
 }  // namespace

@@ -30,6 +30,7 @@ HeadlessPlatform HeadlessPlatform::make(const std::filesystem::path& root) {
   p.panels = std::make_shared<HeadlessPanels>();
   p.alertService = std::make_shared<ScriptedAlerts>();
   p.soundService = std::make_shared<RecordingSounds>();
+  p.windowHost = std::make_shared<HeadlessWindowHost>();
   return p;
 }
 
@@ -59,6 +60,7 @@ Platform HeadlessPlatform::services() const {
   s.panels = panels;
   s.alertService = alertService;
   s.soundService = soundService;
+  s.windowHost = windowHost;
   return s;
 }
 

@@ -3,9 +3,10 @@
 // scripted screens, mouse and appearance, hot keys, screen captures and
 // window lists, an input-method framework with recording clients, a
 // scripted input-source registry, recording pasteboards, a table-driven
-// loader, an application object that returns from run() at once, overlay
-// windows' services, running applications, save panels, alerts and sounds,
-// and the real files over folders below a root the test chooses.
+// loader, recording windows, an application object that returns from run()
+// at once, overlay windows' services, running applications, save panels,
+// alerts and sounds, and the real files over folders below a root the
+// test chooses.
 #pragma once
 
 #include <filesystem>
@@ -32,6 +33,7 @@
 #include "platform/headless/sound.h"
 #include "platform/headless/window_list.h"
 #include "platform/headless/workspace.h"
+#include "platform/headless/windows.h"
 #include "platform/registry.h"
 
 namespace vorn::app::platform {
@@ -61,6 +63,7 @@ struct HeadlessPlatform {
   std::shared_ptr<HeadlessPanels> panels;
   std::shared_ptr<ScriptedAlerts> alertService;
   std::shared_ptr<RecordingSounds> soundService;
+  std::shared_ptr<HeadlessWindowHost> windowHost;
 
   // Fresh pieces; the folders (see HeadlessPaths) lie below `root`.
   static HeadlessPlatform make(const std::filesystem::path& root);

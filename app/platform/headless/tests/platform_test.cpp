@@ -25,6 +25,7 @@ TEST(HeadlessPlatform, InstallsForTheScopeAndRestoresWhatWasThere) {
     EXPECT_EQ(&screenCaptureBackend(), p.screenCaptureBackend.get());
     EXPECT_EQ(&windowListBackend(), p.windowListBackend.get());
     EXPECT_EQ(&overlayUi(), p.overlayUi.get());
+    EXPECT_EQ(&windowHost(), p.windowHost.get());
     // The one screen carries the display number the capture lists.
     EXPECT_EQ(screenList().screens().at(0).screenNumber, PropertyValue(std::int64_t{1}));
     EXPECT_EQ(paths().userDataDirectory(), dir.path() / "home" / ".local" / "share");

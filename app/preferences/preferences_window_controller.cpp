@@ -1,0 +1,50 @@
+#include "preferences/preferences_window_controller.h"
+
+#include "bridge/engine_bridge.h"
+#include "platform/registry.h"
+
+namespace vorn::app {
+
+namespace {
+
+std::shared_ptr<PreferencesWindowController>& sharedSlot() {
+  static std::shared_ptr<PreferencesWindowController> controller;
+  return controller;
+}
+
+std::shared_ptr<PreferencesStore> bridgeStore() { return VornEngineBridge::shared()->preferences(); }
+
+}  // namespace
+
+std::shared_ptr<PreferencesWindowController> PreferencesWindowController::shared() {
+  auto& slot = sharedSlot();
+  if (!slot) slot = std::make_shared<PreferencesWindowController>(bridgeStore);
+  return slot;
+}
+
+void PreferencesWindowController::resetShared() { sharedSlot().reset(); }
+
+PreferencesWindowController::PreferencesWindowController(StoreSource storeSource)
+    : storeSource_(std::move(storeSource)) {}
+
+void PreferencesWindowController::show(PreferencesTab initialTab) {
+  platform::WindowHost& host = platform::windowHost();
+  if (window_) {
+    window_->makeKeyAndOrderFront();
+    host.activateIgnoringOtherApps();
+    return;
+  }
+  auto store = storeSource_ ? storeSource_() : nullptr;
+  if (!store) return;  // no settings to show: the bridge always has them
+  rootView_ = PreferencesRootView::make(std::move(store), initialTab);
+  auto window = host.makeWindow(rootView_);
+  window->setTitle(windowTitle);
+  window->setStyleMask(windowStyleMask);
+  window->setContentSize(windowContentSize);
+  window->center();
+  window_ = window;
+  window->makeKeyAndOrderFront();
+  host.activateIgnoringOtherApps();
+}
+
+}  // namespace vorn::app

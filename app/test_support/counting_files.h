@@ -1,0 +1,43 @@
+// Real files that count and keep what was written to each path, so a test
+// can count saves and compare their contents.
+#pragma once
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "platform/files.h"
+
+namespace vorn::app::test {
+
+class CountingFiles final : public platform::Files {
+ public:
+  explicit CountingFiles(std::shared_ptr<platform::Files> inner) : inner_(std::move(inner)) {}
+
+  bool exists(const std::filesystem::path& path) override { return inner_->exists(path); }
+  bool isDirectory(const std::filesystem::path& path) override { return inner_->isDirectory(path); }
+  std::error_code readFile(const std::filesystem::path& path, std::string& out) override {
+    return inner_->readFile(path, out);
+  }
+  std::error_code writeFileAtomically(const std::filesystem::path& path, std::string_view data) override {
+    writes_[path].emplace_back(data);
+    return inner_->writeFileAtomically(path, data);
+  }
+  std::error_code createDirectories(const std::filesystem::path& path) override {
+    return inner_->createDirectories(path);
+  }
+  std::error_code removeItem(const std::filesystem::path& path) override { return inner_->removeItem(path); }
+
+  // The contents written to `path`, one per write, in order.
+  const std::vector<std::string>& writesTo(const std::filesystem::path& path) { return writes_[path]; }
+  std::size_t writeCount(const std::filesystem::path& path) { return writes_[path].size(); }
+  void forget() { writes_.clear(); }
+
+ private:
+  std::shared_ptr<platform::Files> inner_;
+  std::map<std::filesystem::path, std::vector<std::string>> writes_;
+};
+
+}  // namespace vorn::app::test

@@ -1,0 +1,307 @@
+// vorn-prefs: the preferences window's pages as text, over a user
+// directory, so a person can read and operate every page without a desktop.
+//
+//   vorn-prefs --user-dir DIR [--tab TAB] [COMMAND]...
+//   vorn-prefs --user-dir DIR [--tab TAB] -i
+//
+// Each COMMAND is one argument holding a command line as typed in -i mode.
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <functional>
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "command_line.h"
+#include "platform/files.h"
+#include "platform/headless/screens.h"
+#include "platform/headless/windows.h"
+#include "platform/posix/platform.h"
+#include "preferences/appearance_settings_view.h"
+#include "preferences/preferences_window_controller.h"
+#include "ui/layout.h"
+#include "ui/png.h"
+
+namespace {
+
+using namespace vorn::app;
+
+constexpr const char* kUsage = R"(usage: vorn-prefs --user-dir DIR [--tab TAB] [COMMAND]...
+       vorn-prefs --user-dir DIR [--tab TAB] -i
+Shows a tab of the preferences window as text, over the settings in DIR
+(config.json and custom_phrases.tsv, written with defaults where missing),
+applies the commands in order and shows the tab again. Each COMMAND is one
+argument, a command line as below. With -i, reads one command a line from
+standard input and shows the tab after each.
+
+Commands (LABEL: a control's label as shown, or a unique beginning or part
+of it; quote words holding spaces: toggle "n = l"):
+  tab TAB              general, pinyin, smart, lexicon, phrases, appearance,
+                       screenshot, or the sidebar title
+  toggle LABEL         flips a toggle
+  pick LABEL OPTION    chooses an option by its label or its stored spelling
+  step LABEL up|down   one click on a half of a stepper
+  slide LABEL VALUE    moves a slider to VALUE
+  type LABEL TEXT      replaces the text of a field (LABEL: its placeholder;
+                       \t and \n in TEXT type a tab and a line break)
+  click LABEL [ROW]    presses a button; among equal buttons ROW chooses one
+                       by a text of its row, or by number (1 the first)
+  preview FILE.png     draws the appearance page's preview into a PNG file
+  show                 shows the tab
+  help                 this text
+  quit                 ends -i
+)";
+
+struct Failure {
+  std::string message;
+};
+
+std::optional<PreferencesTab> tabNamed(const std::string& name) {
+  for (PreferencesTab tab : allCases<PreferencesTab>()) {
+    if (name == caseName(tab) || name == rawValue(tab)) return tab;
+  }
+  return std::nullopt;
+}
+
+// The controls of `kind` that `label` names: an exact label, else a unique
+// beginning, else a unique part.
+std::vector<ControlMatch> matching(const std::vector<Control>& list, ControlKind kind, const std::string& label) {
+  if (auto exact = findControls(list, kind, label); !exact.empty()) return exact;
+  if (auto begin = findControls(list, kind, [&](const std::string& l) { return l.rfind(label, 0) == 0; });
+      !begin.empty()) {
+    return begin;
+  }
+  return findControls(list, kind, [&](const std::string& l) { return l.find(label) != std::string::npos; });
+}
+
+const char* kindName(ControlKind kind) {
+  switch (kind) {
+    case ControlKind::toggle:
+      return "toggle";
+    case ControlKind::picker:
+      return "picker";
+    case ControlKind::stepper:
+      return "stepper";
+    case ControlKind::slider:
+      return "slider";
+    case ControlKind::textField:
+      return "text field";
+    case ControlKind::button:
+      return "button";
+    default:
+      return "control";
+  }
+}
+
+// The first text of the match's row, naming the row.
+std::string rowText(const ControlMatch& m) {
+  if (!m.row) return "";
+  for (const auto& c : m.row->children) {
+    if (c.kind == ControlKind::text) return c.label;
+  }
+  return "";
+}
+
+// The one control named; with `row`, the one whose row holds a text equal
+// to it, or the row-th of several.
+const Control& one(const std::vector<ControlMatch>& found, ControlKind kind, const std::string& label,
+                   const std::string& row = "") {
+  if (found.empty()) throw Failure{std::string("no ") + kindName(kind) + " labelled \"" + label + "\""};
+  if (!row.empty()) {
+    for (const auto& m : found) {
+      if (!m.row) continue;
+      for (const auto& c : m.row->children) {
+        if (c.kind == ControlKind::text && c.label == row) return *m.control;
+      }
+    }
+    if (row.find_first_not_of("0123456789") == std::string::npos) {
+      const std::size_t n = std::stoul(row);
+      if (n >= 1 && n <= found.size()) return *found[n - 1].control;
+    }
+    throw Failure{"no \"" + label + "\" in a row showing \"" + row + "\""};
+  }
+  if (found.size() > 1) {
+    std::string names;
+    for (const auto& m : found) {
+      names += "\n  " + m.control->label;
+      if (const std::string text = rowText(m); !text.empty()) names += "    (row: " + text + ")";
+    }
+    throw Failure{std::to_string(found.size()) + " " + kindName(kind) + "s match \"" + label +
+                  "\"; give more of the label, or a row's text or number:" + names};
+  }
+  return *found.front().control;
+}
+
+double number(const std::string& word) {
+  try {
+    std::size_t used = 0;
+    const double v = std::stod(word, &used);
+    if (used == word.size()) return v;
+  } catch (const std::exception&) {
+  }
+  throw Failure{"not a number: " + word};
+}
+
+class Session {
+ public:
+  explicit Session(std::shared_ptr<PreferencesStore> store, PreferencesTab tab)
+      : controller_(std::make_shared<PreferencesWindowController>([store] { return store; })) {
+    controller_->show(tab);
+  }
+
+  std::string text() const { return controller_->rootView()->renderText(); }
+
+  // Carries out one command; false for "quit".
+  bool run(const std::vector<std::string>& words) {
+    if (words.empty()) return true;
+    const std::string& verb = words[0];
+    const auto arg = [&](std::size_t i) -> const std::string& {
+      if (i >= words.size()) throw Failure{verb + ": missing argument (see help)"};
+      return words[i];
+    };
+    const auto root = controller_->rootView();
+    const auto list = root->controls();
+    if (verb == "quit" || verb == "exit") return false;
+    if (verb == "show") return true;
+    if (verb == "help") {
+      std::cout << kUsage;
+      return true;
+    }
+    if (verb == "tab") {
+      const auto tab = tabNamed(arg(1));
+      if (!tab) throw Failure{"no tab " + arg(1)};
+      root->selectTab(*tab);
+    } else if (verb == "toggle") {
+      const Control& c = one(matching(list, ControlKind::toggle, arg(1)), ControlKind::toggle, arg(1));
+      c.setOn(!c.isOn);
+    } else if (verb == "pick") {
+      const Control& c = one(matching(list, ControlKind::picker, arg(1)), ControlKind::picker, arg(1));
+      for (const auto& o : c.options) {
+        if (o.displayName == arg(2) || o.rawValue == arg(2)) {
+          c.select(o.rawValue);
+          return true;
+        }
+      }
+      throw Failure{"\"" + c.label + "\" has no option " + arg(2)};
+    } else if (verb == "step") {
+      const Control& c = one(matching(list, ControlKind::stepper, arg(1)), ControlKind::stepper, arg(1));
+      if (arg(2) != "up" && arg(2) != "down") throw Failure{"step: up or down"};
+      const bool up = arg(2) == "up";
+      if (!(up ? c.canIncrement : c.canDecrement)) throw Failure{"\"" + c.label + "\": that half is disabled"};
+      (up ? c.increment : c.decrement)();
+    } else if (verb == "slide") {
+      const Control& c = one(matching(list, ControlKind::slider, arg(1)), ControlKind::slider, arg(1));
+      c.setValue(number(arg(2)));
+    } else if (verb == "type") {
+      const Control& c = one(matching(list, ControlKind::textField, arg(1)), ControlKind::textField, arg(1));
+      c.setText(arg(2));
+    } else if (verb == "click") {
+      const Control& c = one(matching(list, ControlKind::button, arg(1)), ControlKind::button, arg(1),
+                             words.size() > 2 ? words[2] : "");
+      if (!c.enabled) throw Failure{"\"" + c.label + "\" is disabled"};
+      c.action();
+    } else if (verb == "preview") {
+      const CandidateBarView bar = AppearanceSettingsView(root->store()).preview();
+      const auto layout = ui::Layout::compute(bar.body(platform::Appearance::light()));
+      ui::PngOptions png;
+      png.margin = 12;
+      png.backdrop = platform::Color::white();
+      if (!ui::writePng(layout, arg(1), png)) throw Failure{"cannot write " + arg(1)};
+      std::cout << "wrote " << arg(1) << "\n";
+    } else {
+      throw Failure{"unknown command " + verb + " (see help)"};
+    }
+    return true;
+  }
+
+ private:
+  std::shared_ptr<PreferencesWindowController> controller_;
+};
+
+int interactive(Session& session) {
+  const bool prompt = ::isatty(0) != 0;
+  std::cout << session.text();
+  std::string line;
+  for (;;) {
+    if (prompt) std::cout << "> " << std::flush;
+    if (!std::getline(std::cin, line)) break;
+    const auto words = vorn::tools::splitCommandLine(line);
+    if (!words) {
+      std::cout << "error: a quote is left open\n";
+      continue;
+    }
+    try {
+      if (!session.run(*words)) break;
+      if (!words->empty() && (*words)[0] != "help") std::cout << "\n" << session.text();
+    } catch (const Failure& f) {
+      std::cout << "error: " << f.message << "\n";
+    }
+  }
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::optional<std::filesystem::path> userDir;
+  PreferencesTab tab = PreferencesTab::general;
+  bool isInteractive = false;
+  std::vector<std::string> commands;
+  for (int i = 1; i < argc; ++i) {
+    const std::string a = argv[i];
+    if ((a == "--user-dir" || a == "--tab") && i + 1 < argc) {
+      const std::string value = argv[++i];
+      if (a == "--user-dir") {
+        userDir = value;
+      } else if (auto t = tabNamed(value)) {
+        tab = *t;
+      } else {
+        std::cerr << "vorn-prefs: no tab " << value << "\n";
+        return 2;
+      }
+    } else if (a == "-i") {
+      isInteractive = true;
+    } else if (a == "-h" || a == "--help") {
+      std::cout << kUsage;
+      return 0;
+    } else {
+      commands.push_back(a);
+    }
+  }
+  if (!userDir || userDir->empty()) {
+    std::cerr << kUsage;
+    return 2;
+  }
+
+  platform::Platform p = platform::makePosixPlatform(argc, argv);
+  p.windowHost = std::make_shared<platform::HeadlessWindowHost>();
+  p.screenList = std::make_shared<platform::HeadlessScreenList>();
+  platform::install(std::move(p));
+  if (const auto ec = platform::files().createDirectories(*userDir)) {
+    std::cerr << "vorn-prefs: cannot create " << userDir->string() << ": " << ec.message() << "\n";
+    return 1;
+  }
+  // No engine: the settings go to the files alone.
+  auto store = std::make_shared<PreferencesStore>(*userDir, std::weak_ptr<EngineSync>{});
+  Session session(store, tab);
+  if (isInteractive) return interactive(session);
+
+  std::cout << session.text();
+  for (const auto& command : commands) {
+    const auto words = vorn::tools::splitCommandLine(command);
+    std::cout << "\n> " << command << "\n";
+    try {
+      if (!words) throw Failure{"a quote is left open"};
+      session.run(*words);
+    } catch (const Failure& f) {
+      std::cerr << "vorn-prefs: " << f.message << "\n";
+      return 1;
+    }
+  }
+  if (!commands.empty()) std::cout << "\n" << session.text();
+  return 0;
+}

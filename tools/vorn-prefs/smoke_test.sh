@@ -1,0 +1,31 @@
+#!/bin/bash
+# vorn-prefs over a scratch user directory: commands change the files as the
+# window would, and a wrong command fails without changing anything.
+set -euo pipefail
+tool=$1
+dir=$2
+rm -rf "$dir"
+mkdir -p "$dir"
+user=$dir/VornInput
+
+fail() { echo "FAIL: $*" >&2; exit 1; }
+
+out=$("$tool" --user-dir "$user" 'step 每页候选词个数 up' 'type 例如 " com.example.Term "' 'click 添加')
+grep -qx '  每页候选词个数：8 \[−|+\]' <<<"$out" || fail "stepper line: $out"
+grep -qx '  `com.example.Term`  (移除)' <<<"$out" || fail "new row: $out"
+"$tool" --user-dir "$user" --tab pinyin 'toggle "n = l"' 'pick 拼音方案 小鹤双拼' >/dev/null
+grep -q '"page_size":8' "$user/config.json" || fail "page size not saved"
+grep -q '"com.example.Term"' "$user/config.json" || fail "entry not saved"
+grep -q '"fuzzy_flags":8' "$user/config.json" || fail "fuzzy flag not saved"
+grep -q '"pinyin_schema":"xiaohe"' "$user/config.json" || fail "scheme not saved"
+
+"$tool" --user-dir "$user" --tab phrases 'type 缩写 "#x"' 'type 上屏文本 t' 'click 添加' >/dev/null
+grep -q '#x' "$user/custom_phrases.tsv" && fail "a comment code was added"
+
+before=$(cat "$user/config.json")
+if "$tool" --user-dir "$user" 'toggle nothing-like-this' >/dev/null 2>&1; then fail "unknown label accepted"; fi
+[ "$before" = "$(cat "$user/config.json")" ] || fail "a failed command changed the settings"
+
+printf 'tab appearance\nslide 字体大小 18\nquit\n' | "$tool" --user-dir "$user" -i | grep -q '字体大小：18 pt' \
+  || fail "interactive slide"
+echo ok
