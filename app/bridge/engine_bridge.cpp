@@ -211,26 +211,26 @@ std::optional<IMEngineResponse> VornEngineBridge::toggleInputMode(VornSession* s
 }
 
 std::optional<IMEngineResponse> VornEngineBridge::toggleCharset(VornSession* session) {
-  if (engine_ == nullptr || session == nullptr) return std::nullopt;
-  VornKeyResult result{};
-  if (!vorn_session_toggle_charset(session, &result)) return std::nullopt;
-  IMEngineResponse response = convertKeyResult(result);
-  if (preferences_) {
-    preferences_->config.modify(
-        [&](VornAppConfig& c) { c.charset = result.traditional == 1 ? kCharsetTraditional : kCharsetSimplified; });
-    preferences_->saveAndSyncConfig();
-  }
-  return response;
+  return toggleAndStore(session, vorn_session_toggle_charset, [](VornAppConfig& c, const VornKeyResult& r) {
+    c.charset = r.traditional == 1 ? kCharsetTraditional : kCharsetSimplified;
+  });
 }
 
 std::optional<IMEngineResponse> VornEngineBridge::togglePunctuation(VornSession* session) {
+  return toggleAndStore(session, vorn_session_toggle_punctuation, [](VornAppConfig& c, const VornKeyResult& r) {
+    c.punctuation_mode = r.english_punct == 1 ? kPunctEnglish : kPunctChinese;
+  });
+}
+
+std::optional<IMEngineResponse> VornEngineBridge::toggleAndStore(
+    VornSession* session, bool (*toggle)(VornSession*, VornKeyResult*),
+    const std::function<void(VornAppConfig&, const VornKeyResult&)>& store) {
   if (engine_ == nullptr || session == nullptr) return std::nullopt;
   VornKeyResult result{};
-  if (!vorn_session_toggle_punctuation(session, &result)) return std::nullopt;
+  if (!toggle(session, &result)) return std::nullopt;
   IMEngineResponse response = convertKeyResult(result);
   if (preferences_) {
-    preferences_->config.modify(
-        [&](VornAppConfig& c) { c.punctuation_mode = result.english_punct == 1 ? kPunctEnglish : kPunctChinese; });
+    preferences_->config.modify([&](VornAppConfig& c) { store(c, result); });
     preferences_->saveAndSyncConfig();
   }
   return response;

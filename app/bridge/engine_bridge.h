@@ -9,6 +9,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
@@ -76,6 +77,10 @@ class VornEngineBridge final : public EngineSync, public std::enable_shared_from
   // Stores the charset and punctuation of a result in the settings and
   // saves them, when they differ from what the settings hold.
   void persistModes(bool traditional, bool englishPunct);
+  // Runs a charset or punctuation toggle and, when it succeeds, stores the
+  // new mode in the settings with `store` and saves them.
+  std::optional<IMEngineResponse> toggleAndStore(VornSession* session, bool (*toggle)(VornSession*, VornKeyResult*),
+                                                 const std::function<void(VornAppConfig&, const VornKeyResult&)>& store);
 
   VornEngine* engine_ = nullptr;
   std::filesystem::path userDir_;
