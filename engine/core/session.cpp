@@ -12,13 +12,14 @@
 #include "core/decoder.h"
 #include "core/engine_core.h"
 #include "core/session_internal.h"
+#include "core/v_mode.h"
 #include "pinyin/lattice.h"
 
 namespace vorn {
 
 namespace session {
 
-std::uint64_t page_size_of(std::uint64_t configured) { return std::clamp<std::uint64_t>(configured, 5, 9); }
+std::uint64_t page_size_of(std::uint64_t configured) { return config::page_size_in_force(configured); }
 
 bool is_char_boundary(std::string_view s, std::size_t pos) {
   if (pos == 0 || pos >= s.size()) return pos <= s.size();
@@ -126,8 +127,7 @@ std::size_t InputSession::composition_bytes() const {
 }
 
 bool InputSession::v_mode_active_with(const EngineConfig& cfg) const {
-  return cfg.enable_v_mode && cfg.pinyin_schema == 0 && locked_.empty() && !raw_.empty() &&
-         (raw_[0] == 'v' || raw_[0] == 'V');
+  return v_mode::applies(cfg, raw_, !locked_.empty());
 }
 
 bool InputSession::is_v_mode_active() const { return v_mode_active_with(config_copy()); }
@@ -194,52 +194,34 @@ void InputSession::redecode() {
     highlight_ = 0;
     return;
   }
-  EngineConfig cfg = config_copy();
-  // The decoder reads V mode by the same rule as the keys: after a locked
-  // segment a leading "v" of the rest is a letter.
-  if (!v_mode_active_with(cfg)) cfg.enable_v_mode = false;
+  const EngineConfig cfg = config_copy();
   std::optional<std::string_view> context;
   if (!locked_.empty()) {
     context = locked_.back().source_text;
   } else if (previous_commit_) {
     context = *previous_commit_;
   }
-  // The configuration is copied before and the lexicon locked only for the
-  // decode itself: no two of the core's locks are ever held together.
+  // What the user has just turned down for this very input goes below the
+  // best candidate still welcome. The configuration is copied before and the
+  // lexicon locked only for the decode itself: no two of the core's locks
+  // are ever held together.
+  const std::vector<std::string> rejected = core_->rejected_texts(text::ascii_lower(raw_), last_event_ms_);
   const SystemDict& dict = core_->system_dict();
   DecodeResult decoded = core_->with_lexicon_read([&](const UserLexicon& lex) {
-    return decoder_->decode(raw_, context, dict, lex, cfg, last_event_ms_, t9_mode_, last_utc_offset_);
+    return decoder_->decode(DecodeRequest{.composition = raw_,
+                                          .context = context,
+                                          .dict = dict,
+                                          .lexicon = lex,
+                                          .config = cfg,
+                                          .now_ms = last_event_ms_,
+                                          .keypad = t9_mode_,
+                                          .utc_offset_minutes = last_utc_offset_,
+                                          .rejected = rejected,
+                                          .after_locked_segment = !locked_.empty()});
   });
   candidates_ = std::move(decoded.candidates);
   spans_ = std::move(decoded.spans);
   highlight_ = 0;
-
-  // Demote what the user has just turned down for this very input, to just
-  // below the best candidate still welcome.
-  const std::vector<std::string> rejected = core_->rejected_texts(text::ascii_lower(raw_), last_event_ms_);
-  if (!rejected.empty() && !candidates_.empty()) {
-    auto is_rejected = [&](const Candidate& c) {
-      return std::find(rejected.begin(), rejected.end(), c.text) != rejected.end();
-    };
-    auto welcome = std::find_if_not(candidates_.begin(), candidates_.end(), is_rejected);
-    if (welcome != candidates_.end()) {
-      const std::int32_t p = welcome->score;
-      const std::int32_t demoted = p == std::numeric_limits<std::int32_t>::min() ? p : p - 1;
-      bool changed = false;
-      for (Candidate& c : candidates_) {
-        if (c.score >= p && is_rejected(c) && c.score != demoted) {
-          c.score = demoted;
-          changed = true;
-        }
-      }
-      if (changed) {
-        std::stable_sort(candidates_.begin(), candidates_.end(), [](const Candidate& a, const Candidate& b) {
-          if (a.score != b.score) return a.score > b.score;
-          return a.consumed > b.consumed;
-        });
-      }
-    }
-  }
 
   if (t9_mode_ && t9_filter_) {
     std::stable_partition(candidates_.begin(), candidates_.end(), [&](const Candidate& c) {
