@@ -124,14 +124,22 @@ std::shared_ptr<VornEngineCore> VornEngineCore::from_parts(std::shared_ptr<const
 
 VornEngineCore::VornEngineCore(Token, std::shared_ptr<const SystemDict> dict, UserLexicon lexicon,
                                EngineConfig config)
-    : dict_(std::move(dict)), lexicon_(std::move(lexicon)), config_(std::move(config)) {}
+    : dict_(std::move(dict)),
+      lexicon_(std::move(lexicon)),
+      config_(std::make_shared<const EngineConfig>(std::move(config))) {}
 
-EngineConfig VornEngineCore::config_copy() const {
-  return with_config_read([](const EngineConfig& c) { return c; });
+std::shared_ptr<const EngineConfig> VornEngineCore::settings() const {
+  const LockScope scope;
+  return load_settings();
 }
 
+EngineConfig VornEngineCore::config_copy() const { return *settings(); }
+
 void VornEngineCore::set_config(EngineConfig config) {
-  update_config([&config](EngineConfig& c) { c = std::move(config); });
+  auto next = std::make_shared<const EngineConfig>(std::move(config));
+  const LockScope scope;
+  const std::unique_lock lock(config_mutex_);
+  config_ = std::move(next);
 }
 
 bool VornEngineCore::set_config_json(std::string_view json) {
@@ -141,7 +149,7 @@ bool VornEngineCore::set_config_json(std::string_view json) {
   return true;
 }
 
-std::string VornEngineCore::config_json() const { return config_copy().serialize(); }
+std::string VornEngineCore::config_json() const { return settings()->serialize(); }
 
 EngineStats VornEngineCore::stats() const {
   EngineStats s;

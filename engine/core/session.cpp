@@ -108,9 +108,15 @@ InputSession::~InputSession() = default;
 
 // ---- Small helpers.
 
-EngineConfig InputSession::config_copy() const { return core_->config_copy(); }
+std::shared_ptr<const EngineConfig> InputSession::settings() const {
+  return settings_ ? settings_ : core_->settings();
+}
 
-std::uint64_t InputSession::page_size() const { return session::page_size_of(config_copy().page_size); }
+void InputSession::refresh_settings() {
+  if (settings_) settings_ = core_->settings();
+}
+
+std::uint64_t InputSession::page_size() const { return session::page_size_of(settings()->page_size); }
 
 std::size_t InputSession::clamped_caret() const { return session::floor_char_boundary(raw_, caret_); }
 
@@ -130,7 +136,7 @@ bool InputSession::v_mode_active_with(const EngineConfig& cfg) const {
   return v_mode::applies(cfg, raw_, !locked_.empty());
 }
 
-bool InputSession::is_v_mode_active() const { return v_mode_active_with(config_copy()); }
+bool InputSession::is_v_mode_active() const { return v_mode_active_with(*settings()); }
 
 void InputSession::set_after_digit_from(std::string_view committed) { punct_.observe_committed(committed); }
 
@@ -194,7 +200,7 @@ void InputSession::redecode() {
     highlight_ = 0;
     return;
   }
-  const EngineConfig cfg = config_copy();
+  const std::shared_ptr<const EngineConfig> cfg = settings();
   std::optional<std::string_view> context;
   if (!locked_.empty()) {
     context = locked_.back().source_text;
@@ -202,9 +208,8 @@ void InputSession::redecode() {
     context = *previous_commit_;
   }
   // What the user has just turned down for this very input goes below the
-  // best candidate still welcome. The configuration is copied before and the
-  // lexicon locked only for the decode itself: no two of the core's locks
-  // are ever held together.
+  // best candidate still welcome. The lexicon is locked only for the decode
+  // itself: no two of the core's locks are ever held together.
   const std::vector<std::string> rejected = core_->rejected_texts(text::ascii_lower(raw_), last_event_ms_);
   const SystemDict& dict = core_->system_dict();
   DecodeResult decoded = core_->with_lexicon_read([&](const UserLexicon& lex) {
@@ -212,7 +217,7 @@ void InputSession::redecode() {
                                           .context = context,
                                           .dict = dict,
                                           .lexicon = lex,
-                                          .config = cfg,
+                                          .config = *cfg,
                                           .now_ms = last_event_ms_,
                                           .keypad = t9_mode_,
                                           .utc_offset_minutes = last_utc_offset_,
@@ -234,7 +239,8 @@ void InputSession::redecode() {
 
 KeyOutcome InputSession::build_outcome(bool consumed, std::optional<std::string> commit,
                                        std::optional<std::string> badge) {
-  const EngineConfig cfg = config_copy();
+  const std::shared_ptr<const EngineConfig> snapshot = settings();
+  const EngineConfig& cfg = *snapshot;
   KeyOutcome out;
   const std::uint64_t total = candidates_.size();
   const std::uint64_t s = session::page_size_of(cfg.page_size);
@@ -279,6 +285,7 @@ KeyOutcome InputSession::build_outcome(bool consumed, std::optional<std::string>
 // ---- Paging and highlight.
 
 KeyOutcome InputSession::step_page(bool forward) {
+  const SettingsScope scope(*this);
   if (candidates_.empty()) return build_outcome(false, std::nullopt, std::nullopt);
   const std::uint64_t s = page_size();
   const std::uint64_t total = candidates_.size();
@@ -304,6 +311,7 @@ void InputSession::move_highlight(std::int64_t delta) {
 // ---- Choosing.
 
 KeyOutcome InputSession::select_candidate_in_page(std::uint64_t index) {
+  const SettingsScope scope(*this);
   const std::uint64_t s = page_size();
   const std::uint64_t first = highlight_ - highlight_ % s;
   const std::uint64_t on_page = candidates_.size() > first ? std::min<std::uint64_t>(s, candidates_.size() - first) : 0;
@@ -316,6 +324,7 @@ KeyOutcome InputSession::select_candidate_in_page(std::uint64_t index) {
 KeyOutcome InputSession::select_candidate_global(std::uint64_t index) { return commit_candidate_at(index); }
 
 KeyOutcome InputSession::commit_candidate_at(std::uint64_t index) {
+  const SettingsScope scope(*this);
   if (index >= candidates_.size()) return build_outcome(true, std::nullopt, std::nullopt);
   const Candidate chosen = candidates_[static_cast<std::size_t>(index)];
   core_->clear_rejected_candidate(text::ascii_lower(raw_), chosen.text);
@@ -383,6 +392,7 @@ KeyOutcome InputSession::commit_candidate_at(std::uint64_t index) {
 }
 
 KeyOutcome InputSession::suppress_candidate_global(std::uint64_t index) {
+  const SettingsScope scope(*this);
   if (index >= candidates_.size()) return build_outcome(false, std::nullopt, std::nullopt);
   const Candidate& c = candidates_[static_cast<std::size_t>(index)];
   // A V-mode result is a computation of the typed text (often the text
@@ -416,8 +426,8 @@ std::vector<std::string> InputSession::t9_syllables() const {
   for (const Candidate& c : candidates_) {
     if (!c.syllables.empty()) add(c.syllables.front());
   }
-  const EngineConfig cfg = config_copy();
-  const SyllableLattice lattice = lattice::t9_digits_to_dag(text::ascii_lower(raw_), FuzzyFlags(cfg.fuzzy_flags));
+  const SyllableLattice lattice =
+      lattice::t9_digits_to_dag(text::ascii_lower(raw_), FuzzyFlags(settings()->fuzzy_flags));
   for (const SyllableEdge& e : lattice.edges) {
     if (e.start == 0) add(e.syllable);
   }
@@ -425,6 +435,7 @@ std::vector<std::string> InputSession::t9_syllables() const {
 }
 
 KeyOutcome InputSession::filter_t9_syllable(std::optional<std::string_view> syllable) {
+  const SettingsScope scope(*this);
   if (!t9_mode_ || raw_.empty()) {
     t9_filter_.reset();
     return build_outcome(false, std::nullopt, std::nullopt);

@@ -213,8 +213,13 @@ class InputSession {
   const std::shared_ptr<VornEngineCore>& core() const { return core_; }
 
  private:
-  // Copy of the engine configuration, taken under its read lock.
-  EngineConfig config_copy() const;
+  // Takes the engine's settings snapshot for the outermost session call
+  // under way; the calls it makes read that one snapshot.
+  class SettingsScope;
+  // The snapshot of the call under way, or a fresh one outside any.
+  std::shared_ptr<const EngineConfig> settings() const;
+  // Takes the snapshot again after this call changed the settings.
+  void refresh_settings();
   bool v_mode_active_with(const EngineConfig& cfg) const;
   std::uint64_t page_size() const;
   // The caret limited to the raw length and moved back to a character
@@ -243,6 +248,7 @@ class InputSession {
 
   std::shared_ptr<VornEngineCore> core_;
   std::unique_ptr<LatticeDecoder> decoder_;  // with its reusable buffers
+  mutable std::shared_ptr<const EngineConfig> settings_;  // set by SettingsScope
 
   std::string raw_;
   std::vector<LockedSegment> locked_;

@@ -46,6 +46,7 @@ KeyOutcome InputSession::caps_commit() {
 // ---- Key handling.
 
 KeyOutcome InputSession::process_key(const KeyEvent& event) {
+  const SettingsScope scope(*this);
   last_event_ms_ = event.timestamp_ms;
   last_utc_offset_ = event.utc_offset_minutes;
   const bool caps_bit = event.has_modifier(Modifiers::CAPS_LOCK);
@@ -167,8 +168,8 @@ KeyOutcome InputSession::handle_key_down(const KeyEvent& event) {
   }
 
   caps_lock_ = false;
-  const EngineConfig cfg = config_copy();
-  return is_composing() ? handle_composing(event, cfg) : handle_not_composing(event, cfg);
+  const std::shared_ptr<const EngineConfig> cfg = settings();
+  return is_composing() ? handle_composing(event, *cfg) : handle_not_composing(event, *cfg);
 }
 
 KeyOutcome InputSession::insert_and_redecode(char32_t c) {
@@ -352,10 +353,10 @@ KeyOutcome InputSession::handle_delete() {
 // ---- Mode toggles.
 
 KeyOutcome InputSession::toggle_input_mode() {
+  const SettingsScope scope(*this);
   std::optional<std::string> commit;
   if (!english_mode_ && is_composing()) {
-    const EngineConfig cfg = config_copy();
-    switch (cfg.shift_toggle_action) {
+    switch (settings()->shift_toggle_action) {
       case ShiftToggleAction::CommitRawAscii: {
         std::string text = locked_text() + raw_;
         remember_committed_english(text);
@@ -381,10 +382,12 @@ KeyOutcome InputSession::toggle_input_mode() {
 }
 
 KeyOutcome InputSession::toggle_charset() {
+  const SettingsScope scope(*this);
   const CharsetMode now = core_->update_config([](EngineConfig& cfg) {
     cfg.charset = cfg.charset == CharsetMode::Simplified ? CharsetMode::Traditional : CharsetMode::Simplified;
     return cfg.charset;
   });
+  refresh_settings();
   if (!raw_.empty()) redecode();
   return build_outcome(true, std::nullopt,
                        std::string(now == CharsetMode::Traditional ? session::kBadgeTraditional
@@ -392,11 +395,13 @@ KeyOutcome InputSession::toggle_charset() {
 }
 
 KeyOutcome InputSession::toggle_punctuation_mode() {
+  const SettingsScope scope(*this);
   const PunctuationMode now = core_->update_config([](EngineConfig& cfg) {
     cfg.punctuation_mode =
         cfg.punctuation_mode == PunctuationMode::Chinese ? PunctuationMode::English : PunctuationMode::Chinese;
     return cfg.punctuation_mode;
   });
+  refresh_settings();
   return build_outcome(true, std::nullopt,
                        std::string(now == PunctuationMode::English ? session::kBadgeEnglishPunct
                                                                    : session::kBadgeChinesePunct));
@@ -467,6 +472,7 @@ bool InputSession::caret_step(bool left, bool by_syllable, bool not_full_pinyin)
 }
 
 KeyOutcome InputSession::move_caret(std::int32_t delta, bool by_syllable) {
+  const SettingsScope scope(*this);
   if (raw_.empty() && (delta == 0 || locked_.empty())) {
     return build_outcome(!locked_.empty(), std::nullopt, std::nullopt);
   }
@@ -474,7 +480,7 @@ KeyOutcome InputSession::move_caret(std::int32_t delta, bool by_syllable) {
   // the caret or ends the walk, so no more than the raw length is walked.
   const std::int64_t wide = delta;
   const std::uint64_t steps = static_cast<std::uint64_t>(wide < 0 ? -wide : wide);
-  const bool not_full_pinyin = by_syllable && config_copy().pinyin_schema != 0;
+  const bool not_full_pinyin = by_syllable && settings()->pinyin_schema != 0;
   for (std::uint64_t i = 0; i < steps; ++i) {
     if (!caret_step(delta < 0, by_syllable, not_full_pinyin)) break;
   }
@@ -484,8 +490,9 @@ KeyOutcome InputSession::move_caret(std::int32_t delta, bool by_syllable) {
 // ---- Activation.
 
 KeyOutcome InputSession::on_activate(std::string_view client_identifier) {
+  const SettingsScope scope(*this);
   client_identifier_ = std::string(client_identifier);
-  english_mode_ = config_copy().is_ascii_default_app(client_identifier_);
+  english_mode_ = settings()->is_ascii_default_app(client_identifier_);
   reset_composition();
   return build_outcome(false, std::nullopt, std::nullopt);
 }
