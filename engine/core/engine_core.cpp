@@ -74,11 +74,6 @@ Result<std::shared_ptr<VornEngineCore>, DictError> create_core(std::string_view 
   // every file as it was.
   auto lexicon = UserLexicon::open(dir);
   if (!lexicon) return make_err(lexicon.error());
-  // Compaction counts the live log's bytes from its present size.
-  if (const fs::path live_log = dir / user_lexicon::kWalFile; file_exists(live_log)) {
-    const std::uintmax_t size = fs::file_size(live_log, ec);
-    lexicon->set_wal_bytes(ec ? 0 : static_cast<std::uint64_t>(size));
-  }
 
   // 10. Custom phrases, then 11. the settings.
   lexicon->set_custom_phrases(read_custom_phrases(dir));
