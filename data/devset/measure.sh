@@ -4,7 +4,7 @@
 # vorn-decode over the system dictionary and scores the first candidates.
 #
 # Usage: data/devset/measure.sh [BUILD_DIR] [--errors]
-#   BUILD_DIR  the build holding tools/vorn-decode/vorn-decode and
+#   BUILD_DIR  the build holding tools/dev/vorn-decode/vorn-decode and
 #              system.vdict (default: build/gcc); VORN_SYSTEM_DICT overrides
 #              the dictionary's path.
 set -euo pipefail
@@ -20,7 +20,7 @@ for arg in "$@"; do
   esac
 done
 
-decode="$build/tools/vorn-decode/vorn-decode"
+decode="$build/tools/dev/vorn-decode/vorn-decode"
 dict="${VORN_SYSTEM_DICT:-$build/system.vdict}"
 [[ -x "$decode" ]] || { echo "measure.sh: no $decode (build the vorn-decode target)" >&2; exit 1; }
 [[ -f "$dict" ]] || { echo "measure.sh: no $dict (build the system_dict target)" >&2; exit 1; }
