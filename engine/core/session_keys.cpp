@@ -9,6 +9,7 @@
 #include "core/session.h"
 #include "core/session_internal.h"
 #include "core/v_mode.h"
+#include "pinyin/shuangpin.h"
 
 namespace vorn {
 
@@ -26,8 +27,10 @@ bool is_shift_kind(KeyEventKind k) { return k == KeyEventKind::Shift || k == Key
 bool is_ascii_letter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
 bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
-// The sogou and microsoft double-pinyin layouts use ";" as a key.
-bool semicolon_composes(const EngineConfig& cfg) { return cfg.pinyin_schema == 3 || cfg.pinyin_schema == 4; }
+// ";" composes where the double-pinyin layout uses it as a key.
+bool semicolon_composes(const EngineConfig& cfg) {
+  return shuangpin::semicolon_is_key(static_cast<PinyinSchema>(cfg.pinyin_schema));
+}
 
 std::string mode_badge_text(bool english) {
   return std::string(english ? session::kBadgeEnglish : session::kBadgeChinese);
