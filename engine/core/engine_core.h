@@ -28,7 +28,7 @@
 
 #include "base/result.h"
 #include "core/config.h"
-#include "dict/format.h"
+#include "dict/dict_error.h"
 #include "dict/system_dict.h"
 #include "dict/user_lexicon.h"
 

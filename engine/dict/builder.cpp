@@ -12,6 +12,7 @@
 #include "base/checked.h"
 #include "base/hash.h"
 #include "base/utf8.h"
+#include "dict/format.h"
 
 namespace vorn {
 

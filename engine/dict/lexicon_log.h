@@ -11,7 +11,7 @@
 
 #include "base/file.h"
 #include "base/result.h"
-#include "dict/format.h"
+#include "dict/dict_error.h"
 #include "dict/user_lexicon_files.h"
 
 namespace vorn {

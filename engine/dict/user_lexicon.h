@@ -24,7 +24,7 @@
 
 #include "base/result.h"
 #include "dict/entries.h"
-#include "dict/format.h"
+#include "dict/dict_error.h"
 #include "dict/lexicon_compactor.h"
 #include "dict/lexicon_log.h"
 #include "dict/lexicon_store.h"

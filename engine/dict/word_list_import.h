@@ -9,7 +9,7 @@
 
 #include "base/result.h"
 #include "dict/entries.h"
-#include "dict/format.h"
+#include "dict/dict_error.h"
 #include "dict/lexicon_store.h"
 
 namespace vorn::word_list_import {
