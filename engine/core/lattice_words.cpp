@@ -10,14 +10,6 @@ namespace vorn {
 namespace decoder {
 namespace {
 
-// Byte just past the character starting at `pos` (an invalid byte is one
-// character of its own).
-std::size_t next_char(std::string_view s, std::size_t pos) {
-  std::size_t p = pos;
-  if (utf8::decode(s, p)) return p;
-  return pos + 1;
-}
-
 std::int32_t clamp_i32(std::int64_t v) { return saturating_cast<std::int32_t>(v); }
 
 // Most syllable paths a node may follow, besides incomplete edges.
@@ -148,7 +140,7 @@ WordHashes word_hashes(std::string_view text) {
   std::size_t count = 0;
   while (pos < text.size()) {
     last_start = pos;
-    pos = next_char(text, pos);
+    pos = utf8::scalar_end(text, pos);
     if (count == 0) h.first = hash::fnv1a32(text.substr(0, pos));
     ++count;
   }

@@ -21,28 +21,10 @@ namespace session {
 
 std::uint64_t page_size_of(std::uint64_t configured) { return config::page_size_in_force(configured); }
 
-bool is_char_boundary(std::string_view s, std::size_t pos) {
-  if (pos == 0 || pos >= s.size()) return pos <= s.size();
-  return (static_cast<unsigned char>(s[pos]) & 0xC0) != 0x80;
-}
-
-std::size_t floor_char_boundary(std::string_view s, std::size_t pos) {
-  pos = std::min(pos, s.size());
-  while (pos > 0 && !is_char_boundary(s, pos)) --pos;
-  return pos;
-}
-
-std::size_t next_char_boundary(std::string_view s, std::size_t pos) {
-  if (pos >= s.size()) return s.size();
-  ++pos;
-  while (pos < s.size() && !is_char_boundary(s, pos)) ++pos;
-  return pos;
-}
-
 PreeditPart format_raw_part(std::string_view raw, std::span<const ByteSpan> spans, std::size_t caret,
                             bool separate) {
   PreeditPart part;
-  caret = floor_char_boundary(raw, caret);
+  caret = utf8::floor_char_boundary(raw, caret);
   // Spans are only used when they lie in order on character boundaries;
   // anything else shows the letters as typed, so that an apostrophe never
   // splits a character.
@@ -50,8 +32,8 @@ PreeditPart format_raw_part(std::string_view raw, std::span<const ByteSpan> span
   std::size_t prev_end = 0;
   for (const ByteSpan& s : spans) {
     if (!usable) break;
-    if (s.start < prev_end || s.end < s.start || s.end > raw.size() || !is_char_boundary(raw, s.start) ||
-        !is_char_boundary(raw, s.end)) {
+    if (s.start < prev_end || s.end < s.start || s.end > raw.size() || !utf8::is_char_boundary(raw, s.start) ||
+        !utf8::is_char_boundary(raw, s.end)) {
       usable = false;
     }
     prev_end = s.end;
@@ -118,7 +100,7 @@ void InputSession::refresh_settings() {
 
 std::uint64_t InputSession::page_size() const { return session::page_size_of(settings()->page_size); }
 
-std::size_t InputSession::clamped_caret() const { return session::floor_char_boundary(raw_, caret_); }
+std::size_t InputSession::clamped_caret() const { return utf8::floor_char_boundary(raw_, caret_); }
 
 std::string InputSession::locked_text() const {
   std::string out;
@@ -335,7 +317,7 @@ KeyOutcome InputSession::commit_candidate_at(std::uint64_t index) {
   if (n == 0) n = raw_.size();
   // Never split a character of the raw text (it may hold any character once
   // a V-mode composition lost its "v").
-  while (!session::is_char_boundary(raw_, n)) ++n;
+  while (!utf8::is_char_boundary(raw_, n)) ++n;
   std::string_view rest = std::string_view(raw_).substr(n);
   while (!rest.empty() && rest.front() == '\'') rest.remove_prefix(1);
 

@@ -323,7 +323,7 @@ KeyOutcome InputSession::handle_backspace() {
   if (raw_.size() == 1 && locked_.empty()) note_rejected_composition();
   const std::size_t caret = clamped_caret();
   if (caret > 0) {
-    const std::size_t start = session::floor_char_boundary(raw_, caret - 1);
+    const std::size_t start = utf8::floor_char_boundary(raw_, caret - 1);
     raw_.erase(start, caret - start);
     caret_ = start;
     if (raw_.empty() && !locked_.empty()) unlock_last_segment(false);
@@ -344,7 +344,7 @@ KeyOutcome InputSession::handle_delete() {
   t9_filter_.reset();
   const std::size_t caret = clamped_caret();
   caret_ = caret;
-  if (caret < raw_.size()) raw_.erase(caret, session::next_char_boundary(raw_, caret) - caret);
+  if (caret < raw_.size()) raw_.erase(caret, utf8::next_char_boundary(raw_, caret) - caret);
   if (is_composing()) {
     redecode();
   } else {
@@ -414,10 +414,10 @@ KeyOutcome InputSession::toggle_punctuation_mode() {
 
 void InputSession::move_caret_char_left() {
   const std::size_t caret = clamped_caret();
-  caret_ = caret == 0 ? 0 : session::floor_char_boundary(raw_, caret - 1);
+  caret_ = caret == 0 ? 0 : utf8::floor_char_boundary(raw_, caret - 1);
 }
 
-void InputSession::move_caret_char_right() { caret_ = session::next_char_boundary(raw_, clamped_caret()); }
+void InputSession::move_caret_char_right() { caret_ = utf8::next_char_boundary(raw_, clamped_caret()); }
 
 std::vector<std::size_t> InputSession::syllable_caret_stops(bool not_full_pinyin) const {
   std::vector<std::size_t> stops{0, raw_.size()};
@@ -425,7 +425,7 @@ std::vector<std::size_t> InputSession::syllable_caret_stops(bool not_full_pinyin
     for (const ByteSpan& s : spans_) {
       for (std::size_t p : {static_cast<std::size_t>(s.start), static_cast<std::size_t>(s.end)}) {
         p = std::min(p, raw_.size());
-        if (session::is_char_boundary(raw_, p)) stops.push_back(p);
+        if (utf8::is_char_boundary(raw_, p)) stops.push_back(p);
       }
     }
   }
