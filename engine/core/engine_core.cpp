@@ -50,36 +50,35 @@ EngineConfig read_config(const fs::path& dir) {
 
 Result<std::shared_ptr<VornEngineCore>, DictError> create_core(std::string_view dict_path,
                                                                std::string_view user_dir) {
-  // 1. Both paths must be UTF-8.
+  // Both paths must be UTF-8.
   if (!utf8::is_valid(dict_path) || !utf8::is_valid(user_dir))
     return make_err(DictError::io("path is not valid UTF-8"));
   const fs::path dict_file{std::string(dict_path)};
   const fs::path dir{std::string(user_dir)};
 
-  // 2, 3. Map the dictionary and check it.
+  // The dictionary, mapped and checked.
   auto backing = DictBacking::map_file(dict_file);
   if (!backing) return make_err(backing.error());
   auto dict = SystemDict::from_backing(std::move(backing).value());
   if (!dict) return make_err(dict.error());
 
-  // 4. The user directory, with any missing parents (0777 before the umask).
+  // The user directory, with any missing parents (0777 before the umask).
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) return make_err(io_error(ec));
   if (!fs::is_directory(dir, ec)) return make_err(ec ? io_error(ec) : DictError::io("not a directory"));
 
-  // 5 to 9. The user lexicon: snapshot, compaction log, live log, in that
+  // The user lexicon: snapshot, compaction log, live log, in that
   // order with their sequence filters. The leftover temporary snapshot is
   // deleted only once they have loaded, so that a failed creation leaves
   // every file as it was.
   auto lexicon = UserLexicon::open(dir);
   if (!lexicon) return make_err(lexicon.error());
 
-  // 10. Custom phrases, then 11. the settings.
+  // The custom phrases, then the settings.
   lexicon->set_custom_phrases(read_custom_phrases(dir));
   EngineConfig config = read_config(dir);
 
-  // 12.
   return VornEngineCore::from_parts(std::make_shared<const SystemDict>(std::move(dict).value()),
                                     std::move(lexicon).value(), std::move(config));
 }
