@@ -137,10 +137,9 @@ bool InputSession::insert_raw_char(char32_t c) {
 void InputSession::reset_composition() {
   raw_.clear();
   locked_.clear();
-  candidates_.clear();
+  pager_.clear();
   spans_.clear();
   caret_ = 0;
-  highlight_ = 0;
   t9_filter_.reset();
 }
 
@@ -156,7 +155,7 @@ void InputSession::remember_committed_english(std::string_view text) {
   if (!locked_.empty() || text != raw_ || text.size() < 2) return;
   if (!std::all_of(text.begin(), text.end(), [](char c) { return text::is_ascii_alpha(c); })) return;
   const std::string lowered = text::ascii_lower(text);
-  const bool offered = std::any_of(candidates_.begin(), candidates_.end(), [&](const Candidate& c) {
+  const bool offered = std::any_of(pager_.all().begin(), pager_.all().end(), [&](const Candidate& c) {
     return c.kind == CandidateKind::English && text::ascii_lower(c.text) == lowered;
   });
   if (!offered) return;
@@ -164,8 +163,8 @@ void InputSession::remember_committed_english(std::string_view text) {
 }
 
 void InputSession::note_rejected_composition() {
-  if (raw_.empty() || candidates_.empty() || candidates_.front().kind == CandidateKind::English) return;
-  core_->note_rejected_candidate(text::ascii_lower(raw_), candidates_.front().text, last_event_ms_);
+  if (raw_.empty() || pager_.empty() || pager_.at(0).kind == CandidateKind::English) return;
+  core_->note_rejected_candidate(text::ascii_lower(raw_), pager_.at(0).text, last_event_ms_);
 }
 
 void InputSession::set_t9_mode(bool on) {
@@ -177,9 +176,8 @@ void InputSession::set_t9_mode(bool on) {
 
 void InputSession::redecode() {
   if (raw_.empty()) {
-    candidates_.clear();
+    pager_.clear();
     spans_.clear();
-    highlight_ = 0;
     return;
   }
   const std::shared_ptr<const EngineConfig> cfg = settings();
@@ -206,12 +204,11 @@ void InputSession::redecode() {
                                           .rejected = rejected,
                                           .after_locked_segment = !locked_.empty()});
   });
-  candidates_ = std::move(decoded.candidates);
+  pager_.set(std::move(decoded.candidates));
   spans_ = std::move(decoded.spans);
-  highlight_ = 0;
 
   if (t9_mode_ && t9_filter_) {
-    std::stable_partition(candidates_.begin(), candidates_.end(), [&](const Candidate& c) {
+    std::stable_partition(pager_.list().begin(), pager_.list().end(), [&](const Candidate& c) {
       return !c.syllables.empty() && syllable::text_of(c.syllables.front()) == *t9_filter_;
     });
   }
@@ -224,17 +221,14 @@ KeyOutcome InputSession::build_outcome(bool consumed, std::optional<std::string>
   const std::shared_ptr<const EngineConfig> snapshot = settings();
   const EngineConfig& cfg = *snapshot;
   KeyOutcome out;
-  const std::uint64_t total = candidates_.size();
-  const std::uint64_t s = session::page_size_of(cfg.page_size);
-  if (total > 0) {
-    const std::uint64_t highlight = std::min<std::uint64_t>(highlight_, total - 1);
-    out.total_pages = (total + s - 1) / s;
-    out.page_index = highlight / s;
-    const std::uint64_t first = out.page_index * s;
-    const std::uint64_t last = std::min(total, first + s);
-    out.highlighted_in_page = highlight - first;
-    for (std::uint64_t i = first; i < last; ++i) {
-      out.candidates.push_back(CandidateView{candidates_[i].text, candidates_[i].comment, i - first});
+  if (!pager_.empty()) {
+    const CandidatePager::Page page = pager_.page(session::page_size_of(cfg.page_size));
+    out.total_pages = page.total;
+    out.page_index = page.index;
+    out.highlighted_in_page = page.highlighted;
+    for (std::uint64_t i = page.first; i < page.end; ++i) {
+      const Candidate& c = pager_.at(static_cast<std::size_t>(i));
+      out.candidates.push_back(CandidateView{c.text, c.comment, i - page.first});
     }
     out.has_prev_page = out.page_index > 0;
     out.has_next_page = out.page_index + 1 < out.total_pages;
@@ -268,47 +262,28 @@ KeyOutcome InputSession::build_outcome(bool consumed, std::optional<std::string>
 
 KeyOutcome InputSession::step_page(bool forward) {
   const SettingsScope scope(*this);
-  if (candidates_.empty()) return build_outcome(false, std::nullopt, std::nullopt);
-  const std::uint64_t s = page_size();
-  const std::uint64_t total = candidates_.size();
-  const std::uint64_t pages = (total + s - 1) / s;
-  std::uint64_t page = std::min<std::uint64_t>(highlight_, total - 1) / s;
-  if (forward) {
-    if (page + 1 < pages) ++page;
-  } else if (page > 0) {
-    --page;
-  }
-  highlight_ = static_cast<std::size_t>(page * s);
+  if (pager_.empty()) return build_outcome(false, std::nullopt, std::nullopt);
+  pager_.step_page(forward, page_size());
   return build_outcome(true, std::nullopt, std::nullopt);
-}
-
-void InputSession::move_highlight(std::int64_t delta) {
-  if (delta > 0) {
-    if (highlight_ + 1 < candidates_.size()) ++highlight_;
-  } else if (delta < 0 && highlight_ > 0) {
-    --highlight_;
-  }
 }
 
 // ---- Choosing.
 
 KeyOutcome InputSession::select_candidate_in_page(std::uint64_t index) {
   const SettingsScope scope(*this);
-  const std::uint64_t s = page_size();
-  const std::uint64_t first = highlight_ - highlight_ % s;
-  const std::uint64_t on_page = candidates_.size() > first ? std::min<std::uint64_t>(s, candidates_.size() - first) : 0;
   // Only a candidate the user can see on this page can be chosen by its
   // place on the page.
-  if (index >= on_page) return build_outcome(true, std::nullopt, std::nullopt);
-  return commit_candidate_at(first + index);
+  const std::optional<std::uint64_t> global = pager_.on_page(index, page_size());
+  if (!global) return build_outcome(true, std::nullopt, std::nullopt);
+  return commit_candidate_at(*global);
 }
 
 KeyOutcome InputSession::select_candidate_global(std::uint64_t index) { return commit_candidate_at(index); }
 
 KeyOutcome InputSession::commit_candidate_at(std::uint64_t index) {
   const SettingsScope scope(*this);
-  if (index >= candidates_.size()) return build_outcome(true, std::nullopt, std::nullopt);
-  const Candidate chosen = candidates_[static_cast<std::size_t>(index)];
+  if (index >= pager_.size()) return build_outcome(true, std::nullopt, std::nullopt);
+  const Candidate chosen = pager_.at(static_cast<std::size_t>(index));
   core_->clear_rejected_candidate(text::ascii_lower(raw_), chosen.text);
 
   // A candidate claiming to cover nothing is taken as covering everything,
@@ -375,8 +350,8 @@ KeyOutcome InputSession::commit_candidate_at(std::uint64_t index) {
 
 KeyOutcome InputSession::suppress_candidate_global(std::uint64_t index) {
   const SettingsScope scope(*this);
-  if (index >= candidates_.size()) return build_outcome(false, std::nullopt, std::nullopt);
-  const Candidate& c = candidates_[static_cast<std::size_t>(index)];
+  if (index >= pager_.size()) return build_outcome(false, std::nullopt, std::nullopt);
+  const Candidate& c = pager_.at(static_cast<std::size_t>(index));
   // A V-mode result is a computation of the typed text (often the text
   // itself): deleting it would hide that text from every later input.
   if (c.kind == CandidateKind::VMode) return build_outcome(false, std::nullopt, std::nullopt);
@@ -388,10 +363,10 @@ KeyOutcome InputSession::suppress_candidate_global(std::uint64_t index) {
 }
 
 std::span<const Candidate> InputSession::candidates_range(std::uint64_t start, std::uint64_t count) const {
-  const std::uint64_t total = candidates_.size();
+  const std::uint64_t total = pager_.size();
   if (count == 0 || start >= total) return {};
   const std::uint64_t end = std::min(total, saturating_add(start, count));
-  return std::span<const Candidate>(candidates_).subspan(static_cast<std::size_t>(start),
+  return pager_.all().subspan(static_cast<std::size_t>(start),
                                                          static_cast<std::size_t>(end - start));
 }
 
@@ -405,7 +380,7 @@ std::vector<std::string> InputSession::t9_syllables() const {
     if (t.empty()) return;
     if (std::find(out.begin(), out.end(), t) == out.end()) out.emplace_back(t);
   };
-  for (const Candidate& c : candidates_) {
+  for (const Candidate& c : pager_.all()) {
     if (!c.syllables.empty()) add(c.syllables.front());
   }
   const SyllableLattice lattice =

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "core/candidate.h"
+#include "core/candidate_pager.h"
 #include "core/config.h"
 #include "core/keymap.h"
 #include "core/punctuation.h"
@@ -182,7 +183,7 @@ class InputSession {
   // or start is at or past the total. Valid until the next call that changes
   // the session.
   std::span<const Candidate> candidates_range(std::uint64_t start, std::uint64_t count) const;
-  std::size_t candidate_count() const { return candidates_.size(); }
+  std::size_t candidate_count() const { return pager_.size(); }
 
   // Keypad mode: the syllables the digits typed can start with (first
   // syllables of the candidates, then of the keypad lattice at position 0).
@@ -196,10 +197,10 @@ class InputSession {
   bool is_composing() const { return !raw_.empty() || !locked_.empty(); }
   const std::string& raw_composition() const { return raw_; }
   const std::vector<LockedSegment>& locked_segments() const { return locked_; }
-  std::span<const Candidate> candidates() const { return candidates_; }
+  std::span<const Candidate> candidates() const { return pager_.all(); }
   const std::vector<ByteSpan>& syllable_spans() const { return spans_; }
   std::size_t caret() const { return caret_; }
-  std::size_t highlight() const { return highlight_; }
+  std::size_t highlight() const { return pager_.highlight(); }
   bool english_mode() const { return english_mode_; }
   bool caps_lock() const { return caps_lock_; }
   bool t9_mode() const { return t9_mode_; }
@@ -242,7 +243,6 @@ class InputSession {
   // Inserts and re-decodes; consumed either way.
   KeyOutcome insert_and_redecode(char32_t c);
   void unlock_last_segment(bool in_front);
-  void move_highlight(std::int64_t delta);
   // One caret step; false when the caret did not move.
   bool caret_step(bool left, bool by_syllable, bool not_full_pinyin);
 
@@ -252,12 +252,11 @@ class InputSession {
 
   std::string raw_;
   std::vector<LockedSegment> locked_;
-  std::vector<Candidate> candidates_;
+  CandidatePager pager_;
   std::vector<ByteSpan> spans_;
   std::optional<std::string> previous_commit_;
   std::optional<std::string> t9_filter_;
   std::size_t caret_ = 0;
-  std::size_t highlight_ = 0;
   std::uint64_t shift_press_ms_ = 0;
   bool shift_pending_ = false;
   std::uint64_t last_event_ms_ = 0;

@@ -134,8 +134,8 @@ KeyOutcome InputSession::handle_key_down(const KeyEvent& event) {
     if (event.is_char(U'.') && !shift) return toggle_punctuation_mode();
   }
   if (is_composing()) {
-    if (event.kind == KeyEventKind::Backspace && (ctrl || meta) && highlight_ < candidates_.size()) {
-      return suppress_candidate_global(highlight_);
+    if (event.kind == KeyEventKind::Backspace && (ctrl || meta) && pager_.highlighted() != nullptr) {
+      return suppress_candidate_global(pager_.highlight());
     }
     if (alt && !ctrl && !meta && !english_mode_) {
       if (event.kind == KeyEventKind::Left) {
@@ -206,7 +206,7 @@ KeyOutcome InputSession::handle_not_composing(const KeyEvent& event, const Engin
 }
 
 KeyOutcome InputSession::commit_with_punctuation(char32_t c, const EngineConfig& cfg) {
-  KeyOutcome chosen = commit_candidate_at(highlight_);
+  KeyOutcome chosen = commit_candidate_at(pager_.highlight());
   std::string commit = chosen.commit.value_or(std::string());
   // Whatever is still pending (a partial candidate just locked, or no
   // candidate at all) goes out before the mark, never after it.
@@ -269,13 +269,13 @@ KeyOutcome InputSession::handle_composing(const KeyEvent& event, const EngineCon
       reset_composition();
       return build_outcome(true, std::nullopt, std::nullopt);
     case KeyEventKind::Space:
-      return commit_candidate_at(highlight_);
+      return commit_candidate_at(pager_.highlight());
     case KeyEventKind::Tab:
     case KeyEventKind::Down:
-      move_highlight(1);
+      pager_.move_highlight(1);
       return build_outcome(true, std::nullopt, std::nullopt);
     case KeyEventKind::Up:
-      move_highlight(-1);
+      pager_.move_highlight(-1);
       return build_outcome(true, std::nullopt, std::nullopt);
     case KeyEventKind::Left:
     case KeyEventKind::Right: {
@@ -287,7 +287,7 @@ KeyOutcome InputSession::handle_composing(const KeyEvent& event, const EngineCon
           move_caret_syllable_right(cfg.pinyin_schema != 0);
         }
       } else {
-        move_highlight(left ? -1 : 1);
+        pager_.move_highlight(left ? -1 : 1);
       }
       return build_outcome(true, std::nullopt, std::nullopt);
     }
@@ -370,7 +370,7 @@ KeyOutcome InputSession::toggle_input_mode() {
         // The locked segments are text the user already chose: they go out
         // even when no candidate is highlighted.
         std::string text = locked_text();
-        if (highlight_ < candidates_.size()) text += candidates_[highlight_].text;
+        if (const Candidate* c = pager_.highlighted()) text += c->text;
         if (!text.empty()) commit = std::move(text);
         break;
       }
