@@ -122,8 +122,8 @@ class BeamSearch {
       const WordEdge& w = ctx_.words[wi];
       if (w.end != whole || w.incomplete) continue;
       const std::int32_t e = ctx_.dict.bigram_bonus_hashed(w.hashes.whole, end_hash);
-      s_.end_weight[wi] =
-          e < 0 ? std::max(e, kEndWeightFloor) : std::min<std::int32_t>(e / kEndWeightDivisor, ctx_.config.tail_bigram_cap);
+      s_.end_weight[wi] = e < 0 ? std::max(e, kEndWeightFloor)
+                                : std::min<std::int32_t>(e / kEndWeightDivisor, ctx_.config.tail_bigram_cap);
     }
   }
 

@@ -100,22 +100,8 @@ void InputSession::refresh_settings() {
 
 std::uint64_t InputSession::page_size() const { return session::page_size_of(settings()->page_size); }
 
-std::size_t InputSession::clamped_caret() const { return utf8::floor_char_boundary(raw_, caret_); }
-
-std::string InputSession::locked_text() const {
-  std::string out;
-  for (const LockedSegment& seg : locked_) out += seg.text;
-  return out;
-}
-
-std::size_t InputSession::composition_bytes() const {
-  std::size_t n = raw_.size();
-  for (const LockedSegment& seg : locked_) n += seg.raw.size();
-  return n;
-}
-
 bool InputSession::v_mode_active_with(const EngineConfig& cfg) const {
-  return v_mode::applies(cfg, raw_, !locked_.empty());
+  return v_mode::applies(cfg, composition_.raw, !composition_.locked.empty());
 }
 
 bool InputSession::is_v_mode_active() const { return v_mode_active_with(*settings()); }
@@ -124,35 +110,24 @@ void InputSession::set_after_digit_from(std::string_view committed) { punct_.obs
 
 // ---- Composition primitives.
 
-bool InputSession::insert_raw_char(char32_t c) {
-  if (!keymap::is_scalar_value(static_cast<std::uint32_t>(c))) return false;
-  const std::string bytes = utf8::encode(c);
-  if (composition_bytes() + bytes.size() > session::kMaxCompositionBytes) return false;
-  const std::size_t at = clamped_caret();
-  raw_.insert(at, bytes);
-  caret_ = at + bytes.size();
-  return true;
-}
+bool InputSession::insert_raw_char(char32_t c) { return composition_.insert(c, session::kMaxCompositionBytes); }
 
 void InputSession::reset_composition() {
-  raw_.clear();
-  locked_.clear();
+  composition_.clear();
   pager_.clear();
-  spans_.clear();
-  caret_ = 0;
   t9_filter_.reset();
 }
 
 std::optional<std::string> InputSession::flush_composition_raw() {
   if (!is_composing()) return std::nullopt;
-  std::string text = locked_text() + raw_;
+  std::string text = composition_.pending_text();
   set_after_digit_from(text);
   reset_composition();
   return text;
 }
 
 void InputSession::remember_committed_english(std::string_view text) {
-  if (!locked_.empty() || text != raw_ || text.size() < 2) return;
+  if (!composition_.locked.empty() || text != composition_.raw || text.size() < 2) return;
   if (!std::all_of(text.begin(), text.end(), [](char c) { return text::is_ascii_alpha(c); })) return;
   const std::string lowered = text::ascii_lower(text);
   const bool offered = std::any_of(pager_.all().begin(), pager_.all().end(), [&](const Candidate& c) {
@@ -163,8 +138,8 @@ void InputSession::remember_committed_english(std::string_view text) {
 }
 
 void InputSession::note_rejected_composition() {
-  if (raw_.empty() || pager_.empty() || pager_.at(0).kind == CandidateKind::English) return;
-  core_->note_rejected_candidate(text::ascii_lower(raw_), pager_.at(0).text, last_event_ms_);
+  if (composition_.raw.empty() || pager_.empty() || pager_.at(0).kind == CandidateKind::English) return;
+  core_->note_rejected_candidate(text::ascii_lower(composition_.raw), pager_.at(0).text, last_event_ms_);
 }
 
 void InputSession::set_t9_mode(bool on) {
@@ -175,25 +150,25 @@ void InputSession::set_t9_mode(bool on) {
 // ---- Re-decoding.
 
 void InputSession::redecode() {
-  if (raw_.empty()) {
+  if (composition_.raw.empty()) {
     pager_.clear();
-    spans_.clear();
+    composition_.spans.clear();
     return;
   }
   const std::shared_ptr<const EngineConfig> cfg = settings();
   std::optional<std::string_view> context;
-  if (!locked_.empty()) {
-    context = locked_.back().source_text;
+  if (!composition_.locked.empty()) {
+    context = composition_.locked.back().source_text;
   } else if (previous_commit_) {
     context = *previous_commit_;
   }
   // What the user has just turned down for this very input goes below the
   // best candidate still welcome. The lexicon is locked only for the decode
   // itself: no two of the core's locks are ever held together.
-  const std::vector<std::string> rejected = core_->rejected_texts(text::ascii_lower(raw_), last_event_ms_);
+  const std::vector<std::string> rejected = core_->rejected_texts(text::ascii_lower(composition_.raw), last_event_ms_);
   const SystemDict& dict = core_->system_dict();
   DecodeResult decoded = core_->with_lexicon_read([&](const UserLexicon& lex) {
-    return decoder_->decode(DecodeRequest{.composition = raw_,
+    return decoder_->decode(DecodeRequest{.composition = composition_.raw,
                                           .context = context,
                                           .dict = dict,
                                           .lexicon = lex,
@@ -202,10 +177,10 @@ void InputSession::redecode() {
                                           .keypad = t9_mode_,
                                           .utc_offset_minutes = last_utc_offset_,
                                           .rejected = rejected,
-                                          .after_locked_segment = !locked_.empty()});
+                                          .after_locked_segment = !composition_.locked.empty()});
   });
   pager_.set(std::move(decoded.candidates));
-  spans_ = std::move(decoded.spans);
+  composition_.spans = std::move(decoded.spans);
 
   if (t9_mode_ && t9_filter_) {
     std::stable_partition(pager_.list().begin(), pager_.list().end(), [&](const Candidate& c) {
@@ -234,13 +209,14 @@ KeyOutcome InputSession::build_outcome(bool consumed, std::optional<std::string>
     out.has_next_page = out.page_index + 1 < out.total_pages;
   }
 
-  const std::string prefix = locked_text();
+  const std::string prefix = composition_.locked_text();
   const std::size_t prefix_utf16 = utf8::utf16_length(prefix);
   std::size_t caret = prefix_utf16;
   out.preedit = prefix;
-  if (!raw_.empty()) {
-    const bool separate = !v_mode_active_with(cfg) && cfg.pinyin_schema == 0 && !spans_.empty();
-    session::PreeditPart part = session::format_raw_part(raw_, spans_, caret_, separate);
+  if (!composition_.raw.empty()) {
+    const bool separate = !v_mode_active_with(cfg) && cfg.pinyin_schema == 0 && !composition_.spans.empty();
+    session::PreeditPart part =
+        session::format_raw_part(composition_.raw, composition_.spans, composition_.caret, separate);
     if (!prefix.empty()) {
       out.preedit.push_back(' ');
       caret += 1;
@@ -284,38 +260,39 @@ KeyOutcome InputSession::commit_candidate_at(std::uint64_t index) {
   const SettingsScope scope(*this);
   if (index >= pager_.size()) return build_outcome(true, std::nullopt, std::nullopt);
   const Candidate chosen = pager_.at(static_cast<std::size_t>(index));
-  core_->clear_rejected_candidate(text::ascii_lower(raw_), chosen.text);
+  core_->clear_rejected_candidate(text::ascii_lower(composition_.raw), chosen.text);
 
   // A candidate claiming to cover nothing is taken as covering everything,
   // so that choosing it always ends or shortens the composition.
-  std::size_t n = std::min(chosen.consumed, raw_.size());
-  if (n == 0) n = raw_.size();
+  std::size_t n = std::min(chosen.consumed, composition_.raw.size());
+  if (n == 0) n = composition_.raw.size();
   // Never split a character of the raw text (it may hold any character once
   // a V-mode composition lost its "v").
-  while (!utf8::is_char_boundary(raw_, n)) ++n;
-  std::string_view rest = std::string_view(raw_).substr(n);
+  while (!utf8::is_char_boundary(composition_.raw, n)) ++n;
+  std::string_view rest = std::string_view(composition_.raw).substr(n);
   while (!rest.empty() && rest.front() == '\'') rest.remove_prefix(1);
 
   if (!rest.empty()) {
-    locked_.push_back(
-        LockedSegment{chosen.text, raw_.substr(0, n), chosen.syllables, std::string(chosen.unconverted_text())});
-    raw_ = std::string(rest);
-    caret_ = raw_.size();
+    composition_.locked.push_back(
+        LockedSegment{chosen.text, composition_.raw.substr(0, n), chosen.syllables,
+                      std::string(chosen.unconverted_text())});
+    composition_.raw = std::string(rest);
+    composition_.caret = composition_.raw.size();
     t9_filter_.reset();
     redecode();
     return build_outcome(true, std::nullopt, std::nullopt);
   }
 
-  std::string commit = locked_text() + chosen.text;
+  std::string commit = composition_.locked_text() + chosen.text;
   // Learning works on the unconverted texts, so that what is learned serves
   // both charsets.
   const std::string chosen_source(chosen.unconverted_text());
   std::string combined_source;
-  for (const LockedSegment& seg : locked_) combined_source += seg.source_text;
+  for (const LockedSegment& seg : composition_.locked) combined_source += seg.source_text;
   combined_source += chosen_source;
   std::vector<SyllableId> combined;
   bool every_part_read = !chosen.syllables.empty();
-  for (const LockedSegment& seg : locked_) {
+  for (const LockedSegment& seg : composition_.locked) {
     combined.insert(combined.end(), seg.syllables.begin(), seg.syllables.end());
     if (seg.syllables.empty()) every_part_read = false;
   }
@@ -324,7 +301,7 @@ KeyOutcome InputSession::commit_candidate_at(std::uint64_t index) {
   const std::string before = previous_commit_.value_or(std::string());
   core_->with_lexicon_write([&](UserLexicon& lex) {
     std::string context = before;
-    for (const LockedSegment& seg : locked_) {
+    for (const LockedSegment& seg : composition_.locked) {
       if (seg.syllables.empty()) continue;
       lex.record_commit(seg.source_text, seg.syllables, context, last_event_ms_);
       context = seg.source_text;
@@ -337,7 +314,7 @@ KeyOutcome InputSession::commit_candidate_at(std::uint64_t index) {
     // The whole phrase is filed under its reading only when every part has
     // one: an English word, a custom phrase or an abbreviation in it would
     // put the phrase under the wrong syllables.
-    if (!locked_.empty() && every_part_read && !combined.empty() && combined.size() <= 8) {
+    if (!composition_.locked.empty() && every_part_read && !combined.empty() && combined.size() <= 8) {
       lex.record_commit(combined_source, combined, before, last_event_ms_);
     }
   });
@@ -374,7 +351,7 @@ std::span<const Candidate> InputSession::candidates_range(std::uint64_t start, s
 
 std::vector<std::string> InputSession::t9_syllables() const {
   std::vector<std::string> out;
-  if (!t9_mode_ || raw_.empty()) return out;
+  if (!t9_mode_ || composition_.raw.empty()) return out;
   auto add = [&](SyllableId id) {
     const std::string_view t = syllable::text_of(id);
     if (t.empty()) return;
@@ -384,7 +361,7 @@ std::vector<std::string> InputSession::t9_syllables() const {
     if (!c.syllables.empty()) add(c.syllables.front());
   }
   const SyllableLattice lattice =
-      lattice::t9_digits_to_dag(text::ascii_lower(raw_), FuzzyFlags(settings()->fuzzy_flags));
+      lattice::t9_digits_to_dag(text::ascii_lower(composition_.raw), FuzzyFlags(settings()->fuzzy_flags));
   for (const SyllableEdge& e : lattice.edges) {
     if (e.start == 0) add(e.syllable);
   }
@@ -393,7 +370,7 @@ std::vector<std::string> InputSession::t9_syllables() const {
 
 KeyOutcome InputSession::filter_t9_syllable(std::optional<std::string_view> syllable) {
   const SettingsScope scope(*this);
-  if (!t9_mode_ || raw_.empty()) {
+  if (!t9_mode_ || composition_.raw.empty()) {
     t9_filter_.reset();
     return build_outcome(false, std::nullopt, std::nullopt);
   }

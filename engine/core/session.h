@@ -22,6 +22,7 @@
 
 #include "core/candidate.h"
 #include "core/candidate_pager.h"
+#include "core/composition.h"
 #include "core/config.h"
 #include "core/keymap.h"
 #include "core/punctuation.h"
@@ -56,18 +57,6 @@ struct KeyOutcome {
   bool english_mode = false;
   std::uint8_t punctuation_mode = 0;  // PunctuationMode: 0 chinese, 1 english
   std::uint8_t charset = 0;           // CharsetMode: 0 simplified, 1 traditional
-};
-
-// A leading part of the composition already converted by choosing a partial
-// candidate.
-struct LockedSegment {
-  std::string text;                   // the chosen candidate's text, as shown
-  std::string raw;                    // the raw letters it covered
-  std::vector<SyllableId> syllables;  // its reading; may be empty
-  // The text before any conversion to traditional characters: what is
-  // learned and what serves as the decoding context.
-  std::string source_text;
-  bool operator==(const LockedSegment&) const = default;
 };
 
 namespace session {
@@ -194,12 +183,12 @@ class InputSession {
 
   // ---- State, for the C interface and tests.
 
-  bool is_composing() const { return !raw_.empty() || !locked_.empty(); }
-  const std::string& raw_composition() const { return raw_; }
-  const std::vector<LockedSegment>& locked_segments() const { return locked_; }
+  bool is_composing() const { return !composition_.empty(); }
+  const std::string& raw_composition() const { return composition_.raw; }
+  const std::vector<LockedSegment>& locked_segments() const { return composition_.locked; }
   std::span<const Candidate> candidates() const { return pager_.all(); }
-  const std::vector<ByteSpan>& syllable_spans() const { return spans_; }
-  std::size_t caret() const { return caret_; }
+  const std::vector<ByteSpan>& syllable_spans() const { return composition_.spans; }
+  std::size_t caret() const { return composition_.caret; }
   std::size_t highlight() const { return pager_.highlight(); }
   bool english_mode() const { return english_mode_; }
   bool caps_lock() const { return caps_lock_; }
@@ -223,11 +212,6 @@ class InputSession {
   void refresh_settings();
   bool v_mode_active_with(const EngineConfig& cfg) const;
   std::uint64_t page_size() const;
-  // The caret limited to the raw length and moved back to a character
-  // boundary.
-  std::size_t clamped_caret() const;
-  std::string locked_text() const;
-  std::size_t composition_bytes() const;
   void note_rejected_composition();
   void set_after_digit_from(std::string_view committed);
 
@@ -250,13 +234,10 @@ class InputSession {
   std::unique_ptr<LatticeDecoder> decoder_;  // with its reusable buffers
   mutable std::shared_ptr<const EngineConfig> settings_;  // set by SettingsScope
 
-  std::string raw_;
-  std::vector<LockedSegment> locked_;
+  Composition composition_;
   CandidatePager pager_;
-  std::vector<ByteSpan> spans_;
   std::optional<std::string> previous_commit_;
   std::optional<std::string> t9_filter_;
-  std::size_t caret_ = 0;
   std::uint64_t shift_press_ms_ = 0;
   bool shift_pending_ = false;
   std::uint64_t last_event_ms_ = 0;

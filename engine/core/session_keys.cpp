@@ -237,7 +237,7 @@ KeyOutcome InputSession::handle_composing(const KeyEvent& event, const EngineCon
         return insert_and_redecode(c);
       }
       if (t9_mode_ && c == U'1') {
-        if (!raw_.empty() && raw_.back() != '\'') {
+        if (!composition_.raw.empty() && composition_.raw.back() != '\'') {
           t9_filter_.reset();
           return insert_and_redecode(U'\'');
         }
@@ -258,7 +258,7 @@ KeyOutcome InputSession::handle_composing(const KeyEvent& event, const EngineCon
     case KeyEventKind::Delete:
       return handle_delete();
     case KeyEventKind::Enter: {
-      std::string commit = locked_text() + raw_;
+      std::string commit = composition_.pending_text();
       remember_committed_english(commit);
       reset_composition();
       punct_.observe_committed(commit);
@@ -292,10 +292,10 @@ KeyOutcome InputSession::handle_composing(const KeyEvent& event, const EngineCon
       return build_outcome(true, std::nullopt, std::nullopt);
     }
     case KeyEventKind::Home:
-      caret_ = 0;
+      composition_.caret = 0;
       return build_outcome(true, std::nullopt, std::nullopt);
     case KeyEventKind::End:
-      caret_ = raw_.size();
+      composition_.caret = composition_.raw.size();
       return build_outcome(true, std::nullopt, std::nullopt);
     case KeyEventKind::PageUp:
       return step_page(false);
@@ -307,30 +307,30 @@ KeyOutcome InputSession::handle_composing(const KeyEvent& event, const EngineCon
 }
 
 void InputSession::unlock_last_segment(bool in_front) {
-  LockedSegment seg = std::move(locked_.back());
-  locked_.pop_back();
+  LockedSegment seg = std::move(composition_.locked.back());
+  composition_.locked.pop_back();
   if (in_front) {
-    raw_ = seg.raw + raw_;
-    caret_ = seg.raw.size();
+    composition_.raw = seg.raw + composition_.raw;
+    composition_.caret = seg.raw.size();
   } else {
-    raw_ = std::move(seg.raw);
-    caret_ = raw_.size();
+    composition_.raw = std::move(seg.raw);
+    composition_.caret = composition_.raw.size();
   }
 }
 
 KeyOutcome InputSession::handle_backspace() {
   t9_filter_.reset();
-  if (raw_.size() == 1 && locked_.empty()) note_rejected_composition();
-  const std::size_t caret = clamped_caret();
+  if (composition_.raw.size() == 1 && composition_.locked.empty()) note_rejected_composition();
+  const std::size_t caret = composition_.clamped_caret();
   if (caret > 0) {
-    const std::size_t start = utf8::floor_char_boundary(raw_, caret - 1);
-    raw_.erase(start, caret - start);
-    caret_ = start;
-    if (raw_.empty() && !locked_.empty()) unlock_last_segment(false);
-  } else if (!locked_.empty()) {
+    const std::size_t start = utf8::floor_char_boundary(composition_.raw, caret - 1);
+    composition_.raw.erase(start, caret - start);
+    composition_.caret = start;
+    if (composition_.raw.empty() && !composition_.locked.empty()) unlock_last_segment(false);
+  } else if (!composition_.locked.empty()) {
     unlock_last_segment(true);
   } else {
-    caret_ = 0;
+    composition_.caret = 0;
   }
   if (is_composing()) {
     redecode();
@@ -342,9 +342,11 @@ KeyOutcome InputSession::handle_backspace() {
 
 KeyOutcome InputSession::handle_delete() {
   t9_filter_.reset();
-  const std::size_t caret = clamped_caret();
-  caret_ = caret;
-  if (caret < raw_.size()) raw_.erase(caret, utf8::next_char_boundary(raw_, caret) - caret);
+  const std::size_t caret = composition_.clamped_caret();
+  composition_.caret = caret;
+  if (caret < composition_.raw.size()) {
+    composition_.raw.erase(caret, utf8::next_char_boundary(composition_.raw, caret) - caret);
+  }
   if (is_composing()) {
     redecode();
   } else {
@@ -361,7 +363,7 @@ KeyOutcome InputSession::toggle_input_mode() {
   if (!english_mode_ && is_composing()) {
     switch (settings()->shift_toggle_action) {
       case ShiftToggleAction::CommitRawAscii: {
-        std::string text = locked_text() + raw_;
+        std::string text = composition_.pending_text();
         remember_committed_english(text);
         commit = std::move(text);
         break;
@@ -369,7 +371,7 @@ KeyOutcome InputSession::toggle_input_mode() {
       case ShiftToggleAction::CommitCandidate: {
         // The locked segments are text the user already chose: they go out
         // even when no candidate is highlighted.
-        std::string text = locked_text();
+        std::string text = composition_.locked_text();
         if (const Candidate* c = pager_.highlighted()) text += c->text;
         if (!text.empty()) commit = std::move(text);
         break;
@@ -391,7 +393,7 @@ KeyOutcome InputSession::toggle_charset() {
     return cfg.charset;
   });
   refresh_settings();
-  if (!raw_.empty()) redecode();
+  if (!composition_.raw.empty()) redecode();
   return build_outcome(true, std::nullopt,
                        std::string(now == CharsetMode::Traditional ? session::kBadgeTraditional
                                                                    : session::kBadgeSimplified));
@@ -412,20 +414,17 @@ KeyOutcome InputSession::toggle_punctuation_mode() {
 
 // ---- Caret movement.
 
-void InputSession::move_caret_char_left() {
-  const std::size_t caret = clamped_caret();
-  caret_ = caret == 0 ? 0 : utf8::floor_char_boundary(raw_, caret - 1);
-}
+void InputSession::move_caret_char_left() { composition_.caret_char_left(); }
 
-void InputSession::move_caret_char_right() { caret_ = utf8::next_char_boundary(raw_, clamped_caret()); }
+void InputSession::move_caret_char_right() { composition_.caret_char_right(); }
 
 std::vector<std::size_t> InputSession::syllable_caret_stops(bool not_full_pinyin) const {
-  std::vector<std::size_t> stops{0, raw_.size()};
+  std::vector<std::size_t> stops{0, composition_.raw.size()};
   if (!not_full_pinyin && !is_v_mode_active()) {
-    for (const ByteSpan& s : spans_) {
+    for (const ByteSpan& s : composition_.spans) {
       for (std::size_t p : {static_cast<std::size_t>(s.start), static_cast<std::size_t>(s.end)}) {
-        p = std::min(p, raw_.size());
-        if (utf8::is_char_boundary(raw_, p)) stops.push_back(p);
+        p = std::min(p, composition_.raw.size());
+        if (utf8::is_char_boundary(composition_.raw, p)) stops.push_back(p);
       }
     }
   }
@@ -440,10 +439,10 @@ void InputSession::move_caret_syllable_left(bool not_full_pinyin) {
     move_caret_char_left();
     return;
   }
-  const std::size_t caret = clamped_caret();
-  caret_ = caret;
+  const std::size_t caret = composition_.clamped_caret();
+  composition_.caret = caret;
   auto it = std::lower_bound(stops.begin(), stops.end(), caret);
-  if (it != stops.begin()) caret_ = *std::prev(it);
+  if (it != stops.begin()) composition_.caret = *std::prev(it);
 }
 
 void InputSession::move_caret_syllable_right(bool not_full_pinyin) {
@@ -452,14 +451,14 @@ void InputSession::move_caret_syllable_right(bool not_full_pinyin) {
     move_caret_char_right();
     return;
   }
-  const std::size_t caret = clamped_caret();
-  caret_ = caret;
+  const std::size_t caret = composition_.clamped_caret();
+  composition_.caret = caret;
   auto it = std::upper_bound(stops.begin(), stops.end(), caret);
-  if (it != stops.end()) caret_ = *it;
+  if (it != stops.end()) composition_.caret = *it;
 }
 
 bool InputSession::caret_step(bool left, bool by_syllable, bool not_full_pinyin) {
-  const std::size_t before = clamped_caret();
+  const std::size_t before = composition_.clamped_caret();
   if (by_syllable) {
     if (left) {
       move_caret_syllable_left(not_full_pinyin);
@@ -471,13 +470,13 @@ bool InputSession::caret_step(bool left, bool by_syllable, bool not_full_pinyin)
   } else {
     move_caret_char_right();
   }
-  return caret_ != before;
+  return composition_.caret != before;
 }
 
 KeyOutcome InputSession::move_caret(std::int32_t delta, bool by_syllable) {
   const SettingsScope scope(*this);
-  if (raw_.empty() && (delta == 0 || locked_.empty())) {
-    return build_outcome(!locked_.empty(), std::nullopt, std::nullopt);
+  if (composition_.raw.empty() && (delta == 0 || composition_.locked.empty())) {
+    return build_outcome(!composition_.locked.empty(), std::nullopt, std::nullopt);
   }
   // Counted in 64 bits: |INT32_MIN| does not fit 32. Each step either moves
   // the caret or ends the walk, so no more than the raw length is walked.
@@ -502,7 +501,7 @@ KeyOutcome InputSession::on_activate(std::string_view client_identifier) {
 
 std::optional<std::string> InputSession::on_deactivate() {
   std::optional<std::string> pending;
-  if (is_composing()) pending = locked_text() + raw_;
+  if (is_composing()) pending = composition_.pending_text();
   reset_composition();
   core_->with_lexicon_write([](UserLexicon& lex) { (void)lex.maybe_compact(); });
   return pending;

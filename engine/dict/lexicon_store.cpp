@@ -603,7 +603,9 @@ std::optional<std::uint64_t> LexiconStore::load_snapshot_split(std::string_view 
     if (!read->rest.valid()) return;  // already taken
     if (!wait && read->rest.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
     rest = read->rest.get();
-    if (rest) pairs.emplace(rest->bigrams.size() + rest->suppressed.size() > 4096, [this, &rest] { install_pairs(*rest); });
+    if (rest) {
+      pairs.emplace(rest->bigrams.size() + rest->suppressed.size() > 4096, [this, &rest] { install_pairs(*rest); });
+    }
   };
   bool complete = true;
   {

@@ -328,8 +328,9 @@ bool SystemDict::has_bigrams_from(std::uint32_t prev_hash) const {
   if (prev_hash == 0 || header_.bigram_count == 0) return false;
   const std::uint32_t h = prev_hash >> 16;
   const std::size_t end = std::min(buckets_[h + 1], header_.bigram_count);
-  const std::size_t lo = format::first_record_not_before(
-      bigrams_, kBigramRecordSize, buckets_[h], end, [&](const std::uint8_t* p) { return format::load_u32(p) < prev_hash; });
+  const std::size_t lo =
+      format::first_record_not_before(bigrams_, kBigramRecordSize, buckets_[h], end,
+                                      [&](const std::uint8_t* p) { return format::load_u32(p) < prev_hash; });
   return lo < end &&
          format::load_u32(bigrams_ + lo * kBigramRecordSize) == prev_hash;
 }
