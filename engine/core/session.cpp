@@ -115,7 +115,7 @@ bool InputSession::insert_raw_char(char32_t c) { return composition_.insert(c, s
 void InputSession::reset_composition() {
   composition_.clear();
   pager_.clear();
-  t9_filter_.reset();
+  keypad_filter_.reset();
 }
 
 std::optional<std::string> InputSession::flush_composition_raw() {
@@ -143,7 +143,7 @@ void InputSession::note_rejected_composition() {
 }
 
 void InputSession::set_t9_mode(bool on) {
-  t9_mode_ = on;
+  keypad_mode_ = on;
   reset_composition();
 }
 
@@ -174,7 +174,7 @@ void InputSession::redecode() {
                                           .lexicon = lex,
                                           .config = *cfg,
                                           .now_ms = last_event_ms_,
-                                          .keypad = t9_mode_,
+                                          .keypad = keypad_mode_,
                                           .utc_offset_minutes = last_utc_offset_,
                                           .rejected = rejected,
                                           .after_locked_segment = !composition_.locked.empty()});
@@ -182,9 +182,9 @@ void InputSession::redecode() {
   pager_.set(std::move(decoded.candidates));
   composition_.spans = std::move(decoded.spans);
 
-  if (t9_mode_ && t9_filter_) {
+  if (keypad_mode_ && keypad_filter_) {
     std::stable_partition(pager_.list().begin(), pager_.list().end(), [&](const Candidate& c) {
-      return !c.syllables.empty() && syllable::text_of(c.syllables.front()) == *t9_filter_;
+      return !c.syllables.empty() && syllable::text_of(c.syllables.front()) == *keypad_filter_;
     });
   }
 }
@@ -278,7 +278,7 @@ KeyOutcome InputSession::commit_candidate_at(std::uint64_t index) {
                       std::string(chosen.unconverted_text())});
     composition_.raw = std::string(rest);
     composition_.caret = composition_.raw.size();
-    t9_filter_.reset();
+    keypad_filter_.reset();
     redecode();
     return build_outcome(true, std::nullopt, std::nullopt);
   }
@@ -351,7 +351,7 @@ std::span<const Candidate> InputSession::candidates_range(std::uint64_t start, s
 
 std::vector<std::string> InputSession::t9_syllables() const {
   std::vector<std::string> out;
-  if (!t9_mode_ || composition_.raw.empty()) return out;
+  if (!keypad_mode_ || composition_.raw.empty()) return out;
   auto add = [&](SyllableId id) {
     const std::string_view t = syllable::text_of(id);
     if (t.empty()) return;
@@ -370,15 +370,15 @@ std::vector<std::string> InputSession::t9_syllables() const {
 
 KeyOutcome InputSession::filter_t9_syllable(std::optional<std::string_view> syllable) {
   const SettingsScope scope(*this);
-  if (!t9_mode_ || composition_.raw.empty()) {
-    t9_filter_.reset();
+  if (!keypad_mode_ || composition_.raw.empty()) {
+    keypad_filter_.reset();
     return build_outcome(false, std::nullopt, std::nullopt);
   }
   std::string wanted = syllable ? text::ascii_lower(text::trim(*syllable)) : std::string();
-  if (wanted.empty() || (t9_filter_ && *t9_filter_ == wanted)) {
-    t9_filter_.reset();
+  if (wanted.empty() || (keypad_filter_ && *keypad_filter_ == wanted)) {
+    keypad_filter_.reset();
   } else {
-    t9_filter_ = std::move(wanted);
+    keypad_filter_ = std::move(wanted);
   }
   redecode();
   return build_outcome(true, std::nullopt, std::nullopt);

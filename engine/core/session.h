@@ -192,11 +192,11 @@ class InputSession {
   std::size_t highlight() const { return pager_.highlight(); }
   bool english_mode() const { return english_mode_; }
   bool caps_lock() const { return caps_lock_; }
-  bool t9_mode() const { return t9_mode_; }
+  bool t9_mode() const { return keypad_mode_; }
   bool shift_pending() const { return shift_pending_; }
   // The unconverted text of the last candidate committed.
   const std::optional<std::string>& previous_commit() const { return previous_commit_; }
-  const std::optional<std::string>& t9_filter() const { return t9_filter_; }
+  const std::optional<std::string>& t9_filter() const { return keypad_filter_; }
   const std::string& client_identifier() const { return client_identifier_; }
   const PunctuationState& punctuation_state() const { return punct_; }
   std::uint64_t last_event_ms() const { return last_event_ms_; }
@@ -237,7 +237,7 @@ class InputSession {
   Composition composition_;
   CandidatePager pager_;
   std::optional<std::string> previous_commit_;
-  std::optional<std::string> t9_filter_;
+  std::optional<std::string> keypad_filter_;
   std::uint64_t shift_press_ms_ = 0;
   bool shift_pending_ = false;
   std::uint64_t last_event_ms_ = 0;
@@ -245,7 +245,7 @@ class InputSession {
   bool english_mode_ = false;
   bool caps_lock_ = false;
   PunctuationState punct_;
-  bool t9_mode_ = false;
+  bool keypad_mode_ = false;
   std::string client_identifier_;
 };
 

@@ -188,7 +188,7 @@ KeyOutcome InputSession::handle_not_composing(const KeyEvent& event, const Engin
     return build_outcome(false, std::nullopt, std::nullopt);
   }
   const char32_t c = *ch;
-  if (is_ascii_letter(c) || (c == U';' && semicolon_composes(cfg)) || (t9_mode_ && c >= U'2' && c <= U'9')) {
+  if (is_ascii_letter(c) || (c == U';' && semicolon_composes(cfg)) || (keypad_mode_ && c >= U'2' && c <= U'9')) {
     return insert_and_redecode(c);
   }
   if (is_digit(c)) {
@@ -232,13 +232,13 @@ KeyOutcome InputSession::handle_composing(const KeyEvent& event, const EngineCon
       const bool v_text = v_mode && v_mode::is_grammar_char(c);
       if (!v_text && (c == U'-' || c == U'[')) return step_page(false);
       if (c == U'=' || c == U']') return step_page(true);
-      if (t9_mode_ && c >= U'2' && c <= U'9') {
-        t9_filter_.reset();
+      if (keypad_mode_ && c >= U'2' && c <= U'9') {
+        keypad_filter_.reset();
         return insert_and_redecode(c);
       }
-      if (t9_mode_ && c == U'1') {
+      if (keypad_mode_ && c == U'1') {
         if (!composition_.raw.empty() && composition_.raw.back() != '\'') {
-          t9_filter_.reset();
+          keypad_filter_.reset();
           return insert_and_redecode(U'\'');
         }
         return build_outcome(true, std::nullopt, std::nullopt);
@@ -319,7 +319,7 @@ void InputSession::unlock_last_segment(bool in_front) {
 }
 
 KeyOutcome InputSession::handle_backspace() {
-  t9_filter_.reset();
+  keypad_filter_.reset();
   if (composition_.raw.size() == 1 && composition_.locked.empty()) note_rejected_composition();
   const std::size_t caret = composition_.clamped_caret();
   if (caret > 0) {
@@ -341,7 +341,7 @@ KeyOutcome InputSession::handle_backspace() {
 }
 
 KeyOutcome InputSession::handle_delete() {
-  t9_filter_.reset();
+  keypad_filter_.reset();
   const std::size_t caret = composition_.clamped_caret();
   composition_.caret = caret;
   if (caret < composition_.raw.size()) {
