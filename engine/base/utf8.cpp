@@ -122,12 +122,6 @@ std::string from_u32(std::u32string_view s) {
   return out;
 }
 
-std::size_t scalar_end(std::string_view s, std::size_t pos) {
-  std::size_t p = pos;
-  if (decode(s, p)) return p;
-  return pos + 1;
-}
-
 bool is_char_boundary(std::string_view s, std::size_t pos) {
   if (pos == 0 || pos >= s.size()) return pos <= s.size();
   return (static_cast<unsigned char>(s[pos]) & 0xC0) != 0x80;

@@ -16,7 +16,11 @@ std::optional<char32_t> decode(std::string_view s, std::size_t& pos);
 
 // The byte past the scalar starting at `pos`; an invalid byte is one
 // character of its own.
-std::size_t scalar_end(std::string_view s, std::size_t pos);
+inline std::size_t scalar_end(std::string_view s, std::size_t pos) {
+  std::size_t p = pos;
+  if (decode(s, p)) return p;
+  return pos + 1;
+}
 
 // Character boundaries by the bytes alone (a byte that is no continuation
 // byte starts a character). True when `pos` is 0, the end, or the first byte

@@ -262,12 +262,6 @@ void PruneBounds::reset(std::size_t input_len, std::span<const std::uint8_t> apo
   final_scores_.clear();
 }
 
-std::int64_t PruneBounds::floor(std::size_t q) const {
-  if (q == len_) return final_scores_.size() >= final_count_ ? final_scores_.front() : kNoFloor;
-  if (apostrophe_[q] != 0) return kNoFloor;
-  return best_pairs_[q].size() >= beam_ ? pair_floor_[q] : kNoFloor;
-}
-
 void PruneBounds::note(std::size_t q, std::uint64_t pair, std::int32_t score) {
   if (q == len_) {
     if (final_scores_.size() < final_count_) {

@@ -17,6 +17,9 @@ namespace {
 
 std::int32_t clamp_i32(std::int64_t v) { return saturating_cast<std::int32_t>(v); }
 
+// ranks_before as a comparator the sorts can inline.
+constexpr auto kByRank = [](const Candidate& a, const Candidate& b) { return ranks_before(a, b); };
+
 constexpr std::int32_t kCustomPhraseBase = 5000;
 constexpr std::int32_t kCustomPhraseRankStep = 20;
 constexpr std::int32_t kWordPerSyllable = 180;
@@ -187,10 +190,6 @@ std::size_t page_size_of(const EngineConfig& config) {
   return static_cast<std::size_t>(config::page_size_in_force(config.page_size));
 }
 
-bool ranks_before(const Candidate& a, const Candidate& b) {
-  if (a.score != b.score) return a.score > b.score;
-  return a.consumed > b.consumed;
-}
 
 std::vector<Candidate> collect(const AssemblyContext& ctx) {
   std::vector<Candidate> out;
@@ -213,7 +212,7 @@ std::vector<Candidate> collect(const AssemblyContext& ctx) {
 
 std::vector<Candidate> rank_and_filter(std::vector<Candidate> all, const SystemDict& dict,
                                        const UserLexicon& lexicon, CharsetMode charset) {
-  std::stable_sort(all.begin(), all.end(), ranks_before);
+  std::stable_sort(all.begin(), all.end(), kByRank);
   std::vector<Candidate> kept;
   kept.reserve(std::min(all.size(), kMaxCandidates));
   std::vector<std::uint32_t> kept_hashes;
@@ -367,7 +366,7 @@ void demote_rejected(std::vector<Candidate>& list, std::span<const std::string> 
       changed = true;
     }
   }
-  if (changed) std::stable_sort(list.begin(), list.end(), ranks_before);
+  if (changed) std::stable_sort(list.begin(), list.end(), kByRank);
 }
 
 std::vector<Candidate> assemble(const AssemblyContext& ctx) {

@@ -47,7 +47,10 @@ struct AssemblyContext {
 std::size_t page_size_of(const EngineConfig& config);
 
 // The order of candidates: score, then consumed, both descending.
-bool ranks_before(const Candidate& a, const Candidate& b);
+inline bool ranks_before(const Candidate& a, const Candidate& b) {
+  if (a.score != b.score) return a.score > b.score;
+  return a.consumed > b.consumed;
+}
 
 // The candidate sources in their order (custom phrases, macros, sentences,
 // words from position 0, one-letter initials, abbreviations), unsorted.

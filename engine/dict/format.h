@@ -175,12 +175,11 @@ std::size_t first_not_before(std::size_t lo, std::size_t hi, Before before) {
   return lo;
 }
 
-// The same over records of `record_size` bytes from `records`, `before`
-// taking a pointer to a record.
-template <typename Before>
-std::size_t first_record_not_before(const std::uint8_t* records, std::size_t record_size, std::size_t lo,
-                                    std::size_t hi, Before before) {
-  return first_not_before(lo, hi, [&](std::size_t i) { return before(records + i * record_size); });
+// The same over records of RecordSize bytes from `records`, `before` taking
+// a pointer to a record.
+template <std::size_t RecordSize, typename Before>
+std::size_t first_record_not_before(const std::uint8_t* records, std::size_t lo, std::size_t hi, Before before) {
+  return first_not_before(lo, hi, [&](std::size_t i) { return before(records + i * RecordSize); });
 }
 
 // The little-endian u64 at byte `pos`, or nullopt when 8 bytes are not there.

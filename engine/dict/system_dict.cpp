@@ -247,8 +247,8 @@ void SystemDict::lookup_exact_into(std::span<const SyllableId> syllables, std::s
     if (p[2] != count) return p[2] < count;
     return format::load_u32(p + 4) < hash;
   };
-  const std::size_t lo = format::first_record_not_before(phrase_index_, kPhraseIndexRecordSize, 0,
-                                                         header_.phrase_index_count, less_than_key);
+  const std::size_t lo = format::first_record_not_before<kPhraseIndexRecordSize>(
+      phrase_index_, 0, header_.phrase_index_count, less_than_key);
   if (lo == header_.phrase_index_count) return;
   const PhraseIndexRecord rec = format::read_phrase_index(phrase_index_ + lo * kPhraseIndexRecordSize);
   if (rec.first_syllable != first || rec.syllable_count != count || rec.phrase_hash != hash) return;
@@ -284,9 +284,8 @@ void SystemDict::lookup_initials_into(std::string_view letters, std::size_t max,
   const auto key = format::initials_key(letters);
   if (!key || header_.initials_count == 0) return;
   out.reserve(std::min(max, kMaxInitialsPerKey));
-  const std::size_t lo = format::first_record_not_before(
-      initials_, kInitialsRecordSize, 0, header_.initials_count,
-      [&](const std::uint8_t* p) { return format::load_u64(p) < *key; });
+  const std::size_t lo = format::first_record_not_before<kInitialsRecordSize>(
+      initials_, 0, header_.initials_count, [&](const std::uint8_t* p) { return format::load_u64(p) < *key; });
   for (std::size_t i = lo; i < header_.initials_count; ++i) {
     const InitialsRecord rec = format::read_initials(initials_ + i * kInitialsRecordSize);
     if (rec.key != *key) break;
@@ -328,11 +327,9 @@ bool SystemDict::has_bigrams_from(std::uint32_t prev_hash) const {
   if (prev_hash == 0 || header_.bigram_count == 0) return false;
   const std::uint32_t h = prev_hash >> 16;
   const std::size_t end = std::min(buckets_[h + 1], header_.bigram_count);
-  const std::size_t lo =
-      format::first_record_not_before(bigrams_, kBigramRecordSize, buckets_[h], end,
-                                      [&](const std::uint8_t* p) { return format::load_u32(p) < prev_hash; });
-  return lo < end &&
-         format::load_u32(bigrams_ + lo * kBigramRecordSize) == prev_hash;
+  const std::size_t lo = format::first_record_not_before<kBigramRecordSize>(
+      bigrams_, buckets_[h], end, [&](const std::uint8_t* p) { return format::load_u32(p) < prev_hash; });
+  return lo < end && format::load_u32(bigrams_ + lo * kBigramRecordSize) == prev_hash;
 }
 
 std::int16_t SystemDict::bigram_bonus(std::string_view prev, std::string_view curr) const {
@@ -423,9 +420,8 @@ std::string SystemDict::convert_s2t(std::string_view text) const {
     }
     char32_t mapped = *c;
     if (has_chars) {
-      const std::size_t lo = format::first_record_not_before(
-          s2t_chars_, kS2tCharRecordSize, 0, header_.s2t_char_count,
-          [&](const std::uint8_t* p) { return format::load_u32(p) < *c; });
+      const std::size_t lo = format::first_record_not_before<kS2tCharRecordSize>(
+          s2t_chars_, 0, header_.s2t_char_count, [&](const std::uint8_t* p) { return format::load_u32(p) < *c; });
       if (lo < header_.s2t_char_count) {
         const S2tCharRecord rec = format::read_s2t_char(s2t_chars_ + lo * kS2tCharRecordSize);
         const bool scalar = rec.target <= 0x10FFFF && (rec.target < 0xD800 || rec.target > 0xDFFF);

@@ -509,14 +509,6 @@ std::string normalize_pinyin_token(std::string_view text) {
   return out;
 }
 
-std::optional<char> respelled_second_letter(std::string_view letters) {
-  if (letters.size() >= 2 && letters[1] == 'v' &&
-      (letters[0] == 'j' || letters[0] == 'q' || letters[0] == 'x' || letters[0] == 'y')) {
-    return 'u';
-  }
-  if (letters == "nue" || letters == "lue") return 'v';
-  return std::nullopt;
-}
 
 std::vector<SyllableId> prefixes_of(std::string_view text) {
   std::vector<SyllableId> out;
