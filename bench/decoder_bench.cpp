@@ -151,7 +151,7 @@ void BM_Decode(benchmark::State& state, Variant variant) {
     const std::string& input = inputs[next];
     next = (next + 1) % inputs.size();
     const auto t0 = std::chrono::steady_clock::now();
-    DecodeResult r = decoder.decode(input, std::nullopt, *dict, lex, cfg, kNow, false, 0);
+    DecodeResult r = decoder.decode({input, std::nullopt, *dict, lex, cfg, kNow, false, 0});
     const auto t1 = std::chrono::steady_clock::now();
     benchmark::DoNotOptimize(r);
     candidates += r.candidates.size();

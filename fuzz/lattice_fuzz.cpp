@@ -13,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/little_endian.h"
 #include "pinyin/lattice.h"
 #include "pinyin/syllable.h"
 
@@ -129,7 +130,7 @@ void check_preedit(const SyllableLattice& lat) {
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   if (size < 3) return 0;
   const std::uint8_t mode = data[0];
-  const std::uint32_t fuzzy = static_cast<std::uint32_t>(data[1]) | (static_cast<std::uint32_t>(data[2]) << 8);
+  const std::uint32_t fuzzy = le::load_u16(data + 1);
   const std::string_view text(reinterpret_cast<const char*>(data + 3), size - 3);
   const auto schema = static_cast<PinyinSchema>(mode & 0x7);
   const bool t9 = (mode & 0x8) != 0;

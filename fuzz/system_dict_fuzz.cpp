@@ -18,6 +18,7 @@
 #include <string>
 #include <vector>
 
+#include "base/little_endian.h"
 #include "dict/format.h"
 #include "dict/system_dict.h"
 
@@ -97,7 +98,7 @@ void exercise(const SystemDict& d, const std::uint8_t* data, std::size_t size) {
   std::vector<SyllableId> syl;
   std::string letters;
   for (std::size_t i = 0; i + 1 < size && i < 64; i += 2) {
-    syl.push_back(static_cast<SyllableId>(data[i] | (data[i + 1] << 8)) % 600);
+    syl.push_back(static_cast<SyllableId>(le::load_u16(data + i) % 600));
     letters.push_back(static_cast<char>('a' + data[i] % 27));  // sometimes '{', not a letter
     d.lookup_exact_into(syl, SIZE_MAX, out);
     touch_all(out);

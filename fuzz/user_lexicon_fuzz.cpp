@@ -14,6 +14,7 @@
 #include <tuple>
 
 #include "base/hash.h"
+#include "base/little_endian.h"
 #include "dict/user_lexicon.h"
 
 namespace {
@@ -23,12 +24,6 @@ using vorn::UserSnapshot;
 
 void check(bool ok) {
   if (!ok) std::abort();
-}
-
-std::string le32(std::uint32_t v) {
-  std::string s;
-  for (int i = 0; i < 4; ++i) s.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-  return s;
 }
 
 UserSnapshot canonical(UserSnapshot s) {
@@ -100,7 +95,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         std::size_t end = in.find('\n', start);
         if (end == std::string_view::npos) end = in.size();
         const std::string_view payload = in.substr(start, end - start);
-        log += "VWAL" + le32(static_cast<std::uint32_t>(payload.size())) + le32(vorn::hash::crc32(payload));
+        log += "VWAL" + vorn::le::u32_bytes(static_cast<std::uint32_t>(payload.size())) + vorn::le::u32_bytes(vorn::hash::crc32(payload));
         log += payload;
         start = end + 1;
       }
@@ -117,7 +112,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       break;
     }
     default: {
-      const std::string file = "VNUSER01" + le32(1) + le32(vorn::hash::crc32(in)) + std::string(in);
+      const std::string file = "VNUSER01" + vorn::le::u32_bytes(1) + vorn::le::u32_bytes(vorn::hash::crc32(in)) + std::string(in);
       const auto single = vorn::user_lexicon::parse_snapshot_json_sequential(in);
       const auto split = vorn::user_lexicon::parse_snapshot_json_split(in, 3);  // the parallel reader agrees
       check(single.has_value() == split.has_value() && (!single || *single == *split));

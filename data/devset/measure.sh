@@ -4,7 +4,7 @@
 # system dictionary and scores the first five candidates of each.
 #
 # Usage: data/devset/measure.sh [BUILD_DIR] [--errors] [--check] [SET.tsv ...]
-#   BUILD_DIR  the build holding tools/vorn-decode/vorn-decode and
+#   BUILD_DIR  the build holding tools/dev/vorn-decode/vorn-decode and
 #              system.vdict (default: build/gcc); VORN_SYSTEM_DICT overrides
 #              the dictionary's path.
 #   SET.tsv    the sets to measure (default: every *.tsv beside this script)
@@ -28,7 +28,7 @@ for arg in "$@"; do
 done
 [[ ${#sets[@]} -gt 0 ]] || sets=("$here"/*.tsv)
 
-decode="$build/tools/vorn-decode/vorn-decode"
+decode="$build/tools/dev/vorn-decode/vorn-decode"
 dict="${VORN_SYSTEM_DICT:-$build/system.vdict}"
 [[ -x "$decode" ]] || { echo "measure.sh: no $decode (build the vorn-decode target)" >&2; exit 1; }
 [[ -f "$dict" ]] || { echo "measure.sh: no $dict (build the system_dict target)" >&2; exit 1; }

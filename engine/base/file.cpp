@@ -11,35 +11,35 @@ namespace vorn::file {
 
 namespace {
 std::error_code last_error() { return {errno, std::generic_category()}; }
-
-struct Fd {
-  int fd = -1;
-  ~Fd() {
-    if (fd >= 0) ::close(fd);
-  }
-  std::error_code close() {
-    int f = fd;
-    fd = -1;
-    if (f >= 0 && ::close(f) != 0) return last_error();
-    return {};
-  }
-};
 }  // namespace
 
-Result<std::string, std::error_code> read_file(const std::filesystem::path& path) {
-  Fd f;
+std::error_code FileDescriptor::close() {
+  const int fd = std::exchange(fd_, -1);
+  if (fd >= 0 && ::close(fd) != 0) return last_error();
+  return {};
+}
+
+Result<FileDescriptor, std::error_code> open_file(const std::filesystem::path& path, int flags, unsigned mode) {
+  int fd;
   do {
-    f.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  } while (f.fd < 0 && errno == EINTR);
-  if (f.fd < 0) return make_err(last_error());
+    fd = ::open(path.c_str(), flags, static_cast<mode_t>(mode));
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return make_err(last_error());
+  return FileDescriptor(fd);
+}
+
+Result<std::string, std::error_code> read_file(const std::filesystem::path& path) {
+  auto opened = open_file(path, O_RDONLY | O_CLOEXEC);
+  if (!opened) return make_err(opened.error());
+  const FileDescriptor f = std::move(opened).value();
   struct stat st {};
-  if (::fstat(f.fd, &st) != 0) return make_err(last_error());
+  if (::fstat(f.get(), &st) != 0) return make_err(last_error());
   if (S_ISDIR(st.st_mode)) return make_err(std::make_error_code(std::errc::is_a_directory));
   std::string out;
   if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
   char buf[65536];
   while (true) {
-    ssize_t n = ::read(f.fd, buf, sizeof buf);
+    ssize_t n = ::read(f.get(), buf, sizeof buf);
     if (n < 0) {
       if (errno == EINTR) continue;
       return make_err(last_error());
@@ -63,10 +63,10 @@ std::error_code write_all(int fd, std::string_view data) {
 }
 
 std::error_code sync_directory(const std::filesystem::path& dir) {
-  Fd f;
-  f.fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (f.fd < 0) return last_error();
-  if (::fsync(f.fd) != 0) return last_error();
+  auto opened = open_file(dir.empty() ? std::filesystem::path(".") : dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (!opened) return opened.error();
+  FileDescriptor f = std::move(opened).value();
+  if (::fsync(f.get()) != 0) return last_error();
   return f.close();
 }
 
@@ -82,11 +82,11 @@ std::error_code write_atomic(const std::filesystem::path& path, const std::files
                              std::string_view data, bool durable) {
   std::error_code ec;
   {
-    Fd f;
-    f.fd = ::open(tmp_path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (f.fd < 0) return last_error();
-    ec = write_all(f.fd, data);
-    if (!ec && durable && ::fsync(f.fd) != 0) ec = last_error();
+    auto opened = open_file(tmp_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    if (!opened) return opened.error();
+    FileDescriptor f = std::move(opened).value();
+    ec = write_all(f.get(), data);
+    if (!ec && durable && ::fsync(f.get()) != 0) ec = last_error();
     std::error_code close_ec = f.close();
     if (!ec) ec = close_ec;
   }

@@ -1,14 +1,46 @@
-// Whole-file reads and atomic, optionally durable, whole-file writes.
+// Whole-file reads and atomic, optionally durable, whole-file writes; an
+// owned file descriptor.
 #pragma once
 
 #include <filesystem>
 #include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "base/result.h"
 
 namespace vorn::file {
+
+// Owns an open file descriptor (or none, -1): closes it once, on
+// destruction or close(), and moves with it.
+class FileDescriptor {
+ public:
+  FileDescriptor() = default;
+  explicit FileDescriptor(int fd) : fd_(fd) {}
+  FileDescriptor(FileDescriptor&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  FileDescriptor& operator=(FileDescriptor&& other) noexcept {
+    if (this != &other) {
+      (void)close();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  FileDescriptor(const FileDescriptor&) = delete;
+  FileDescriptor& operator=(const FileDescriptor&) = delete;
+  ~FileDescriptor() { (void)close(); }
+
+  int get() const { return fd_; }
+  bool is_open() const { return fd_ >= 0; }
+  // Closes the descriptor, if any; the error of close(2).
+  std::error_code close();
+
+ private:
+  int fd_ = -1;
+};
+
+// open(2) retried on EINTR; the descriptor, or the error.
+Result<FileDescriptor, std::error_code> open_file(const std::filesystem::path& path, int flags, unsigned mode = 0);
 
 // Reads the whole file.
 Result<std::string, std::error_code> read_file(const std::filesystem::path& path);

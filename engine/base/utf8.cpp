@@ -1,5 +1,7 @@
 #include "base/utf8.h"
 
+#include <algorithm>
+
 namespace vorn::utf8 {
 
 std::optional<char32_t> decode(std::string_view s, std::size_t& pos) {
@@ -118,6 +120,24 @@ std::string from_u32(std::u32string_view s) {
   out.reserve(s.size());
   for (char32_t c : s) append(out, c);
   return out;
+}
+
+bool is_char_boundary(std::string_view s, std::size_t pos) {
+  if (pos == 0 || pos >= s.size()) return pos <= s.size();
+  return (static_cast<unsigned char>(s[pos]) & 0xC0) != 0x80;
+}
+
+std::size_t floor_char_boundary(std::string_view s, std::size_t pos) {
+  pos = std::min(pos, s.size());
+  while (pos > 0 && !is_char_boundary(s, pos)) --pos;
+  return pos;
+}
+
+std::size_t next_char_boundary(std::string_view s, std::size_t pos) {
+  if (pos >= s.size()) return s.size();
+  ++pos;
+  while (pos < s.size() && !is_char_boundary(s, pos)) ++pos;
+  return pos;
 }
 
 }  // namespace vorn::utf8

@@ -14,6 +14,23 @@ namespace vorn::utf8 {
 // truncated sequence returns nullopt and leaves `pos` unchanged.
 std::optional<char32_t> decode(std::string_view s, std::size_t& pos);
 
+// The byte past the scalar starting at `pos`; an invalid byte is one
+// character of its own.
+inline std::size_t scalar_end(std::string_view s, std::size_t pos) {
+  std::size_t p = pos;
+  if (decode(s, p)) return p;
+  return pos + 1;
+}
+
+// Character boundaries by the bytes alone (a byte that is no continuation
+// byte starts a character). True when `pos` is 0, the end, or the first byte
+// of a sequence.
+bool is_char_boundary(std::string_view s, std::size_t pos);
+// `pos` limited to the length and moved back to a character boundary.
+std::size_t floor_char_boundary(std::string_view s, std::size_t pos);
+// The boundary after the character at `pos`; the end stays the end.
+std::size_t next_char_boundary(std::string_view s, std::size_t pos);
+
 // True when every byte of `s` belongs to a well-formed UTF-8 sequence.
 bool is_valid(std::string_view s);
 

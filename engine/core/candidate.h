@@ -73,5 +73,9 @@ constexpr bool is_literal_kind(CandidateKind kind) {
   return kind == CandidateKind::VMode || kind == CandidateKind::Macro || kind == CandidateKind::English;
 }
 
+// True for the kinds read from the input as Chinese text: sentences,
+// learned words, custom phrases, system words and characters, abbreviations.
+constexpr bool is_chinese_kind(CandidateKind kind) { return !is_literal_kind(kind); }
+
 }  // namespace candidate
 }  // namespace vorn

@@ -11,6 +11,7 @@
 
 #include "base/text.h"
 #include "base/utf8.h"
+#include "pinyin/shuangpin.h"
 
 namespace vorn {
 namespace {
@@ -46,8 +47,6 @@ constexpr std::array<std::string_view, kFieldCount> kKeys = {
 constexpr std::uint32_t kFuzzyMask = 0xfff;
 
 // Spellings of the enumerations, indexed by value.
-constexpr std::array<std::string_view, 6> kSchemaSpellings = {"full_pinyin", "xiaohe",    "ziranma",
-                                                              "sogou",       "microsoft", "zhineng_abc"};
 constexpr std::array<std::string_view, 2> kCharsetSpellings = {"simplified", "traditional"};
 constexpr std::array<std::string_view, 2> kPunctuationSpellings = {"chinese", "english"};
 constexpr std::array<std::string_view, 3> kShiftSpellings = {"commit_raw_ascii", "commit_candidate",
@@ -57,7 +56,7 @@ constexpr std::array<std::string_view, 2> kArrowSpellings = {"candidate_highligh
 // The spellings of an enumeration field; empty for the other fields.
 std::span<const std::string_view> spellings_of(Field f) {
   switch (f) {
-    case Field::PinyinSchema: return kSchemaSpellings;
+    case Field::PinyinSchema: return shuangpin::scheme_names();
     case Field::Charset: return kCharsetSpellings;
     case Field::PunctuationMode: return kPunctuationSpellings;
     case Field::ShiftToggleAction: return kShiftSpellings;

@@ -83,6 +83,13 @@ struct EngineConfig {
 
 namespace config {
 
+// Candidates per page in force for a stored page size: limited to 5..9.
+inline constexpr std::uint64_t kMinPageSize = 5;
+inline constexpr std::uint64_t kMaxPageSize = 9;
+constexpr std::uint64_t page_size_in_force(std::uint64_t stored) {
+  return stored < kMinPageSize ? kMinPageSize : stored > kMaxPageSize ? kMaxPageSize : stored;
+}
+
 // An entry of the English-mode list matches a client identifier when it
 // equals the identifier byte for byte, or equals, ignoring ASCII case, the
 // identifier's last component after its final "/" or "\" (the whole

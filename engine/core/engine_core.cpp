@@ -50,41 +50,35 @@ EngineConfig read_config(const fs::path& dir) {
 
 Result<std::shared_ptr<VornEngineCore>, DictError> create_core(std::string_view dict_path,
                                                                std::string_view user_dir) {
-  // 1. Both paths must be UTF-8.
+  // Both paths must be UTF-8.
   if (!utf8::is_valid(dict_path) || !utf8::is_valid(user_dir))
     return make_err(DictError::io("path is not valid UTF-8"));
   const fs::path dict_file{std::string(dict_path)};
   const fs::path dir{std::string(user_dir)};
 
-  // 2, 3. Map the dictionary and check it.
+  // The dictionary, mapped and checked.
   auto backing = DictBacking::map_file(dict_file);
   if (!backing) return make_err(backing.error());
   auto dict = SystemDict::from_backing(std::move(backing).value());
   if (!dict) return make_err(dict.error());
 
-  // 4. The user directory, with any missing parents (0777 before the umask).
+  // The user directory, with any missing parents (0777 before the umask).
   std::error_code ec;
   fs::create_directories(dir, ec);
   if (ec) return make_err(io_error(ec));
   if (!fs::is_directory(dir, ec)) return make_err(ec ? io_error(ec) : DictError::io("not a directory"));
 
-  // 5 to 9. The user lexicon: snapshot, compaction log, live log, in that
+  // The user lexicon: snapshot, compaction log, live log, in that
   // order with their sequence filters. The leftover temporary snapshot is
   // deleted only once they have loaded, so that a failed creation leaves
   // every file as it was.
   auto lexicon = UserLexicon::open(dir);
   if (!lexicon) return make_err(lexicon.error());
-  // Compaction counts the live log's bytes from its present size.
-  if (const fs::path live_log = dir / user_lexicon::kWalFile; file_exists(live_log)) {
-    const std::uintmax_t size = fs::file_size(live_log, ec);
-    lexicon->set_wal_bytes(ec ? 0 : static_cast<std::uint64_t>(size));
-  }
 
-  // 10. Custom phrases, then 11. the settings.
+  // The custom phrases, then the settings.
   lexicon->set_custom_phrases(read_custom_phrases(dir));
   EngineConfig config = read_config(dir);
 
-  // 12.
   return VornEngineCore::from_parts(std::make_shared<const SystemDict>(std::move(dict).value()),
                                     std::move(lexicon).value(), std::move(config));
 }
@@ -124,14 +118,22 @@ std::shared_ptr<VornEngineCore> VornEngineCore::from_parts(std::shared_ptr<const
 
 VornEngineCore::VornEngineCore(Token, std::shared_ptr<const SystemDict> dict, UserLexicon lexicon,
                                EngineConfig config)
-    : dict_(std::move(dict)), lexicon_(std::move(lexicon)), config_(std::move(config)) {}
+    : dict_(std::move(dict)),
+      lexicon_(std::move(lexicon)),
+      config_(std::make_shared<const EngineConfig>(std::move(config))) {}
 
-EngineConfig VornEngineCore::config_copy() const {
-  return with_config_read([](const EngineConfig& c) { return c; });
+std::shared_ptr<const EngineConfig> VornEngineCore::settings() const {
+  const LockScope scope;
+  return load_settings();
 }
 
+EngineConfig VornEngineCore::config_copy() const { return *settings(); }
+
 void VornEngineCore::set_config(EngineConfig config) {
-  update_config([&config](EngineConfig& c) { c = std::move(config); });
+  auto next = std::make_shared<const EngineConfig>(std::move(config));
+  const LockScope scope;
+  const std::unique_lock lock(config_mutex_);
+  config_ = std::move(next);
 }
 
 bool VornEngineCore::set_config_json(std::string_view json) {
@@ -141,7 +143,7 @@ bool VornEngineCore::set_config_json(std::string_view json) {
   return true;
 }
 
-std::string VornEngineCore::config_json() const { return config_copy().serialize(); }
+std::string VornEngineCore::config_json() const { return settings()->serialize(); }
 
 EngineStats VornEngineCore::stats() const {
   EngineStats s;

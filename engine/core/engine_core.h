@@ -21,13 +21,14 @@
 #include <shared_mutex>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "base/result.h"
 #include "core/config.h"
-#include "dict/format.h"
+#include "dict/dict_error.h"
 #include "dict/system_dict.h"
 #include "dict/user_lexicon.h"
 
@@ -116,24 +117,36 @@ class VornEngineCore {
     return std::forward<F>(f)(lexicon_);
   }
 
-  // ---- Settings.
-  // A copy of the settings, taken under the read lock.
+  // ---- Settings: an immutable shared snapshot, replaced whole by every
+  // change, so that a reader takes it once and reads it without a lock.
+  // The snapshot in force, taken under the read lock.
+  std::shared_ptr<const EngineConfig> settings() const;
+  // A copy of the settings.
   EngineConfig config_copy() const;
-  // f(const EngineConfig&) under the read lock, for a reader that needs only
-  // a few fields; returns f's result by value.
+  // f(const EngineConfig&) on the snapshot in force, counted as holding the
+  // settings lock; returns f's result by value.
   template <typename F>
   auto with_config_read(F&& f) const {
     const LockScope scope;
-    const std::shared_lock lock(config_mutex_);
-    return std::forward<F>(f)(static_cast<const EngineConfig&>(config_));
+    const std::shared_ptr<const EngineConfig> snapshot = load_settings();
+    return std::forward<F>(f)(*snapshot);
   }
-  // f(EngineConfig&) under the write lock (the charset and punctuation
-  // toggles flip one field); returns f's result by value.
+  // f(EngineConfig&) on a copy of the settings under the write lock; the
+  // copy replaces the snapshot when f returns (and not when it throws).
+  // Returns f's result by value.
   template <typename F>
   auto update_config(F&& f) {
     const LockScope scope;
     const std::unique_lock lock(config_mutex_);
-    return std::forward<F>(f)(config_);
+    auto next = std::make_shared<EngineConfig>(*config_);
+    if constexpr (std::is_void_v<decltype(std::forward<F>(f)(*next))>) {
+      std::forward<F>(f)(*next);
+      config_ = std::move(next);
+    } else {
+      auto result = std::forward<F>(f)(*next);
+      config_ = std::move(next);
+      return result;
+    }
   }
   // Replaces the whole record.
   void set_config(EngineConfig config);
@@ -191,8 +204,14 @@ class VornEngineCore {
   mutable std::shared_mutex lexicon_mutex_;
   UserLexicon lexicon_;
 
+  // The snapshot under its lock, without the thread's lock count.
+  std::shared_ptr<const EngineConfig> load_settings() const {
+    const std::shared_lock lock(config_mutex_);
+    return config_;
+  }
+
   mutable std::shared_mutex config_mutex_;
-  EngineConfig config_;
+  std::shared_ptr<const EngineConfig> config_;
 
   mutable std::shared_mutex rejected_mutex_;
   RejectedMap rejected_;

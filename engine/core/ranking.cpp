@@ -1,6 +1,7 @@
 #include "core/ranking.h"
 
 #include <algorithm>
+#include <limits>
 #include <optional>
 
 #include "base/checked.h"
@@ -8,89 +9,16 @@
 #include "base/text.h"
 #include "base/utf8.h"
 #include "core/macros.h"
+#include "core/v_mode.h"
 
 namespace vorn {
-namespace decoder {
-namespace {
-
-constexpr std::size_t kMaxFullStepInput = 8;
-constexpr std::size_t kMaxAbbrevLetters = 8;
-constexpr std::size_t kMaxAbbrevMatches = 16;
-
-class AbbrevSearch {
- public:
-  AbbrevSearch(std::span<const std::vector<AbbrevStep>> steps, std::span<const std::uint16_t> apostrophes,
-               std::size_t input_len)
-      : steps_(steps), apostrophes_(apostrophes), input_len_(input_len) {}
-
-  std::vector<AbbrevMatch> run() {
-    visit(0);
-    return std::move(matches_);
-  }
-
- private:
-  bool is_apostrophe(std::size_t pos) const {
-    return std::binary_search(apostrophes_.begin(), apostrophes_.end(), pos,
-                              [](auto a, auto b) { return std::size_t(a) < std::size_t(b); });
-  }
-
-  void visit(std::size_t pos) {
-    if (pos >= input_len_) {
-      if (pos == input_len_ && letters_.size() > 1) matches_.push_back(AbbrevMatch{letters_, full_, pos});
-      return;
-    }
-    if (is_apostrophe(pos)) ++pos;
-    if (pos >= steps_.size()) return;
-    for (const AbbrevStep& step : steps_[pos]) {
-      if (letters_.size() >= kMaxAbbrevLetters || matches_.size() >= kMaxAbbrevMatches) break;
-      if (step.end <= pos) continue;  // a step must move forward
-      letters_.push_back(static_cast<char>(step.letter));
-      if (step.full != 0) full_.emplace_back(static_cast<std::uint8_t>(letters_.size() - 1), step.syllable);
-      visit(step.end);
-      if (step.full != 0) full_.pop_back();
-      letters_.pop_back();
-    }
-  }
-
-  std::span<const std::vector<AbbrevStep>> steps_;
-  std::span<const std::uint16_t> apostrophes_;
-  std::size_t input_len_;
-  std::string letters_;
-  std::vector<std::pair<std::uint8_t, SyllableId>> full_;
-  std::vector<AbbrevMatch> matches_;
-};
-
-}  // namespace
-
-std::vector<std::vector<AbbrevStep>> abbrev_steps(const SyllableLattice& lattice) {
-  const std::size_t len = lattice.input_len;
-  std::vector<std::vector<AbbrevStep>> steps(len);
-  if (len <= kMaxFullStepInput) {
-    for (const SyllableEdge& e : lattice.edges) {
-      if (e.kind != SyllableEdgeKind::Exact || e.start >= len || e.end > len || e.end < e.start + 2) continue;
-      const std::string_view spelling = syllable::text_of(e.syllable);
-      if (spelling.empty()) continue;
-      steps[e.start].push_back(AbbrevStep{1, static_cast<std::uint8_t>(spelling.front()), e.syllable, e.end});
-    }
-  }
-  for (const InitialEdge& e : lattice.initial_edges) {
-    if (e.start >= len || e.end > len || e.end <= e.start) continue;
-    steps[e.start].push_back(AbbrevStep{0, e.letter, 0, e.end});
-  }
-  return steps;
-}
-
-std::vector<AbbrevMatch> abbrev_dfs(std::span<const std::vector<AbbrevStep>> steps,
-                                    std::span<const std::uint16_t> apostrophes, std::size_t input_len) {
-  return AbbrevSearch(steps, apostrophes, input_len).run();
-}
-
-}  // namespace decoder
-
 namespace ranking {
 namespace {
 
 std::int32_t clamp_i32(std::int64_t v) { return saturating_cast<std::int32_t>(v); }
+
+// ranks_before as a comparator the sorts can inline.
+constexpr auto kByRank = [](const Candidate& a, const Candidate& b) { return ranks_before(a, b); };
 
 constexpr std::int32_t kCustomPhraseBase = 5000;
 constexpr std::int32_t kCustomPhraseRankStep = 20;
@@ -151,7 +79,7 @@ void add_sentences(const AssemblyContext& ctx, std::vector<Candidate>& out) {
     bool typo = false;
     for (const WordEdge& w : path.words) {
       text += w.text;
-      typo = typo || w.typo != 0;
+      typo = typo || w.typo;
     }
     const std::int64_t score = std::int64_t{path.score} + cfg.path_score_base +
                                std::int64_t{cfg.path_score_per_unit} * static_cast<std::int64_t>(n) +
@@ -190,14 +118,14 @@ void add_words(const AssemblyContext& ctx, std::vector<Candidate>& out) {
     std::int64_t cover = 0;
     if (end == n) {
       cover = std::int64_t{cfg.path_score_base} - cfg.word_penalty +
-              (w->incomplete != 0 && w->syllable_count >= 3 ? kIncompleteLongCover : kWholeInputCover);
+              (w->incomplete && w->syllable_count >= 3 ? kIncompleteLongCover : kWholeInputCover);
     }
     const std::int64_t score = std::int64_t{cfg.path_score_per_unit} * static_cast<std::int64_t>(end) + cover +
                                std::int64_t{kWordPerSyllable} * w->syllable_count + w->score;
-    const CandidateKind kind = w->from_user != 0          ? CandidateKind::UserWord
+    const CandidateKind kind = w->from_user                ? CandidateKind::UserWord
                                : w->syllable_count == 1 ? CandidateKind::SystemChar
                                                         : CandidateKind::SystemWord;
-    Candidate c = make(std::string(w->text), kind, end, score, w->typo != 0);
+    Candidate c = make(std::string(w->text), kind, end, score, w->typo);
     c.syllables.assign(w->syllable_list().begin(), w->syllable_list().end());
     c.spans.assign(w->span_list().begin(), w->span_list().end());
     out.push_back(std::move(c));
@@ -259,8 +187,9 @@ void add_abbreviations(const AssemblyContext& ctx, std::vector<Candidate>& out) 
 }  // namespace
 
 std::size_t page_size_of(const EngineConfig& config) {
-  return static_cast<std::size_t>(std::clamp<std::uint64_t>(config.page_size, 5, 9));
+  return static_cast<std::size_t>(config::page_size_in_force(config.page_size));
 }
+
 
 std::vector<Candidate> collect(const AssemblyContext& ctx) {
   std::vector<Candidate> out;
@@ -283,10 +212,7 @@ std::vector<Candidate> collect(const AssemblyContext& ctx) {
 
 std::vector<Candidate> rank_and_filter(std::vector<Candidate> all, const SystemDict& dict,
                                        const UserLexicon& lexicon, CharsetMode charset) {
-  std::stable_sort(all.begin(), all.end(), [](const Candidate& a, const Candidate& b) {
-    if (a.score != b.score) return a.score > b.score;
-    return a.consumed > b.consumed;
-  });
+  std::stable_sort(all.begin(), all.end(), kByRank);
   std::vector<Candidate> kept;
   kept.reserve(std::min(all.size(), kMaxCandidates));
   std::vector<std::uint32_t> kept_hashes;
@@ -363,7 +289,7 @@ void add_english(std::vector<Candidate>& list, std::string_view composition, std
   const bool has_upper =
       std::any_of(composition.begin(), composition.end(), [](char c) { return c >= 'A' && c <= 'Z'; });
   const bool no_clean = std::none_of(list.begin(), list.end(), [n](const Candidate& c) {
-    return c.consumed >= n && c.typo_corrected == 0 && static_cast<std::uint8_t>(c.kind) < 6;
+    return c.consumed >= n && c.typo_corrected == 0 && candidate::is_chinese_kind(c.kind);
   });
   const bool camel = config.auto_english_camelcase && has_upper;
 
@@ -414,6 +340,35 @@ void finish(std::vector<Candidate>& list, std::size_t page_size) {
   std::rotate(list.begin() + static_cast<std::ptrdiff_t>(page_size - 1), single, single + 1);
 }
 
+void keep_unreadable_input(std::vector<Candidate>& list, std::string_view composition, PinyinSchema schema,
+                           bool keypad) {
+  if (keypad || lattice::is_pinyin_text(composition, schema) ||
+      std::any_of(list.begin(), list.end(), [&](const Candidate& c) { return c.text == composition; })) {
+    return;
+  }
+  list.insert(list.begin(), v_mode::passthrough(std::string(composition), composition.size()));
+  if (list.size() > kMaxCandidates) list.pop_back();
+}
+
+void demote_rejected(std::vector<Candidate>& list, std::span<const std::string> rejected) {
+  if (rejected.empty() || list.empty()) return;
+  auto is_rejected = [&](const Candidate& c) {
+    return std::find(rejected.begin(), rejected.end(), c.text) != rejected.end();
+  };
+  auto welcome = std::find_if_not(list.begin(), list.end(), is_rejected);
+  if (welcome == list.end()) return;
+  const std::int32_t p = welcome->score;
+  const std::int32_t demoted = p == std::numeric_limits<std::int32_t>::min() ? p : p - 1;
+  bool changed = false;
+  for (Candidate& c : list) {
+    if (c.score >= p && is_rejected(c) && c.score != demoted) {
+      c.score = demoted;
+      changed = true;
+    }
+  }
+  if (changed) std::stable_sort(list.begin(), list.end(), kByRank);
+}
+
 std::vector<Candidate> assemble(const AssemblyContext& ctx) {
   const std::size_t n = ctx.composition.size();
   const std::size_t page = page_size_of(ctx.config);
@@ -421,6 +376,8 @@ std::vector<Candidate> assemble(const AssemblyContext& ctx) {
   place_sentences(list, page, n);
   add_english(list, ctx.composition, ctx.lowered, ctx.keypad, ctx.lexicon, ctx.config, ctx.now_ms);
   finish(list, page);
+  keep_unreadable_input(list, ctx.composition, static_cast<PinyinSchema>(ctx.config.pinyin_schema), ctx.keypad);
+  demote_rejected(list, ctx.rejected);
   return list;
 }
 

@@ -9,50 +9,18 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <utility>
 #include <vector>
 
 #include "core/candidate.h"
 #include "core/config.h"
-#include "core/decoder.h"
+#include "core/abbreviation.h"
+#include "core/beam_search.h"
+#include "core/lattice_words.h"
 #include "dict/system_dict.h"
 #include "dict/user_lexicon.h"
 #include "pinyin/lattice.h"
 
 namespace vorn {
-
-// One step of the abbreviation search: a letter standing for a whole
-// syllable (full) or for an initial, and where it ends.
-struct AbbrevStep {
-  std::uint8_t full = 0;
-  std::uint8_t letter = 0;
-  SyllableId syllable = 0;  // 0 unless full
-  std::size_t end = 0;
-};
-
-// A way of reading the input as initials: 2 to 8 letters, the letters that
-// stood for whole syllables (letter index, syllable), and the end position.
-struct AbbrevMatch {
-  std::string letters;
-  std::vector<std::pair<std::uint8_t, SyllableId>> full;
-  std::size_t end = 0;
-  bool operator==(const AbbrevMatch&) const = default;
-};
-
-namespace decoder {
-
-// The steps of each position 0..input_len-1: when the input has at most 8
-// bytes, a full step for each exact edge of two or more bytes, then a step
-// for each initial edge, in lattice order.
-std::vector<std::vector<AbbrevStep>> abbrev_steps(const SyllableLattice& lattice);
-
-// Every way from position 0 to the input's end through the steps (an
-// apostrophe is skipped), with more than one letter: at most 8 letters and
-// about 16 matches.
-std::vector<AbbrevMatch> abbrev_dfs(std::span<const std::vector<AbbrevStep>> steps,
-                                    std::span<const std::uint16_t> apostrophes, std::size_t input_len);
-
-}  // namespace decoder
 
 namespace ranking {
 
@@ -72,10 +40,17 @@ struct AssemblyContext {
   std::uint64_t now_ms = 0;
   bool keypad = false;
   std::int16_t utc_offset_minutes = 0;
+  std::span<const std::string> rejected = {};  // texts just turned down for this input
 };
 
-// The page size the placement rules use: page_size clamped to 5..9.
+// The page size the placement rules use (config::page_size_in_force).
 std::size_t page_size_of(const EngineConfig& config);
+
+// The order of candidates: score, then consumed, both descending.
+inline bool ranks_before(const Candidate& a, const Candidate& b) {
+  if (a.score != b.score) return a.score > b.score;
+  return a.consumed > b.consumed;
+}
 
 // The candidate sources in their order (custom phrases, macros, sentences,
 // words from position 0, one-letter initials, abbreviations), unsorted.
@@ -100,8 +75,18 @@ void add_english(std::vector<Candidate>& list, std::string_view composition, std
 // moves the first one further down to the page's last slot.
 void finish(std::vector<Candidate>& list, std::size_t page_size);
 
+// What the lattice cannot read (a digit or a CJK character left behind when
+// a V-mode composition lost its "v") no candidate covers: the text as typed
+// goes first, so that choosing never drops it.
+void keep_unreadable_input(std::vector<Candidate>& list, std::string_view composition, PinyinSchema schema,
+                           bool keypad);
+
+// Demotes the texts the user has just turned down to just below the best
+// candidate still welcome, and restores the order.
+void demote_rejected(std::vector<Candidate>& list, std::span<const std::string> rejected);
+
 // The whole second half: collect, rank_and_filter, place_sentences,
-// add_english, finish.
+// add_english, finish, keep_unreadable_input, demote_rejected.
 std::vector<Candidate> assemble(const AssemblyContext& ctx);
 
 }  // namespace ranking

@@ -12,36 +12,19 @@
 #include "core/decoder.h"
 #include "core/engine_core.h"
 #include "core/session_internal.h"
+#include "core/v_mode.h"
 #include "pinyin/lattice.h"
 
 namespace vorn {
 
 namespace session {
 
-std::uint64_t page_size_of(std::uint64_t configured) { return std::clamp<std::uint64_t>(configured, 5, 9); }
-
-bool is_char_boundary(std::string_view s, std::size_t pos) {
-  if (pos == 0 || pos >= s.size()) return pos <= s.size();
-  return (static_cast<unsigned char>(s[pos]) & 0xC0) != 0x80;
-}
-
-std::size_t floor_char_boundary(std::string_view s, std::size_t pos) {
-  pos = std::min(pos, s.size());
-  while (pos > 0 && !is_char_boundary(s, pos)) --pos;
-  return pos;
-}
-
-std::size_t next_char_boundary(std::string_view s, std::size_t pos) {
-  if (pos >= s.size()) return s.size();
-  ++pos;
-  while (pos < s.size() && !is_char_boundary(s, pos)) ++pos;
-  return pos;
-}
+std::uint64_t page_size_of(std::uint64_t configured) { return config::page_size_in_force(configured); }
 
 PreeditPart format_raw_part(std::string_view raw, std::span<const ByteSpan> spans, std::size_t caret,
                             bool separate) {
   PreeditPart part;
-  caret = floor_char_boundary(raw, caret);
+  caret = utf8::floor_char_boundary(raw, caret);
   // Spans are only used when they lie in order on character boundaries;
   // anything else shows the letters as typed, so that an apostrophe never
   // splits a character.
@@ -49,8 +32,8 @@ PreeditPart format_raw_part(std::string_view raw, std::span<const ByteSpan> span
   std::size_t prev_end = 0;
   for (const ByteSpan& s : spans) {
     if (!usable) break;
-    if (s.start < prev_end || s.end < s.start || s.end > raw.size() || !is_char_boundary(raw, s.start) ||
-        !is_char_boundary(raw, s.end)) {
+    if (s.start < prev_end || s.end < s.start || s.end > raw.size() || !utf8::is_char_boundary(raw, s.start) ||
+        !utf8::is_char_boundary(raw, s.end)) {
       usable = false;
     }
     prev_end = s.end;
@@ -107,68 +90,47 @@ InputSession::~InputSession() = default;
 
 // ---- Small helpers.
 
-EngineConfig InputSession::config_copy() const { return core_->config_copy(); }
-
-std::uint64_t InputSession::page_size() const { return session::page_size_of(config_copy().page_size); }
-
-std::size_t InputSession::clamped_caret() const { return session::floor_char_boundary(raw_, caret_); }
-
-std::string InputSession::locked_text() const {
-  std::string out;
-  for (const LockedSegment& seg : locked_) out += seg.text;
-  return out;
+std::shared_ptr<const EngineConfig> InputSession::settings() const {
+  return settings_ ? settings_ : core_->settings();
 }
 
-std::size_t InputSession::composition_bytes() const {
-  std::size_t n = raw_.size();
-  for (const LockedSegment& seg : locked_) n += seg.raw.size();
-  return n;
+void InputSession::refresh_settings() {
+  if (settings_) settings_ = core_->settings();
 }
+
+std::uint64_t InputSession::page_size() const { return session::page_size_of(settings()->page_size); }
 
 bool InputSession::v_mode_active_with(const EngineConfig& cfg) const {
-  return cfg.enable_v_mode && cfg.pinyin_schema == 0 && locked_.empty() && !raw_.empty() &&
-         (raw_[0] == 'v' || raw_[0] == 'V');
+  return v_mode::applies(cfg, composition_.raw, !composition_.locked.empty());
 }
 
-bool InputSession::is_v_mode_active() const { return v_mode_active_with(config_copy()); }
+bool InputSession::is_v_mode_active() const { return v_mode_active_with(*settings()); }
 
 void InputSession::set_after_digit_from(std::string_view committed) { punct_.observe_committed(committed); }
 
 // ---- Composition primitives.
 
-bool InputSession::insert_raw_char(char32_t c) {
-  if (!keymap::is_scalar_value(static_cast<std::uint32_t>(c))) return false;
-  const std::string bytes = utf8::encode(c);
-  if (composition_bytes() + bytes.size() > session::kMaxCompositionBytes) return false;
-  const std::size_t at = clamped_caret();
-  raw_.insert(at, bytes);
-  caret_ = at + bytes.size();
-  return true;
-}
+bool InputSession::insert_raw_char(char32_t c) { return composition_.insert(c, session::kMaxCompositionBytes); }
 
 void InputSession::reset_composition() {
-  raw_.clear();
-  locked_.clear();
-  candidates_.clear();
-  spans_.clear();
-  caret_ = 0;
-  highlight_ = 0;
-  t9_filter_.reset();
+  composition_.clear();
+  pager_.clear();
+  keypad_filter_.reset();
 }
 
 std::optional<std::string> InputSession::flush_composition_raw() {
   if (!is_composing()) return std::nullopt;
-  std::string text = locked_text() + raw_;
+  std::string text = composition_.pending_text();
   set_after_digit_from(text);
   reset_composition();
   return text;
 }
 
 void InputSession::remember_committed_english(std::string_view text) {
-  if (!locked_.empty() || text != raw_ || text.size() < 2) return;
+  if (!composition_.locked.empty() || text != composition_.raw || text.size() < 2) return;
   if (!std::all_of(text.begin(), text.end(), [](char c) { return text::is_ascii_alpha(c); })) return;
   const std::string lowered = text::ascii_lower(text);
-  const bool offered = std::any_of(candidates_.begin(), candidates_.end(), [&](const Candidate& c) {
+  const bool offered = std::any_of(pager_.all().begin(), pager_.all().end(), [&](const Candidate& c) {
     return c.kind == CandidateKind::English && text::ascii_lower(c.text) == lowered;
   });
   if (!offered) return;
@@ -176,74 +138,53 @@ void InputSession::remember_committed_english(std::string_view text) {
 }
 
 void InputSession::note_rejected_composition() {
-  if (raw_.empty() || candidates_.empty() || candidates_.front().kind == CandidateKind::English) return;
-  core_->note_rejected_candidate(text::ascii_lower(raw_), candidates_.front().text, last_event_ms_);
+  if (composition_.raw.empty() || pager_.empty() || pager_.at(0).kind == CandidateKind::English) return;
+  core_->note_rejected_candidate(text::ascii_lower(composition_.raw), pager_.at(0).text, last_event_ms_);
 }
 
 void InputSession::set_t9_mode(bool on) {
-  t9_mode_ = on;
+  keypad_mode_ = on;
   reset_composition();
 }
 
 // ---- Re-decoding.
 
 void InputSession::redecode() {
-  if (raw_.empty()) {
-    candidates_.clear();
-    spans_.clear();
-    highlight_ = 0;
+  if (composition_.raw.empty()) {
+    pager_.clear();
+    composition_.spans.clear();
     return;
   }
-  EngineConfig cfg = config_copy();
-  // The decoder reads V mode by the same rule as the keys: after a locked
-  // segment a leading "v" of the rest is a letter.
-  if (!v_mode_active_with(cfg)) cfg.enable_v_mode = false;
+  const std::shared_ptr<const EngineConfig> cfg = settings();
   std::optional<std::string_view> context;
-  if (!locked_.empty()) {
-    context = locked_.back().source_text;
+  if (!composition_.locked.empty()) {
+    context = composition_.locked.back().source_text;
   } else if (previous_commit_) {
     context = *previous_commit_;
   }
-  // The configuration is copied before and the lexicon locked only for the
-  // decode itself: no two of the core's locks are ever held together.
+  // What the user has just turned down for this very input goes below the
+  // best candidate still welcome. The lexicon is locked only for the decode
+  // itself: no two of the core's locks are ever held together.
+  const std::vector<std::string> rejected = core_->rejected_texts(text::ascii_lower(composition_.raw), last_event_ms_);
   const SystemDict& dict = core_->system_dict();
   DecodeResult decoded = core_->with_lexicon_read([&](const UserLexicon& lex) {
-    return decoder_->decode(raw_, context, dict, lex, cfg, last_event_ms_, t9_mode_, last_utc_offset_);
+    return decoder_->decode(DecodeRequest{.composition = composition_.raw,
+                                          .context = context,
+                                          .dict = dict,
+                                          .lexicon = lex,
+                                          .config = *cfg,
+                                          .now_ms = last_event_ms_,
+                                          .keypad = keypad_mode_,
+                                          .utc_offset_minutes = last_utc_offset_,
+                                          .rejected = rejected,
+                                          .after_locked_segment = !composition_.locked.empty()});
   });
-  candidates_ = std::move(decoded.candidates);
-  spans_ = std::move(decoded.spans);
-  highlight_ = 0;
+  pager_.set(std::move(decoded.candidates));
+  composition_.spans = std::move(decoded.spans);
 
-  // Demote what the user has just turned down for this very input, to just
-  // below the best candidate still welcome.
-  const std::vector<std::string> rejected = core_->rejected_texts(text::ascii_lower(raw_), last_event_ms_);
-  if (!rejected.empty() && !candidates_.empty()) {
-    auto is_rejected = [&](const Candidate& c) {
-      return std::find(rejected.begin(), rejected.end(), c.text) != rejected.end();
-    };
-    auto welcome = std::find_if_not(candidates_.begin(), candidates_.end(), is_rejected);
-    if (welcome != candidates_.end()) {
-      const std::int32_t p = welcome->score;
-      const std::int32_t demoted = p == std::numeric_limits<std::int32_t>::min() ? p : p - 1;
-      bool changed = false;
-      for (Candidate& c : candidates_) {
-        if (c.score >= p && is_rejected(c) && c.score != demoted) {
-          c.score = demoted;
-          changed = true;
-        }
-      }
-      if (changed) {
-        std::stable_sort(candidates_.begin(), candidates_.end(), [](const Candidate& a, const Candidate& b) {
-          if (a.score != b.score) return a.score > b.score;
-          return a.consumed > b.consumed;
-        });
-      }
-    }
-  }
-
-  if (t9_mode_ && t9_filter_) {
-    std::stable_partition(candidates_.begin(), candidates_.end(), [&](const Candidate& c) {
-      return !c.syllables.empty() && syllable::text_of(c.syllables.front()) == *t9_filter_;
+  if (keypad_mode_ && keypad_filter_) {
+    std::stable_partition(pager_.list().begin(), pager_.list().end(), [&](const Candidate& c) {
+      return !c.syllables.empty() && syllable::text_of(c.syllables.front()) == *keypad_filter_;
     });
   }
 }
@@ -252,31 +193,30 @@ void InputSession::redecode() {
 
 KeyOutcome InputSession::build_outcome(bool consumed, std::optional<std::string> commit,
                                        std::optional<std::string> badge) {
-  const EngineConfig cfg = config_copy();
+  const std::shared_ptr<const EngineConfig> snapshot = settings();
+  const EngineConfig& cfg = *snapshot;
   KeyOutcome out;
-  const std::uint64_t total = candidates_.size();
-  const std::uint64_t s = session::page_size_of(cfg.page_size);
-  if (total > 0) {
-    const std::uint64_t highlight = std::min<std::uint64_t>(highlight_, total - 1);
-    out.total_pages = (total + s - 1) / s;
-    out.page_index = highlight / s;
-    const std::uint64_t first = out.page_index * s;
-    const std::uint64_t last = std::min(total, first + s);
-    out.highlighted_in_page = highlight - first;
-    for (std::uint64_t i = first; i < last; ++i) {
-      out.candidates.push_back(CandidateView{candidates_[i].text, candidates_[i].comment, i - first});
+  if (!pager_.empty()) {
+    const CandidatePager::Page page = pager_.page(session::page_size_of(cfg.page_size));
+    out.total_pages = page.total;
+    out.page_index = page.index;
+    out.highlighted_in_page = page.highlighted;
+    for (std::uint64_t i = page.first; i < page.end; ++i) {
+      const Candidate& c = pager_.at(static_cast<std::size_t>(i));
+      out.candidates.push_back(CandidateView{c.text, c.comment, i - page.first});
     }
     out.has_prev_page = out.page_index > 0;
     out.has_next_page = out.page_index + 1 < out.total_pages;
   }
 
-  const std::string prefix = locked_text();
+  const std::string prefix = composition_.locked_text();
   const std::size_t prefix_utf16 = utf8::utf16_length(prefix);
   std::size_t caret = prefix_utf16;
   out.preedit = prefix;
-  if (!raw_.empty()) {
-    const bool separate = !v_mode_active_with(cfg) && cfg.pinyin_schema == 0 && !spans_.empty();
-    session::PreeditPart part = session::format_raw_part(raw_, spans_, caret_, separate);
+  if (!composition_.raw.empty()) {
+    const bool separate = !v_mode_active_with(cfg) && cfg.pinyin_schema == 0 && !composition_.spans.empty();
+    session::PreeditPart part =
+        session::format_raw_part(composition_.raw, composition_.spans, composition_.caret, separate);
     if (!prefix.empty()) {
       out.preedit.push_back(' ');
       caret += 1;
@@ -297,77 +237,62 @@ KeyOutcome InputSession::build_outcome(bool consumed, std::optional<std::string>
 // ---- Paging and highlight.
 
 KeyOutcome InputSession::step_page(bool forward) {
-  if (candidates_.empty()) return build_outcome(false, std::nullopt, std::nullopt);
-  const std::uint64_t s = page_size();
-  const std::uint64_t total = candidates_.size();
-  const std::uint64_t pages = (total + s - 1) / s;
-  std::uint64_t page = std::min<std::uint64_t>(highlight_, total - 1) / s;
-  if (forward) {
-    if (page + 1 < pages) ++page;
-  } else if (page > 0) {
-    --page;
-  }
-  highlight_ = static_cast<std::size_t>(page * s);
+  const SettingsScope scope(*this);
+  if (pager_.empty()) return build_outcome(false, std::nullopt, std::nullopt);
+  pager_.step_page(forward, page_size());
   return build_outcome(true, std::nullopt, std::nullopt);
-}
-
-void InputSession::move_highlight(std::int64_t delta) {
-  if (delta > 0) {
-    if (highlight_ + 1 < candidates_.size()) ++highlight_;
-  } else if (delta < 0 && highlight_ > 0) {
-    --highlight_;
-  }
 }
 
 // ---- Choosing.
 
 KeyOutcome InputSession::select_candidate_in_page(std::uint64_t index) {
-  const std::uint64_t s = page_size();
-  const std::uint64_t first = highlight_ - highlight_ % s;
-  const std::uint64_t on_page = candidates_.size() > first ? std::min<std::uint64_t>(s, candidates_.size() - first) : 0;
+  const SettingsScope scope(*this);
   // Only a candidate the user can see on this page can be chosen by its
   // place on the page.
-  if (index >= on_page) return build_outcome(true, std::nullopt, std::nullopt);
-  return commit_candidate_at(first + index);
+  const std::optional<std::uint64_t> global = pager_.on_page(index, page_size());
+  if (!global) return build_outcome(true, std::nullopt, std::nullopt);
+  return commit_candidate_at(*global);
 }
 
 KeyOutcome InputSession::select_candidate_global(std::uint64_t index) { return commit_candidate_at(index); }
 
 KeyOutcome InputSession::commit_candidate_at(std::uint64_t index) {
-  if (index >= candidates_.size()) return build_outcome(true, std::nullopt, std::nullopt);
-  const Candidate chosen = candidates_[static_cast<std::size_t>(index)];
-  core_->clear_rejected_candidate(text::ascii_lower(raw_), chosen.text);
+  const SettingsScope scope(*this);
+  if (index >= pager_.size()) return build_outcome(true, std::nullopt, std::nullopt);
+  const Candidate chosen = pager_.at(static_cast<std::size_t>(index));
+  core_->clear_rejected_candidate(text::ascii_lower(composition_.raw), chosen.text);
 
   // A candidate claiming to cover nothing is taken as covering everything,
   // so that choosing it always ends or shortens the composition.
-  std::size_t n = std::min(chosen.consumed, raw_.size());
-  if (n == 0) n = raw_.size();
+  std::size_t n = std::min(chosen.consumed, composition_.raw.size());
+  if (n == 0) n = composition_.raw.size();
   // Never split a character of the raw text (it may hold any character once
   // a V-mode composition lost its "v").
-  while (!session::is_char_boundary(raw_, n)) ++n;
-  std::string_view rest = std::string_view(raw_).substr(n);
+  while (!utf8::is_char_boundary(composition_.raw, n)) ++n;
+  std::string_view rest = std::string_view(composition_.raw).substr(n);
   while (!rest.empty() && rest.front() == '\'') rest.remove_prefix(1);
 
   if (!rest.empty()) {
-    locked_.push_back(
-        LockedSegment{chosen.text, raw_.substr(0, n), chosen.syllables, std::string(chosen.unconverted_text())});
-    raw_ = std::string(rest);
-    caret_ = raw_.size();
-    t9_filter_.reset();
+    composition_.locked.push_back(
+        LockedSegment{chosen.text, composition_.raw.substr(0, n), chosen.syllables,
+                      std::string(chosen.unconverted_text())});
+    composition_.raw = std::string(rest);
+    composition_.caret = composition_.raw.size();
+    keypad_filter_.reset();
     redecode();
     return build_outcome(true, std::nullopt, std::nullopt);
   }
 
-  std::string commit = locked_text() + chosen.text;
+  std::string commit = composition_.locked_text() + chosen.text;
   // Learning works on the unconverted texts, so that what is learned serves
   // both charsets.
   const std::string chosen_source(chosen.unconverted_text());
   std::string combined_source;
-  for (const LockedSegment& seg : locked_) combined_source += seg.source_text;
+  for (const LockedSegment& seg : composition_.locked) combined_source += seg.source_text;
   combined_source += chosen_source;
   std::vector<SyllableId> combined;
   bool every_part_read = !chosen.syllables.empty();
-  for (const LockedSegment& seg : locked_) {
+  for (const LockedSegment& seg : composition_.locked) {
     combined.insert(combined.end(), seg.syllables.begin(), seg.syllables.end());
     if (seg.syllables.empty()) every_part_read = false;
   }
@@ -376,7 +301,7 @@ KeyOutcome InputSession::commit_candidate_at(std::uint64_t index) {
   const std::string before = previous_commit_.value_or(std::string());
   core_->with_lexicon_write([&](UserLexicon& lex) {
     std::string context = before;
-    for (const LockedSegment& seg : locked_) {
+    for (const LockedSegment& seg : composition_.locked) {
       if (seg.syllables.empty()) continue;
       lex.record_commit(seg.source_text, seg.syllables, context, last_event_ms_);
       context = seg.source_text;
@@ -389,7 +314,7 @@ KeyOutcome InputSession::commit_candidate_at(std::uint64_t index) {
     // The whole phrase is filed under its reading only when every part has
     // one: an English word, a custom phrase or an abbreviation in it would
     // put the phrase under the wrong syllables.
-    if (!locked_.empty() && every_part_read && !combined.empty() && combined.size() <= 8) {
+    if (!composition_.locked.empty() && every_part_read && !combined.empty() && combined.size() <= 8) {
       lex.record_commit(combined_source, combined, before, last_event_ms_);
     }
   });
@@ -401,8 +326,9 @@ KeyOutcome InputSession::commit_candidate_at(std::uint64_t index) {
 }
 
 KeyOutcome InputSession::suppress_candidate_global(std::uint64_t index) {
-  if (index >= candidates_.size()) return build_outcome(false, std::nullopt, std::nullopt);
-  const Candidate& c = candidates_[static_cast<std::size_t>(index)];
+  const SettingsScope scope(*this);
+  if (index >= pager_.size()) return build_outcome(false, std::nullopt, std::nullopt);
+  const Candidate& c = pager_.at(static_cast<std::size_t>(index));
   // A V-mode result is a computation of the typed text (often the text
   // itself): deleting it would hide that text from every later input.
   if (c.kind == CandidateKind::VMode) return build_outcome(false, std::nullopt, std::nullopt);
@@ -414,10 +340,10 @@ KeyOutcome InputSession::suppress_candidate_global(std::uint64_t index) {
 }
 
 std::span<const Candidate> InputSession::candidates_range(std::uint64_t start, std::uint64_t count) const {
-  const std::uint64_t total = candidates_.size();
+  const std::uint64_t total = pager_.size();
   if (count == 0 || start >= total) return {};
   const std::uint64_t end = std::min(total, saturating_add(start, count));
-  return std::span<const Candidate>(candidates_).subspan(static_cast<std::size_t>(start),
+  return pager_.all().subspan(static_cast<std::size_t>(start),
                                                          static_cast<std::size_t>(end - start));
 }
 
@@ -425,17 +351,17 @@ std::span<const Candidate> InputSession::candidates_range(std::uint64_t start, s
 
 std::vector<std::string> InputSession::t9_syllables() const {
   std::vector<std::string> out;
-  if (!t9_mode_ || raw_.empty()) return out;
+  if (!keypad_mode_ || composition_.raw.empty()) return out;
   auto add = [&](SyllableId id) {
     const std::string_view t = syllable::text_of(id);
     if (t.empty()) return;
     if (std::find(out.begin(), out.end(), t) == out.end()) out.emplace_back(t);
   };
-  for (const Candidate& c : candidates_) {
+  for (const Candidate& c : pager_.all()) {
     if (!c.syllables.empty()) add(c.syllables.front());
   }
-  const EngineConfig cfg = config_copy();
-  const SyllableLattice lattice = lattice::t9_digits_to_dag(text::ascii_lower(raw_), FuzzyFlags(cfg.fuzzy_flags));
+  const SyllableLattice lattice =
+      lattice::t9_digits_to_dag(text::ascii_lower(composition_.raw), FuzzyFlags(settings()->fuzzy_flags));
   for (const SyllableEdge& e : lattice.edges) {
     if (e.start == 0) add(e.syllable);
   }
@@ -443,15 +369,16 @@ std::vector<std::string> InputSession::t9_syllables() const {
 }
 
 KeyOutcome InputSession::filter_t9_syllable(std::optional<std::string_view> syllable) {
-  if (!t9_mode_ || raw_.empty()) {
-    t9_filter_.reset();
+  const SettingsScope scope(*this);
+  if (!keypad_mode_ || composition_.raw.empty()) {
+    keypad_filter_.reset();
     return build_outcome(false, std::nullopt, std::nullopt);
   }
   std::string wanted = syllable ? text::ascii_lower(text::trim(*syllable)) : std::string();
-  if (wanted.empty() || (t9_filter_ && *t9_filter_ == wanted)) {
-    t9_filter_.reset();
+  if (wanted.empty() || (keypad_filter_ && *keypad_filter_ == wanted)) {
+    keypad_filter_.reset();
   } else {
-    t9_filter_ = std::move(wanted);
+    keypad_filter_ = std::move(wanted);
   }
   redecode();
   return build_outcome(true, std::nullopt, std::nullopt);

@@ -21,6 +21,8 @@
 #include <vector>
 
 #include "core/candidate.h"
+#include "core/candidate_pager.h"
+#include "core/composition.h"
 #include "core/config.h"
 #include "core/keymap.h"
 #include "core/punctuation.h"
@@ -55,18 +57,6 @@ struct KeyOutcome {
   bool english_mode = false;
   std::uint8_t punctuation_mode = 0;  // PunctuationMode: 0 chinese, 1 english
   std::uint8_t charset = 0;           // CharsetMode: 0 simplified, 1 traditional
-};
-
-// A leading part of the composition already converted by choosing a partial
-// candidate.
-struct LockedSegment {
-  std::string text;                   // the chosen candidate's text, as shown
-  std::string raw;                    // the raw letters it covered
-  std::vector<SyllableId> syllables;  // its reading; may be empty
-  // The text before any conversion to traditional characters: what is
-  // learned and what serves as the decoding context.
-  std::string source_text;
-  bool operator==(const LockedSegment&) const = default;
 };
 
 namespace session {
@@ -182,7 +172,7 @@ class InputSession {
   // or start is at or past the total. Valid until the next call that changes
   // the session.
   std::span<const Candidate> candidates_range(std::uint64_t start, std::uint64_t count) const;
-  std::size_t candidate_count() const { return candidates_.size(); }
+  std::size_t candidate_count() const { return pager_.size(); }
 
   // Keypad mode: the syllables the digits typed can start with (first
   // syllables of the candidates, then of the keypad lattice at position 0).
@@ -193,35 +183,35 @@ class InputSession {
 
   // ---- State, for the C interface and tests.
 
-  bool is_composing() const { return !raw_.empty() || !locked_.empty(); }
-  const std::string& raw_composition() const { return raw_; }
-  const std::vector<LockedSegment>& locked_segments() const { return locked_; }
-  std::span<const Candidate> candidates() const { return candidates_; }
-  const std::vector<ByteSpan>& syllable_spans() const { return spans_; }
-  std::size_t caret() const { return caret_; }
-  std::size_t highlight() const { return highlight_; }
+  bool is_composing() const { return !composition_.empty(); }
+  const std::string& raw_composition() const { return composition_.raw; }
+  const std::vector<LockedSegment>& locked_segments() const { return composition_.locked; }
+  std::span<const Candidate> candidates() const { return pager_.all(); }
+  const std::vector<ByteSpan>& syllable_spans() const { return composition_.spans; }
+  std::size_t caret() const { return composition_.caret; }
+  std::size_t highlight() const { return pager_.highlight(); }
   bool english_mode() const { return english_mode_; }
   bool caps_lock() const { return caps_lock_; }
-  bool t9_mode() const { return t9_mode_; }
+  bool t9_mode() const { return keypad_mode_; }
   bool shift_pending() const { return shift_pending_; }
   // The unconverted text of the last candidate committed.
   const std::optional<std::string>& previous_commit() const { return previous_commit_; }
-  const std::optional<std::string>& t9_filter() const { return t9_filter_; }
+  const std::optional<std::string>& t9_filter() const { return keypad_filter_; }
   const std::string& client_identifier() const { return client_identifier_; }
   const PunctuationState& punctuation_state() const { return punct_; }
   std::uint64_t last_event_ms() const { return last_event_ms_; }
   const std::shared_ptr<VornEngineCore>& core() const { return core_; }
 
  private:
-  // Copy of the engine configuration, taken under its read lock.
-  EngineConfig config_copy() const;
+  // Takes the engine's settings snapshot for the outermost session call
+  // under way; the calls it makes read that one snapshot.
+  class SettingsScope;
+  // The snapshot of the call under way, or a fresh one outside any.
+  std::shared_ptr<const EngineConfig> settings() const;
+  // Takes the snapshot again after this call changed the settings.
+  void refresh_settings();
   bool v_mode_active_with(const EngineConfig& cfg) const;
   std::uint64_t page_size() const;
-  // The caret limited to the raw length and moved back to a character
-  // boundary.
-  std::size_t clamped_caret() const;
-  std::string locked_text() const;
-  std::size_t composition_bytes() const;
   void note_rejected_composition();
   void set_after_digit_from(std::string_view committed);
 
@@ -237,21 +227,17 @@ class InputSession {
   // Inserts and re-decodes; consumed either way.
   KeyOutcome insert_and_redecode(char32_t c);
   void unlock_last_segment(bool in_front);
-  void move_highlight(std::int64_t delta);
   // One caret step; false when the caret did not move.
   bool caret_step(bool left, bool by_syllable, bool not_full_pinyin);
 
   std::shared_ptr<VornEngineCore> core_;
   std::unique_ptr<LatticeDecoder> decoder_;  // with its reusable buffers
+  mutable std::shared_ptr<const EngineConfig> settings_;  // set by SettingsScope
 
-  std::string raw_;
-  std::vector<LockedSegment> locked_;
-  std::vector<Candidate> candidates_;
-  std::vector<ByteSpan> spans_;
+  Composition composition_;
+  CandidatePager pager_;
   std::optional<std::string> previous_commit_;
-  std::optional<std::string> t9_filter_;
-  std::size_t caret_ = 0;
-  std::size_t highlight_ = 0;
+  std::optional<std::string> keypad_filter_;
   std::uint64_t shift_press_ms_ = 0;
   bool shift_pending_ = false;
   std::uint64_t last_event_ms_ = 0;
@@ -259,7 +245,7 @@ class InputSession {
   bool english_mode_ = false;
   bool caps_lock_ = false;
   PunctuationState punct_;
-  bool t9_mode_ = false;
+  bool keypad_mode_ = false;
   std::string client_identifier_;
 };
 

@@ -1,5 +1,5 @@
-// Helpers shared by the two halves of the input session: character
-// boundaries in the raw composition and the apostrophe-separated preedit.
+// Helpers shared by the two halves of the input session: the settings scope
+// of one call and the apostrophe-separated preedit.
 #pragma once
 
 #include <cstddef>
@@ -8,15 +8,30 @@
 #include <string_view>
 
 #include "core/candidate.h"
+#include "core/engine_core.h"
+#include "core/session.h"
+
+namespace vorn {
+
+class InputSession::SettingsScope {
+ public:
+  explicit SettingsScope(const InputSession& session) : session_(session), outermost_(!session.settings_) {
+    if (outermost_) session_.settings_ = session_.core_->settings();
+  }
+  ~SettingsScope() {
+    if (outermost_) session_.settings_.reset();
+  }
+  SettingsScope(const SettingsScope&) = delete;
+  SettingsScope& operator=(const SettingsScope&) = delete;
+
+ private:
+  const InputSession& session_;
+  const bool outermost_;
+};
+
+}  // namespace vorn
 
 namespace vorn::session {
-
-// True when `pos` is 0, the end, or the first byte of a UTF-8 sequence.
-bool is_char_boundary(std::string_view s, std::size_t pos);
-// `pos` limited to the length and moved back to a character boundary.
-std::size_t floor_char_boundary(std::string_view s, std::size_t pos);
-// The boundary after the character at `pos`; the end stays the end.
-std::size_t next_char_boundary(std::string_view s, std::size_t pos);
 
 // The raw part of the preedit with its caret in UTF-16 units.
 struct PreeditPart {

@@ -9,6 +9,7 @@
 #include "core/session.h"
 #include "core/session_internal.h"
 #include "core/v_mode.h"
+#include "pinyin/shuangpin.h"
 
 namespace vorn {
 
@@ -26,8 +27,10 @@ bool is_shift_kind(KeyEventKind k) { return k == KeyEventKind::Shift || k == Key
 bool is_ascii_letter(char32_t c) { return (c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z'); }
 bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
-// The sogou and microsoft double-pinyin layouts use ";" as a key.
-bool semicolon_composes(const EngineConfig& cfg) { return cfg.pinyin_schema == 3 || cfg.pinyin_schema == 4; }
+// ";" composes where the double-pinyin layout uses it as a key.
+bool semicolon_composes(const EngineConfig& cfg) {
+  return shuangpin::semicolon_is_key(static_cast<PinyinSchema>(cfg.pinyin_schema));
+}
 
 std::string mode_badge_text(bool english) {
   return std::string(english ? session::kBadgeEnglish : session::kBadgeChinese);
@@ -46,6 +49,7 @@ KeyOutcome InputSession::caps_commit() {
 // ---- Key handling.
 
 KeyOutcome InputSession::process_key(const KeyEvent& event) {
+  const SettingsScope scope(*this);
   last_event_ms_ = event.timestamp_ms;
   last_utc_offset_ = event.utc_offset_minutes;
   const bool caps_bit = event.has_modifier(Modifiers::CAPS_LOCK);
@@ -130,8 +134,8 @@ KeyOutcome InputSession::handle_key_down(const KeyEvent& event) {
     if (event.is_char(U'.') && !shift) return toggle_punctuation_mode();
   }
   if (is_composing()) {
-    if (event.kind == KeyEventKind::Backspace && (ctrl || meta) && highlight_ < candidates_.size()) {
-      return suppress_candidate_global(highlight_);
+    if (event.kind == KeyEventKind::Backspace && (ctrl || meta) && pager_.highlighted() != nullptr) {
+      return suppress_candidate_global(pager_.highlight());
     }
     if (alt && !ctrl && !meta && !english_mode_) {
       if (event.kind == KeyEventKind::Left) {
@@ -167,8 +171,8 @@ KeyOutcome InputSession::handle_key_down(const KeyEvent& event) {
   }
 
   caps_lock_ = false;
-  const EngineConfig cfg = config_copy();
-  return is_composing() ? handle_composing(event, cfg) : handle_not_composing(event, cfg);
+  const std::shared_ptr<const EngineConfig> cfg = settings();
+  return is_composing() ? handle_composing(event, *cfg) : handle_not_composing(event, *cfg);
 }
 
 KeyOutcome InputSession::insert_and_redecode(char32_t c) {
@@ -184,7 +188,7 @@ KeyOutcome InputSession::handle_not_composing(const KeyEvent& event, const Engin
     return build_outcome(false, std::nullopt, std::nullopt);
   }
   const char32_t c = *ch;
-  if (is_ascii_letter(c) || (c == U';' && semicolon_composes(cfg)) || (t9_mode_ && c >= U'2' && c <= U'9')) {
+  if (is_ascii_letter(c) || (c == U';' && semicolon_composes(cfg)) || (keypad_mode_ && c >= U'2' && c <= U'9')) {
     return insert_and_redecode(c);
   }
   if (is_digit(c)) {
@@ -202,7 +206,7 @@ KeyOutcome InputSession::handle_not_composing(const KeyEvent& event, const Engin
 }
 
 KeyOutcome InputSession::commit_with_punctuation(char32_t c, const EngineConfig& cfg) {
-  KeyOutcome chosen = commit_candidate_at(highlight_);
+  KeyOutcome chosen = commit_candidate_at(pager_.highlight());
   std::string commit = chosen.commit.value_or(std::string());
   // Whatever is still pending (a partial candidate just locked, or no
   // candidate at all) goes out before the mark, never after it.
@@ -228,13 +232,13 @@ KeyOutcome InputSession::handle_composing(const KeyEvent& event, const EngineCon
       const bool v_text = v_mode && v_mode::is_grammar_char(c);
       if (!v_text && (c == U'-' || c == U'[')) return step_page(false);
       if (c == U'=' || c == U']') return step_page(true);
-      if (t9_mode_ && c >= U'2' && c <= U'9') {
-        t9_filter_.reset();
+      if (keypad_mode_ && c >= U'2' && c <= U'9') {
+        keypad_filter_.reset();
         return insert_and_redecode(c);
       }
-      if (t9_mode_ && c == U'1') {
-        if (!raw_.empty() && raw_.back() != '\'') {
-          t9_filter_.reset();
+      if (keypad_mode_ && c == U'1') {
+        if (!composition_.raw.empty() && composition_.raw.back() != '\'') {
+          keypad_filter_.reset();
           return insert_and_redecode(U'\'');
         }
         return build_outcome(true, std::nullopt, std::nullopt);
@@ -254,7 +258,7 @@ KeyOutcome InputSession::handle_composing(const KeyEvent& event, const EngineCon
     case KeyEventKind::Delete:
       return handle_delete();
     case KeyEventKind::Enter: {
-      std::string commit = locked_text() + raw_;
+      std::string commit = composition_.pending_text();
       remember_committed_english(commit);
       reset_composition();
       punct_.observe_committed(commit);
@@ -265,13 +269,13 @@ KeyOutcome InputSession::handle_composing(const KeyEvent& event, const EngineCon
       reset_composition();
       return build_outcome(true, std::nullopt, std::nullopt);
     case KeyEventKind::Space:
-      return commit_candidate_at(highlight_);
+      return commit_candidate_at(pager_.highlight());
     case KeyEventKind::Tab:
     case KeyEventKind::Down:
-      move_highlight(1);
+      pager_.move_highlight(1);
       return build_outcome(true, std::nullopt, std::nullopt);
     case KeyEventKind::Up:
-      move_highlight(-1);
+      pager_.move_highlight(-1);
       return build_outcome(true, std::nullopt, std::nullopt);
     case KeyEventKind::Left:
     case KeyEventKind::Right: {
@@ -283,15 +287,15 @@ KeyOutcome InputSession::handle_composing(const KeyEvent& event, const EngineCon
           move_caret_syllable_right(cfg.pinyin_schema != 0);
         }
       } else {
-        move_highlight(left ? -1 : 1);
+        pager_.move_highlight(left ? -1 : 1);
       }
       return build_outcome(true, std::nullopt, std::nullopt);
     }
     case KeyEventKind::Home:
-      caret_ = 0;
+      composition_.caret = 0;
       return build_outcome(true, std::nullopt, std::nullopt);
     case KeyEventKind::End:
-      caret_ = raw_.size();
+      composition_.caret = composition_.raw.size();
       return build_outcome(true, std::nullopt, std::nullopt);
     case KeyEventKind::PageUp:
       return step_page(false);
@@ -303,30 +307,30 @@ KeyOutcome InputSession::handle_composing(const KeyEvent& event, const EngineCon
 }
 
 void InputSession::unlock_last_segment(bool in_front) {
-  LockedSegment seg = std::move(locked_.back());
-  locked_.pop_back();
+  LockedSegment seg = std::move(composition_.locked.back());
+  composition_.locked.pop_back();
   if (in_front) {
-    raw_ = seg.raw + raw_;
-    caret_ = seg.raw.size();
+    composition_.raw = seg.raw + composition_.raw;
+    composition_.caret = seg.raw.size();
   } else {
-    raw_ = std::move(seg.raw);
-    caret_ = raw_.size();
+    composition_.raw = std::move(seg.raw);
+    composition_.caret = composition_.raw.size();
   }
 }
 
 KeyOutcome InputSession::handle_backspace() {
-  t9_filter_.reset();
-  if (raw_.size() == 1 && locked_.empty()) note_rejected_composition();
-  const std::size_t caret = clamped_caret();
+  keypad_filter_.reset();
+  if (composition_.raw.size() == 1 && composition_.locked.empty()) note_rejected_composition();
+  const std::size_t caret = composition_.clamped_caret();
   if (caret > 0) {
-    const std::size_t start = session::floor_char_boundary(raw_, caret - 1);
-    raw_.erase(start, caret - start);
-    caret_ = start;
-    if (raw_.empty() && !locked_.empty()) unlock_last_segment(false);
-  } else if (!locked_.empty()) {
+    const std::size_t start = utf8::floor_char_boundary(composition_.raw, caret - 1);
+    composition_.raw.erase(start, caret - start);
+    composition_.caret = start;
+    if (composition_.raw.empty() && !composition_.locked.empty()) unlock_last_segment(false);
+  } else if (!composition_.locked.empty()) {
     unlock_last_segment(true);
   } else {
-    caret_ = 0;
+    composition_.caret = 0;
   }
   if (is_composing()) {
     redecode();
@@ -337,10 +341,12 @@ KeyOutcome InputSession::handle_backspace() {
 }
 
 KeyOutcome InputSession::handle_delete() {
-  t9_filter_.reset();
-  const std::size_t caret = clamped_caret();
-  caret_ = caret;
-  if (caret < raw_.size()) raw_.erase(caret, session::next_char_boundary(raw_, caret) - caret);
+  keypad_filter_.reset();
+  const std::size_t caret = composition_.clamped_caret();
+  composition_.caret = caret;
+  if (caret < composition_.raw.size()) {
+    composition_.raw.erase(caret, utf8::next_char_boundary(composition_.raw, caret) - caret);
+  }
   if (is_composing()) {
     redecode();
   } else {
@@ -352,12 +358,12 @@ KeyOutcome InputSession::handle_delete() {
 // ---- Mode toggles.
 
 KeyOutcome InputSession::toggle_input_mode() {
+  const SettingsScope scope(*this);
   std::optional<std::string> commit;
   if (!english_mode_ && is_composing()) {
-    const EngineConfig cfg = config_copy();
-    switch (cfg.shift_toggle_action) {
+    switch (settings()->shift_toggle_action) {
       case ShiftToggleAction::CommitRawAscii: {
-        std::string text = locked_text() + raw_;
+        std::string text = composition_.pending_text();
         remember_committed_english(text);
         commit = std::move(text);
         break;
@@ -365,8 +371,8 @@ KeyOutcome InputSession::toggle_input_mode() {
       case ShiftToggleAction::CommitCandidate: {
         // The locked segments are text the user already chose: they go out
         // even when no candidate is highlighted.
-        std::string text = locked_text();
-        if (highlight_ < candidates_.size()) text += candidates_[highlight_].text;
+        std::string text = composition_.locked_text();
+        if (const Candidate* c = pager_.highlighted()) text += c->text;
         if (!text.empty()) commit = std::move(text);
         break;
       }
@@ -381,22 +387,26 @@ KeyOutcome InputSession::toggle_input_mode() {
 }
 
 KeyOutcome InputSession::toggle_charset() {
+  const SettingsScope scope(*this);
   const CharsetMode now = core_->update_config([](EngineConfig& cfg) {
     cfg.charset = cfg.charset == CharsetMode::Simplified ? CharsetMode::Traditional : CharsetMode::Simplified;
     return cfg.charset;
   });
-  if (!raw_.empty()) redecode();
+  refresh_settings();
+  if (!composition_.raw.empty()) redecode();
   return build_outcome(true, std::nullopt,
                        std::string(now == CharsetMode::Traditional ? session::kBadgeTraditional
                                                                    : session::kBadgeSimplified));
 }
 
 KeyOutcome InputSession::toggle_punctuation_mode() {
+  const SettingsScope scope(*this);
   const PunctuationMode now = core_->update_config([](EngineConfig& cfg) {
     cfg.punctuation_mode =
         cfg.punctuation_mode == PunctuationMode::Chinese ? PunctuationMode::English : PunctuationMode::Chinese;
     return cfg.punctuation_mode;
   });
+  refresh_settings();
   return build_outcome(true, std::nullopt,
                        std::string(now == PunctuationMode::English ? session::kBadgeEnglishPunct
                                                                    : session::kBadgeChinesePunct));
@@ -404,20 +414,17 @@ KeyOutcome InputSession::toggle_punctuation_mode() {
 
 // ---- Caret movement.
 
-void InputSession::move_caret_char_left() {
-  const std::size_t caret = clamped_caret();
-  caret_ = caret == 0 ? 0 : session::floor_char_boundary(raw_, caret - 1);
-}
+void InputSession::move_caret_char_left() { composition_.caret_char_left(); }
 
-void InputSession::move_caret_char_right() { caret_ = session::next_char_boundary(raw_, clamped_caret()); }
+void InputSession::move_caret_char_right() { composition_.caret_char_right(); }
 
 std::vector<std::size_t> InputSession::syllable_caret_stops(bool not_full_pinyin) const {
-  std::vector<std::size_t> stops{0, raw_.size()};
+  std::vector<std::size_t> stops{0, composition_.raw.size()};
   if (!not_full_pinyin && !is_v_mode_active()) {
-    for (const ByteSpan& s : spans_) {
+    for (const ByteSpan& s : composition_.spans) {
       for (std::size_t p : {static_cast<std::size_t>(s.start), static_cast<std::size_t>(s.end)}) {
-        p = std::min(p, raw_.size());
-        if (session::is_char_boundary(raw_, p)) stops.push_back(p);
+        p = std::min(p, composition_.raw.size());
+        if (utf8::is_char_boundary(composition_.raw, p)) stops.push_back(p);
       }
     }
   }
@@ -432,10 +439,10 @@ void InputSession::move_caret_syllable_left(bool not_full_pinyin) {
     move_caret_char_left();
     return;
   }
-  const std::size_t caret = clamped_caret();
-  caret_ = caret;
+  const std::size_t caret = composition_.clamped_caret();
+  composition_.caret = caret;
   auto it = std::lower_bound(stops.begin(), stops.end(), caret);
-  if (it != stops.begin()) caret_ = *std::prev(it);
+  if (it != stops.begin()) composition_.caret = *std::prev(it);
 }
 
 void InputSession::move_caret_syllable_right(bool not_full_pinyin) {
@@ -444,14 +451,14 @@ void InputSession::move_caret_syllable_right(bool not_full_pinyin) {
     move_caret_char_right();
     return;
   }
-  const std::size_t caret = clamped_caret();
-  caret_ = caret;
+  const std::size_t caret = composition_.clamped_caret();
+  composition_.caret = caret;
   auto it = std::upper_bound(stops.begin(), stops.end(), caret);
-  if (it != stops.end()) caret_ = *it;
+  if (it != stops.end()) composition_.caret = *it;
 }
 
 bool InputSession::caret_step(bool left, bool by_syllable, bool not_full_pinyin) {
-  const std::size_t before = clamped_caret();
+  const std::size_t before = composition_.clamped_caret();
   if (by_syllable) {
     if (left) {
       move_caret_syllable_left(not_full_pinyin);
@@ -463,18 +470,19 @@ bool InputSession::caret_step(bool left, bool by_syllable, bool not_full_pinyin)
   } else {
     move_caret_char_right();
   }
-  return caret_ != before;
+  return composition_.caret != before;
 }
 
 KeyOutcome InputSession::move_caret(std::int32_t delta, bool by_syllable) {
-  if (raw_.empty() && (delta == 0 || locked_.empty())) {
-    return build_outcome(!locked_.empty(), std::nullopt, std::nullopt);
+  const SettingsScope scope(*this);
+  if (composition_.raw.empty() && (delta == 0 || composition_.locked.empty())) {
+    return build_outcome(!composition_.locked.empty(), std::nullopt, std::nullopt);
   }
   // Counted in 64 bits: |INT32_MIN| does not fit 32. Each step either moves
   // the caret or ends the walk, so no more than the raw length is walked.
   const std::int64_t wide = delta;
   const std::uint64_t steps = static_cast<std::uint64_t>(wide < 0 ? -wide : wide);
-  const bool not_full_pinyin = by_syllable && config_copy().pinyin_schema != 0;
+  const bool not_full_pinyin = by_syllable && settings()->pinyin_schema != 0;
   for (std::uint64_t i = 0; i < steps; ++i) {
     if (!caret_step(delta < 0, by_syllable, not_full_pinyin)) break;
   }
@@ -484,15 +492,16 @@ KeyOutcome InputSession::move_caret(std::int32_t delta, bool by_syllable) {
 // ---- Activation.
 
 KeyOutcome InputSession::on_activate(std::string_view client_identifier) {
+  const SettingsScope scope(*this);
   client_identifier_ = std::string(client_identifier);
-  english_mode_ = config_copy().is_ascii_default_app(client_identifier_);
+  english_mode_ = settings()->is_ascii_default_app(client_identifier_);
   reset_composition();
   return build_outcome(false, std::nullopt, std::nullopt);
 }
 
 std::optional<std::string> InputSession::on_deactivate() {
   std::optional<std::string> pending;
-  if (is_composing()) pending = locked_text() + raw_;
+  if (is_composing()) pending = composition_.pending_text();
   reset_composition();
   core_->with_lexicon_write([](UserLexicon& lex) { (void)lex.maybe_compact(); });
   return pending;

@@ -12,8 +12,14 @@
 
 #include "base/result.h"
 #include "core/candidate.h"
+#include "core/config.h"
 
 namespace vorn::v_mode {
+
+// Whether V mode reads a composition: it is enabled, the scheme is full
+// pinyin, and the composition starts with "v" or "V" with no locked segment
+// before it (after one, a leading "v" is a letter).
+bool applies(const EngineConfig& config, std::string_view composition, bool after_locked_segment);
 
 // Why an expression gave no value.
 enum class ExprError : std::uint8_t {

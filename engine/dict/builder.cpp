@@ -12,6 +12,7 @@
 #include "base/checked.h"
 #include "base/hash.h"
 #include "base/utf8.h"
+#include "dict/format.h"
 
 namespace vorn {
 
@@ -192,24 +193,25 @@ class StringPool {
   std::unordered_map<std::string_view, std::uint64_t> offsets_;  // views into the builder's texts
 };
 
-}  // namespace
-
-Result<std::vector<std::uint8_t>, DictError> DictBuilder::build_bytes(BuildReport* report_out) && {
-  BuildReport report;
-
-  // 1-3. Merge, rescale, blend.
-  Merged merged = merge_main(entries, report);
-  entries.clear();
+// The main list merged, rescaled by the corpus frequencies when there are
+// any, and the secondary list blended in. Consumes the word lists.
+Merged merge_and_rescale(std::vector<RawWordEntry>& main_rows, std::vector<RawWordEntry>& extra_rows,
+                         const std::map<std::string, double>& word_freqs, BuildReport& report) {
+  Merged merged = merge_main(main_rows, report);
+  main_rows.clear();
   std::map<std::string, double> corpus;
-  for (auto& [text, f] : word_freqs) {
+  for (const auto& [text, f] : word_freqs) {
     if (std::isfinite(f)) corpus.emplace(text, f);
   }
   const bool rescaled = !corpus.empty();
   if (rescaled) rescale(merged, corpus);
-  blend_extra(merged, extra_entries, rescaled, report);
-  extra_entries.clear();
+  blend_extra(merged, extra_rows, rescaled, report);
+  extra_rows.clear();
+  return merged;
+}
 
-  // 4-5. Score and order.
+// Every entry scored against the largest frequency, in entry order.
+std::vector<CompiledItem> score_and_order(Merged& merged) {
   const double scale = std::fmax(100.0, largest(merged));
   std::vector<CompiledItem> items;
   items.reserve(merged.size());
@@ -223,20 +225,30 @@ Result<std::vector<std::uint8_t>, DictError> DictBuilder::build_bytes(BuildRepor
   }
   merged.clear();
   std::stable_sort(items.begin(), items.end(), item_less);
+  return items;
+}
 
-  // 6. Single-syllable table.
+// The single-syllable table over the leading one-syllable entries; sets
+// `end` to the first entry past them.
+std::vector<SingleSlot> single_syllable_table(const std::vector<CompiledItem>& items, std::size_t& end) {
   std::vector<SingleSlot> slots(kSingleSlotCount);
   std::size_t i = 0;
-  for (; i < items.size() && items[i].syllables.size() == 1;) {
+  while (i < items.size() && items[i].syllables.size() == 1) {
     const SyllableId id = items[i].syllables[0];
     std::size_t j = i;
     while (j < items.size() && items[j].syllables.size() == 1 && items[j].syllables[0] == id) ++j;
     if (id < kSingleSlotCount) slots[id] = {static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j - i)};
     i = j;
   }
+  end = i;
+  return slots;
+}
 
-  // 7. Phrase index.
+// One phrase-index record per run of entries from `begin` on that share
+// their first syllable, syllable count and phrase hash.
+std::vector<PhraseIndexRecord> phrase_index_of(const std::vector<CompiledItem>& items, std::size_t begin) {
   std::vector<PhraseIndexRecord> phrase_index;
+  std::size_t i = begin;
   while (i < items.size()) {
     const CompiledItem& head = items[i];
     std::size_t j = i;
@@ -248,32 +260,34 @@ Result<std::vector<std::uint8_t>, DictError> DictBuilder::build_bytes(BuildRepor
                             static_cast<std::uint32_t>(i), static_cast<std::uint32_t>(j - i)});
     i = j;
   }
+  return phrase_index;
+}
 
-  // 8. Initials index: the 16 best of each key.
-  std::vector<InitialsRecord> all_initials;
+// The initials index: the best kMaxInitialsPerKey entries of each key.
+std::vector<InitialsRecord> initials_index_of(const std::vector<CompiledItem>& items) {
+  std::vector<InitialsRecord> all;
   for (std::size_t id = 0; id < items.size(); ++id) {
     const auto& syl = items[id].syllables;
     if (syl.size() < kMinIndexedSyllables || syl.size() > kMaxIndexedSyllables) continue;
     if (const auto key = format::initials_key_of(syl)) {
-      all_initials.push_back({*key, static_cast<std::uint32_t>(id), items[id].score});
+      all.push_back({*key, static_cast<std::uint32_t>(id), items[id].score});
     }
   }
-  std::sort(all_initials.begin(), all_initials.end(), [](const InitialsRecord& a, const InitialsRecord& b) {
+  std::sort(all.begin(), all.end(), [](const InitialsRecord& a, const InitialsRecord& b) {
     return std::tie(a.key, b.score, a.entry_id) < std::tie(b.key, a.score, b.entry_id);
   });
   std::vector<InitialsRecord> initials;
   std::size_t run = 0;
-  for (std::size_t k = 0; k < all_initials.size(); ++k) {
-    run = (k > 0 && all_initials[k].key == all_initials[k - 1].key) ? run + 1 : 0;
-    if (run < kMaxInitialsPerKey) initials.push_back(all_initials[k]);
+  for (std::size_t k = 0; k < all.size(); ++k) {
+    run = (k > 0 && all[k].key == all[k - 1].key) ? run + 1 : 0;
+    if (run < kMaxInitialsPerKey) initials.push_back(all[k]);
   }
-  all_initials.clear();
+  return initials;
+}
 
-  // 9. Bigrams.
-  const std::vector<BigramItem> bigram_items = compile_bigrams(bigrams, report);
-  bigrams.clear();
-
-  // 10. Conversion tables (the maps are already in source order).
+// Drops the phrase conversions with an empty or over-long side (the map is
+// already in source order).
+void drop_bad_conversions(std::map<std::string, std::string>& s2t_phrases, BuildReport& report) {
   for (auto it = s2t_phrases.begin(); it != s2t_phrases.end();) {
     const bool bad = it->first.empty() || it->second.empty() || it->first.size() > kMaxTextBytes ||
                      it->second.size() > kMaxTextBytes;
@@ -284,29 +298,51 @@ Result<std::vector<std::uint8_t>, DictError> DictBuilder::build_bytes(BuildRepor
       ++it;
     }
   }
+}
 
-  // 11. Pools.
+// The string and syllable pools, with where each entry's text and syllables
+// and each phrase conversion's texts went.
+struct Pools {
   StringPool strings;
-  std::vector<SyllableId> syllable_pool;
-  std::vector<std::pair<std::uint64_t, std::uint64_t>> entry_refs;  // text offset, syllable index
-  entry_refs.reserve(items.size());
-  for (const auto& item : items) {
-    const std::uint64_t text_offset = strings.intern(item.text);
-    entry_refs.emplace_back(text_offset, syllable_pool.size());
-    syllable_pool.insert(syllable_pool.end(), item.syllables.begin(), item.syllables.end());
-  }
+  std::vector<SyllableId> syllables;
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> entry_refs;   // text offset, syllable index
   std::vector<std::pair<std::uint64_t, std::uint64_t>> phrase_refs;  // source, target offsets
-  phrase_refs.reserve(s2t_phrases.size());
-  for (const auto& [source, target] : s2t_phrases) {
-    const std::uint64_t s = strings.intern(source);
-    const std::uint64_t t = strings.intern(target);
-    phrase_refs.emplace_back(s, t);
-  }
+};
 
-  // 12. Emit.
-  const VdictSectionSizes sizes{items.size(),          bigram_items.size(), initials.size(),
-                                phrase_index.size(),   s2t_chars.size(),    s2t_phrases.size(),
-                                syllable_pool.size(),  strings.bytes().size()};
+Pools build_pools(const std::vector<CompiledItem>& items, const std::map<std::string, std::string>& s2t_phrases) {
+  Pools pools;
+  pools.entry_refs.reserve(items.size());
+  for (const auto& item : items) {
+    const std::uint64_t text_offset = pools.strings.intern(item.text);
+    pools.entry_refs.emplace_back(text_offset, pools.syllables.size());
+    pools.syllables.insert(pools.syllables.end(), item.syllables.begin(), item.syllables.end());
+  }
+  pools.phrase_refs.reserve(s2t_phrases.size());
+  for (const auto& [source, target] : s2t_phrases) {
+    const std::uint64_t s = pools.strings.intern(source);
+    const std::uint64_t t = pools.strings.intern(target);
+    pools.phrase_refs.emplace_back(s, t);
+  }
+  return pools;
+}
+
+// Everything the file holds, ready to be written.
+struct Sections {
+  std::vector<CompiledItem> items;
+  std::vector<SingleSlot> slots;
+  std::vector<PhraseIndexRecord> phrase_index;
+  std::vector<InitialsRecord> initials;
+  std::vector<BigramItem> bigrams;
+  const std::map<char32_t, char32_t>& s2t_chars;
+  const std::map<std::string, std::string>& s2t_phrases;
+  Pools pools;
+};
+
+// Lays the sections out, writes them and the header with its checksum.
+Result<std::vector<std::uint8_t>, DictError> write_sections(const Sections& s) {
+  const VdictSectionSizes sizes{s.items.size(),          s.bigrams.size(),     s.initials.size(),
+                                s.phrase_index.size(),   s.s2t_chars.size(), s.s2t_phrases.size(),
+                                s.pools.syllables.size(), s.pools.strings.bytes().size()};
   auto header = format::plan_layout(sizes);
   if (!header) {
     return make_err(DictError::io("dictionary too large for the format (a count, offset or pool exceeds 32 bits)"));
@@ -317,53 +353,75 @@ Result<std::vector<std::uint8_t>, DictError> DictBuilder::build_bytes(BuildRepor
   std::uint8_t* base = out.data();
 
   for (std::size_t id = 0; id < kSingleSlotCount; ++id) {
-    format::write_single_slot(base + kSingleTableOffset + id * kSingleSlotSize, slots[id]);
+    format::write_single_slot(base + kSingleTableOffset + id * kSingleSlotSize, s.slots[id]);
   }
-  for (std::size_t k = 0; k < phrase_index.size(); ++k) {
-    format::write_phrase_index(base + header->phrase_index_offset + k * kPhraseIndexRecordSize, phrase_index[k]);
+  for (std::size_t k = 0; k < s.phrase_index.size(); ++k) {
+    format::write_phrase_index(base + header->phrase_index_offset + k * kPhraseIndexRecordSize, s.phrase_index[k]);
   }
-  for (std::size_t k = 0; k < items.size(); ++k) {
+  for (std::size_t k = 0; k < s.items.size(); ++k) {
     EntryRecord rec;
-    rec.text_offset = static_cast<std::uint32_t>(entry_refs[k].first);  // < string_pool_len, checked above
-    rec.text_len = static_cast<std::uint16_t>(items[k].text.size());    // <= 65535, checked on merge
-    rec.score = items[k].score;
-    rec.syllable_index = static_cast<std::uint32_t>(entry_refs[k].second);
-    rec.syllable_count = static_cast<std::uint8_t>(items[k].syllables.size());
+    rec.text_offset = static_cast<std::uint32_t>(s.pools.entry_refs[k].first);  // < string_pool_len, checked above
+    rec.text_len = static_cast<std::uint16_t>(s.items[k].text.size());          // <= 65535, checked on merge
+    rec.score = s.items[k].score;
+    rec.syllable_index = static_cast<std::uint32_t>(s.pools.entry_refs[k].second);
+    rec.syllable_count = static_cast<std::uint8_t>(s.items[k].syllables.size());
     format::write_entry(base + header->entries_offset + k * kEntryRecordSize, rec);
   }
-  for (std::size_t k = 0; k < initials.size(); ++k) {
-    format::write_initials(base + header->initials_offset + k * kInitialsRecordSize, initials[k]);
+  for (std::size_t k = 0; k < s.initials.size(); ++k) {
+    format::write_initials(base + header->initials_offset + k * kInitialsRecordSize, s.initials[k]);
   }
-  for (std::size_t k = 0; k < bigram_items.size(); ++k) {
-    const BigramRecord rec{static_cast<std::uint32_t>(bigram_items[k].key >> 32),
-                           static_cast<std::uint32_t>(bigram_items[k].key), bigram_items[k].weight};
+  for (std::size_t k = 0; k < s.bigrams.size(); ++k) {
+    const BigramRecord rec{static_cast<std::uint32_t>(s.bigrams[k].key >> 32),
+                           static_cast<std::uint32_t>(s.bigrams[k].key), s.bigrams[k].weight};
     format::write_bigram(base + header->bigrams_offset + k * kBigramRecordSize, rec);
   }
   std::size_t k = 0;
-  for (const auto& [source, target] : s2t_chars) {
+  for (const auto& [source, target] : s.s2t_chars) {
     format::write_s2t_char(base + header->s2t_chars_offset + k++ * kS2tCharRecordSize,
                            {static_cast<std::uint32_t>(source), static_cast<std::uint32_t>(target)});
   }
   k = 0;
-  for (const auto& [source, target] : s2t_phrases) {
-    const S2tPhraseRecord rec{static_cast<std::uint32_t>(phrase_refs[k].first),
+  for (const auto& [source, target] : s.s2t_phrases) {
+    const S2tPhraseRecord rec{static_cast<std::uint32_t>(s.pools.phrase_refs[k].first),
                               static_cast<std::uint16_t>(source.size()),
-                              static_cast<std::uint32_t>(phrase_refs[k].second),
+                              static_cast<std::uint32_t>(s.pools.phrase_refs[k].second),
                               static_cast<std::uint16_t>(target.size())};
     format::write_s2t_phrase(base + header->s2t_phrases_offset + k++ * kS2tPhraseRecordSize, rec);
   }
-  for (std::size_t s = 0; s < syllable_pool.size(); ++s) {
-    format::store_u16(base + header->syllable_pool_offset + 2 * s, syllable_pool[s]);
+  for (std::size_t i = 0; i < s.pools.syllables.size(); ++i) {
+    format::store_u16(base + header->syllable_pool_offset + 2 * i, s.pools.syllables[i]);
   }
-  std::copy(strings.bytes().begin(), strings.bytes().end(), base + header->string_pool_offset);
+  std::copy(s.pools.strings.bytes().begin(), s.pools.strings.bytes().end(), base + header->string_pool_offset);
 
   header->crc32 = hash::crc32(std::span<const std::uint8_t>(out).subspan(VDICT_HEADER_SIZE));
   header->write_to(out);
+  return out;
+}
 
-  report.entries = items.size();
-  report.initials = initials.size();
-  report.phrase_index = phrase_index.size();
-  report.bigrams = bigram_items.size();
+}  // namespace
+
+Result<std::vector<std::uint8_t>, DictError> DictBuilder::build_bytes(BuildReport* report_out) && {
+  BuildReport report;
+  Merged merged = merge_and_rescale(entries, extra_entries, word_freqs, report);
+  std::vector<CompiledItem> items = score_and_order(merged);
+  std::size_t phrases_begin = 0;
+  std::vector<SingleSlot> slots = single_syllable_table(items, phrases_begin);
+  std::vector<PhraseIndexRecord> phrase_index = phrase_index_of(items, phrases_begin);
+  std::vector<InitialsRecord> initials = initials_index_of(items);
+  std::vector<BigramItem> bigram_items = compile_bigrams(bigrams, report);
+  bigrams.clear();
+  drop_bad_conversions(s2t_phrases, report);
+  Pools pools = build_pools(items, s2t_phrases);
+
+  const Sections sections{std::move(items),        std::move(slots), std::move(phrase_index), std::move(initials),
+                          std::move(bigram_items), s2t_chars,        s2t_phrases,             std::move(pools)};
+  auto out = write_sections(sections);
+  if (!out) return out;
+
+  report.entries = sections.items.size();
+  report.initials = sections.initials.size();
+  report.phrase_index = sections.phrase_index.size();
+  report.bigrams = sections.bigrams.size();
   report.s2t_chars = s2t_chars.size();
   report.s2t_phrases = s2t_phrases.size();
   if (report_out != nullptr) *report_out = report;

@@ -1,5 +1,5 @@
-// The stored system dictionary format (header, section records, hashes and
-// initials keys) and the error type of the dictionary library.
+// The stored system dictionary format: header, section records, hashes and
+// initials keys.
 #pragma once
 
 #include <cstddef>
@@ -10,46 +10,11 @@
 #include <string_view>
 
 #include "base/hash.h"
+#include "base/little_endian.h"
+#include "dict/dict_error.h"
 #include "pinyin/syllable.h"
 
 namespace vorn {
-
-// Errors of the system dictionary, the user lexicon files and the importers.
-// Variants in declaration order; message() gives the fixed user-visible text.
-class DictError {
- public:
-  enum class Kind : std::uint8_t { Io, InvalidMagic, ChecksumMismatch, Truncated, InvalidUtf8, InvalidScel };
-
-  static DictError io(std::string detail) { return DictError(Kind::Io, std::move(detail)); }
-  static DictError invalid_magic() { return DictError(Kind::InvalidMagic, {}); }
-  static DictError checksum_mismatch() { return DictError(Kind::ChecksumMismatch, {}); }
-  static DictError truncated() { return DictError(Kind::Truncated, {}); }
-  static DictError invalid_utf8() { return DictError(Kind::InvalidUtf8, {}); }
-  static DictError invalid_scel(std::string detail) { return DictError(Kind::InvalidScel, std::move(detail)); }
-
-  Kind kind() const { return kind_; }
-  // The I/O error's text or the .scel message; empty for the other kinds.
-  const std::string& detail() const { return detail_; }
-
-  std::string message() const {
-    switch (kind_) {
-      case Kind::Io: return "I/O error: " + detail_;
-      case Kind::InvalidMagic: return "Invalid dictionary magic or version";
-      case Kind::ChecksumMismatch: return "Dictionary CRC32 checksum mismatch";
-      case Kind::Truncated: return "Truncated dictionary buffer";
-      case Kind::InvalidUtf8: return "Invalid UTF-8 in dictionary";
-      case Kind::InvalidScel: return "Invalid .scel file: " + detail_;
-    }
-    return {};
-  }
-
-  bool operator==(const DictError&) const = default;
-
- private:
-  DictError(Kind k, std::string d) : kind_(k), detail_(std::move(d)) {}
-  Kind kind_;
-  std::string detail_;
-};
 
 // ---------------------------------------------------------------------------
 // File layout
@@ -185,27 +150,36 @@ struct S2tPhraseRecord {
 
 namespace format {
 
-// Little-endian loads and stores at a byte pointer (no alignment needed).
-inline std::uint16_t load_u16(const std::uint8_t* p) {
-  return static_cast<std::uint16_t>(p[0] | (p[1] << 8));
+// Little-endian loads and stores at a byte pointer (base/little_endian.h).
+using le::load_i16;
+using le::load_u16;
+using le::load_u32;
+using le::load_u64;
+using le::store_u16;
+using le::store_u32;
+using le::store_u64;
+
+// The one binary search over sorted fixed-size records: the first index in
+// [lo, hi) for which `before(index)` is false, where `before` holds on a
+// leading part of the range and nowhere after it.
+template <typename Before>
+std::size_t first_not_before(std::size_t lo, std::size_t hi, Before before) {
+  while (lo < hi) {
+    const std::size_t mid = lo + (hi - lo) / 2;
+    if (before(mid)) {
+      lo = mid + 1;
+    } else {
+      hi = mid;
+    }
+  }
+  return lo;
 }
-inline std::uint32_t load_u32(const std::uint8_t* p) {
-  return std::uint32_t{p[0]} | (std::uint32_t{p[1]} << 8) | (std::uint32_t{p[2]} << 16) |
-         (std::uint32_t{p[3]} << 24);
-}
-inline std::uint64_t load_u64(const std::uint8_t* p) {
-  return std::uint64_t{load_u32(p)} | (std::uint64_t{load_u32(p + 4)} << 32);
-}
-inline std::int16_t load_i16(const std::uint8_t* p) { return static_cast<std::int16_t>(load_u16(p)); }
-inline void store_u16(std::uint8_t* p, std::uint16_t v) {
-  p[0] = static_cast<std::uint8_t>(v);
-  p[1] = static_cast<std::uint8_t>(v >> 8);
-}
-inline void store_u32(std::uint8_t* p, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
-}
-inline void store_u64(std::uint8_t* p, std::uint64_t v) {
-  for (int i = 0; i < 8; ++i) p[i] = static_cast<std::uint8_t>(v >> (8 * i));
+
+// The same over records of RecordSize bytes from `records`, `before` taking
+// a pointer to a record.
+template <std::size_t RecordSize, typename Before>
+std::size_t first_record_not_before(const std::uint8_t* records, std::size_t lo, std::size_t hi, Before before) {
+  return first_not_before(lo, hi, [&](std::size_t i) { return before(records + i * RecordSize); });
 }
 
 // The little-endian u64 at byte `pos`, or nullopt when 8 bytes are not there.

@@ -4,6 +4,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "base/little_endian.h"
 #include "base/utf8.h"
 #include "dict/tsv.h"
 #include "pinyin/syllable.h"
@@ -14,9 +15,7 @@ namespace {
 
 constexpr double kDefaultFreq = 100.0;
 
-std::uint16_t u16_at(std::span<const std::uint8_t> b, std::size_t pos) {
-  return static_cast<std::uint16_t>(b[pos] | (b[pos + 1] << 8));
-}
+std::uint16_t u16_at(std::span<const std::uint8_t> b, std::size_t pos) { return le::load_u16(b.data() + pos); }
 
 // Decodes `units` UTF-16LE code units from the start of `b` (which holds at
 // least 2 x units bytes), replacing unpaired surrogates with U+FFFD.

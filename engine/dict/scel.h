@@ -20,7 +20,7 @@
 
 #include "base/result.h"
 #include "dict/entries.h"
-#include "dict/format.h"
+#include "dict/dict_error.h"
 
 namespace vorn::scel {
 

@@ -5,6 +5,7 @@
 #include <string_view>
 #include <unordered_set>
 
+#include "base/little_endian.h"
 #include "dict/scel.h"
 
 namespace vorn::sogou_udict {
@@ -18,9 +19,7 @@ bool is_cjk(char32_t c) {
          (c >= 0x20000 && c <= 0x2FA1F);
 }
 
-std::uint16_t u16_at(std::span<const std::uint8_t> b, std::size_t pos) {
-  return static_cast<std::uint16_t>(b[pos] | (b[pos + 1] << 8));
-}
+std::uint16_t u16_at(std::span<const std::uint8_t> b, std::size_t pos) { return le::load_u16(b.data() + pos); }
 
 bool is_high(std::uint16_t u) { return u >= 0xD800 && u <= 0xDBFF; }
 bool is_low(std::uint16_t u) { return u >= 0xDC00 && u <= 0xDFFF; }

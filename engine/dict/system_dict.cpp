@@ -247,16 +247,8 @@ void SystemDict::lookup_exact_into(std::span<const SyllableId> syllables, std::s
     if (p[2] != count) return p[2] < count;
     return format::load_u32(p + 4) < hash;
   };
-  std::size_t lo = 0;
-  std::size_t hi = header_.phrase_index_count;
-  while (lo < hi) {
-    const std::size_t mid = lo + (hi - lo) / 2;
-    if (less_than_key(phrase_index_ + mid * kPhraseIndexRecordSize)) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
-  }
+  const std::size_t lo = format::first_record_not_before<kPhraseIndexRecordSize>(
+      phrase_index_, 0, header_.phrase_index_count, less_than_key);
   if (lo == header_.phrase_index_count) return;
   const PhraseIndexRecord rec = format::read_phrase_index(phrase_index_ + lo * kPhraseIndexRecordSize);
   if (rec.first_syllable != first || rec.syllable_count != count || rec.phrase_hash != hash) return;
@@ -292,16 +284,8 @@ void SystemDict::lookup_initials_into(std::string_view letters, std::size_t max,
   const auto key = format::initials_key(letters);
   if (!key || header_.initials_count == 0) return;
   out.reserve(std::min(max, kMaxInitialsPerKey));
-  std::size_t lo = 0;
-  std::size_t hi = header_.initials_count;
-  while (lo < hi) {
-    const std::size_t mid = lo + (hi - lo) / 2;
-    if (format::load_u64(initials_ + mid * kInitialsRecordSize) < *key) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
-  }
+  const std::size_t lo = format::first_record_not_before<kInitialsRecordSize>(
+      initials_, 0, header_.initials_count, [&](const std::uint8_t* p) { return format::load_u64(p) < *key; });
   for (std::size_t i = lo; i < header_.initials_count; ++i) {
     const InitialsRecord rec = format::read_initials(initials_ + i * kInitialsRecordSize);
     if (rec.key != *key) break;
@@ -326,21 +310,13 @@ std::int16_t SystemDict::bigram_bonus_hashed(std::uint32_t prev_hash, std::uint3
   const std::size_t bit = pair_filter_bit(prev_hash, curr_hash);
   if (!(pair_filter_[bit / 64] & (std::uint64_t{1} << (bit % 64)))) return 0;
   const std::uint32_t h = prev_hash >> 16;
-  std::size_t lo = buckets_[h];
-  std::size_t hi = std::min(buckets_[h + 1], header_.bigram_count);
   const std::uint64_t wanted = (std::uint64_t{prev_hash} << 32) | curr_hash;
   auto key_at = [this](std::size_t i) {
     const std::uint8_t* p = bigrams_ + i * kBigramRecordSize;
     return (std::uint64_t{format::load_u32(p)} << 32) | format::load_u32(p + 4);
   };
-  while (lo < hi) {
-    const std::size_t mid = lo + (hi - lo) / 2;
-    if (key_at(mid) < wanted) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
-  }
+  const std::size_t lo = format::first_not_before(buckets_[h], std::min(buckets_[h + 1], header_.bigram_count),
+                                                  [&](std::size_t i) { return key_at(i) < wanted; });
   if (lo < header_.bigram_count && key_at(lo) == wanted) {
     return format::load_i16(bigrams_ + lo * kBigramRecordSize + 8);
   }
@@ -350,18 +326,10 @@ std::int16_t SystemDict::bigram_bonus_hashed(std::uint32_t prev_hash, std::uint3
 bool SystemDict::has_bigrams_from(std::uint32_t prev_hash) const {
   if (prev_hash == 0 || header_.bigram_count == 0) return false;
   const std::uint32_t h = prev_hash >> 16;
-  std::size_t lo = buckets_[h];
-  std::size_t hi = std::min(buckets_[h + 1], header_.bigram_count);
-  while (lo < hi) {
-    const std::size_t mid = lo + (hi - lo) / 2;
-    if (format::load_u32(bigrams_ + mid * kBigramRecordSize) < prev_hash) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
-  }
-  return lo < std::min(buckets_[h + 1], header_.bigram_count) &&
-         format::load_u32(bigrams_ + lo * kBigramRecordSize) == prev_hash;
+  const std::size_t end = std::min(buckets_[h + 1], header_.bigram_count);
+  const std::size_t lo = format::first_record_not_before<kBigramRecordSize>(
+      bigrams_, buckets_[h], end, [&](const std::uint8_t* p) { return format::load_u32(p) < prev_hash; });
+  return lo < end && format::load_u32(bigrams_ + lo * kBigramRecordSize) == prev_hash;
 }
 
 std::int16_t SystemDict::bigram_bonus(std::string_view prev, std::string_view curr) const {
@@ -381,19 +349,11 @@ std::string_view SystemDict::phrase_source(std::size_t i) const {
 
 std::pair<std::size_t, std::size_t> SystemDict::phrase_prefix_range(std::string_view prefix, std::size_t lo,
                                                                     std::size_t hi) const {
-  std::size_t end = hi;
-  while (lo < hi) {  // first source not less than the prefix
-    const std::size_t mid = lo + (hi - lo) / 2;
-    if (phrase_source(mid) < prefix) {
-      lo = mid + 1;
-    } else {
-      hi = mid;
-    }
-  }
+  // First source not less than the prefix.
+  lo = format::first_not_before(lo, hi, [&](std::size_t i) { return phrase_source(i) < prefix; });
   // First source past those that start with the prefix: gallop from lo
   // (such runs are short), then bisect.
-  hi = end;
-  end = lo;
+  std::size_t end = lo;
   for (std::size_t step = 1; end < hi; step *= 2) {
     const std::size_t probe = std::min(hi - 1, end + step - 1);
     if (phrase_source(probe).substr(0, prefix.size()) != prefix) {
@@ -402,14 +362,8 @@ std::pair<std::size_t, std::size_t> SystemDict::phrase_prefix_range(std::string_
     }
     end = probe + 1;
   }
-  while (end < hi) {
-    const std::size_t mid = end + (hi - end) / 2;
-    if (phrase_source(mid).substr(0, prefix.size()) == prefix) {
-      end = mid + 1;
-    } else {
-      hi = mid;
-    }
-  }
+  end = format::first_not_before(end, hi,
+                                 [&](std::size_t i) { return phrase_source(i).substr(0, prefix.size()) == prefix; });
   return {lo, end};
 }
 
@@ -466,16 +420,8 @@ std::string SystemDict::convert_s2t(std::string_view text) const {
     }
     char32_t mapped = *c;
     if (has_chars) {
-      std::size_t lo = 0;
-      std::size_t hi = header_.s2t_char_count;
-      while (lo < hi) {
-        const std::size_t mid = lo + (hi - lo) / 2;
-        if (format::load_u32(s2t_chars_ + mid * kS2tCharRecordSize) < *c) {
-          lo = mid + 1;
-        } else {
-          hi = mid;
-        }
-      }
+      const std::size_t lo = format::first_record_not_before<kS2tCharRecordSize>(
+          s2t_chars_, 0, header_.s2t_char_count, [&](const std::uint8_t* p) { return format::load_u32(p) < *c; });
       if (lo < header_.s2t_char_count) {
         const S2tCharRecord rec = format::read_s2t_char(s2t_chars_ + lo * kS2tCharRecordSize);
         const bool scalar = rec.target <= 0x10FFFF && (rec.target < 0xD800 || rec.target > 0xDFFF);

@@ -12,6 +12,7 @@
 #include "base/checked.h"
 #include "base/file.h"
 #include "base/hash.h"
+#include "base/little_endian.h"
 
 namespace vorn {
 
@@ -19,16 +20,6 @@ namespace {
 
 using json = nlohmann::json;
 using ordered_json = nlohmann::ordered_json;
-
-void put_u32(std::string& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xff));
-}
-
-std::uint32_t get_u32(std::string_view bytes, std::size_t at) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(bytes[at + static_cast<std::size_t>(i)]);
-  return v;
-}
 
 DictError io_error(const std::error_code& ec) { return DictError::io(ec.message()); }
 
@@ -539,8 +530,8 @@ std::optional<std::string> encode_wal_record(const WalRecord& record) {
   std::string out;
   out.reserve(kWalHeaderSize + payload->size());
   out.append(kWalMagic);
-  put_u32(out, *length);
-  put_u32(out, hash::crc32(*payload));
+  le::append_u32(out, *length);
+  le::append_u32(out, hash::crc32(*payload));
   out += *payload;
   return out;
 }
@@ -552,8 +543,8 @@ WalScan scan_wal(std::string_view bytes) {
   while (size - pos >= kWalHeaderSize) {
     const auto at = static_cast<std::size_t>(pos);
     if (bytes.substr(at, 4) != kWalMagic) break;
-    const std::uint64_t length = get_u32(bytes, at + 4);
-    const std::uint32_t crc = get_u32(bytes, at + 8);
+    const std::uint64_t length = le::load_u32(bytes.data() + at + 4);
+    const std::uint32_t crc = le::load_u32(bytes.data() + at + 8);
     const std::uint64_t end = pos + kWalHeaderSize + length;
     if (end > size) break;  // torn last record
     const std::string_view payload = bytes.substr(at + kWalHeaderSize, static_cast<std::size_t>(length));
@@ -644,8 +635,8 @@ Result<std::string, DictError> encode_snapshot(const UserSnapshot& snapshot) {
   std::string out;
   out.reserve(kSnapshotHeaderSize + payload->size());
   out.append(kSnapshotMagic);
-  put_u32(out, kSnapshotVersion);
-  put_u32(out, hash::crc32(*payload));
+  le::append_u32(out, kSnapshotVersion);
+  le::append_u32(out, hash::crc32(*payload));
   out += *payload;
   return out;
 }
@@ -654,7 +645,7 @@ Result<std::string_view, DictError> snapshot_payload(std::string_view bytes) {
   if (bytes.size() < kSnapshotHeaderSize || bytes.substr(0, kSnapshotMagic.size()) != kSnapshotMagic)
     return make_err(DictError::invalid_magic());
   const std::string_view payload = bytes.substr(kSnapshotHeaderSize);
-  if (hash::crc32(payload) != get_u32(bytes, 12)) return make_err(DictError::checksum_mismatch());
+  if (hash::crc32(payload) != le::load_u32(bytes.data() + 12)) return make_err(DictError::checksum_mismatch());
   return payload;
 }
 

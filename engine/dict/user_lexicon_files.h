@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "base/result.h"
-#include "dict/format.h"
+#include "dict/dict_error.h"
 
 namespace vorn {
 

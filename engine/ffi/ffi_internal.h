@@ -133,13 +133,9 @@ std::string stats_json(const EngineStats& stats);
 // A JSON array of strings.
 std::string string_array_json(std::span<const std::string> items);
 
-// The import of a word list into the engine's user lexicon, its parser chosen
-// by the file extension; the import result JSON.
+// The import of a word list into the engine's user lexicon; the import
+// result JSON.
 std::string import_file(VornEngineCore& core, std::string_view path, std::uint64_t timestamp_ms);
-
-// A word-list frequency as an import weight: truncated toward zero, negative
-// and NaN giving 0, values beyond the range 4294967295.
-std::uint32_t import_weight(double freq);
 
 }  // namespace vorn::ffi
 

@@ -146,11 +146,4 @@ std::string string_array_json(std::span<const std::string> items) {
   return out;
 }
 
-std::uint32_t import_weight(double freq) {
-  // float_to_int would do for the range, but keep the rule explicit: the
-  // weight is a count, so nothing below zero.
-  if (!(freq > 0.0)) return 0;
-  return float_to_int<std::uint32_t>(freq);
-}
-
 }  // namespace vorn::ffi

@@ -82,19 +82,15 @@ std::uint16_t walk(const Trie& t, std::string_view letters, std::uint16_t node =
   return node;
 }
 
-// Normalising a text of letters changes nothing but two rules: a leading jv,
-// qv, xv or yv becomes ju, qu, xu or yu; otherwise the whole texts nue and lue
-// become nve and lve. Node of the normalised text (non-empty), or kNoNode.
+// Normalising a text of letters changes at most its second letter
+// (syllable::respelled_second_letter). Node of the normalised text
+// (non-empty), or kNoNode.
 std::uint16_t walk_normalised(const Trie& t, std::string_view letters) {
-  if (letters.size() >= 2 && letters[1] == 'v' &&
-      (letters[0] == 'j' || letters[0] == 'q' || letters[0] == 'x' || letters[0] == 'y')) {
-    std::uint16_t node = walk(t, letters.substr(0, 1));
-    if (node != kNoNode) node = walk(t, "u", node);
-    return node == kNoNode ? kNoNode : walk(t, letters.substr(2), node);
-  }
-  if (letters == "nue") return walk(t, "nve");
-  if (letters == "lue") return walk(t, "lve");
-  return walk(t, letters);
+  const std::optional<char> second = syllable::respelled_second_letter(letters);
+  if (!second) return walk(t, letters);
+  std::uint16_t node = walk(t, letters.substr(0, 1));
+  if (node != kNoNode) node = walk(t, std::string_view(&*second, 1), node);
+  return node == kNoNode ? kNoNode : walk(t, letters.substr(2), node);
 }
 
 // The syllable lookup rule (text first, then the normalised text) for a

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <span>
 #include <string>
 
 #include "base/text.h"
@@ -10,57 +11,86 @@ namespace vorn::shuangpin {
 
 namespace {
 
-constexpr int kLayoutCount = 5;  // Xiaohe .. Zhineng ABC
-constexpr int kKeyCount = 27;    // a..z, then ';'
+constexpr int kKeyCount = 27;  // a..z, then ';'
 
 // Final keys, one text per key a..z then ';': the finals in the order they are
 // tried, separated by spaces ("" = the key names no final).
 using FinalRow = std::array<const char*, kKeyCount>;
-constexpr std::array<FinalRow, kLayoutCount> kFinalKeys = {{
-    // Xiaohe
-    {"a", "in", "ao", "ai", "e", "en", "eng", "ang", "i", "an", "ing uai", "iang uang", "ian",
-     "iao", "o uo", "ie", "iu", "uan van", "iong ong", "ve ue", "u", "v ui", "ei", "ia ua", "un vn",
-     "ou", ""},
-    // Ziranma
-    {"a", "ou", "iao", "iang uang", "e", "en", "eng", "ang", "i", "an", "ao", "ai", "ian", "in",
-     "o uo", "un vn", "iu", "uan van", "iong ong", "ve ue", "u", "v ui", "ia ua", "ie", "ing uai",
-     "ei", ""},
-    // Sogou
-    {"a", "ou", "iao", "iang uang", "e", "en", "eng", "ang", "i", "an", "ao", "ai", "ian", "in",
-     "o uo", "un vn", "iu", "uan van", "iong ong", "ve ue", "u", "v ui", "ia ua", "ie", "uai v",
-     "ei", "ing"},
-    // Microsoft
-    {"a", "ou", "iao", "iang uang", "e", "en", "eng", "ang", "i", "an", "ao", "ai", "ian", "in",
-     "o uo", "un vn", "iu", "uan van", "iong ong", "ue ve", "u", "ui ue ve", "ia ua", "ie", "v uai",
-     "ei", "ing"},
-    // Zhineng ABC
-    {"a", "ou", "in uai", "ia ua", "e", "en", "eng", "ang", "i", "an", "ao", "ai", "ui ue ve",
-     "un vn", "o uo", "uan van", "ei", "iu er", "iong ong", "iang uang", "u", "v ve ue", "ian",
-     "ie", "ing", "iao", ""},
-}};
+// Initial keys a..z: the initial each names, or nullptr.
+using InitialRow = std::array<const char*, 26>;
 
-// Zero-initial pairs: "key1 key2 syllable" triples separated by spaces.
-constexpr std::array<const char*, kLayoutCount> kZeroPairs = {{
-    // Xiaohe
-    "aa a ah ang ai ai an an ao ao ee e eg eng ei ei en en er er oo o ou ou",
-    // Ziranma, Sogou, Microsoft
-    "aa a ah ang ai ai an an ao ao ee e eg eng ei ei en en er er "
-    "oa a ob ou oe e of en og eng oh ang oi ai oj an ok ao oo o or er ou ou oz ei",
-    "aa a ah ang ai ai an an ao ao ee e eg eng ei ei en en er er "
-    "oa a ob ou oe e of en og eng oh ang oi ai oj an ok ao oo o or er ou ou oz ei",
-    "aa a ah ang ai ai an an ao ao ee e eg eng ei ei en en er er "
-    "oa a ob ou oe e of en og eng oh ang oi ai oj an ok ao oo o or er ou ou oz ei",
-    // Zhineng ABC
-    "oa a ob ou oe e of en og eng oh ang oj an ok ao ol ai oo o oq ei or er",
-}};
-
-// Initial keys a..z. Layouts 1 to 4 share one table, layout 5 has its own.
-constexpr std::array<const char*, 26> kInitialsCommon = {
+constexpr InitialRow kInitialsCommon = {
     nullptr, "b", "c", "d", nullptr, "f", "g", "h", "ch", "j", "k", "l", "m",
     "n", nullptr, "p", "q", "r", "s", "t", "sh", "zh", "w", "x", "y", "z"};
-constexpr std::array<const char*, 26> kInitialsAbc = {
+constexpr InitialRow kInitialsAbc = {
     "zh", "b", "c", "d", "ch", "f", "g", "h", nullptr, "j", "k", "l", "m",
     "n", nullptr, "p", "q", "r", "s", "t", nullptr, "sh", "w", "x", "y", "z"};
+
+// Zero-initial pairs: "key1 key2 syllable" triples separated by spaces.
+constexpr const char* kZeroPairsA =
+    "aa a ah ang ai ai an an ao ao ee e eg eng ei ei en en er er oo o ou ou";
+constexpr const char* kZeroPairsAO =
+    "aa a ah ang ai ai an an ao ao ee e eg eng ei ei en en er er "
+    "oa a ob ou oe e of en og eng oh ang oi ai oj an ok ao oo o or er ou ou oz ei";
+constexpr const char* kZeroPairsO = "oa a ob ou oe e of en og eng oh ang oj an ok ao ol ai oo o oq ei or er";
+
+// One double-pinyin layout, all of it data: the scheme value it serves, its
+// configuration name, what its keys name as second and as first keys, and
+// its zero-initial pairs. ";" is a key of the layout when it names finals.
+struct LayoutRecord {
+  PinyinSchema schema;
+  std::string_view name;
+  FinalRow finals;
+  const InitialRow* initials;
+  const char* zero_pairs;
+};
+
+// In scheme order, from Xiaohe on: a new layout is one more row (and its
+// PinyinSchema value).
+constexpr std::array kLayoutRecords = {
+    LayoutRecord{PinyinSchema::Xiaohe, "xiaohe",
+                 {"a", "in", "ao", "ai", "e", "en", "eng", "ang", "i", "an", "ing uai", "iang uang", "ian",
+                  "iao", "o uo", "ie", "iu", "uan van", "iong ong", "ve ue", "u", "v ui", "ei", "ia ua", "un vn",
+                  "ou", ""},
+                 &kInitialsCommon, kZeroPairsA},
+    LayoutRecord{PinyinSchema::Ziranma, "ziranma",
+                 {"a", "ou", "iao", "iang uang", "e", "en", "eng", "ang", "i", "an", "ao", "ai", "ian", "in",
+                  "o uo", "un vn", "iu", "uan van", "iong ong", "ve ue", "u", "v ui", "ia ua", "ie", "ing uai",
+                  "ei", ""},
+                 &kInitialsCommon, kZeroPairsAO},
+    LayoutRecord{PinyinSchema::Sogou, "sogou",
+                 {"a", "ou", "iao", "iang uang", "e", "en", "eng", "ang", "i", "an", "ao", "ai", "ian", "in",
+                  "o uo", "un vn", "iu", "uan van", "iong ong", "ve ue", "u", "v ui", "ia ua", "ie", "uai v",
+                  "ei", "ing"},
+                 &kInitialsCommon, kZeroPairsAO},
+    LayoutRecord{PinyinSchema::Microsoft, "microsoft",
+                 {"a", "ou", "iao", "iang uang", "e", "en", "eng", "ang", "i", "an", "ao", "ai", "ian", "in",
+                  "o uo", "un vn", "iu", "uan van", "iong ong", "ue ve", "u", "ui ue ve", "ia ua", "ie", "v uai",
+                  "ei", "ing"},
+                 &kInitialsCommon, kZeroPairsAO},
+    LayoutRecord{PinyinSchema::ZhinengAbc, "zhineng_abc",
+                 {"a", "ou", "in uai", "ia ua", "e", "en", "eng", "ang", "i", "an", "ao", "ai", "ui ue ve",
+                  "un vn", "o uo", "uan van", "ei", "iu er", "iong ong", "iang uang", "u", "v ve ue", "ian",
+                  "ie", "ing", "iao", ""},
+                 &kInitialsAbc, kZeroPairsO},
+};
+constexpr int kLayoutCount = static_cast<int>(kLayoutRecords.size());
+
+constexpr bool records_in_scheme_order() {
+  for (int l = 0; l < kLayoutCount; ++l) {
+    if (static_cast<int>(kLayoutRecords[l].schema) != l + 1) return false;
+  }
+  return true;
+}
+static_assert(records_in_scheme_order(), "layout rows follow the PinyinSchema values from 1");
+
+constexpr std::string_view kFullPinyinName = "full_pinyin";
+
+constexpr auto kSchemeNames = [] {
+  std::array<std::string_view, kLayoutRecords.size() + 1> names{kFullPinyinName};
+  for (std::size_t l = 0; l < kLayoutRecords.size(); ++l) names[l + 1] = kLayoutRecords[l].name;
+  return names;
+}();
 
 struct Layout {
   // finals[key]: the finals of a second key, in order.
@@ -79,8 +109,8 @@ std::vector<std::string_view> split_words(std::string_view s) {
 std::array<Layout, kLayoutCount> build_layouts() {
   std::array<Layout, kLayoutCount> layouts;
   for (int l = 0; l < kLayoutCount; ++l) {
-    for (int k = 0; k < kKeyCount; ++k) layouts[l].finals[k] = split_words(kFinalKeys[l][k]);
-    const auto words = split_words(kZeroPairs[l]);
+    for (int k = 0; k < kKeyCount; ++k) layouts[l].finals[k] = split_words(kLayoutRecords[l].finals[k]);
+    const auto words = split_words(kLayoutRecords[l].zero_pairs);
     for (std::size_t i = 0; i + 1 < words.size(); i += 2) {
       const std::string_view pair = words[i];
       const auto id = syllable::lookup_syllable(words[i + 1]);
@@ -95,7 +125,8 @@ const std::array<Layout, kLayoutCount>& layouts() {
   return t;
 }
 
-// 0-based layout index of a double-pinyin schema; values above 5 read as 5.
+// 0-based layout index of a double-pinyin schema; values above the last
+// layout read as the last.
 int layout_index(PinyinSchema schema) {
   const int v = static_cast<int>(schema);
   return std::min(v, kLayoutCount) - 1;
@@ -120,34 +151,23 @@ std::string_view final_after_jqxy(std::string_view f) {
 
 }  // namespace
 
+std::span<const std::string_view> scheme_names() { return kSchemeNames; }
+
 std::string_view schema_name(PinyinSchema schema) {
-  switch (schema) {
-    case PinyinSchema::FullPinyin:
-      return "full_pinyin";
-    case PinyinSchema::Xiaohe:
-      return "xiaohe";
-    case PinyinSchema::Ziranma:
-      return "ziranma";
-    case PinyinSchema::Sogou:
-      return "sogou";
-    case PinyinSchema::Microsoft:
-      return "microsoft";
-    case PinyinSchema::ZhinengAbc:
-      return "zhineng_abc";
-  }
-  return {};
+  const auto v = static_cast<std::size_t>(schema);
+  return v < kSchemeNames.size() ? kSchemeNames[v] : std::string_view{};
 }
 
 std::optional<PinyinSchema> parse_schema(std::string_view name) {
-  for (std::uint8_t v = 0; v <= static_cast<std::uint8_t>(PinyinSchema::ZhinengAbc); ++v) {
-    const auto s = static_cast<PinyinSchema>(v);
-    if (schema_name(s) == name) return s;
+  for (std::size_t v = 0; v < kSchemeNames.size(); ++v) {
+    if (kSchemeNames[v] == name) return static_cast<PinyinSchema>(v);
   }
   return std::nullopt;
 }
 
 bool semicolon_is_key(PinyinSchema schema) {
-  return schema == PinyinSchema::Sogou || schema == PinyinSchema::Microsoft;
+  if (schema == PinyinSchema::FullPinyin) return false;
+  return *kLayoutRecords[layout_index(schema)].finals[kKeyCount - 1] != '\0';
 }
 
 std::vector<SyllableId> decode_shuangpin_pair(PinyinSchema schema, char key1, char key2) {
@@ -177,7 +197,7 @@ std::optional<std::string_view> map_initial_key(PinyinSchema schema, char key) {
   if (schema == PinyinSchema::FullPinyin) return std::nullopt;
   const char c = text::ascii_lower(key);
   if (!text::is_ascii_lower(c)) return std::nullopt;
-  const auto& table = layout_index(schema) == kLayoutCount - 1 ? kInitialsAbc : kInitialsCommon;
+  const InitialRow& table = *kLayoutRecords[layout_index(schema)].initials;
   const char* s = table[c - 'a'];
   if (s == nullptr) return std::nullopt;
   return std::string_view(s);

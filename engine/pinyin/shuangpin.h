@@ -1,10 +1,12 @@
-// Double pinyin (shuangpin): the five two-key layouts, decoding a key pair
-// into syllables and mapping a single key to an initial. Pure functions over
+// Double pinyin (shuangpin): the input schemes and their configuration
+// names, the two-key layouts (each one data record), decoding a key pair into
+// syllables and mapping a single key to an initial. Pure functions over
 // tables built once.
 #pragma once
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -25,14 +27,18 @@ enum class PinyinSchema : std::uint8_t {
 
 namespace shuangpin {
 
-// Configuration spelling: "full_pinyin", "xiaohe", "ziranma", "sogou",
-// "microsoft", "zhineng_abc". Values above 5 have no spelling ("").
+// The configuration names of the schemes, indexed by value: "full_pinyin",
+// "xiaohe", "ziranma", "sogou", "microsoft", "zhineng_abc".
+std::span<const std::string_view> scheme_names();
+
+// The configuration name of a scheme; values past the last have none ("").
 std::string_view schema_name(PinyinSchema schema);
 
 // Inverse of schema_name, exact and case-sensitive.
 std::optional<PinyinSchema> parse_schema(std::string_view name);
 
-// True for the layouts in which ";" is a final key (Sogou, Microsoft).
+// True for the layouts in which ";" is a final key (Sogou, Microsoft): there
+// it is a letter of the composition.
 bool semicolon_is_key(PinyinSchema schema);
 
 // The syllables a key pair spells in `schema`: the zero-initial syllable of

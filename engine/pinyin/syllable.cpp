@@ -505,15 +505,10 @@ std::string normalize_pinyin_token(std::string_view text) {
     }
     if (*c < 0x80 && text::is_ascii_alpha(static_cast<char>(*c))) out.push_back(static_cast<char>(*c));
   }
-  if (out.size() >= 2 && out[1] == 'v' && (out[0] == 'j' || out[0] == 'q' || out[0] == 'x' || out[0] == 'y')) {
-    out[1] = 'u';
-  } else if (out == "nue") {
-    out = "nve";
-  } else if (out == "lue") {
-    out = "lve";
-  }
+  if (const auto second = respelled_second_letter(out)) out[1] = *second;
   return out;
 }
+
 
 std::vector<SyllableId> prefixes_of(std::string_view text) {
   std::vector<SyllableId> out;
@@ -542,12 +537,8 @@ std::optional<SyllableId> lookup_syllable(std::string_view text) {
     if (text.size() > 6) return std::nullopt;
     char buf[6];
     for (std::size_t i = 0; i < text.size(); ++i) buf[i] = text::ascii_lower(text[i]);
-    std::string_view s(buf, text.size());
-    if (s.size() >= 2 && s[1] == 'v' && (s[0] == 'j' || s[0] == 'q' || s[0] == 'x' || s[0] == 'y')) {
-      buf[1] = 'u';
-    } else if (s == "nue" || s == "lue") {
-      buf[1] = 'v';
-    }
+    const std::string_view s(buf, text.size());
+    if (const auto second = respelled_second_letter(s)) buf[1] = *second;
     return lookup_exact(s);
   }
   return lookup_exact(normalize_pinyin_token(text));

@@ -54,6 +54,19 @@ std::optional<SyllableId> lookup_initial_final(Initial initial, Final final);
 // Typed or imported spelling -> inventory spelling (may be no syllable).
 std::string normalize_pinyin_token(std::string_view text);
 
+// The spelling rule behind that normalisation for a text of lower-case
+// letters, which only ever changes its second letter: a leading jv, qv, xv
+// or yv is written ju, qu, xu or yu, and the whole texts nue and lue are nve
+// and lve. The second letter to write, or nullopt when the text stands.
+inline std::optional<char> respelled_second_letter(std::string_view letters) {
+  if (letters.size() >= 2 && letters[1] == 'v' &&
+      (letters[0] == 'j' || letters[0] == 'q' || letters[0] == 'x' || letters[0] == 'y')) {
+    return 'u';
+  }
+  if (letters == "nue" || letters == "lue") return 'v';
+  return std::nullopt;
+}
+
 // Ids of every syllable starting with the normalised `text`, in id order.
 std::vector<SyllableId> prefixes_of(std::string_view text);
 

@@ -40,7 +40,7 @@ class RealDict : public ::testing::Test {
 
   std::vector<Candidate> decode(std::string_view composition, const EngineConfig& cfg = EngineConfig{},
                                 std::optional<std::string_view> context = std::nullopt) {
-    return decoder_.decode(composition, context, *dict_, lexicon_, cfg, kNow, false, 0).candidates;
+    return decoder_.decode({composition, context, *dict_, lexicon_, cfg, kNow, false, 0}).candidates;
   }
 
   static std::unique_ptr<SystemDict> dict_;

@@ -62,7 +62,7 @@ TEST(Decode, EmptyCompositionGivesNothing) {
   const SystemDict dict = base_dict();
   const UserLexicon lex;
   LatticeDecoder d;
-  const DecodeResult r = d.decode("", std::nullopt, dict, lex, EngineConfig{}, kNow, false, 0);
+  const DecodeResult r = d.decode({"", std::nullopt, dict, lex, EngineConfig{}, kNow, false, 0});
   EXPECT_TRUE(r.candidates.empty());
   EXPECT_TRUE(r.spans.empty());
 }
@@ -87,7 +87,7 @@ TEST(Decode, VModeComesFirstAndAlone) {
     cfg.enable_v_mode = c.v_mode_enabled;
     cfg.pinyin_schema = c.schema;
     LatticeDecoder d;
-    const DecodeResult r = d.decode(c.composition, std::nullopt, dict, lex, cfg, kNow, false, 0);
+    const DecodeResult r = d.decode({c.composition, std::nullopt, dict, lex, cfg, kNow, false, 0});
     // V mode reads what follows the "v"; the text as typed (kept when it is
     // no pinyin) is no V-mode result.
     const bool any_v = std::any_of(r.candidates.begin(), r.candidates.end(), [&](const Candidate& k) {
@@ -103,13 +103,13 @@ TEST(Decode, VModeComesFirstAndAlone) {
     }
   }
   LatticeDecoder d;
-  DecodeResult r = d.decode("v1+2", std::nullopt, dict, lex, EngineConfig{}, kNow, false, 0);
+  DecodeResult r = d.decode({"v1+2", std::nullopt, dict, lex, EngineConfig{}, kNow, false, 0});
   ASSERT_FALSE(r.candidates.empty());
   EXPECT_EQ(r.candidates[0].text, "3");
   // Without V mode the digits and signs are no pinyin: offered as typed.
   EngineConfig off;
   off.enable_v_mode = false;
-  r = d.decode("v1+2", std::nullopt, dict, lex, off, kNow, false, 0);
+  r = d.decode({"v1+2", std::nullopt, dict, lex, off, kNow, false, 0});
   ASSERT_FALSE(r.candidates.empty());
   EXPECT_EQ(r.candidates[0].text, "v1+2");
 }
@@ -120,7 +120,7 @@ TEST(Decode, UpperCaseLettersDecodeAsLowerCase) {
   LatticeDecoder d;
   EngineConfig cfg;
   cfg.auto_english_camelcase = false;
-  const DecodeResult r = d.decode("NiHao", std::nullopt, dict, lex, cfg, kNow, false, 0);
+  const DecodeResult r = d.decode({"NiHao", std::nullopt, dict, lex, cfg, kNow, false, 0});
   ASSERT_FALSE(r.candidates.empty());
   EXPECT_EQ(r.candidates[0].text, "你好");
 }
@@ -129,7 +129,7 @@ TEST(Decode, SpansAreThoseOfTheBestSentenceAcrossApostrophes) {
   const SystemDict dict = base_dict();
   const UserLexicon lex;
   LatticeDecoder d;
-  const DecodeResult r = d.decode("xi'an", std::nullopt, dict, lex, EngineConfig{}, kNow, false, 0);
+  const DecodeResult r = d.decode({"xi'an", std::nullopt, dict, lex, EngineConfig{}, kNow, false, 0});
   ASSERT_FALSE(r.candidates.empty());
   EXPECT_EQ(r.candidates[0].text, "西安");
   const std::vector<ByteSpan> expected = {{0, 2}, {3, 5}};
@@ -146,9 +146,9 @@ TEST(Decode, TrailingApostropheChangesNoWholeInputCandidate) {
   LatticeDecoder d;
   for (const char* typed : {"nihao", "wo'ai", "zhongguo", "xi'an", "zhongguoren", "nihaoma", "beijingdaxue"}) {
     const std::string plain = typed;
-    const DecodeResult bare = d.decode(plain, std::nullopt, dict, lex, EngineConfig{}, kNow, false, 0);
+    const DecodeResult bare = d.decode({plain, std::nullopt, dict, lex, EngineConfig{}, kNow, false, 0});
     for (const std::string& marked : {plain + "'", plain + "''"}) {
-      const DecodeResult r = d.decode(marked, std::nullopt, dict, lex, EngineConfig{}, kNow, false, 0);
+      const DecodeResult r = d.decode({marked, std::nullopt, dict, lex, EngineConfig{}, kNow, false, 0});
       EXPECT_EQ(testing::texts(r.candidates), testing::texts(bare.candidates)) << marked;
       ASSERT_EQ(r.candidates.size(), bare.candidates.size()) << marked;
       for (std::size_t i = 0; i < r.candidates.size(); ++i) {
@@ -166,9 +166,9 @@ TEST(Decode, ReusedDecoderGivesTheSameResult) {
   UserLexicon lex;
   lex.record_commit("中国", ids("zhong guo"), "", kNow);
   LatticeDecoder d;
-  const DecodeResult first = d.decode("zhongguoren", std::nullopt, dict, lex, EngineConfig{}, kNow, false, 0);
-  d.decode("nihaoma", std::nullopt, dict, lex, EngineConfig{}, kNow, false, 0);
-  const DecodeResult again = d.decode("zhongguoren", std::nullopt, dict, lex, EngineConfig{}, kNow, false, 0);
+  const DecodeResult first = d.decode({"zhongguoren", std::nullopt, dict, lex, EngineConfig{}, kNow, false, 0});
+  d.decode({"nihaoma", std::nullopt, dict, lex, EngineConfig{}, kNow, false, 0});
+  const DecodeResult again = d.decode({"zhongguoren", std::nullopt, dict, lex, EngineConfig{}, kNow, false, 0});
   EXPECT_EQ(first.candidates, again.candidates);
   EXPECT_EQ(first.spans, again.spans);
 }

@@ -24,7 +24,7 @@ using testing::texts;
 DecodeResult decode(std::string_view composition, const SystemDict& dict, const UserLexicon& lex,
                     const EngineConfig& cfg = EngineConfig{}, std::optional<std::string_view> context = std::nullopt) {
   LatticeDecoder d;
-  return d.decode(composition, context, dict, lex, cfg, kNow, false, 0);
+  return d.decode({composition, context, dict, lex, cfg, kNow, false, 0});
 }
 
 Candidate cand(std::string text, CandidateKind kind, std::size_t consumed, std::int32_t score) {

@@ -121,7 +121,7 @@ int run(int argc, char** argv) {
     std::string_view line = rest.substr(0, nl);
     rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const DecodeResult r = decoder.decode(line, std::nullopt, dict.value(), lexicon, config, kNowMs, false, 0);
+    const DecodeResult r = decoder.decode({line, std::nullopt, dict.value(), lexicon, config, kNowMs, false, 0});
     if (show == 0) {
       if (!r.candidates.empty()) out += r.candidates.front().text;
     } else {

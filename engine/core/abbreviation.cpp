@@ -1,0 +1,83 @@
+#include "core/abbreviation.h"
+
+#include <algorithm>
+
+namespace vorn {
+namespace decoder {
+namespace {
+
+constexpr std::size_t kMaxFullStepInput = 8;
+constexpr std::size_t kMaxAbbrevLetters = 8;
+constexpr std::size_t kMaxAbbrevMatches = 16;
+
+class AbbrevSearch {
+ public:
+  AbbrevSearch(std::span<const std::vector<AbbrevStep>> steps, std::span<const std::uint16_t> apostrophes,
+               std::size_t input_len)
+      : steps_(steps), apostrophes_(apostrophes), input_len_(input_len) {}
+
+  std::vector<AbbrevMatch> run() {
+    visit(0);
+    return std::move(matches_);
+  }
+
+ private:
+  bool is_apostrophe(std::size_t pos) const {
+    return std::binary_search(apostrophes_.begin(), apostrophes_.end(), pos,
+                              [](auto a, auto b) { return std::size_t(a) < std::size_t(b); });
+  }
+
+  void visit(std::size_t pos) {
+    if (pos >= input_len_) {
+      if (pos == input_len_ && letters_.size() > 1) matches_.push_back(AbbrevMatch{letters_, full_, pos});
+      return;
+    }
+    if (is_apostrophe(pos)) ++pos;
+    if (pos >= steps_.size()) return;
+    for (const AbbrevStep& step : steps_[pos]) {
+      if (letters_.size() >= kMaxAbbrevLetters || matches_.size() >= kMaxAbbrevMatches) break;
+      if (step.end <= pos) continue;  // a step must move forward
+      letters_.push_back(static_cast<char>(step.letter));
+      if (step.full) full_.emplace_back(static_cast<std::uint8_t>(letters_.size() - 1), step.syllable);
+      visit(step.end);
+      if (step.full) full_.pop_back();
+      letters_.pop_back();
+    }
+  }
+
+  std::span<const std::vector<AbbrevStep>> steps_;
+  std::span<const std::uint16_t> apostrophes_;
+  std::size_t input_len_;
+  std::string letters_;
+  std::vector<std::pair<std::uint8_t, SyllableId>> full_;
+  std::vector<AbbrevMatch> matches_;
+};
+
+}  // namespace
+
+std::vector<std::vector<AbbrevStep>> abbrev_steps(const SyllableLattice& lattice) {
+  const std::size_t len = lattice.input_len;
+  std::vector<std::vector<AbbrevStep>> steps(len);
+  if (len <= kMaxFullStepInput) {
+    for (const SyllableEdge& e : lattice.edges) {
+      if (e.kind != SyllableEdgeKind::Exact || e.start >= len || e.end > len || e.end < e.start + 2) continue;
+      const std::string_view spelling = syllable::text_of(e.syllable);
+      if (spelling.empty()) continue;
+      steps[e.start].push_back(AbbrevStep{true, static_cast<std::uint8_t>(spelling.front()), e.syllable, e.end});
+    }
+  }
+  for (const InitialEdge& e : lattice.initial_edges) {
+    if (e.start >= len || e.end > len || e.end <= e.start) continue;
+    steps[e.start].push_back(AbbrevStep{false, e.letter, 0, e.end});
+  }
+  return steps;
+}
+
+std::vector<AbbrevMatch> abbrev_dfs(std::span<const std::vector<AbbrevStep>> steps,
+                                    std::span<const std::uint16_t> apostrophes, std::size_t input_len) {
+  return AbbrevSearch(steps, apostrophes, input_len).run();
+}
+
+}  // namespace decoder
+
+}  // namespace vorn

@@ -1,0 +1,49 @@
+// The abbreviation search: ways of reading the input as the initials of
+// whole words (a letter may also stand for a whole syllable).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "pinyin/lattice.h"
+
+namespace vorn {
+
+// One step of the abbreviation search: a letter standing for a whole
+// syllable (full) or for an initial, and where it ends.
+struct AbbrevStep {
+  bool full = false;
+  std::uint8_t letter = 0;
+  SyllableId syllable = 0;  // 0 unless full
+  std::size_t end = 0;
+};
+
+// A way of reading the input as initials: 2 to 8 letters, the letters that
+// stood for whole syllables (letter index, syllable), and the end position.
+struct AbbrevMatch {
+  std::string letters;
+  std::vector<std::pair<std::uint8_t, SyllableId>> full;
+  std::size_t end = 0;
+  bool operator==(const AbbrevMatch&) const = default;
+};
+
+namespace decoder {
+
+// The steps of each position 0..input_len-1: when the input has at most 8
+// bytes, a full step for each exact edge of two or more bytes, then a step
+// for each initial edge, in lattice order.
+std::vector<std::vector<AbbrevStep>> abbrev_steps(const SyllableLattice& lattice);
+
+// Every way from position 0 to the input's end through the steps (an
+// apostrophe is skipped), with more than one letter: at most 8 letters and
+// about 16 matches.
+std::vector<AbbrevMatch> abbrev_dfs(std::span<const std::vector<AbbrevStep>> steps,
+                                    std::span<const std::uint16_t> apostrophes, std::size_t input_len);
+
+}  // namespace decoder
+
+}  // namespace vorn

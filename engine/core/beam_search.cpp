@@ -1,0 +1,297 @@
+#include "core/beam_search.h"
+
+#include <algorithm>
+#include <functional>
+#include <string>
+
+#include "base/checked.h"
+#include "base/hash.h"
+
+namespace vorn::decoder {
+namespace {
+
+// The search keeps at least this many states per position and examines at
+// least this many sentences at the end.
+constexpr std::uint64_t kMinBeam = 3;
+constexpr std::uint64_t kMinFinalPaths = 3;
+// It returns at most this many sentences.
+constexpr std::size_t kMaxPaths = 3;
+// Inputs shorter than this get no end-of-input weights.
+constexpr std::size_t kMinEndWeightInput = 6;
+// An end-of-input weight never falls below this; a positive one counts half.
+constexpr std::int32_t kEndWeightFloor = -900;
+constexpr std::int32_t kEndWeightDivisor = 2;
+// Survivor selection first sorts this many times the beam's states.
+constexpr std::size_t kSortedPerBeam = 2;
+
+std::int32_t clamp_i32(std::int64_t v) { return saturating_cast<std::int32_t>(v); }
+
+// Sort key of a state: score descending, then position in its list
+// ascending, the order of a stable sort by score.
+std::uint64_t order_key(std::int32_t score, std::size_t index) {
+  const std::uint32_t ascending = static_cast<std::uint32_t>(score) ^ 0x80000000u;
+  return (std::uint64_t{~ascending} << 32) | static_cast<std::uint32_t>(index);
+}
+
+// Orders `keys` so that its first min(want, size) entries are the smallest,
+// sorted; returns that count.
+std::size_t sort_prefix(std::vector<std::uint64_t>& keys, std::size_t want) {
+  const std::size_t k = std::min(want, keys.size());
+  const auto mid = keys.begin() + static_cast<std::ptrdiff_t>(k);
+  if (k < keys.size()) std::nth_element(keys.begin(), mid, keys.end());
+  std::sort(keys.begin(), mid);
+  return k;
+}
+
+// One run of the search over its context and scratch.
+class BeamSearch {
+ public:
+  BeamSearch(const BeamContext& ctx, BeamScratch& s)
+      : ctx_(ctx),
+        s_(s),
+        len_(ctx.input_len),
+        beam_(std::max<std::uint64_t>(ctx.config.beam_width, kMinBeam)),
+        per_context_(ctx.config.beam_branching == 0
+                         ? 1
+                         : static_cast<std::size_t>(std::min<std::uint64_t>(ctx.config.beam_branching, beam_))),
+        final_count_(std::max<std::uint64_t>(ctx.config.max_final_paths, kMinFinalPaths)),
+        start_word_(start_word(ctx.context)),
+        scorer_(ctx.dict, ctx.lexicon, ctx.config, ctx.now_ms, s.memo) {}
+
+  std::vector<BeamPath> run() {
+    if (len_ == 0) return {};
+    mark_apostrophes();
+    group_words_by_start();
+    weigh_end_of_input();
+    reset_states();
+    s_.bounds.reset(len_, s_.apostrophe, beam_, final_count_);
+    for (std::size_t p = 0; p < len_; ++p) {
+      if (s_.states[p].empty()) continue;
+      if (s_.apostrophe[p] != 0) {
+        carry_past_apostrophes(p);
+        continue;
+      }
+      select_survivors(s_.states[p]);
+      extend_survivors(p);
+    }
+    return backtrack();
+  }
+
+ private:
+  static LastWord start_word(std::optional<std::string_view> context) {
+    if (context && !context->empty()) {
+      const WordHashes h = word_hashes(*context);
+      return LastWord{*context, h.whole, h.last, h.char_count, false};
+    }
+    LastWord start;
+    start.hash = start_marker_hash();
+    start.char_hash = start.hash;
+    start.at_start = true;
+    return start;
+  }
+
+  LastWord last_of(const BeamState& st) const {
+    if (st.word == BeamState::kStartWord) return start_word_;
+    const WordEdge& w = ctx_.words[st.word];
+    return LastWord{w.text, w.hashes.whole, w.hashes.last, w.char_count, false};
+  }
+
+  void mark_apostrophes() {
+    s_.apostrophe.assign(len_ + 1, 0);
+    for (std::uint16_t a : ctx_.apostrophes) {
+      if (a < len_) s_.apostrophe[a] = 1;
+    }
+  }
+
+  // Words by start position, enumeration order kept within a position.
+  void group_words_by_start() {
+    const std::size_t len = len_;
+    group_by_start(
+        ctx_.words, len, [len](const WordEdge& w) { return w.end > w.start && w.end <= len; }, s_.word_begin,
+        s_.word_order);
+  }
+
+  // The end-of-input weight depends on the word alone. Trailing apostrophes
+  // neither move the end nor make the input longer.
+  void weigh_end_of_input() {
+    s_.end_weight.assign(ctx_.words.size(), 0);
+    const std::size_t whole = reading_end(len_, ctx_.apostrophes);
+    if (whole < kMinEndWeightInput) return;
+    const std::uint32_t end_hash = end_marker_hash();
+    for (std::uint32_t wi : s_.word_order) {
+      const WordEdge& w = ctx_.words[wi];
+      if (w.end != whole || w.incomplete) continue;
+      const std::int32_t e = ctx_.dict.bigram_bonus_hashed(w.hashes.whole, end_hash);
+      s_.end_weight[wi] = e < 0 ? std::max(e, kEndWeightFloor)
+                                : std::min<std::int32_t>(e / kEndWeightDivisor, ctx_.config.tail_bigram_cap);
+    }
+  }
+
+  void reset_states() {
+    if (s_.states.size() < len_ + 1) s_.states.resize(len_ + 1);
+    for (std::size_t p = 0; p <= len_; ++p) s_.states[p].clear();
+    s_.arena.clear();
+    s_.states[0].push_back(BeamState{0, 0, BeamState::kStartWord, 0, hash::kFnvOffset});
+  }
+
+  // An apostrophe takes no word: its states move on to the next letter.
+  void carry_past_apostrophes(std::size_t p) {
+    std::vector<BeamState>& here = s_.states[p];
+    std::size_t q = p + 1;
+    while (q < len_ && s_.apostrophe[q] != 0) ++q;
+    s_.states[q].insert(s_.states[q].end(), here.begin(), here.end());
+    here.clear();
+  }
+
+  // The best states, in stable score order, with at most `per_context` of
+  // one (last word, context) pair and no repeated path, into s_.kept.
+  void select_survivors(const std::vector<BeamState>& here) {
+    s_.order.clear();
+    for (std::size_t i = 0; i < here.size(); ++i) s_.order.push_back(order_key(here[i].score, i));
+    std::size_t sorted = sort_prefix(s_.order, kSortedPerBeam * beam_);
+    s_.kept.clear();
+    for (std::size_t i = 0; i < s_.order.size() && s_.kept.size() < beam_; ++i) {
+      if (i == sorted) {
+        std::sort(s_.order.begin() + static_cast<std::ptrdiff_t>(i), s_.order.end());
+        sorted = s_.order.size();
+      }
+      const BeamState& st = here[static_cast<std::uint32_t>(s_.order[i])];
+      const std::uint32_t last_hash = last_of(st).hash;
+      std::size_t same_pair = 0;
+      bool repeated = false;
+      for (const BeamState& k : s_.kept) {
+        if (last_of(k).hash == last_hash && k.context_hash == st.context_hash) {
+          ++same_pair;
+          if (k.path_hash == st.path_hash) repeated = true;
+        }
+      }
+      if (repeated || same_pair >= per_context_) continue;
+      s_.kept.push_back(st);
+    }
+  }
+
+  // For each survivor, for each word starting here: bound, score, keep.
+  void extend_survivors(std::size_t p) {
+    const std::uint32_t first_word = s_.word_begin[p];
+    const std::size_t width = s_.word_begin[p + 1] - first_word;
+    if (width == 0) return;
+    scorer_.start_position(width);
+    for (const BeamState& st : s_.kept) {
+      const ContextScorer::Previous prev = scorer_.previous(last_of(st), st.context_hash);
+      for (std::size_t j = 0; j < width; ++j) {
+        const std::uint32_t wi = s_.word_order[first_word + j];
+        const WordEdge& w = ctx_.words[wi];
+        const std::int64_t base = std::int64_t{st.score} + w.score + s_.end_weight[wi] - ctx_.config.word_penalty;
+        const std::int64_t floor = s_.bounds.floor(w.end);
+        const std::optional<std::int64_t> weight = scorer_.weight(prev, j, w, floor - base);
+        if (!weight) continue;
+        const std::int32_t score = clamp_i32(base + *weight);
+        if (score <= floor) continue;
+        keep(st, wi, w, score, scorer_.next_context(prev, w));
+      }
+    }
+  }
+
+  void keep(const BeamState& from, std::uint32_t wi, const WordEdge& w, std::int32_t score,
+            std::uint32_t context_hash) {
+    BeamState next;
+    next.word = wi;
+    next.score = score;
+    next.context_hash = context_hash;
+    next.path_hash = (from.path_hash * hash::kFnvPrime) ^ w.hashes.whole;
+    next.back_pointer = static_cast<std::uint32_t>(s_.arena.size());
+    s_.arena.push_back(BackPointer{from.word == BeamState::kStartWord, from.back_pointer, wi});
+    s_.states[w.end].push_back(next);
+    s_.bounds.note(w.end, (std::uint64_t{w.hashes.whole} << 32) | next.context_hash, next.score);
+  }
+
+  // The best finished sentences, followed back to the start, without
+  // repeated texts.
+  std::vector<BeamPath> backtrack() {
+    std::vector<BeamPath> paths;
+    const std::vector<BeamState>& finals = s_.states[len_];
+    s_.order.clear();
+    for (std::size_t i = 0; i < finals.size(); ++i) s_.order.push_back(order_key(finals[i].score, i));
+    const std::size_t examine = sort_prefix(s_.order, final_count_);
+    std::vector<std::string> texts;
+    std::vector<std::uint32_t> chain;
+    for (std::size_t i = 0; i < examine && paths.size() < kMaxPaths; ++i) {
+      const BeamState& st = finals[static_cast<std::uint32_t>(s_.order[i])];
+      if (st.word == BeamState::kStartWord) continue;  // no word was taken
+      chain.clear();
+      for (std::uint32_t bp = st.back_pointer;;) {
+        const BackPointer& b = s_.arena[bp];
+        chain.push_back(b.word);
+        if (b.from_start) break;
+        bp = b.from;
+      }
+      std::string text;
+      for (auto it = chain.rbegin(); it != chain.rend(); ++it) text += ctx_.words[*it].text;
+      if (std::find(texts.begin(), texts.end(), text) != texts.end()) continue;
+      texts.push_back(std::move(text));
+      BeamPath path;
+      path.score = st.score;
+      path.words.reserve(chain.size());
+      for (auto it = chain.rbegin(); it != chain.rend(); ++it) path.words.push_back(ctx_.words[*it]);
+      paths.push_back(std::move(path));
+    }
+    return paths;
+  }
+
+  const BeamContext& ctx_;
+  BeamScratch& s_;
+  const std::size_t len_;
+  const std::size_t beam_;
+  const std::size_t per_context_;
+  const std::size_t final_count_;
+  const LastWord start_word_;
+  ContextScorer scorer_;
+};
+
+}  // namespace
+
+void PruneBounds::reset(std::size_t input_len, std::span<const std::uint8_t> apostrophe, std::size_t beam,
+                        std::size_t final_count) {
+  len_ = input_len;
+  apostrophe_ = apostrophe;
+  beam_ = beam;
+  final_count_ = final_count;
+  if (best_pairs_.size() < len_) best_pairs_.resize(len_);
+  for (std::size_t p = 0; p < len_; ++p) best_pairs_[p].clear();
+  pair_floor_.assign(len_, 0);
+  final_scores_.clear();
+}
+
+void PruneBounds::note(std::size_t q, std::uint64_t pair, std::int32_t score) {
+  if (q == len_) {
+    if (final_scores_.size() < final_count_) {
+      final_scores_.push_back(score);
+      std::push_heap(final_scores_.begin(), final_scores_.end(), std::greater<>());
+    } else if (score > final_scores_.front()) {
+      std::pop_heap(final_scores_.begin(), final_scores_.end(), std::greater<>());
+      final_scores_.back() = score;
+      std::push_heap(final_scores_.begin(), final_scores_.end(), std::greater<>());
+    }
+    return;
+  }
+  if (apostrophe_[q] != 0) return;
+  auto& tops = best_pairs_[q];
+  auto it = std::find_if(tops.begin(), tops.end(), [pair](const PairBest& t) { return t.pair == pair; });
+  auto weaker = [](const PairBest& a, const PairBest& b) { return a.best < b.best; };
+  if (it != tops.end()) {
+    it->best = std::max(it->best, score);
+  } else if (tops.size() < beam_) {
+    tops.push_back({pair, score});
+  } else if (score > pair_floor_[q]) {
+    *std::min_element(tops.begin(), tops.end(), weaker) = {pair, score};
+  } else {
+    return;
+  }
+  if (tops.size() >= beam_) pair_floor_[q] = std::min_element(tops.begin(), tops.end(), weaker)->best;
+}
+
+std::vector<BeamPath> beam_search(const BeamContext& ctx, BeamScratch& scratch) {
+  return BeamSearch(ctx, scratch).run();
+}
+
+}  // namespace vorn::decoder

@@ -1,0 +1,119 @@
+// The sentence search: strings the words lying on the lattice into
+// whole-input sentences, position by position, keeping a beam of the best
+// partial sentences at each.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "core/config.h"
+#include "core/context_scorer.h"
+#include "core/lattice_words.h"
+#include "dict/system_dict.h"
+#include "dict/user_lexicon.h"
+
+namespace vorn {
+
+// One partial sentence of the beam search. Its last word is words[word]
+// (text, hashes, character count); the start state, word == kStartWord,
+// stands for the previous committed text, or for the start of input when
+// there is none.
+struct BeamState {
+  static constexpr std::uint32_t kStartWord = 0xFFFFFFFFu;
+  std::int32_t score = 0;
+  std::uint32_t back_pointer = 0;  // arena index of the step that reached it (not for the start state)
+  std::uint32_t word = kStartWord;
+  std::uint32_t context_hash = 0;  // two-word context, 0 when not formed
+  std::uint32_t path_hash = 0;     // FNV-1a style over the words' whole hashes
+};
+
+// How a state was reached: whether the state it came from is the start
+// state, that state's back pointer, and the word taken.
+struct BackPointer {
+  bool from_start = true;
+  std::uint32_t from = 0;
+  std::uint32_t word = 0;
+};
+
+// A finished sentence over the whole input.
+struct BeamPath {
+  std::vector<WordEdge> words;
+  std::int32_t score = 0;
+};
+
+namespace decoder {
+
+// What the sentence search reads.
+struct BeamContext {
+  std::size_t input_len = 0;
+  std::span<const std::uint16_t> apostrophes;  // ascending
+  std::span<const WordEdge> words;              // in enumeration order
+  std::optional<std::string_view> context;      // the previous committed text
+  const SystemDict& dict;
+  const UserLexicon& lexicon;
+  const EngineConfig& config;
+  std::uint64_t now_ms = 0;
+};
+
+// The pruning bounds. A state at a position is never kept when B states of
+// distinct (last word, context) pairs precede it in score order (the first
+// state of each pair is always kept), nor examined at the end behind
+// max_final_paths better ones; such a state is not made, and when an upper
+// bound of its score already rules it out, neither are its lookups.
+class PruneBounds {
+ public:
+  // Scores at or below this never win; used where nothing is pruned.
+  static constexpr std::int64_t kNoFloor = std::numeric_limits<std::int64_t>::min() / 4;
+
+  void reset(std::size_t input_len, std::span<const std::uint8_t> apostrophe, std::size_t beam,
+             std::size_t final_count);
+  // A state made at `q` must score above this to be of any use.
+  std::int64_t floor(std::size_t q) const {
+    if (q == len_) return final_scores_.size() >= final_count_ ? final_scores_.front() : kNoFloor;
+    if (apostrophe_[q] != 0) return kNoFloor;
+    return best_pairs_[q].size() >= beam_ ? pair_floor_[q] : kNoFloor;
+  }
+  // Records a state of score `score` and (last word, context) pair `pair`
+  // made at `q`.
+  void note(std::size_t q, std::uint64_t pair, std::int32_t score);
+
+ private:
+  struct PairBest {
+    std::uint64_t pair = 0;
+    std::int32_t best = 0;
+  };
+  std::size_t len_ = 0;
+  std::span<const std::uint8_t> apostrophe_;
+  std::size_t beam_ = 0;
+  std::size_t final_count_ = 0;
+  // Per position, the best scores of up to B distinct pairs reached so far,
+  // and their minimum once there are B; at the end, the best scores reached
+  // (a min-heap).
+  std::vector<std::vector<PairBest>> best_pairs_;
+  std::vector<std::int32_t> pair_floor_;
+  std::vector<std::int32_t> final_scores_;
+};
+
+struct BeamScratch {
+  std::vector<std::vector<BeamState>> states;  // per position
+  std::vector<BackPointer> arena;
+  std::vector<std::uint32_t> word_begin;
+  std::vector<std::uint32_t> word_order;
+  std::vector<std::int32_t> end_weight;  // per word index: the end-of-input weight
+  std::vector<std::uint64_t> order;      // sort keys of one position's states
+  std::vector<BeamState> kept;
+  std::vector<std::uint8_t> apostrophe;  // per position (0 or 1)
+  WeightMemo memo;
+  PruneBounds bounds;
+};
+
+// Up to three distinct whole-input sentences, best first.
+std::vector<BeamPath> beam_search(const BeamContext& ctx, BeamScratch& scratch);
+
+}  // namespace decoder
+}  // namespace vorn

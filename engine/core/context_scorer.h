@@ -1,0 +1,216 @@
+// The weight of one word following another in a sentence: the system
+// dictionary's pair and two-word-context weights, its two back-offs (from the
+// last character, and to the next word's first character) and the learned
+// pair weight, with a memo of the system weights per start position.
+#pragma once
+
+#include <algorithm>
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "base/hash.h"
+#include "core/config.h"
+#include "core/lattice_words.h"
+#include "dict/system_dict.h"
+#include "dict/user_lexicon.h"
+
+namespace vorn::decoder {
+
+// What a partial sentence knows of its last word (or of the previous
+// committed text, or of the start of input).
+struct LastWord {
+  std::string_view text;
+  std::uint32_t hash = 0;
+  std::uint32_t char_hash = 0;
+  std::uint8_t char_count = 0;
+  bool at_start = false;
+};
+
+namespace weights {
+
+// A pair's system weight never falls below this.
+inline constexpr std::int64_t kPairFloor = -1200;
+// A back-off weight counts this fraction of the weight it backs off to.
+inline constexpr std::int64_t kBackOffNumerator = 9;
+inline constexpr std::int64_t kBackOffDenominator = 16;
+// A two-word context is formed of words of at most this many characters
+// each, and at most kContextMaxChars in all.
+inline constexpr std::uint8_t kContextWordMaxChars = 2;
+inline constexpr std::uint8_t kContextMaxChars = 4;
+// The prefix and separator of a two-word context's key: "2:" last "|" word.
+inline constexpr std::string_view kContextPrefix = "2:";
+inline constexpr std::string_view kContextSeparator = "|";
+
+}  // namespace weights
+
+// The system weights between the previous words of the states kept at one
+// position and the words starting there, each asked of the dictionary once.
+// A row holds one kind of weight for one previous hash, a cell per word.
+class WeightMemo {
+ public:
+  enum Kind : std::uint32_t { Pair = 0, FirstChar = 1, LastChar = 2 };
+  static constexpr std::size_t kNoRow = static_cast<std::size_t>(-1);
+  static constexpr std::int32_t kUnset = std::numeric_limits<std::int32_t>::min();
+
+  // Forgets every row; rows now hold `width` cells.
+  void start(std::size_t width) {
+    width_ = width;
+    keys_.clear();
+    cells_.clear();
+  }
+  std::size_t row(Kind kind, std::uint32_t prev) {
+    const std::uint64_t key = (std::uint64_t{kind} << 32) | prev;
+    for (std::size_t r = 0; r < keys_.size(); ++r) {
+      if (keys_[r] == key) return r;
+    }
+    keys_.push_back(key);
+    cells_.resize(cells_.size() + width_, kUnset);
+    return keys_.size() - 1;
+  }
+  // The cell of word `j` in `row`, computed by `weigh` the first time.
+  template <typename F>
+  std::int32_t get(std::size_t row, std::size_t j, F weigh) {
+    std::int32_t& cell = cells_[row * width_ + j];
+    if (cell == kUnset) cell = weigh();
+    return cell;
+  }
+
+ private:
+  std::size_t width_ = 0;
+  std::vector<std::uint64_t> keys_;
+  std::vector<std::int32_t> cells_;
+};
+
+class ContextScorer {
+ public:
+  // What is known of a previous state before looking at the next word.
+  struct Previous {
+    LastWord last;
+    std::uint32_t context_hash = 0;  // its two-word context, 0 when none
+    std::size_t pair_row = WeightMemo::kNoRow;
+    std::size_t first_row = WeightMemo::kNoRow;
+    std::size_t char_row = WeightMemo::kNoRow;
+    // Whether any record starts from the last word, its last character or
+    // the context: without one every weight from it is 0, asked once per
+    // state instead of once per word.
+    bool pair_rows = false;
+    bool char_rows = false;
+    bool context_rows = false;
+    bool user_rows = false;
+    bool back_off = false;
+    bool context_possible = false;
+    std::uint32_t context_prefix = 0;  // hash of "2:" last "|"
+  };
+
+  ContextScorer(const SystemDict& dict, const UserLexicon& lexicon, const EngineConfig& config, std::uint64_t now_ms,
+                WeightMemo& memo)
+      : dict_(dict),
+        lexicon_(lexicon),
+        config_(config),
+        now_ms_(now_ms),
+        memo_(memo),
+        user_max_(lexicon.stats().bigrams == 0 ? 0 : user_lexicon::kMaxBigramBonus),
+        any_max_(std::max<std::int64_t>({config.bigram_bonus_cap, weights::kPairFloor, config.skip_bigram_cap, 0})),
+        back_off_max_(std::max<std::int64_t>(config.skip_bigram_cap, 0)) {}
+
+  // Starts a position whose words number `width`.
+  void start_position(std::size_t width) { memo_.start(width); }
+
+  Previous previous(const LastWord& last, std::uint32_t context_hash) {
+    Previous p;
+    p.last = last;
+    p.context_hash = context_hash;
+    p.back_off = !last.at_start;
+    p.pair_row = memo_.row(WeightMemo::Pair, last.hash);
+    if (p.back_off) p.first_row = memo_.row(WeightMemo::FirstChar, last.hash);
+    if (p.back_off && last.char_count >= 2) p.char_row = memo_.row(WeightMemo::LastChar, last.char_hash);
+    p.pair_rows = dict_.has_bigrams_from(last.hash);
+    p.char_rows = p.char_row != WeightMemo::kNoRow && dict_.has_bigrams_from(last.char_hash);
+    p.context_rows = context_hash != 0 && dict_.has_bigrams_from(context_hash);
+    p.user_rows = !last.at_start && lexicon_.has_bigrams_from(last.text);
+    p.context_possible = !last.at_start && last.char_count <= weights::kContextWordMaxChars;
+    if (p.context_possible) {
+      p.context_prefix = hash::fnv1a32(weights::kContextPrefix);
+      p.context_prefix = hash::fnv1a32_update(p.context_prefix, bytes_of(last.text));
+      p.context_prefix = hash::fnv1a32_update(p.context_prefix, bytes_of(weights::kContextSeparator));
+    }
+    return p;
+  }
+
+  // weight(last, word): the weight of word `w` (the `j`-th word of the
+  // position) after `prev`, or nullopt as soon as it is sure not to exceed
+  // `need`.
+  [[gnu::always_inline]] std::optional<std::int64_t> weight(const Previous& prev, std::size_t j, const WordEdge& w,
+                                                             std::int64_t need) {
+    if (any_max_ + user_max_ <= need) return std::nullopt;
+    const std::int32_t pair = memo_.get(prev.pair_row, j, [&] {
+      return prev.pair_rows ? dict_.bigram_bonus_hashed(prev.last.hash, w.hashes.whole) : std::int32_t{0};
+    });
+    const std::int32_t context =
+        prev.context_rows ? dict_.bigram_bonus_hashed(prev.context_hash, w.hashes.whole) : std::int32_t{0};
+    std::int64_t system = 0;
+    if (pair != 0 || context != 0) {
+      system = std::max(weights::kPairFloor,
+                        std::min<std::int64_t>(std::int64_t{pair} + context, config_.bigram_bonus_cap));
+    } else if (prev.back_off && (prev.last.char_count >= 2 || w.char_count >= 2)) {
+      if (back_off_max_ + user_max_ <= need) return std::nullopt;
+      system = back_off(prev, j, w);
+    }
+    if (system + user_max_ <= need) return std::nullopt;
+    const std::int64_t user = prev.user_rows ? lexicon_.bigram_bonus(prev.last.text, w.text, now_ms_) : 0;
+    return system + user;
+  }
+
+  // next_context(last, word): the two-word context after `w`, when both
+  // words are short enough; 0 otherwise.
+  std::uint32_t next_context(const Previous& prev, const WordEdge& w) const {
+    if (!prev.context_possible || w.char_count > weights::kContextWordMaxChars ||
+        prev.last.char_count + w.char_count > weights::kContextMaxChars) {
+      return 0;
+    }
+    return hash::fnv1a32_update(prev.context_prefix, bytes_of(w.text));
+  }
+
+ private:
+  static std::span<const std::uint8_t> bytes_of(std::string_view s) {
+    return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+  }
+
+  // The back-offs, when neither the pair nor the context has a weight: from
+  // the last word's last character to the word, and from the last word to
+  // the word's first character; the better one, scaled down and capped.
+  std::int64_t back_off(const Previous& prev, std::size_t j, const WordEdge& w) {
+    std::int32_t from_char = 0;
+    if (prev.char_row != WeightMemo::kNoRow) {
+      from_char = memo_.get(prev.char_row, j, [&] {
+        return prev.char_rows ? dict_.bigram_bonus_hashed(prev.last.char_hash, w.hashes.whole) : std::int32_t{0};
+      });
+    }
+    std::int32_t to_char = 0;
+    if (w.char_count >= 2) {
+      to_char = memo_.get(prev.first_row, j, [&] {
+        return prev.pair_rows ? dict_.bigram_bonus_hashed(prev.last.hash, w.hashes.first) : std::int32_t{0};
+      });
+    }
+    return std::min<std::int64_t>(config_.skip_bigram_cap, std::int64_t{std::max(from_char, to_char)} *
+                                                               weights::kBackOffNumerator /
+                                                               weights::kBackOffDenominator);
+  }
+
+  const SystemDict& dict_;
+  const UserLexicon& lexicon_;
+  const EngineConfig& config_;
+  const std::uint64_t now_ms_;
+  WeightMemo& memo_;
+  // Upper bounds: of the learned weight, of any system weight, of a back-off.
+  const std::int64_t user_max_;
+  const std::int64_t any_max_;
+  const std::int64_t back_off_max_;
+};
+
+}  // namespace vorn::decoder

@@ -1,0 +1,66 @@
+#include "dict/lexicon_log.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+
+#include "base/checked.h"
+
+namespace vorn::user_lexicon {
+
+namespace {
+
+DictError io_error(const std::error_code& ec) { return DictError::io(ec.message()); }
+DictError io_error_errno() { return io_error(std::error_code(errno, std::generic_category())); }
+
+}  // namespace
+
+Status<DictError> LogWriter::open() {
+  auto opened = file::open_file(path_, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
+  if (!opened) return make_err(io_error(opened.error()));
+  file::FileDescriptor fd = std::move(opened).value();
+  struct stat st {};
+  if (::fstat(fd.get(), &st) != 0) return make_err(io_error_errno());
+  auto size = static_cast<std::uint64_t>(st.st_size);
+  // Cut a damaged tail (never extend: a shorter file has no such tail).
+  if (cut_to_ && *cut_to_ < size) {
+    const auto cut = checked_cast<off_t>(*cut_to_);
+    if (!cut) return make_err(DictError::io("log offset out of range"));
+    if (::ftruncate(fd.get(), *cut) != 0) return make_err(io_error_errno());
+    size = *cut_to_;
+  }
+  cut_to_.reset();
+  fd_ = std::move(fd);
+  end_ = size;
+  return Ok{};
+}
+
+void LogWriter::close(bool sync) {
+  if (fd_.is_open()) {
+    if (sync && unsynced_ > 0) (void)::fsync(fd_.get());
+    (void)fd_.close();
+  }
+  unsynced_ = 0;
+}
+
+Status<DictError> LogWriter::append(std::string_view record) {
+  if (!fd_.is_open()) {
+    if (auto st = open(); !st) return st;
+  }
+  if (auto ec = file::write_all(fd_.get(), record)) {
+    const auto end = checked_cast<off_t>(end_);
+    if (!end || ::ftruncate(fd_.get(), *end) != 0) {
+      cut_to_ = end_;
+      close(false);
+    }
+    return make_err(io_error(ec));
+  }
+  end_ += record.size();
+  unsynced_ = saturating_add<std::uint64_t>(unsynced_, 1);
+  return Ok{};
+}
+
+}  // namespace vorn::user_lexicon

@@ -1,0 +1,683 @@
+#include "dict/lexicon_store.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <limits>
+#include <system_error>
+#include <thread>
+#include <tuple>
+#include <type_traits>
+#include <variant>
+
+#include "base/checked.h"
+#include "base/text.h"
+#include "base/utf8.h"
+
+namespace vorn {
+
+namespace user_lexicon {
+
+std::string syllables_to_key(std::span<const SyllableId> syllables) {
+  std::string key;
+  key.reserve(syllables.size() * 5);
+  for (std::size_t i = 0; i < syllables.size(); ++i) {
+    if (i > 0) key.push_back(' ');
+    key += syllable::text_of(syllables[i]);
+  }
+  return key;
+}
+
+std::vector<SyllableId> parse_syllable_key(std::string_view key) {
+  std::vector<SyllableId> ids;
+  for (std::string_view token : text::split_white_space(key)) {
+    if (auto id = syllable::lookup_syllable(token)) ids.push_back(*id);
+  }
+  return ids;
+}
+
+std::string initials_of_key(std::string_view key) {
+  std::string initials;
+  bool in_token = false;
+  std::size_t pos = 0;
+  while (pos < key.size()) {
+    const std::size_t start = pos;
+    const auto c = static_cast<unsigned char>(key[pos]);
+    bool space;
+    if (c < 0x80) {  // keys are ASCII: the common case
+      space = c == ' ' || (c >= 0x09 && c <= 0x0D);
+      ++pos;
+    } else {
+      const auto scalar = utf8::decode(key, pos);
+      if (!scalar) ++pos;  // a stray byte stands for itself
+      space = scalar && text::is_white_space(*scalar);
+    }
+    if (space) {
+      in_token = false;
+    } else if (!in_token) {
+      in_token = true;
+      initials.append(key.substr(start, pos - start));  // the token's first character
+    }
+  }
+  return initials;
+}
+
+bool is_english_word(std::string_view text) {
+  if (text.size() < 2 || text.size() > 32) return false;
+  return std::all_of(text.begin(), text.end(), [](char c) { return text::is_ascii_alpha(c); });
+}
+
+std::uint32_t recency_bonus(std::uint64_t commit_clock, std::uint64_t last_clock) {
+  const std::uint64_t d = commit_clock > last_clock ? commit_clock - last_clock : 0;
+  if (d == 0) return 1800;
+  if (d == 1) return 950;
+  if (d == 2) return 550;
+  if (d <= 5) return 250;
+  return 0;
+}
+
+std::int16_t usage_score(std::uint32_t count, std::uint64_t last_ts_ms, std::uint64_t now_ms,
+                         std::uint32_t recency_bonus) {
+  const double elapsed = now_ms > last_ts_ms ? static_cast<double>(now_ms - last_ts_ms) : 0.0;
+  const double minutes = elapsed / 60000.0;
+  const double hours = elapsed / 3600000.0;
+  const double raw = (720.0 * std::exp(-hours / 48.0) + 450.0 * std::exp(-minutes / 30.0)) +
+                     (180.0 * std::log(static_cast<double>(count) + 1.0) +
+                      static_cast<double>(recency_bonus) * std::exp(-minutes / 45.0)) +
+                     220.0;
+  const double clamped = std::clamp(std::round(raw), 100.0, 3200.0);
+  return static_cast<std::int16_t>(clamped);
+}
+
+}  // namespace user_lexicon
+
+namespace {
+
+template <typename T>
+T sat_inc(T v) {
+  return saturating_add<T>(v, T{1});
+}
+
+// ASCII lower case of an English word (at most 32 bytes) into `buf`.
+std::string_view lower_into(std::string_view word, char (&buf)[32]) {
+  const std::size_t n = std::min(word.size(), sizeof buf);
+  for (std::size_t i = 0; i < n; ++i) buf[i] = text::ascii_lower(word[i]);
+  return {buf, n};
+}
+
+struct Scored {
+  std::int16_t score;
+  std::size_t order;
+  bool operator<(const Scored& o) const {  // best first; ties keep their order
+    if (score != o.score) return score > o.score;
+    return order < o.order;
+  }
+};
+
+}  // namespace
+
+std::size_t LexiconStore::BigramHash::operator()(const BigramKeyView& k) const {
+  const std::size_t a = std::hash<std::string_view>{}(k.prev);
+  const std::size_t b = std::hash<std::string_view>{}(k.curr);
+  return a ^ (b + 0x9e3779b97f4a7c15ull + (a << 6) + (a >> 2));
+}
+
+// ---- Model ----
+
+LexiconStore::LearnedWord* LexiconStore::NodePool::make() {
+  if (free_) {
+    LearnedWord* n = free_;
+    free_ = n->next;
+    n->next = nullptr;
+    return n;
+  }
+  if (used_ == kChunk) {
+    chunks_.push_back(std::make_unique<LearnedWord[]>(kChunk));
+    used_ = 0;
+  }
+  return &chunks_.back()[used_++];
+}
+
+void LexiconStore::NodePool::release(LearnedWord* node) {
+  std::string word = std::move(node->word);  // frees a long text now
+  *node = LearnedWord{};
+  node->next = free_;
+  free_ = node;
+}
+
+void LexiconStore::NodePool::clear() {
+  chunks_.clear();
+  used_ = kChunk;
+  free_ = nullptr;
+}
+
+LexiconStore::WordMap::iterator LexiconStore::word_list(std::string_view key) {
+  auto it = words_.find(key);
+  if (it == words_.end()) it = words_.emplace(std::string(key), WordList{}).first;
+  return it;
+}
+
+LexiconStore::LearnedWord* LexiconStore::find_in(const WordList& list, std::string_view word) {
+  for (LearnedWord* n = list.head; n; n = n->next)
+    if (n->word == word) return n;
+  return nullptr;
+}
+
+LexiconStore::LearnedWord* LexiconStore::add_learned(WordMap::iterator list, std::string word) {
+  LearnedWord* n = pool_.make();
+  n->word = std::move(word);
+  n->key = list->first;
+  WordList& l = list->second;
+  if (l.tail)
+    l.tail->next = n;
+  else
+    l.head = n;
+  l.tail = n;
+  ++words_count_;
+  return n;
+}
+
+LexiconStore::LearnedWord* LexiconStore::find_learned(std::string_view word, std::string_view key) const {
+  auto it = words_.find(key);
+  return it == words_.end() ? nullptr : find_in(it->second, word);
+}
+
+// `node` is the first entry of its list with its word: the one the initials
+// index files for this (word, key).
+void LexiconStore::index_initials(LearnedWord& node, std::uint32_t weight, std::uint64_t ts_ms,
+                                 std::uint64_t clock) {
+  if (node.indexed) {
+    node.index_count = saturating_add(node.index_count, weight);
+    node.index_ts_ms = std::max(node.index_ts_ms, ts_ms);
+    node.index_clock = std::max(node.index_clock, clock);
+    return;
+  }
+  std::string initials = user_lexicon::initials_of_key(node.key);
+  if (initials.empty()) return;
+  node.indexed = true;
+  node.index_count = weight;
+  node.index_ts_ms = ts_ms;
+  node.index_clock = clock;
+  auto it = initials_index_.find(initials);
+  if (it == initials_index_.end()) it = initials_index_.emplace(std::move(initials), std::vector<LearnedWord*>{}).first;
+  it->second.push_back(&node);
+}
+
+void LexiconStore::erase_from_suppressed(std::string_view text) {
+  if (suppressed_.empty()) return;
+  auto it = suppressed_.find(text);
+  if (it != suppressed_.end()) suppressed_.erase(it);
+}
+
+// ---- Learning ----
+
+void LexiconStore::apply_commit_word(std::string_view word, std::string_view key, std::uint64_t ts_ms) {
+  erase_from_suppressed(word);
+  total_commits_ = sat_inc(total_commits_);
+  commit_clock_ = sat_inc(commit_clock_);
+  const std::uint64_t c = commit_clock_;
+  auto list = word_list(key);
+  LearnedWord* node = find_in(list->second, word);
+  if (node) {
+    node->count = sat_inc(node->count);
+  } else {
+    node = add_learned(list, std::string(word));
+    node->count = 1;
+  }
+  node->last_ts_ms = ts_ms;
+  node->last_clock = c;
+  index_initials(*node, 1, ts_ms, c);
+}
+
+void LexiconStore::apply_commit_bigram(std::string_view previous, std::string_view current, std::uint64_t ts_ms) {
+  auto it = bigrams_.find(BigramKeyView{previous, current});
+  if (it != bigrams_.end()) {
+    it->second.count = sat_inc(it->second.count);
+    it->second.last_ts_ms = ts_ms;
+    return;
+  }
+  bigrams_.emplace(BigramKey{std::string(previous), std::string(current)}, UserBigramEntry{1, ts_ms});
+  if (bigram_prevs_.find(previous) == bigram_prevs_.end()) bigram_prevs_.emplace(previous);
+}
+
+void LexiconStore::apply_commit_english(std::string_view word, std::string_view lower_key, std::uint64_t ts_ms) {
+  erase_from_suppressed(word);
+  total_commits_ = sat_inc(total_commits_);
+  commit_clock_ = sat_inc(commit_clock_);
+  auto it = english_.find(lower_key);
+  if (it == english_.end()) it = english_.emplace(std::string(lower_key), EnglishWordEntry{}).first;
+  EnglishWordEntry& e = it->second;
+  e.word = std::string(word);
+  e.count = sat_inc(e.count);
+  e.last_ts_ms = ts_ms;
+  e.last_clock = commit_clock_;
+}
+
+void LexiconStore::apply_suppress(std::string_view text) {
+  if (suppressed_.find(text) == suppressed_.end()) suppressed_.emplace(text);
+  if (auto it = english_.find(text::ascii_lower(text)); it != english_.end()) english_.erase(it);
+
+  // Unfile the index records first (their nodes are still alive), then the nodes.
+  for (auto& [key, list] : words_) {
+    LearnedWord** link = &list.head;
+    LearnedWord* last = nullptr;
+    while (LearnedWord* n = *link) {
+      if (n->word != text) {
+        last = n;
+        link = &n->next;
+        continue;
+      }
+      if (n->indexed) {
+        auto idx = initials_index_.find(user_lexicon::initials_of_key(key));
+        if (idx != initials_index_.end()) std::erase(idx->second, n);
+      }
+      *link = n->next;
+      pool_.release(n);
+      --words_count_;
+    }
+    list.tail = last;
+  }
+}
+
+void LexiconStore::apply_clear_suppress(std::string_view text) { erase_from_suppressed(text); }
+
+std::size_t LexiconStore::import_rows(std::span<const ImportRow> rows, std::uint64_t ts_ms) {
+  std::size_t merged = 0;
+  for (const ImportRow& row : rows) {
+    if (row.text.empty() || row.syllables.empty() || !utf8::is_valid(row.text)) continue;
+    const std::string key = user_lexicon::syllables_to_key(row.syllables);
+    const std::uint32_t w = row.weight == 0 ? 1 : std::min(row.weight, user_lexicon::kMaxImportWeight);
+    erase_from_suppressed(row.text);
+    commit_clock_ = sat_inc(commit_clock_);
+    const std::uint64_t c = commit_clock_;
+    auto list = word_list(key);
+    LearnedWord* node = find_in(list->second, row.text);
+    if (node) {
+      node->count = saturating_add(node->count, w);
+      node->last_ts_ms = std::max(node->last_ts_ms, ts_ms);
+    } else {
+      node = add_learned(list, row.text);
+      node->count = w;
+      node->last_ts_ms = ts_ms;
+    }
+    node->last_clock = c;
+    index_initials(*node, w, ts_ms, c);
+    ++merged;
+  }
+  return merged;
+}
+
+void LexiconStore::apply(const WalOp& op) {
+  std::visit(
+      [this](const auto& o) {
+        using T = std::decay_t<decltype(o)>;
+        if constexpr (std::is_same_v<T, wal_op::CommitWord>) {
+          apply_commit_word(o.word, o.syllable_key, o.ts_ms);
+        } else if constexpr (std::is_same_v<T, wal_op::CommitBigram>) {
+          apply_commit_bigram(o.prev, o.curr, o.ts_ms);
+        } else if constexpr (std::is_same_v<T, wal_op::CommitEnglish>) {
+          apply_commit_english(o.word, text::ascii_lower(o.word), o.ts_ms);
+        } else if constexpr (std::is_same_v<T, wal_op::SuppressWord>) {
+          apply_suppress(o.word);
+        } else {
+          apply_clear_suppress(o.word);
+        }
+      },
+      op);
+}
+
+// ---- Queries ----
+
+bool LexiconStore::is_suppressed(std::string_view text) const {
+  return !suppressed_.empty() && suppressed_.find(text) != suppressed_.end();
+}
+
+UserLexiconStats LexiconStore::stats(std::uint64_t pending_ops) const {
+  return UserLexiconStats{words_count_,       total_commits_, bigrams_.size(), suppressed_.size(),
+                          custom_phrase_count_, pending_ops};
+}
+
+std::vector<ScoredWord> LexiconStore::lookup_exact(std::span<const SyllableId> syllables, std::uint64_t now_ms,
+                                                  std::size_t max) const {
+  std::vector<ScoredWord> out;
+  if (syllables.empty() || words_count_ == 0 || max == 0) return out;
+  auto it = words_.find(user_lexicon::syllables_to_key(syllables));
+  if (it == words_.end()) return out;
+  // Score every word of the key, then copy only the best `max` (best first,
+  // ties in list order).
+  std::vector<const LearnedWord*> nodes;
+  std::vector<Scored> scored;
+  for (const LearnedWord* node = it->second.head; node; node = node->next) {
+    if (is_suppressed(node->word)) continue;
+    scored.push_back({user_lexicon::usage_score(node->count, node->last_ts_ms, now_ms,
+                                                user_lexicon::recency_bonus(commit_clock_, node->last_clock)),
+                      nodes.size()});
+    nodes.push_back(node);
+  }
+  const std::size_t keep = std::min(max, scored.size());
+  std::partial_sort(scored.begin(), scored.begin() + static_cast<std::ptrdiff_t>(keep), scored.end());
+  out.reserve(keep);
+  for (std::size_t i = 0; i < keep; ++i) out.push_back({nodes[scored[i].order]->word, scored[i].score});
+  return out;
+}
+
+std::vector<ScoredWord> LexiconStore::lookup_initials(std::string_view initials, std::uint64_t now_ms,
+                                                     std::size_t max) const {
+  std::vector<ScoredWord> out;
+  if (max == 0 || initials_index_.empty() || !utf8::is_valid(initials)) return out;
+  auto it = initials_index_.find(initials);
+  if (it == initials_index_.end()) return out;
+  const auto& list = it->second;
+  std::vector<Scored> scored;
+  scored.reserve(list.size());
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    const LearnedWord& n = *list[i];
+    if (is_suppressed(n.word)) continue;
+    scored.push_back({user_lexicon::usage_score(n.index_count, n.index_ts_ms, now_ms,
+                                                user_lexicon::recency_bonus(commit_clock_, n.index_clock)),
+                      i});
+  }
+  const std::size_t keep = std::min(max, scored.size());
+  std::partial_sort(scored.begin(), scored.begin() + static_cast<std::ptrdiff_t>(keep), scored.end());
+  out.reserve(keep);
+  for (std::size_t i = 0; i < keep; ++i) out.push_back({list[scored[i].order]->word, scored[i].score});
+  return out;
+}
+
+bool LexiconStore::has_bigrams_from(std::string_view previous) const {
+  return !bigram_prevs_.empty() && bigram_prevs_.find(previous) != bigram_prevs_.end();
+}
+
+std::uint16_t LexiconStore::bigram_bonus(std::string_view previous, std::string_view current,
+                                        std::uint64_t now_ms) const {
+  if (bigrams_.empty()) return 0;
+  auto it = bigrams_.find(BigramKeyView{previous, current});
+  if (it == bigrams_.end()) return 0;
+  const std::int16_t s = user_lexicon::usage_score(it->second.count, it->second.last_ts_ms, now_ms, 0);
+  return static_cast<std::uint16_t>(std::min(s, user_lexicon::kMaxBigramBonus));
+}
+
+std::optional<ScoredWord> LexiconStore::lookup_english_exact(std::string_view text, std::uint64_t now_ms) const {
+  if (!user_lexicon::is_english_word(text) || english_.empty()) return std::nullopt;
+  char buf[32];
+  auto it = english_.find(lower_into(text, buf));
+  if (it == english_.end() || is_suppressed(it->second.word)) return std::nullopt;
+  const EnglishWordEntry& e = it->second;
+  return ScoredWord{e.word, user_lexicon::usage_score(e.count, e.last_ts_ms, now_ms,
+                                                      user_lexicon::recency_bonus(commit_clock_, e.last_clock))};
+}
+
+std::vector<ScoredWord> LexiconStore::lookup_english_prefix(std::string_view prefix, std::uint64_t now_ms,
+                                                           std::size_t max) const {
+  std::vector<ScoredWord> out;
+  if (max == 0 || !user_lexicon::is_english_word(prefix)) return out;
+  char buf[32];
+  const std::string_view p = lower_into(prefix, buf);
+  for (const auto& [key, e] : english_) {
+    if (key.size() <= p.size() || !key.starts_with(p) || is_suppressed(e.word)) continue;
+    out.push_back({e.word, user_lexicon::usage_score(e.count, e.last_ts_ms, now_ms,
+                                                     user_lexicon::recency_bonus(commit_clock_, e.last_clock))});
+  }
+  auto better = [](const ScoredWord& a, const ScoredWord& b) {
+    if (a.score != b.score) return a.score > b.score;
+    return a.word < b.word;
+  };
+  const std::size_t keep = std::min(max, out.size());
+  std::partial_sort(out.begin(), out.begin() + static_cast<std::ptrdiff_t>(keep), out.end(), better);
+  out.resize(keep);
+  return out;
+}
+
+std::optional<UserWordEntry> LexiconStore::word_entry(std::string_view word, std::string_view key) const {
+  const LearnedWord* n = find_learned(word, key);
+  if (!n) return std::nullopt;
+  return UserWordEntry{n->word, std::string(n->key), n->count, n->last_ts_ms, n->last_clock};
+}
+
+std::optional<EnglishWordEntry> LexiconStore::english_entry(std::string_view word) const {
+  if (word.size() > 32) return std::nullopt;
+  char buf[32];
+  auto it = english_.find(lower_into(word, buf));
+  if (it == english_.end()) return std::nullopt;
+  return it->second;
+}
+
+std::optional<UserBigramEntry> LexiconStore::bigram_entry(std::string_view previous, std::string_view current) const {
+  auto it = bigrams_.find(BigramKeyView{previous, current});
+  if (it == bigrams_.end()) return std::nullopt;
+  return it->second;
+}
+
+// ---- Custom phrases ----
+
+void LexiconStore::set_custom_phrases(std::vector<CustomPhrase> phrases) {
+  custom_phrases_.clear();
+  custom_phrase_count_ = phrases.size();
+  for (CustomPhrase& p : phrases) {
+    auto it = custom_phrases_.find(p.code);
+    if (it == custom_phrases_.end()) it = custom_phrases_.emplace(p.code, std::vector<CustomPhrase>{}).first;
+    it->second.push_back(std::move(p));
+  }
+  for (auto& [code, list] : custom_phrases_)
+    std::stable_sort(list.begin(), list.end(),
+                     [](const CustomPhrase& a, const CustomPhrase& b) { return a.rank < b.rank; });
+}
+
+std::span<const CustomPhrase> LexiconStore::lookup_custom_phrases(std::string_view code) const {
+  auto it = custom_phrases_.find(code);
+  if (it == custom_phrases_.end()) return {};
+  return it->second;
+}
+
+std::vector<CustomPhrase> LexiconStore::all_custom_phrases() const {
+  std::vector<CustomPhrase> out;
+  out.reserve(custom_phrase_count_);
+  for (const auto& [code, list] : custom_phrases_) out.insert(out.end(), list.begin(), list.end());
+  std::stable_sort(out.begin(), out.end(), [](const CustomPhrase& a, const CustomPhrase& b) {
+    if (a.code != b.code) return a.code < b.code;
+    return a.rank < b.rank;
+  });
+  return out;
+}
+
+// ---- Export ----
+
+std::string LexiconStore::export_tsv() const {
+  std::vector<const LearnedWord*> rows;
+  rows.reserve(words_count_);
+  for (const auto& [key, list] : words_)
+    for (const LearnedWord* node = list.head; node; node = node->next)
+      if (!is_suppressed(node->word)) rows.push_back(node);
+  // Most used first, then by word; the key only orders one word's two readings.
+  std::sort(rows.begin(), rows.end(), [](const LearnedWord* a, const LearnedWord* b) {
+    if (a->count != b->count) return a->count > b->count;
+    if (a->word != b->word) return a->word < b->word;
+    return a->key < b->key;
+  });
+  std::string out = "# VornInput User Lexicon Export\n";
+  for (const LearnedWord* n : rows) {
+    out += n->word;
+    out += '\t';
+    out += n->key;
+    out += '\t';
+    out += std::to_string(n->count);
+    out += '\n';
+  }
+  return out;
+}
+
+// ---- Snapshots ----
+
+UserSnapshot LexiconStore::to_snapshot(std::uint64_t last_op_seq) const {
+  UserSnapshot s;
+  s.last_op_seq = last_op_seq;
+  s.words.reserve(words_count_);
+  for (const auto& [key, list] : words_)
+    for (const LearnedWord* n = list.head; n; n = n->next)
+      s.words.push_back({n->word, key, n->count, n->last_ts_ms, n->last_clock});
+  s.bigrams.reserve(bigrams_.size());
+  for (const auto& [k, b] : bigrams_) s.bigrams.push_back({k.prev, k.curr, b.count, b.last_ts_ms});
+  s.suppressed.assign(suppressed_.begin(), suppressed_.end());
+  s.english.reserve(english_.size());
+  for (const auto& [k, e] : english_) s.english.push_back(e);
+  // Oldest first, in order of use: the order a load files them in, so that
+  // reading is sequential and equal times keep their order of use.
+  auto by_use = [](const auto& a, const auto& b) {
+    return std::tie(a.last_ts_ms, a.last_clock) < std::tie(b.last_ts_ms, b.last_clock);
+  };
+  std::sort(s.words.begin(), s.words.end(), by_use);
+  std::sort(s.english.begin(), s.english.end(), by_use);
+  return s;
+}
+
+void LexiconStore::install_word(UserWordEntry& w) {
+  total_commits_ = saturating_add<std::uint64_t>(total_commits_, w.count);
+  commit_clock_ = saturating_add<std::uint64_t>(commit_clock_, 1);
+  auto list = words_.try_emplace(std::move(w.syllable_key)).first;
+  LearnedWord* first = find_in(list->second, w.word);
+  LearnedWord* node = add_learned(list, std::move(w.word));
+  node->count = w.count;
+  node->last_ts_ms = w.last_ts_ms;
+  node->last_clock = commit_clock_;
+  index_initials(first ? *first : *node, w.count, w.last_ts_ms, commit_clock_);
+}
+
+void LexiconStore::install_pairs(UserSnapshot& s) {
+  bigrams_.reserve(bigrams_.size() + s.bigrams.size());
+  for (SnapshotBigram& b : s.bigrams) {
+    if (bigram_prevs_.find(b.prev) == bigram_prevs_.end()) bigram_prevs_.insert(b.prev);
+    bigrams_.insert_or_assign(BigramKey{std::move(b.prev), std::move(b.curr)}, UserBigramEntry{b.count, b.last_ts_ms});
+  }
+  for (std::string& t : s.suppressed) suppressed_.insert(std::move(t));
+}
+
+void LexiconStore::install_english(std::vector<EnglishWordEntry>& english) {
+  std::stable_sort(english.begin(), english.end(),
+                   [](const EnglishWordEntry& a, const EnglishWordEntry& b) { return a.last_ts_ms < b.last_ts_ms; });
+  for (EnglishWordEntry& e : english) {
+    total_commits_ = saturating_add<std::uint64_t>(total_commits_, e.count);
+    commit_clock_ = saturating_add<std::uint64_t>(commit_clock_, 1);
+    e.last_clock = commit_clock_;
+    std::string key = text::ascii_lower(e.word);
+    english_.insert_or_assign(std::move(key), std::move(e));
+  }
+}
+
+namespace {
+
+// Runs `fill` on a thread of its own when it is worth one (else, or when none
+// can be started, right here); joins on destruction.
+class Beside {
+ public:
+  template <typename F>
+  Beside(bool worth_a_thread, F fill) {
+    try {
+      if (worth_a_thread) thread_ = std::thread(fill);
+    } catch (const std::system_error&) {
+    }
+    if (!thread_.joinable()) fill();
+  }
+  ~Beside() { join(); }
+  void join() {
+    if (thread_.joinable()) thread_.join();
+  }
+
+ private:
+  std::thread thread_;
+};
+
+}  // namespace
+
+// A large snapshot into an empty lexicon: its words are filed part by part
+// as each part has been read, while the others are still being read. That
+// needs the file in time order, as this program writes it. A file out of
+// order, or one that does not split or whose parts do not all read, gives
+// nullopt with nothing changed: the caller then reads it whole.
+std::optional<std::uint64_t> LexiconStore::load_snapshot_split(std::string_view payload) {
+  auto read = user_lexicon::detail::start_split_read(payload, user_lexicon::detail::reader_threads());
+  if (!read) return std::nullopt;
+
+  std::optional<UserSnapshot> rest;
+  std::optional<Beside> pairs;  // fills pairs and deleted texts once the last part is read
+  auto take_rest = [&](bool wait) {
+    if (!read->rest.valid()) return;  // already taken
+    if (!wait && read->rest.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
+    rest = read->rest.get();
+    if (rest) {
+      pairs.emplace(rest->bigrams.size() + rest->suppressed.size() > 4096, [this, &rest] { install_pairs(*rest); });
+    }
+  };
+  bool complete = true;
+  {
+    words_.reserve(payload.size() / 100);
+    std::uint64_t previous_ts = 0;
+    auto file = [&](std::vector<UserWordEntry>& words) {
+      for (UserWordEntry& w : words) {
+        if (w.last_ts_ms < previous_ts) return false;
+        previous_ts = w.last_ts_ms;
+        install_word(w);
+      }
+      return true;
+    };
+    for (auto& part : read->words) {
+      std::optional<UserSnapshot> group = part.get();
+      if (!group || !file(group->words)) {
+        complete = false;
+        break;
+      }
+      take_rest(/*wait=*/false);
+    }
+    if (complete) take_rest(/*wait=*/true);
+    complete = complete && rest && file(rest->words);
+    pairs.reset();  // joins
+  }
+  if (!complete) {
+    forget_learned();
+    return std::nullopt;
+  }
+  install_english(rest->english);
+  return rest->last_op_seq;
+}
+
+std::optional<std::uint64_t> LexiconStore::load_snapshot_payload(std::string_view payload) {
+  if (holds_nothing_learned() && payload.size() >= user_lexicon::detail::kParallelBytes) {
+    if (auto seq = load_snapshot_split(payload)) return seq;
+  }
+
+  auto parsed = user_lexicon::parse_snapshot_json(payload);
+  if (!parsed) return std::nullopt;
+  UserSnapshot& s = *parsed;
+  {
+    Beside pairs(s.bigrams.size() + s.suppressed.size() > 4096, [this, &s] { install_pairs(s); });
+    // Oldest first (ties in file order), so that the newest gets the highest clock.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> order;  // (time, file position)
+    order.reserve(s.words.size());
+    for (std::size_t i = 0; i < s.words.size(); ++i)
+      order.emplace_back(s.words[i].last_ts_ms, static_cast<std::uint32_t>(i));
+    std::sort(order.begin(), order.end());
+    words_.reserve(words_.size() + s.words.size());
+    for (const auto& [ts, i] : order) install_word(s.words[i]);
+  }
+  install_english(s.english);
+  return s.last_op_seq;
+}
+
+void LexiconStore::forget_learned() {
+  words_.clear();
+  initials_index_.clear();
+  pool_.clear();
+  bigrams_.clear();
+  bigram_prevs_.clear();
+  suppressed_.clear();
+  english_.clear();
+  words_count_ = 0;
+  total_commits_ = 0;
+  commit_clock_ = 0;
+}
+
+bool LexiconStore::holds_nothing_learned() const {
+  return words_.empty() && initials_index_.empty() && bigrams_.empty() && suppressed_.empty() && english_.empty() &&
+         total_commits_ == 0 && commit_clock_ == 0;
+}
+
+}  // namespace vorn

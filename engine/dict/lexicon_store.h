@@ -1,0 +1,234 @@
+// The user lexicon's in-memory store: words, word pairs and English words the
+// user committed, the texts the user deleted, custom phrases, and their usage
+// scores. It knows nothing of files: the user lexicon (user_lexicon.h) keeps
+// it in step with its log and snapshot.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "dict/entries.h"
+#include "dict/user_lexicon_files.h"
+#include "pinyin/syllable.h"
+
+namespace vorn {
+
+// Counters reported by UserLexicon::stats, in this order.
+struct UserLexiconStats {
+  std::uint64_t words = 0;           // learned (word, syllable key) entries
+  std::uint64_t total_commits = 0;   // "userCommits"
+  std::uint64_t bigrams = 0;         // learned pairs
+  std::uint64_t suppressed = 0;      // deleted texts
+  std::uint64_t custom_phrases = 0;  // custom phrases loaded
+  std::uint64_t pending_ops = 0;     // operations since the last compaction
+  bool operator==(const UserLexiconStats&) const = default;
+};
+
+// A lookup result: the text and its usage score (100..3200).
+struct ScoredWord {
+  std::string word;
+  std::int16_t score = 0;
+  bool operator==(const ScoredWord&) const = default;
+};
+
+// One row of a word-list import.
+struct ImportRow {
+  std::string text;
+  std::vector<SyllableId> syllables;
+  std::uint32_t weight = 0;
+};
+
+namespace user_lexicon {
+
+// Imported weights are capped at this many commits.
+inline constexpr std::uint32_t kMaxImportWeight = 100;
+
+// Syllable texts joined by single spaces; an id outside the inventory gives
+// an empty text between its separators.
+std::string syllables_to_key(std::span<const SyllableId> syllables);
+
+// The ids of the white-space-separated tokens that name a syllable (as they
+// stand, or once normalised); other tokens are dropped.
+std::vector<SyllableId> parse_syllable_key(std::string_view key);
+
+// The first character of each white-space-separated token, concatenated.
+std::string initials_of_key(std::string_view key);
+
+// 2 to 32 bytes, each an ASCII letter.
+bool is_english_word(std::string_view text);
+
+// The recency bonus for a distance of `commit_clock` - `last_clock` commits.
+std::uint32_t recency_bonus(std::uint64_t commit_clock, std::uint64_t last_clock);
+
+// The usage score shared by every learned item, clamped to 100..3200.
+std::int16_t usage_score(std::uint32_t count, std::uint64_t last_ts_ms, std::uint64_t now_ms,
+                         std::uint32_t recency_bonus);
+
+// The score cap of a learned pair.
+inline constexpr std::int16_t kMaxBigramBonus = 1800;
+
+}  // namespace user_lexicon
+
+class LexiconStore {
+ public:
+  // ---- Learning. The word, key and texts are taken as valid.
+  void apply_commit_word(std::string_view word, std::string_view key, std::uint64_t ts_ms);
+  void apply_commit_bigram(std::string_view previous, std::string_view current, std::uint64_t ts_ms);
+  void apply_commit_english(std::string_view word, std::string_view lower_key, std::uint64_t ts_ms);
+  void apply_suppress(std::string_view text);
+  void apply_clear_suppress(std::string_view text);
+  // One operation of the log.
+  void apply(const WalOp& op);
+  // Merges import rows; returns the rows merged.
+  std::size_t import_rows(std::span<const ImportRow> rows, std::uint64_t ts_ms);
+
+  // ---- Queries.
+  bool is_suppressed(std::string_view text) const;
+  // The counters, with `pending_ops` from the caller.
+  UserLexiconStats stats(std::uint64_t pending_ops) const;
+  bool has_bigrams() const { return !bigrams_.empty(); }
+  std::vector<ScoredWord> lookup_exact(std::span<const SyllableId> syllables, std::uint64_t now_ms,
+                                       std::size_t max) const;
+  std::vector<ScoredWord> lookup_initials(std::string_view initials, std::uint64_t now_ms, std::size_t max) const;
+  std::uint16_t bigram_bonus(std::string_view previous, std::string_view current, std::uint64_t now_ms) const;
+  bool has_bigrams_from(std::string_view previous) const;
+  std::optional<ScoredWord> lookup_english_exact(std::string_view text, std::uint64_t now_ms) const;
+  std::vector<ScoredWord> lookup_english_prefix(std::string_view prefix, std::uint64_t now_ms,
+                                                std::size_t max) const;
+  std::string export_tsv() const;
+  std::optional<UserWordEntry> word_entry(std::string_view word, std::string_view key) const;
+  std::optional<EnglishWordEntry> english_entry(std::string_view word) const;
+  std::optional<UserBigramEntry> bigram_entry(std::string_view previous, std::string_view current) const;
+
+  // ---- Custom phrases.
+  void set_custom_phrases(std::vector<CustomPhrase> phrases);
+  std::span<const CustomPhrase> lookup_custom_phrases(std::string_view code) const;
+  std::vector<CustomPhrase> all_custom_phrases() const;
+
+  // ---- Snapshots.
+  UserSnapshot to_snapshot(std::uint64_t last_op_seq) const;
+  // True when nothing has been learned or loaded yet.
+  bool holds_nothing_learned() const;
+  // Loads a checked snapshot payload into a store that holds nothing
+  // learned; returns its last operation's sequence number, or nullopt (the
+  // store unchanged) when the payload does not parse.
+  std::optional<std::uint64_t> load_snapshot_payload(std::string_view payload);
+  // Empties words, pairs, deleted texts and English words, and their counters.
+  void forget_learned();
+
+  std::uint64_t total_commits() const { return total_commits_; }
+  std::uint64_t commit_clock() const { return commit_clock_; }
+
+ private:
+  // Transparent string hashing, so that lookups by string_view allocate
+  // nothing. Deliberately not noexcept: that makes the standard library keep
+  // each node's hash code instead of recomputing it while walking a bucket.
+  struct StringHash {
+    using is_transparent = void;
+    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  struct BigramKeyView {
+    std::string_view prev;
+    std::string_view curr;
+  };
+  struct BigramKey {
+    std::string prev;
+    std::string curr;
+  };
+  struct BigramHash {
+    using is_transparent = void;
+    std::size_t operator()(const BigramKeyView& k) const;  // not noexcept: see StringHash
+    std::size_t operator()(const BigramKey& k) const { return (*this)(BigramKeyView{k.prev, k.curr}); }
+  };
+  struct BigramEq {
+    using is_transparent = void;
+    template <typename A, typename B>
+    bool operator()(const A& a, const B& b) const noexcept {
+      return std::string_view(a.prev) == std::string_view(b.prev) &&
+             std::string_view(a.curr) == std::string_view(b.curr);
+    }
+  };
+
+  // One learned (word, syllable key) pair. The initials index files the same
+  // pair with counters of its own, merged separately; `indexed` says whether
+  // this node is the one the index refers to.
+  struct LearnedWord {
+    std::string word;
+    std::string_view key;         // the key of its list in words_ (stable)
+    LearnedWord* next = nullptr;  // the next entry of that list; in the pool, the next free node
+    std::uint32_t count = 0;
+    std::uint32_t index_count = 0;
+    std::uint64_t last_ts_ms = 0;
+    std::uint64_t last_clock = 0;
+    std::uint64_t index_ts_ms = 0;
+    std::uint64_t index_clock = 0;
+    bool indexed = false;
+  };
+  // The entries of one syllable key, in the order they were learned.
+  struct WordList {
+    LearnedWord* head = nullptr;
+    LearnedWord* tail = nullptr;
+  };
+  // Learned-word nodes, allocated in chunks so that loading a large snapshot
+  // costs no allocation per word; node addresses never change, moves
+  // included.
+  class NodePool {
+   public:
+    LearnedWord* make();
+    void release(LearnedWord* node);
+    void clear();
+
+   private:
+    static constexpr std::size_t kChunk = 1024;
+    std::vector<std::unique_ptr<LearnedWord[]>> chunks_;
+    std::size_t used_ = kChunk;  // nodes handed out from the last chunk
+    LearnedWord* free_ = nullptr;
+  };
+  using WordMap = std::unordered_map<std::string, WordList, StringHash, std::equal_to<>>;
+  using InitialsMap = std::unordered_map<std::string, std::vector<LearnedWord*>, StringHash, std::equal_to<>>;
+  using BigramMap = std::unordered_map<BigramKey, UserBigramEntry, BigramHash, BigramEq>;
+  using TextSet = std::unordered_set<std::string, StringHash, std::equal_to<>>;
+  using EnglishMap = std::unordered_map<std::string, EnglishWordEntry, StringHash, std::equal_to<>>;
+  using PhraseMap = std::unordered_map<std::string, std::vector<CustomPhrase>, StringHash, std::equal_to<>>;
+
+  // The list of `key` in words_, created empty when absent.
+  WordMap::iterator word_list(std::string_view key);
+  static LearnedWord* find_in(const WordList& list, std::string_view word);
+  // Appends a new entry for `word` to `list`.
+  LearnedWord* add_learned(WordMap::iterator list, std::string word);
+  // Files the pair of `node`, the first entry of its list with its word,
+  // under its initials with `weight`.
+  void index_initials(LearnedWord& node, std::uint32_t weight, std::uint64_t ts_ms, std::uint64_t clock);
+  LearnedWord* find_learned(std::string_view word, std::string_view key) const;
+  void erase_from_suppressed(std::string_view text);
+
+  // Snapshot loading: one word (in time order), the pairs and deleted texts,
+  // the English words; and the fast path for a large snapshot.
+  void install_word(UserWordEntry& w);
+  void install_pairs(UserSnapshot& s);
+  void install_english(std::vector<EnglishWordEntry>& english);
+  std::optional<std::uint64_t> load_snapshot_split(std::string_view payload);
+
+  NodePool pool_;
+  WordMap words_;
+  InitialsMap initials_index_;
+  BigramMap bigrams_;
+  TextSet bigram_prevs_;  // every previous text of bigrams_ (pairs are never erased one by one)
+  TextSet suppressed_;
+  EnglishMap english_;
+  PhraseMap custom_phrases_;
+  std::uint64_t words_count_ = 0;
+  std::uint64_t custom_phrase_count_ = 0;
+  std::uint64_t total_commits_ = 0;
+  std::uint64_t commit_clock_ = 0;
+};
+
+}  // namespace vorn
