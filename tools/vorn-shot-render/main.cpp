@@ -255,6 +255,18 @@ nlohmann::json windowDescription(const Rect& r) {
                         {"kCGWindowName", "Window"}};
 }
 
+nlohmann::json windowDescriptions(const std::vector<Rect>& windows) {
+  nlohmann::json out = nlohmann::json::array();
+  for (const Rect& r : windows) out.push_back(windowDescription(r));
+  return out;
+}
+
+// The one display, display 1, of `points` at `scale`.
+platform::Screen displayOf(platform::Size points, double scale) {
+  const Rect frame(0, 0, points.width, points.height);
+  return platform::Screen(frame, frame, scale, std::int64_t{1});
+}
+
 bool writePngOf(const std::optional<Image>& image, const std::string& path, const char* what) {
   const auto png = image ? app::ScreenshotComposer::pngData(*image) : std::nullopt;
   if (!png || !writeFile(path, *png)) {
@@ -316,12 +328,9 @@ void printSelection(const app::ScreenshotCanvasView& canvas) {
 int runCanvas(const Options& o, const Image& pixels, platform::Size points,
               const std::vector<vorn::shot_render::Command>& commands, const std::filesystem::path& root) {
   platform::ScopedHeadlessPlatform p(root);
-  const platform::Screen screen(Rect(0, 0, points.width, points.height), Rect(0, 0, points.width, points.height),
-                                o.scale, std::int64_t{1});
+  const platform::Screen screen = displayOf(points, o.scale);
   p.screenList->setScreens({screen}, screen);
-  nlohmann::json windows = nlohmann::json::array();
-  for (const Rect& r : o.windows) windows.push_back(windowDescription(r));
-  p.windowListBackend->setDescriptions(windows);
+  p.windowListBackend->setDescriptions(windowDescriptions(o.windows));
 
   app::CapturedScreen captured;
   captured.image = pixels;
@@ -371,13 +380,10 @@ void printOutcome(app::test::ScreenshotSessionRig& rig) {
 // overlay, then the pasteboard's PNG or the saved file to -o.
 int runSession(const Options& o, const Image& pixels, platform::Size points,
                const std::vector<vorn::shot_render::Command>& commands) {
-  const platform::Screen screen(Rect(0, 0, points.width, points.height), Rect(0, 0, points.width, points.height),
-                                o.scale, std::int64_t{1});
+  const platform::Screen screen = displayOf(points, o.scale);
   app::test::ScreenshotSessionRig rig({screen}, {1});
   auto& p = rig.platform();
-  nlohmann::json windows = nlohmann::json::array();
-  for (const Rect& r : o.windows) windows.push_back(windowDescription(r));
-  p.windowListBackend->setDescriptions(windows);
+  p.windowListBackend->setDescriptions(windowDescriptions(o.windows));
   if (o.capture.empty()) {
     p.screenCaptureBackend->setImage(1, pixels);
   } else {

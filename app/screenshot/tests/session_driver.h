@@ -2,8 +2,6 @@
 // of the first) over the shared headless session rig.
 #pragma once
 
-#include <gtest/gtest.h>
-
 #include "screenshot_session.h"
 
 namespace vorn::app::test {
