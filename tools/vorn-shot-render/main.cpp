@@ -469,7 +469,9 @@ int runSession(const Options& o, const Image& pixels, platform::Size points,
     if (!o.exportPath.empty()) file = std::filesystem::absolute(o.exportPath);
     p.panels->completeSavePanel(file);
     rig.advance(0);
-    if (file) {
+    if (!file) {
+      std::cout << "save panel cancelled\n";
+    } else {
       std::string bytes;
       const auto size = readFile(file->string(), bytes)
                             ? app::test::pngSize(std::vector<std::uint8_t>(bytes.begin(), bytes.end()))
