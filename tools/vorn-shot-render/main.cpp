@@ -13,6 +13,16 @@
 // the display's pixel scale; --toolbar the annotation toolbar alone, in
 // the canvas's editor state. --window X,Y,W,H (repeatable) puts a window
 // under the pointer for highlighting; --no-highlight turns that off.
+//
+// --session runs a whole screenshot session instead, on the headless
+// platform: the capture is what the display's capture returns, the hot key
+// starts the session, the script drives the overlay (and `toolbar ID`
+// clicks its placed toolbar), and -o receives what the session produced:
+// the pasteboard's PNG after a copy, or the file written when the save
+// panel is completed with that path. --action save_to_file makes the
+// primary action (Return, double-click, the toolbar's done) save.
+// --overlay then writes the overlay as last seen before the session ended,
+// with its toolbar where it was placed.
 #include <cairo.h>
 
 #include <charconv>
@@ -29,6 +39,8 @@
 #include "platform/headless/platform.h"
 #include "screenshot/canvas.h"
 #include "screenshot/composer.h"
+#include "screenshot/coordinator.h"
+#include "screenshot_session.h"
 #include "screenshot/toolbar.h"
 #include "script.h"
 #include "ui/draw.h"
@@ -48,10 +60,12 @@ constexpr const char* kUsage =
     "usage: vorn-shot-render (--capture FILE.png | --pattern WxH) [--scale S] [--script FILE] [-e COMMANDS]...\n"
     "                        [--window X,Y,W,H]... [--no-highlight]\n"
     "                        [-o EXPORT.png] [--overlay OVERLAY.png] [--toolbar TOOLBAR.png]\n"
+    "                        [--session [--action copy_to_clipboard|save_to_file]]\n"
     "Commands (one per line or separated by ';'):\n"
     "  press X Y | drag X Y | release X Y | click X Y | doubleclick X Y | move X Y\n"
     "  key NAME [cmd] [shift] [option] [control] | tool LETTER (v r o a p m t)\n"
-    "  color N (0-7) | width N (0-2) | type TEXT | enter | cancel | undo\n";
+    "  color N (0-7) | width N (0-2) | type TEXT | enter | cancel | undo\n"
+    "  toolbar ID (copy, save, cancel, done, undo, tool.pen, color.3, width.2, ...; --session only)\n";
 
 struct Options {
   std::string capture;
@@ -60,6 +74,8 @@ struct Options {
   std::string script;
   std::vector<Rect> windows;
   bool highlight = true;
+  bool session = false;
+  std::optional<app::ScreenshotAction> action;
   std::string exportPath, overlayPath, toolbarPath;
 };
 
@@ -99,6 +115,10 @@ bool parseArgs(int argc, char** argv, Options& o) {
       o.highlight = false;
       continue;
     }
+    if (a == "--session") {
+      o.session = true;
+      continue;
+    }
     if (a == "-h" || a == "--help") return false;
     if ((v = value()) == nullptr) {
       std::cerr << "vorn-shot-render: " << a << " needs a value\n";
@@ -128,6 +148,9 @@ bool parseArgs(int argc, char** argv, Options& o) {
       std::vector<double> n;
       if (!parseNumbers(v, ',', n) || n.size() != 4) return false;
       o.windows.emplace_back(n[0], n[1], n[2], n[3]);
+    } else if (a == "--action") {
+      o.action = app::fromRaw<app::ScreenshotAction>(v);
+      if (!o.action) return false;
     } else if (a == "-o") {
       o.exportPath = v;
     } else if (a == "--overlay") {
@@ -139,6 +162,7 @@ bool parseArgs(int argc, char** argv, Options& o) {
       return false;
     }
   }
+  if (o.action && !o.session) return false;
   return o.capture.empty() != (o.patternWidth == 0);
 }
 
@@ -231,6 +255,18 @@ nlohmann::json windowDescription(const Rect& r) {
                         {"kCGWindowName", "Window"}};
 }
 
+nlohmann::json windowDescriptions(const std::vector<Rect>& windows) {
+  nlohmann::json out = nlohmann::json::array();
+  for (const Rect& r : windows) out.push_back(windowDescription(r));
+  return out;
+}
+
+// The one display, display 1, of `points` at `scale`.
+platform::Screen displayOf(platform::Size points, double scale) {
+  const Rect frame(0, 0, points.width, points.height);
+  return platform::Screen(frame, frame, scale, std::int64_t{1});
+}
+
 bool writePngOf(const std::optional<Image>& image, const std::string& path, const char* what) {
   const auto png = image ? app::ScreenshotComposer::pngData(*image) : std::nullopt;
   if (!png || !writeFile(path, *png)) {
@@ -239,6 +275,237 @@ bool writePngOf(const std::optional<Image>& image, const std::string& path, cons
   }
   std::cout << what << " " << image->width() << "x" << image->height() << " -> " << path << "\n";
   return true;
+}
+
+// The overlay as the user sees it at `scale`: the canvas over `content`
+// points and, when shown, the toolbar in its placed frame (content
+// coordinates, y upwards).
+std::optional<Image> renderOverlay(app::ScreenshotCanvasView& canvas, const platform::OverlayChildView* toolbar,
+                                   platform::Size content, double scale) {
+  app::ui::ImageCanvas overlay(static_cast<int>(std::ceil(content.width * scale)),
+                               static_cast<int>(std::ceil(content.height * scale)));
+  if (!overlay.valid()) return std::nullopt;
+  cairo_t* cr = overlay.cr();
+  cairo_scale(cr, scale, scale);
+  canvas.draw(cr);
+  if (toolbar && !toolbar->isHidden() && toolbar->content()) {
+    const Rect f = toolbar->frame();
+    cairo_save(cr);
+    cairo_translate(cr, f.minX(), content.height - f.maxY());
+    cairo_rectangle(cr, 0, 0, f.width(), f.height());
+    cairo_clip(cr);
+    toolbar->content()->draw(cr);
+    cairo_restore(cr);
+  }
+  return overlay.finish();
+}
+
+bool writeToolbarAlone(const std::shared_ptr<app::ScreenshotEditorState>& state, const Options& o) {
+  const app::ScreenshotToolbarView toolbar(state, {});
+  app::ui::PngOptions options;
+  options.scale = o.scale;
+  options.margin = 20;
+  options.backdrop = Color::rgb(0.80, 0.82, 0.86);
+  if (!app::ui::writePng(toolbar.layout(), o.toolbarPath, options)) {
+    std::cerr << "vorn-shot-render: cannot write the toolbar to " << o.toolbarPath << "\n";
+    return false;
+  }
+  std::cout << "toolbar " << toolbar.fittingSize().width << "x" << toolbar.fittingSize().height << " points -> "
+            << o.toolbarPath << "\n";
+  return true;
+}
+
+void printSelection(const app::ScreenshotCanvasView& canvas) {
+  if (const auto r = canvas.selectionRect()) {
+    std::cout << "selection " << r->minX() << "," << r->minY() << " " << r->width() << "x" << r->height() << ", "
+              << canvas.document().annotations().size() << " marks\n";
+  } else {
+    std::cout << "no selection\n";
+  }
+}
+
+// One canvas driven directly; its owner's requests are printed.
+int runCanvas(const Options& o, const Image& pixels, platform::Size points,
+              const std::vector<vorn::shot_render::Command>& commands, const std::filesystem::path& root) {
+  platform::ScopedHeadlessPlatform p(root);
+  const platform::Screen screen = displayOf(points, o.scale);
+  p.screenList->setScreens({screen}, screen);
+  p.windowListBackend->setDescriptions(windowDescriptions(o.windows));
+
+  app::CapturedScreen captured;
+  captured.image = pixels;
+  captured.pointSize = points;
+  captured.scale = app::ScreenshotCaptureService::effectiveScale(o.scale);
+  captured.displayID = 1;
+  auto state = std::make_shared<app::ScreenshotEditorState>();
+  auto canvas = app::ScreenshotCanvasView::create(screen, captured, state, o.highlight);
+  auto delegate = std::make_shared<PrintingDelegate>();
+  canvas->setDelegate(delegate);
+  vorn::shot_render::ScriptTarget target;
+  target.canvas = [&] { return canvas; };
+  target.overlay = p.overlayUi.get();
+  std::string error;
+  if (!vorn::shot_render::runScript(commands, target, error)) {
+    std::cerr << "vorn-shot-render: " << error << "\n";
+    return 2;
+  }
+  printSelection(*canvas);
+
+  bool ok = true;
+  if (!o.overlayPath.empty()) {
+    ok = writePngOf(renderOverlay(*canvas, nullptr, points, o.scale), o.overlayPath, "overlay") && ok;
+  }
+  if (!o.toolbarPath.empty()) ok = writeToolbarAlone(state, o) && ok;
+  if (!o.exportPath.empty()) {
+    const auto exported = canvas->renderedImage();
+    if (!exported) {
+      std::cerr << "vorn-shot-render: nothing to export without a selection\n";
+      ok = false;
+    } else {
+      ok = writePngOf(exported, o.exportPath, "export") && ok;
+    }
+  }
+  canvas->releaseResources();
+  return ok ? 0 : 1;
+}
+
+// What the session left behind: toasts, sounds and the pasteboard.
+void printOutcome(app::test::ScreenshotSessionRig& rig) {
+  for (const auto& [text, seconds] : rig.toasts) std::cout << "toast \"" << text << "\" " << seconds << " s\n";
+  for (const auto& sound : rig.platform().soundService->played()) std::cout << "sound " << sound << "\n";
+  for (const auto& alert : rig.platform().alertService->shown()) std::cout << "alert \"" << alert.messageText << "\"\n";
+}
+
+// A whole session: the hot key, the wait, the capture, the script on the
+// overlay, then the pasteboard's PNG or the saved file to -o.
+int runSession(const Options& o, const Image& pixels, platform::Size points,
+               const std::vector<vorn::shot_render::Command>& commands) {
+  const platform::Screen screen = displayOf(points, o.scale);
+  app::test::ScreenshotSessionRig rig({screen}, {1});
+  auto& p = rig.platform();
+  p.windowListBackend->setDescriptions(windowDescriptions(o.windows));
+  if (o.capture.empty()) {
+    p.screenCaptureBackend->setImage(1, pixels);
+  } else {
+    p.screenCaptureBackend->setImageFile(1, o.capture);
+  }
+  rig.store()->config.modify([&](app::VornAppConfig& c) {
+    if (o.action) c.screenshot_action = *o.action;
+    c.screenshot_highlight_windows = o.highlight;
+  });
+  p.mouse->setLocation({points.width / 2, points.height / 2});
+
+  auto coordinator = rig.makeCoordinator();
+  coordinator->start();
+  struct Stop {  // as the application does at its end, also on the error paths
+    app::test::ScreenshotSessionRig& rig;
+    std::shared_ptr<app::ScreenshotCoordinator> coordinator;
+    ~Stop() {
+      coordinator->stop();
+      rig.advance(1);
+    }
+  } stop{rig, coordinator};
+
+  rig.pressHotKey();
+  if (!coordinator->isCapturing.get()) {
+    std::cerr << "vorn-shot-render: the hot key started no capture\n";
+    printOutcome(rig);
+    return 1;
+  }
+  rig.advance(app::ScreenshotCoordinator::kCaptureDelaySeconds);
+  const auto session = coordinator->session();
+  if (!session) {
+    std::cerr << "vorn-shot-render: the capture opened no overlay\n";
+    printOutcome(rig);
+    return 1;
+  }
+  const app::test::SessionDriver driver(session);
+  const auto& overlay = driver.overlay(0);
+  std::cout << "session: " << driver.displayCount() << " overlay, capture " << overlay.canvas()->captured()->image.width()
+            << "x" << overlay.canvas()->captured()->image.height() << " at scale " << overlay.canvas()->captured()->scale
+            << ", primary " << app::rawValue(overlay.primaryAction()) << "\n";
+  const auto state = overlay.state();
+
+  // What the user last saw of the open overlay, and where its toolbar sat.
+  std::optional<Image> seen;
+  std::optional<Rect> toolbarFrame;
+  const auto look = [&] {
+    if (session->hasFinished()) return;
+    const auto& o0 = driver.overlay(0);
+    const auto view = o0.toolbarView();
+    toolbarFrame = view && !view->isHidden() ? std::optional<Rect>(view->frame()) : std::nullopt;
+    if (!o.overlayPath.empty()) seen = renderOverlay(*o0.canvas(), view.get(), o0.contentSize(), o.scale);
+  };
+  vorn::shot_render::ScriptTarget target;
+  target.canvas = [&]() -> std::shared_ptr<app::ScreenshotCanvasView> {
+    return session->hasFinished() ? nullptr : driver.overlay(0).canvas();
+  };
+  target.overlay = p.overlayUi.get();
+  target.clickToolbar = [&](const std::string& id) { return driver.clickToolbar(0, id); };
+  target.beforeCommand = [&](const vorn::shot_render::Command&) { look(); };
+  std::string error;
+  const bool scripted = vorn::shot_render::runScript(commands, target, error);
+  look();
+  if (!scripted) {
+    std::cerr << "vorn-shot-render: " << error << "\n";
+    return 2;
+  }
+  if (!session->hasFinished()) printSelection(*driver.overlay(0).canvas());
+  if (toolbarFrame) {
+    std::cout << "toolbar placed at " << toolbarFrame->minX() << "," << toolbarFrame->minY() << " "
+              << toolbarFrame->width() << "x" << toolbarFrame->height() << " (y upwards)\n";
+  }
+  rig.advance(0);
+
+  bool ok = true;
+  if (!o.overlayPath.empty()) ok = writePngOf(seen, o.overlayPath, "overlay") && ok;
+  if (!o.toolbarPath.empty()) ok = writeToolbarAlone(state, o) && ok;
+
+  const auto board = rig.pasteboard();
+  if (p.panels->openCount() > 0) {
+    // The save panel: completed with -o, or cancelled without it.
+    std::cout << "save panel \"" << p.panels->savePanels().back().nameFieldStringValue << "\"\n";
+    std::optional<std::filesystem::path> file;
+    if (!o.exportPath.empty()) file = std::filesystem::absolute(o.exportPath);
+    p.panels->completeSavePanel(file);
+    rig.advance(0);
+    if (!file) {
+      std::cout << "save panel cancelled\n";
+    } else {
+      std::string bytes;
+      const auto size = readFile(file->string(), bytes)
+                            ? app::test::pngSize(std::vector<std::uint8_t>(bytes.begin(), bytes.end()))
+                            : std::nullopt;
+      if (size) {
+        std::cout << "saved " << size->first << "x" << size->second << " -> " << o.exportPath << "\n";
+      } else {
+        std::cerr << "vorn-shot-render: the session wrote no PNG to " << o.exportPath << "\n";
+        ok = false;
+      }
+    }
+  } else if (!board->types().empty()) {
+    std::cout << "pasteboard";
+    for (const auto& type : board->types()) std::cout << " " << type;
+    std::cout << "\n";
+    const auto png = board->data(platform::pasteboardTypePNG);
+    if (!o.exportPath.empty()) {
+      const auto size = png ? app::test::pngSize(*png) : std::nullopt;
+      if (size && writeFile(o.exportPath, *png)) {
+        std::cout << "copied " << size->first << "x" << size->second << " -> " << o.exportPath << "\n";
+      } else {
+        std::cerr << "vorn-shot-render: no PNG on the pasteboard for " << o.exportPath << "\n";
+        ok = false;
+      }
+    }
+  } else {
+    std::cout << (session->hasFinished() ? "session ended with nothing copied or saved\n" : "session still open\n");
+    if (!o.exportPath.empty()) {
+      std::cerr << "vorn-shot-render: the session copied and saved nothing for " << o.exportPath << "\n";
+      ok = false;
+    }
+  }
+  printOutcome(rig);
+  return ok ? 0 : 1;
 }
 
 int run(const Options& o, const std::filesystem::path& root) {
@@ -255,70 +522,7 @@ int run(const Options& o, const std::filesystem::path& root) {
     std::cerr << "vorn-shot-render: " << error << "\n";
     return 2;
   }
-
-  platform::ScopedHeadlessPlatform p(root);
-  const platform::Screen screen(Rect(0, 0, points.width, points.height), Rect(0, 0, points.width, points.height),
-                                o.scale, std::int64_t{1});
-  p.screenList->setScreens({screen}, screen);
-  nlohmann::json windows = nlohmann::json::array();
-  for (const Rect& r : o.windows) windows.push_back(windowDescription(r));
-  p.windowListBackend->setDescriptions(windows);
-
-  app::CapturedScreen captured;
-  captured.image = *pixels;
-  captured.pointSize = points;
-  captured.scale = app::ScreenshotCaptureService::effectiveScale(o.scale);
-  captured.displayID = 1;
-  auto state = std::make_shared<app::ScreenshotEditorState>();
-  auto canvas = app::ScreenshotCanvasView::create(screen, captured, state, o.highlight);
-  auto delegate = std::make_shared<PrintingDelegate>();
-  canvas->setDelegate(delegate);
-  if (!vorn::shot_render::runScript(commands, *canvas, *p.overlayUi, error)) {
-    std::cerr << "vorn-shot-render: " << error << "\n";
-    return 2;
-  }
-  if (const auto r = canvas->selectionRect()) {
-    std::cout << "selection " << r->minX() << "," << r->minY() << " " << r->width() << "x" << r->height() << ", "
-              << canvas->document().annotations().size() << " marks\n";
-  } else {
-    std::cout << "no selection\n";
-  }
-
-  bool ok = true;
-  if (!o.overlayPath.empty()) {
-    app::ui::ImageCanvas overlay(static_cast<int>(std::ceil(points.width * o.scale)),
-                                 static_cast<int>(std::ceil(points.height * o.scale)));
-    if (overlay.valid()) {
-      cairo_scale(overlay.cr(), o.scale, o.scale);
-      canvas->draw(overlay.cr());
-    }
-    ok = writePngOf(overlay.finish(), o.overlayPath, "overlay") && ok;
-  }
-  if (!o.toolbarPath.empty()) {
-    const app::ScreenshotToolbarView toolbar(state, {});
-    app::ui::PngOptions options;
-    options.scale = o.scale;
-    options.margin = 20;
-    options.backdrop = Color::rgb(0.80, 0.82, 0.86);
-    if (app::ui::writePng(toolbar.layout(), o.toolbarPath, options)) {
-      std::cout << "toolbar " << toolbar.fittingSize().width << "x" << toolbar.fittingSize().height
-                << " points -> " << o.toolbarPath << "\n";
-    } else {
-      std::cerr << "vorn-shot-render: cannot write the toolbar to " << o.toolbarPath << "\n";
-      ok = false;
-    }
-  }
-  if (!o.exportPath.empty()) {
-    const auto exported = canvas->renderedImage();
-    if (!exported) {
-      std::cerr << "vorn-shot-render: nothing to export without a selection\n";
-      ok = false;
-    } else {
-      ok = writePngOf(exported, o.exportPath, "export") && ok;
-    }
-  }
-  canvas->releaseResources();
-  return ok ? 0 : 1;
+  return o.session ? runSession(o, *pixels, points, commands) : runCanvas(o, *pixels, points, commands, root);
 }
 
 }  // namespace

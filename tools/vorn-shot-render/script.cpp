@@ -37,7 +37,7 @@ const std::map<std::string, int, std::less<>>& arity() {
   static const std::map<std::string, int, std::less<>> table = {
       {"press", 2}, {"drag", 2},  {"release", 2}, {"click", 2}, {"doubleclick", 2}, {"move", 2},
       {"key", -1},  {"tool", 1},  {"color", 1},   {"width", 1}, {"type", -1},       {"enter", 0},
-      {"cancel", 0}, {"undo", 0}};
+      {"cancel", 0}, {"undo", 0}, {"toolbar", 1}};
   return table;
 }
 
@@ -101,14 +101,18 @@ bool parseScript(std::string_view text, std::vector<Command>& out, std::string& 
   return true;
 }
 
-bool runScript(const std::vector<Command>& commands, app::ScreenshotCanvasView& canvas,
-               platform::HeadlessOverlayUi& overlay, std::string& error) {
+bool runScript(const std::vector<Command>& commands, const ScriptTarget& target, std::string& error) {
   using Kind = ScreenshotMouseEvent::Kind;
   for (const Command& c : commands) {
     const auto fail = [&](const std::string& why) {
       error = "line " + std::to_string(c.line) + ": " + c.verb + ": " + why;
       return false;
     };
+    if (target.beforeCommand) target.beforeCommand(c);
+    // Held through the command: a key or a click may end the session.
+    const std::shared_ptr<app::ScreenshotCanvasView> held = target.canvas ? target.canvas() : nullptr;
+    if (!held) return fail("the session has ended");
+    app::ScreenshotCanvasView& canvas = *held;
     double x = 0, y = 0;
     if (c.words.size() == 2 && c.verb != "key" && (!number(c.words[0], x) || !number(c.words[1], y))) {
       return fail("not a point");
@@ -155,7 +159,7 @@ bool runScript(const std::vector<Command>& commands, app::ScreenshotCanvasView& 
         canvas.setLineWidth(index);
       }
     } else if (c.verb == "type" || c.verb == "enter" || c.verb == "cancel") {
-      const auto field = overlay.openTextField(&canvas);
+      const auto field = target.overlay ? target.overlay->openTextField(&canvas) : nullptr;
       if (!field) return fail("no text field is open (click with the text tool first)");
       if (c.verb == "type") {
         field->type(c.words[0]);
@@ -166,6 +170,9 @@ bool runScript(const std::vector<Command>& commands, app::ScreenshotCanvasView& 
       }
     } else if (c.verb == "undo") {
       canvas.performUndo();
+    } else if (c.verb == "toolbar") {
+      if (!target.clickToolbar) return fail("no toolbar is placed outside a session (--session)");
+      if (!target.clickToolbar(c.words[0])) return fail("no shown toolbar element \"" + c.words[0] + "\" took the click");
     }
   }
   return true;

@@ -13,8 +13,14 @@
 //   type TEXT                            typed into the open text field
 //   enter | cancel                       Return or Escape in that field
 //   undo                                 the toolbar's undo
+//   toolbar ID                           a click on the placed toolbar's
+//                                        element ID (copy, save, cancel,
+//                                        done, undo, tool.pen, color.3,
+//                                        width.2, ...); sessions only
 #pragma once
 
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -34,9 +40,22 @@ struct Command {
 // not parse.
 bool parseScript(std::string_view text, std::vector<Command>& out, std::string& error);
 
-// Runs the commands on `canvas`, in order; false with `error` set at the
-// first one that cannot run (a bad number, no open text field).
-bool runScript(const std::vector<Command>& commands, app::ScreenshotCanvasView& canvas,
-               app::platform::HeadlessOverlayUi& overlay, std::string& error);
+// What a script acts on.
+struct ScriptTarget {
+  // The canvas; none once the session that showed it has ended.
+  std::function<std::shared_ptr<app::ScreenshotCanvasView>()> canvas;
+  // Where the canvas opens its text fields.
+  app::platform::HeadlessOverlayUi* overlay = nullptr;
+  // Clicks the placed toolbar's element `id`; false when nothing took the
+  // click. Empty where no toolbar is placed.
+  std::function<bool(const std::string& id)> clickToolbar;
+  // Called before each command, with it.
+  std::function<void(const Command&)> beforeCommand;
+};
+
+// Runs the commands on `target`, in order; false with `error` set at the
+// first one that cannot run (a bad number, no open text field, no canvas,
+// a toolbar click that nothing took).
+bool runScript(const std::vector<Command>& commands, const ScriptTarget& target, std::string& error);
 
 }  // namespace vorn::shot_render
