@@ -28,7 +28,12 @@ std::string errno_text(int err) { return std::error_code(err, std::system_catego
 // DictBacking
 
 Result<DictBacking, DictError> DictBacking::map_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  // Without O_NONBLOCK, opening a FIFO for reading waits for a writer, which
+  // may never come; nothing but a regular file is read past the next check.
+  int fd;
+  do {
+    fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  } while (fd < 0 && errno == EINTR);
   if (fd < 0) return make_err(DictError::io(errno_text(errno)));
   struct stat st {};
   if (::fstat(fd, &st) != 0) {

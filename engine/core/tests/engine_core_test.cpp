@@ -1,13 +1,17 @@
 #include "base/temp_dir.h"
 #include "core/engine_core.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
 #include <functional>
+#include <future>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -355,6 +359,24 @@ TEST_F(EngineCoreCreate, BadDictionaryFailsBeforeTheUserDirectoryIsTouched) {
     EXPECT_EQ(r.error().kind(), c.kind) << r.error().message();
     EXPECT_FALSE(fs::exists(user_dir_));
   }
+}
+
+// A dictionary path that names a FIFO: opening it for reading would wait
+// for a writer forever. Creation must give up at once, without reading.
+TEST_F(EngineCoreCreate, AFifoAsTheDictionaryIsRefusedWithoutWaiting) {
+  fs::remove(dict_path_);
+  ASSERT_EQ(::mkfifo(dict_path_.c_str(), 0600), 0);
+  auto pending = std::async(std::launch::async, [this] { return create(user_dir_); });
+  if (pending.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    // Let the stuck open return (a writer arrives and leaves), then fail.
+    const int fd = ::open(dict_path_.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+    FAIL() << "creation waited on the FIFO";
+  }
+  auto r = pending.get();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind(), DictError::Kind::Io) << r.error().message();
+  EXPECT_FALSE(fs::exists(user_dir_));
 }
 
 TEST_F(EngineCoreCreate, BadPathsFail) {
