@@ -56,10 +56,11 @@ Result<std::shared_ptr<VornEngineCore>, DictError> create_core(std::string_view 
   const fs::path dict_file{std::string(dict_path)};
   const fs::path dir{std::string(user_dir)};
 
-  // 2, 3. Map the dictionary and check it.
-  auto backing = DictBacking::map_file(dict_file);
-  if (!backing) return make_err(backing.error());
-  auto dict = SystemDict::from_backing(std::move(backing).value());
+  // 2, 3. Read the dictionary and check it. It is read into memory of its
+  // own rather than mapped: a mapping would follow the file, so that copying
+  // a new dictionary over it in place would change the words under running
+  // sessions or, where the file got shorter, kill the process with SIGBUS.
+  auto dict = SystemDict::open(dict_file);
   if (!dict) return make_err(dict.error());
 
   // 4. The user directory, with any missing parents (0777 before the umask).

@@ -74,15 +74,18 @@ class VornEngineCore {
 
  public:
   // Creates a core from the dictionary file and the user directory, both
-  // UTF-8 paths: maps and checks the dictionary, creates the user directory
-  // with its parents, loads the user lexicon (snapshot, then the compaction
-  // log, then the live log, each with its sequence filter), deletes a
-  // leftover temporary snapshot, reads the custom phrases and the settings.
-  // Fails on a path that is not UTF-8, a dictionary that cannot be mapped or
-  // fails its checks, a user directory that cannot be created, a bad
-  // snapshot, or a lexicon file that exists but cannot be read; a failed
-  // creation changes no file. An unreadable custom-phrase file gives no
-  // phrases and an unreadable or invalid config.json the default settings.
+  // UTF-8 paths: reads and checks the dictionary (into memory of its own, so
+  // that the file may be replaced or even rewritten in place while the
+  // engine runs), creates the user directory with its parents, loads the
+  // user lexicon (snapshot, then the compaction log, then the live log, each
+  // with its sequence filter), deletes a leftover temporary snapshot, reads
+  // the custom phrases and the settings.
+  // Fails on a path that is not UTF-8, a dictionary that is not a regular
+  // file, cannot be read or fails its checks, a user directory that cannot
+  // be created, a bad snapshot, or a lexicon file that exists but cannot be
+  // read; a failed creation changes no file. An unreadable custom-phrase
+  // file gives no phrases and an unreadable or invalid config.json the
+  // default settings.
   static Result<std::shared_ptr<VornEngineCore>, DictError> create(std::string_view dict_path,
                                                                   std::string_view user_dir);
 

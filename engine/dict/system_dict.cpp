@@ -110,6 +110,15 @@ Result<DictBacking, DictError> DictBacking::map_file(const std::filesystem::path
   return backing;
 }
 
+Result<DictBacking, DictError> DictBacking::read_file(const std::filesystem::path& path) {
+  auto file = open_checked(path);
+  if (!file) return make_err(file.error());
+  std::vector<std::uint8_t> bytes(file->size);
+  if (const int err = pread_all(file->fd, bytes.data(), bytes.size(), 0))
+    return make_err(err < 0 ? DictError::truncated() : DictError::io(errno_text(err)));
+  return from_bytes(std::move(bytes));
+}
+
 DictBacking DictBacking::from_bytes(std::vector<std::uint8_t> bytes) {
   DictBacking backing;
   backing.owned_ = std::move(bytes);
@@ -234,7 +243,7 @@ Result<SystemDict, DictError> SystemDict::from_bytes(std::vector<std::uint8_t> b
 }
 
 Result<SystemDict, DictError> SystemDict::open(const std::filesystem::path& path) {
-  auto backing = DictBacking::map_file(path);
+  auto backing = DictBacking::read_file(path);
   if (!backing) return make_err(backing.error());
   return from_backing(std::move(backing).value());
 }

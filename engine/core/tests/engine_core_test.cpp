@@ -10,6 +10,7 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <future>
 #include <map>
@@ -377,6 +378,50 @@ TEST_F(EngineCoreCreate, AFifoAsTheDictionaryIsRefusedWithoutWaiting) {
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().kind(), DictError::Kind::Io) << r.error().message();
   EXPECT_FALSE(fs::exists(user_dir_));
+}
+
+// The dictionary file overwritten in place while an engine runs (cut to
+// nothing, or another dictionary copied over it the way `cp` does): the
+// engine keeps the dictionary it checked at creation. A mapping of the file
+// would instead see the new bytes or, past a cut, die of SIGBUS.
+TEST_F(EngineCoreCreate, ADictionaryOverwrittenInPlaceChangesNothingForARunningEngine) {
+  DictBuilder other;
+  other.entries = {{"拟好", syl("ni hao"), 900.0}};
+  auto other_bytes = std::move(other).build_bytes();
+  ASSERT_TRUE(other_bytes);
+  const std::string other_text(reinterpret_cast<const char*>(other_bytes->data()), other_bytes->size());
+  const std::function<void()> overwrites[] = {
+      [&] { ASSERT_EQ(::truncate(dict_path_.c_str(), 0), 0); },
+      [&] {
+        std::ofstream out(dict_path_, std::ios::binary | std::ios::trunc);  // same file, new bytes
+        out << other_text;
+      },
+  };
+  for (const auto& overwrite : overwrites) {
+    const auto good = small_dict_bytes();
+    write_file(dict_path_, std::string_view(reinterpret_cast<const char*>(good.data()), good.size()));
+    auto core = create_ok(user_dir_);
+    ASSERT_TRUE(core);
+    struct stat before {};
+    ASSERT_EQ(::stat(dict_path_.c_str(), &before), 0);
+    overwrite();
+    struct stat after {};
+    ASSERT_EQ(::stat(dict_path_.c_str(), &after), 0);
+    ASSERT_EQ(after.st_ino, before.st_ino) << "the file was replaced, not overwritten";
+    const SystemDict& dict = core->system_dict();
+    EXPECT_EQ(dict.entry_count(), 4u);
+    const auto words = dict.lookup_exact(syl("ni hao"), 4);
+    ASSERT_EQ(words.size(), 1u);
+    EXPECT_EQ(words[0].text, "你好");
+    EXPECT_NE(dict.bigram_bonus("你好", "中国"), 0);
+    core.reset();
+  }
+  // A new engine reads what the file holds now.
+  auto core = create_ok(user_dir_);
+  ASSERT_TRUE(core);
+  const auto words = core->system_dict().lookup_exact(syl("ni hao"), 4);
+  ASSERT_EQ(words.size(), 1u);
+  EXPECT_EQ(words[0].text, "拟好");
 }
 
 TEST_F(EngineCoreCreate, BadPathsFail) {
