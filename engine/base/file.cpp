@@ -1,11 +1,13 @@
 #include "base/file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <utility>
 
 namespace vorn::file {
 
@@ -109,6 +111,64 @@ std::error_code write_atomic(const std::filesystem::path& path, std::string_view
   std::filesystem::path tmp = path;
   tmp += ".tmp";
   return write_atomic(path, tmp, data, durable);
+}
+
+namespace {
+// Opens a directory for locking; -1 with errno set on failure.
+int open_directory(const std::filesystem::path& dir) {
+  int fd;
+  do {
+    fd = ::open(dir.empty() ? "." : dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  return fd;
+}
+
+// flock without waiting; 0 or an errno value.
+int try_flock(int fd, int operation) {
+  while (::flock(fd, operation | LOCK_NB) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+std::error_code lock_error(int err) {
+  if (err == EWOULDBLOCK) return std::make_error_code(std::errc::resource_unavailable_try_again);
+  return {err, std::generic_category()};
+}
+}  // namespace
+
+Result<DirectoryLock, std::error_code> DirectoryLock::acquire(const std::filesystem::path& dir) {
+  Fd f;
+  f.fd = open_directory(dir);
+  if (f.fd < 0) return make_err(last_error());
+  if (const int err = try_flock(f.fd, LOCK_EX)) return make_err(lock_error(err));
+  DirectoryLock lock;
+  lock.fd_ = std::exchange(f.fd, -1);
+  return lock;
+}
+
+Result<bool, std::error_code> DirectoryLock::is_held(const std::filesystem::path& dir) {
+  Fd f;
+  f.fd = open_directory(dir);
+  if (f.fd < 0) return make_err(last_error());
+  const int err = try_flock(f.fd, LOCK_SH);
+  if (err == EWOULDBLOCK) return true;
+  if (err != 0) return make_err(lock_error(err));
+  return false;  // closing the descriptor releases the probe
+}
+
+DirectoryLock::DirectoryLock(DirectoryLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+
+DirectoryLock& DirectoryLock::operator=(DirectoryLock&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = std::exchange(other.fd_, -1);
+  }
+  return *this;
+}
+
+DirectoryLock::~DirectoryLock() {
+  if (fd_ >= 0) ::close(fd_);  // closing the last descriptor of the open releases the lock
 }
 
 }  // namespace vorn::file

@@ -48,8 +48,8 @@ EngineConfig read_config(const fs::path& dir) {
   return std::move(config).value();
 }
 
-Result<std::shared_ptr<VornEngineCore>, DictError> create_core(std::string_view dict_path,
-                                                               std::string_view user_dir) {
+Result<std::shared_ptr<VornEngineCore>, DictError> create_core(std::string_view dict_path, std::string_view user_dir,
+                                                               file::DirectoryLock& dir_lock) {
   // 1. Both paths must be UTF-8.
   if (!utf8::is_valid(dict_path) || !utf8::is_valid(user_dir))
     return make_err(DictError::io("path is not valid UTF-8"));
@@ -68,6 +68,17 @@ Result<std::shared_ptr<VornEngineCore>, DictError> create_core(std::string_view 
   fs::create_directories(dir, ec);
   if (ec) return make_err(io_error(ec));
   if (!fs::is_directory(dir, ec)) return make_err(ec ? io_error(ec) : DictError::io("not a directory"));
+
+  // The directory is this engine's for its lifetime, before any file in it
+  // is read or changed: a second engine on it would learn apart from the
+  // first and, at its end, write a snapshot of its own memory over the
+  // other's words. Where the lock cannot be taken for another reason (a file
+  // system without locks), the engine runs unlocked rather than not at all.
+  if (auto lock = file::DirectoryLock::acquire(dir)) {
+    dir_lock = std::move(lock).value();
+  } else if (lock.error() == std::errc::resource_unavailable_try_again) {
+    return make_err(DictError::io(std::string(engine_core::kUserDirInUse)));
+  }
 
   // 5 to 9. The user lexicon: snapshot, compaction log, live log, in that
   // order with their sequence filters. The leftover temporary snapshot is
@@ -111,7 +122,10 @@ VornEngineCore::LockScope::~LockScope() { --t_locks_held; }
 Result<std::shared_ptr<VornEngineCore>, DictError> VornEngineCore::create(std::string_view dict_path,
                                                                          std::string_view user_dir) {
   try {
-    return create_core(dict_path, user_dir);
+    file::DirectoryLock dir_lock;
+    auto core = create_core(dict_path, user_dir, dir_lock);
+    if (core) (*core)->user_dir_lock_ = std::move(dir_lock);
+    return core;
   } catch (const std::exception& e) {
     // Allocation failures and the like: nothing is half-built.
     return make_err(DictError::io(e.what()));

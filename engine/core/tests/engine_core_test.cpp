@@ -362,6 +362,55 @@ TEST_F(EngineCoreCreate, BadDictionaryFailsBeforeTheUserDirectoryIsTouched) {
   }
 }
 
+// Two engines on one user directory: the second is refused before it reads
+// or changes any file, and the first keeps every word it was told it
+// learned, through its shutdown and into the next engine. Without the lock
+// the second would replay the same log, and whichever ended last would
+// write its own memory over the other's words.
+TEST_F(EngineCoreCreate, ASecondEngineOnTheSameDirectoryIsRefusedAndTheFirstKeepsEveryWord) {
+  const char* const texts[] = {"你好", "中国", "你", "好"};
+  const char* const readings[] = {"ni hao", "zhong guo", "ni", "hao"};
+  auto learn = [&](VornEngineCore& core, int from, int count) {
+    core.with_lexicon_write([&](UserLexicon& lex) {
+      for (int i = from; i < from + count; ++i)
+        lex.record_commit(texts[i % 4], syl(readings[i % 4]), "", 1000 + static_cast<std::uint64_t>(i));
+    });
+  };
+  auto first = create_ok(user_dir_);
+  ASSERT_TRUE(first);
+  learn(*first, 0, 10);
+  ASSERT_TRUE(first->with_lexicon_write([](UserLexicon& lex) { return lex.compact(); }));  // a snapshot
+  learn(*first, 10, 5);                                                                     // and a log
+  const auto before = tree_state(user_dir_);
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    auto second = create(user_dir_);
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error().kind(), DictError::Kind::Io);
+    EXPECT_NE(second.error().message().find(engine_core::kUserDirInUse), std::string::npos)
+        << second.error().message();
+  }
+  EXPECT_EQ(tree_state(user_dir_), before);
+
+  learn(*first, 15, 5);
+  ASSERT_TRUE(first->shutdown());
+  // Sessions may hold the core past its shutdown; the directory stays its own.
+  EXPECT_FALSE(create(user_dir_));
+  first.reset();
+
+  auto next = create_ok(user_dir_);
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->stats().user_commits, 20u);
+  next->with_lexicon_read([&](const UserLexicon& lex) {
+    for (int i = 0; i < 4; ++i) {
+      const auto e = lex.word_entry(texts[i], readings[i]);
+      ASSERT_TRUE(e) << texts[i];
+      EXPECT_EQ(e->count, 5u) << texts[i];
+    }
+  });
+}
+
 // A dictionary path that names a FIFO: opening it for reading would wait
 // for a writer forever. Creation must give up at once, without reading.
 TEST_F(EngineCoreCreate, AFifoAsTheDictionaryIsRefusedWithoutWaiting) {
