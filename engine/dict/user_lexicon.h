@@ -94,10 +94,12 @@ inline constexpr std::int16_t kMaxBigramBonus = 1800;
 
 // What a replay did; the file's own tail beyond `valid_bytes` is damage.
 struct WalReplay {
-  std::uint64_t applied = 0;      // records applied
-  std::uint64_t skipped = 0;      // records filtered by sequence or unparsable
-  std::uint64_t valid_bytes = 0;  // end of the last intact record
-  std::uint64_t file_bytes = 0;   // size of the image read
+  std::uint64_t applied = 0;        // records applied
+  std::uint64_t skipped = 0;        // records filtered by sequence or unparsable
+  std::uint64_t valid_bytes = 0;    // end of the last intact record
+  std::uint64_t file_bytes = 0;     // size of the image read
+  std::uint64_t damaged_spans = 0;  // damaged places read past to intact records after them
+  std::uint64_t damaged_bytes = 0;  // bytes passed over there
 };
 
 class UserLexicon {
@@ -109,8 +111,11 @@ class UserLexicon {
   // The start-up sequence over a user directory: loads user_lexicon.vusr,
   // replays user_lexicon.wal.compact and then user_lexicon.wal with their
   // sequence filters, sizes the live log, then deletes a leftover
-  // user_lexicon.vusr.tmp. Fails when the snapshot is bad or an existing file
-  // cannot be read; changes no file then.
+  // user_lexicon.vusr.tmp. When a log was read past damage, what was saved
+  // goes into a snapshot at once (and both logs away), so that nothing
+  // intact depends on a damaged log and nothing is appended behind damage.
+  // Fails when the snapshot is bad or an existing file cannot be read;
+  // changes no file then.
   static Result<UserLexicon, DictError> open(const std::filesystem::path& dir);
 
   UserLexicon(UserLexicon&& other) noexcept;
@@ -186,8 +191,9 @@ class UserLexicon {
   // append is cut off before the first byte is written.
   Status<DictError> append_wal(const WalOp& op);
   // Applies the records of one log with a sequence number above `after_seq`
-  // (or 0). Stops quietly at a torn or damaged record. Replaying the live log
-  // remembers where its intact part ends, so that appending cuts there.
+  // (or 0). Reads past a damaged record to the next intact one; stops
+  // quietly at a torn or damaged tail. Replaying the live log remembers
+  // where its intact part ends, so that appending cuts the tail there.
   Result<WalReplay, DictError> replay_wal(const std::filesystem::path& path, std::uint64_t after_seq);
   // The same over a log image already in memory.
   WalReplay replay_wal_bytes(std::string_view bytes, std::uint64_t after_seq);

@@ -112,6 +112,8 @@ WalReplay UserLexicon::replay_wal_bytes(std::string_view bytes, std::uint64_t af
   out.file_bytes = bytes.size();
   user_lexicon::WalScan scan = user_lexicon::scan_wal(bytes);
   out.valid_bytes = scan.valid_bytes;
+  out.damaged_spans = scan.damaged_spans;
+  out.damaged_bytes = scan.skipped_bytes;
   for (auto& record : scan.records) {
     if (!record || (record->seq >= 1 && record->seq <= after_seq)) {
       ++out.skipped;
