@@ -22,10 +22,8 @@
 #include <system_error>
 #include <vector>
 
-#include "base/text.h"
 #include "base/utf8.h"
-#include "dict/builder.h"
-#include "pinyin/syllable.h"
+#include "session_support.h"
 #include "vorn_engine.h"
 
 namespace {
@@ -33,38 +31,8 @@ namespace {
 namespace fs = std::filesystem;
 using namespace vorn;
 
-[[noreturn]] void fail(const char* what, int line) {
-  std::fprintf(stderr, "c_interface_fuzz: check failed at line %d: %s\n", line, what);
-  std::abort();
-}
-#define check(cond) ((cond) ? (void)0 : fail(#cond, __LINE__))
-
-class Input {
- public:
-  Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  bool empty() const { return pos_ >= size_; }
-  std::uint8_t u8() { return pos_ < size_ ? data_[pos_++] : 0; }
-  std::uint32_t u32() {
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v = (v << 8) | u8();
-    return v;
-  }
-  // A text of up to `max` bytes, any bytes but NUL (invalid UTF-8 included).
-  std::string text(std::size_t max) {
-    const std::size_t n = u8() % (max + 1);
-    std::string out;
-    for (std::size_t i = 0; i < n && !empty(); ++i) {
-      const char c = static_cast<char>(u8());
-      if (c != '\0') out.push_back(c);
-    }
-    return out;
-  }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t pos_ = 0;
-};
+#define check(cond) ((cond) ? (void)0 : fuzz::fail("c_interface_fuzz", #cond, __LINE__))
+using fuzz::Input;
 
 // The scratch place: the tiny dictionary, a user directory emptied before
 // every input, and import files.
@@ -87,30 +55,9 @@ const Scratch& scratch() {
       std::error_code ec;
       fs::remove_all(root, ec);
     });
-    DictBuilder b;
-    auto add = [&](std::string_view text, std::string_view reading, double freq) {
-      std::vector<SyllableId> ids;
-      for (std::string_view t : text::split_white_space(reading)) {
-        if (auto id = syllable::lookup_syllable(t)) ids.push_back(*id);
-      }
-      b.entries.push_back(RawWordEntry{std::string(text), ids, freq});
-    };
-    add("你好", "ni hao", 9000);
-    add("你", "ni", 8000);
-    add("好", "hao", 7000);
-    add("妈", "ma", 6000);
-    add("吗", "ma", 4000);
-    add("中国", "zhong guo", 9000);
-    add("中", "zhong", 7000);
-    add("国", "guo", 6000);
-    add("是", "shi", 9000);
-    add("时间", "shi jian", 7000);
-    b.bigrams.push_back(BigramRow{"你好", "吗", 400});
-    b.s2t_chars = {{U'国', U'國'}, {U'吗', U'嗎'}, {U'时', U'時'}, {U'间', U'間'}};
-    auto bytes = std::move(b).build_bytes();
-    if (!bytes) std::abort();
+    const std::vector<std::uint8_t> bytes = fuzz::small_dictionary_bytes();
     std::ofstream f(out.dict, std::ios::binary);
-    f.write(reinterpret_cast<const char*>(bytes->data()), static_cast<std::streamsize>(bytes->size()));
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     if (!f) std::abort();
     return out;
   }();
