@@ -44,17 +44,22 @@ struct Scratch {
 
 const Scratch& scratch() {
   static const Scratch s = [] {
-    char tmpl[] = "/tmp/vorn_c_interface_fuzz_XXXXXX";
-    if (::mkdtemp(tmpl) == nullptr) std::abort();
-    Scratch out{tmpl, fs::path(tmpl) / "system.vdict", fs::path(tmpl) / "user"};
+    // In memory where it can be: compactions synchronise their files, and
+    // on a disk that would be most of the time spent.
+    std::error_code ec;
+    const fs::path parent = fs::is_directory("/dev/shm", ec) ? fs::path("/dev/shm") : fs::temp_directory_path();
     // Removed at exit through a plain copy of its name: the Scratch object
     // itself is destroyed before this handler runs.
-    static char root[sizeof tmpl];
-    std::memcpy(root, tmpl, sizeof tmpl);
+    static char root[4096];
+    const std::string tmpl = (parent / "vorn_c_interface_fuzz_XXXXXX").string();
+    if (tmpl.size() >= sizeof root) std::abort();
+    std::memcpy(root, tmpl.c_str(), tmpl.size() + 1);
+    if (::mkdtemp(root) == nullptr) std::abort();
     std::atexit([] {
-      std::error_code ec;
-      fs::remove_all(root, ec);
+      std::error_code e;
+      fs::remove_all(root, e);
     });
+    Scratch out{root, fs::path(root) / "system.vdict", fs::path(root) / "user"};
     const std::vector<std::uint8_t> bytes = fuzz::small_dictionary_bytes();
     std::ofstream f(out.dict, std::ios::binary);
     f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -174,6 +179,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   Input in(data, size);
   State st;
   std::uint64_t now = 1'700'000'000'000;
+  // Most inputs start with an engine and one session, where most of the
+  // interface is; the others start with nothing.
+  if (in.u8() < 224) {
+    st.engine = vorn_engine_new(sc.dict.c_str(), sc.user.c_str());
+    check(st.engine != nullptr);
+    st.engine_core_alive = true;
+    st.sessions[0] = vorn_session_new(st.engine);
+    check(st.sessions[0] != nullptr);
+  }
 
   for (int step = 0; step < 300 && !in.empty(); ++step) {
     const std::uint8_t op = in.u8();
