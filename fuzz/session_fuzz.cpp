@@ -19,76 +19,23 @@
 #include "base/utf8.h"
 #include "core/engine_core.h"
 #include "core/session.h"
-#include "dict/builder.h"
 #include "dict/system_dict.h"
 #include "dict/user_lexicon.h"
 #include "pinyin/syllable.h"
+#include "session_support.h"
 
 namespace {
 
 using namespace vorn;
 
-[[noreturn]] void fail(const char* what, int line) {
-  std::fprintf(stderr, "session_fuzz: check failed at line %d: %s\n", line, what);
-  std::abort();
-}
-#define check(cond) ((cond) ? (void)0 : fail(#cond, __LINE__))
+#define check(cond) ((cond) ? (void)0 : fuzz::fail("session_fuzz", #cond, __LINE__))
+using fuzz::Input;
 
 std::shared_ptr<const SystemDict> make_dict() {
-  DictBuilder b;
-  auto add = [&](std::string_view text, std::string_view reading, double freq) {
-    std::vector<SyllableId> ids;
-    for (std::string_view t : text::split_white_space(reading)) {
-      if (auto id = syllable::lookup_syllable(t)) ids.push_back(*id);
-    }
-    b.entries.push_back(RawWordEntry{std::string(text), ids, freq});
-  };
-  add("你好", "ni hao", 9000);
-  add("你", "ni", 8000);
-  add("尼", "ni", 3000);
-  add("好", "hao", 7000);
-  add("号", "hao", 2500);
-  add("吗", "ma", 4000);
-  add("妈", "ma", 6000);
-  add("西安", "xi an", 5000);
-  add("先", "xian", 6000);
-  add("中国", "zhong guo", 9000);
-  add("中", "zhong", 7000);
-  add("国", "guo", 6000);
-  add("我们", "wo men", 8500);
-  add("我", "wo", 8000);
-  add("们", "men", 3000);
-  add("是", "shi", 9000);
-  add("时", "shi", 8000);
-  add("事", "shi", 7000);
-  add("时间", "shi jian", 7000);
-  add("问题", "wen ti", 7000);
-  b.bigrams.push_back(BigramRow{"你好", "吗", 400});
-  b.s2t_chars = {{U'们', U'們'}, {U'国', U'國'}, {U'妈', U'媽'}, {U'吗', U'嗎'}, {U'时', U'時'}};
-  auto bytes = std::move(b).build_bytes();
-  check(bytes.ok());
-  auto dict = SystemDict::from_bytes(std::move(bytes).value());
+  auto dict = SystemDict::from_bytes(fuzz::small_dictionary_bytes());
   check(dict.ok());
   return std::make_shared<const SystemDict>(std::move(dict).value());
 }
-
-class Input {
- public:
-  Input(const std::uint8_t* data, std::size_t size) : data_(data), size_(size) {}
-  bool empty() const { return pos_ >= size_; }
-  std::uint8_t u8() { return pos_ < size_ ? data_[pos_++] : 0; }
-  std::uint32_t u32() {
-    std::uint32_t v = 0;
-    for (int i = 0; i < 4; ++i) v = (v << 8) | u8();
-    return v;
-  }
-  std::uint64_t u64() { return (static_cast<std::uint64_t>(u32()) << 32) | u32(); }
-
- private:
-  const std::uint8_t* data_;
-  std::size_t size_;
-  std::size_t pos_ = 0;
-};
 
 constexpr char32_t kChars[] = {U'n', U'i', U'h', U'a', U'o', U'm', U'x', U's', U'z', U'g', U'u', U'w',
                                U'e', U'v', U'V', U'N', U'H', U'\'', U';', U'1', U'2', U'3', U'4', U'6',

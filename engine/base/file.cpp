@@ -1,11 +1,13 @@
 #include "base/file.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <cerrno>
+#include <utility>
 
 namespace vorn::file {
 
@@ -109,6 +111,46 @@ std::error_code write_atomic(const std::filesystem::path& path, std::string_view
   std::filesystem::path tmp = path;
   tmp += ".tmp";
   return write_atomic(path, tmp, data, durable);
+}
+
+namespace {
+// Opens a directory for locking.
+Result<FileDescriptor, std::error_code> open_directory(const std::filesystem::path& dir) {
+  return open_file(dir.empty() ? std::filesystem::path(".") : dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+}
+
+// flock without waiting; 0 or an errno value.
+int try_flock(int fd, int operation) {
+  while (::flock(fd, operation | LOCK_NB) != 0) {
+    if (errno != EINTR) return errno;
+  }
+  return 0;
+}
+
+std::error_code lock_error(int err) {
+  if (err == EWOULDBLOCK) return std::make_error_code(std::errc::resource_unavailable_try_again);
+  return {err, std::generic_category()};
+}
+}  // namespace
+
+Result<DirectoryLock, std::error_code> DirectoryLock::acquire(const std::filesystem::path& dir) {
+  auto opened = open_directory(dir);
+  if (!opened) return make_err(opened.error());
+  FileDescriptor f = std::move(opened).value();
+  if (const int err = try_flock(f.get(), LOCK_EX)) return make_err(lock_error(err));
+  DirectoryLock lock;
+  lock.fd_ = std::move(f);
+  return lock;
+}
+
+Result<bool, std::error_code> DirectoryLock::is_held(const std::filesystem::path& dir) {
+  auto opened = open_directory(dir);
+  if (!opened) return make_err(opened.error());
+  const FileDescriptor f = std::move(opened).value();
+  const int err = try_flock(f.get(), LOCK_SH);
+  if (err == EWOULDBLOCK) return true;
+  if (err != 0) return make_err(lock_error(err));
+  return false;  // closing the descriptor releases the probe
 }
 
 }  // namespace vorn::file

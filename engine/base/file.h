@@ -69,4 +69,31 @@ DirectorySync set_directory_sync(DirectorySync sync);
 // Writes all of `data` to an open descriptor, retrying on EINTR.
 std::error_code write_all(int fd, std::string_view data);
 
+// An exclusive advisory lock (flock) on a directory itself, held until the
+// object goes or the process ends, however it ends. No file is created for
+// it. Locks taken through different opens of one directory exclude each
+// other within one process as well as between processes; the descriptor is
+// not inherited across exec.
+class DirectoryLock {
+ public:
+  // Takes the lock without waiting. Fails with
+  // std::errc::resource_unavailable_try_again when another holder has it,
+  // else with the error of opening or locking (a file system without such
+  // locks answers ENOLCK, EOPNOTSUPP or, over NFS, EBADF).
+  static Result<DirectoryLock, std::error_code> acquire(const std::filesystem::path& dir);
+  // True when some holder has the lock now; it is probed with a shared lock
+  // that is released at once.
+  static Result<bool, std::error_code> is_held(const std::filesystem::path& dir);
+
+  // Closing the last descriptor of the open releases the lock.
+  DirectoryLock() = default;
+  DirectoryLock(DirectoryLock&&) noexcept = default;
+  DirectoryLock& operator=(DirectoryLock&&) noexcept = default;
+
+  bool held() const { return fd_.is_open(); }
+
+ private:
+  FileDescriptor fd_;
+};
+
 }  // namespace vorn::file

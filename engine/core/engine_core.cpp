@@ -48,18 +48,19 @@ EngineConfig read_config(const fs::path& dir) {
   return std::move(config).value();
 }
 
-Result<std::shared_ptr<VornEngineCore>, DictError> create_core(std::string_view dict_path,
-                                                               std::string_view user_dir) {
+Result<std::shared_ptr<VornEngineCore>, DictError> create_core(std::string_view dict_path, std::string_view user_dir,
+                                                               file::DirectoryLock& dir_lock) {
   // Both paths must be UTF-8.
   if (!utf8::is_valid(dict_path) || !utf8::is_valid(user_dir))
     return make_err(DictError::io("path is not valid UTF-8"));
   const fs::path dict_file{std::string(dict_path)};
   const fs::path dir{std::string(user_dir)};
 
-  // The dictionary, mapped and checked.
-  auto backing = DictBacking::map_file(dict_file);
-  if (!backing) return make_err(backing.error());
-  auto dict = SystemDict::from_backing(std::move(backing).value());
+  // The dictionary, read and checked. It is read into memory of its own
+  // rather than mapped: a mapping would follow the file, so that copying a
+  // new dictionary over it in place would change the words under running
+  // sessions or, where the file got shorter, kill the process with SIGBUS.
+  auto dict = SystemDict::open(dict_file);
   if (!dict) return make_err(dict.error());
 
   // The user directory, with any missing parents (0777 before the umask).
@@ -67,6 +68,17 @@ Result<std::shared_ptr<VornEngineCore>, DictError> create_core(std::string_view 
   fs::create_directories(dir, ec);
   if (ec) return make_err(io_error(ec));
   if (!fs::is_directory(dir, ec)) return make_err(ec ? io_error(ec) : DictError::io("not a directory"));
+
+  // The directory is this engine's for its lifetime, before any file in it
+  // is read or changed: a second engine on it would learn apart from the
+  // first and, at its end, write a snapshot of its own memory over the
+  // other's words. Where the lock cannot be taken for another reason (a file
+  // system without locks), the engine runs unlocked rather than not at all.
+  if (auto lock = file::DirectoryLock::acquire(dir)) {
+    dir_lock = std::move(lock).value();
+  } else if (lock.error() == std::errc::resource_unavailable_try_again) {
+    return make_err(DictError::io(std::string(engine_core::kUserDirInUse)));
+  }
 
   // The user lexicon: snapshot, compaction log, live log, in that
   // order with their sequence filters. The leftover temporary snapshot is
@@ -104,7 +116,10 @@ VornEngineCore::LockScope::~LockScope() { --t_locks_held; }
 Result<std::shared_ptr<VornEngineCore>, DictError> VornEngineCore::create(std::string_view dict_path,
                                                                          std::string_view user_dir) {
   try {
-    return create_core(dict_path, user_dir);
+    file::DirectoryLock dir_lock;
+    auto core = create_core(dict_path, user_dir, dir_lock);
+    if (core) (*core)->user_dir_lock_ = std::move(dir_lock);
+    return core;
   } catch (const std::exception& e) {
     // Allocation failures and the like: nothing is half-built.
     return make_err(DictError::io(e.what()));

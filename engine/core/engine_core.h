@@ -26,6 +26,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/file.h"
 #include "base/result.h"
 #include "core/config.h"
 #include "dict/dict_error.h"
@@ -60,6 +61,10 @@ namespace engine_core {
 inline constexpr std::string_view kConfigFile = "config.json";
 inline constexpr std::string_view kCustomPhrasesFile = "custom_phrases.tsv";
 
+// The text of the I/O error of a creation refused because another engine,
+// in this process or another, holds the user directory.
+inline constexpr std::string_view kUserDirInUse = "the user directory is in use by another engine";
+
 // Limits of the rejected-candidate memory.
 inline constexpr std::size_t kMaxRejectedInputs = 512;
 inline constexpr std::size_t kMaxRejectedTexts = 8;
@@ -75,15 +80,23 @@ class VornEngineCore {
 
  public:
   // Creates a core from the dictionary file and the user directory, both
-  // UTF-8 paths: maps and checks the dictionary, creates the user directory
-  // with its parents, loads the user lexicon (snapshot, then the compaction
-  // log, then the live log, each with its sequence filter), deletes a
-  // leftover temporary snapshot, reads the custom phrases and the settings.
-  // Fails on a path that is not UTF-8, a dictionary that cannot be mapped or
-  // fails its checks, a user directory that cannot be created, a bad
-  // snapshot, or a lexicon file that exists but cannot be read; a failed
-  // creation changes no file. An unreadable custom-phrase file gives no
-  // phrases and an unreadable or invalid config.json the default settings.
+  // UTF-8 paths: reads and checks the dictionary (into memory of its own, so
+  // that the file may be replaced or even rewritten in place while the
+  // engine runs), creates the user directory with its parents, loads the
+  // user lexicon (snapshot, then the compaction log, then the live log, each
+  // with its sequence filter), deletes a leftover temporary snapshot, reads
+  // the custom phrases and the settings.
+  // The user directory is locked (an exclusive flock on the directory
+  // itself, no lock file) from before its first file is read until the core
+  // is destroyed, after the last session let go of it and the lexicon
+  // closed its files: a second core on the same directory fails to be
+  // created meanwhile, in this process or another, and changes no file.
+  // Fails on a path that is not UTF-8, a dictionary that is not a regular
+  // file, cannot be read or fails its checks, a user directory that cannot
+  // be created, a bad snapshot, or a lexicon file that exists but cannot be
+  // read; a failed creation changes no file. An unreadable custom-phrase
+  // file gives no phrases and an unreadable or invalid config.json the
+  // default settings.
   static Result<std::shared_ptr<VornEngineCore>, DictError> create(std::string_view dict_path,
                                                                   std::string_view user_dir);
 
@@ -200,6 +213,10 @@ class VornEngineCore {
       std::unordered_map<std::string, std::vector<RejectedCandidate>, StringHash, std::equal_to<>>;
 
   const std::shared_ptr<const SystemDict> dict_;
+
+  // Declared before the lexicon, so that it is released after the lexicon
+  // has closed its files; none for a core made of parts.
+  file::DirectoryLock user_dir_lock_;
 
   mutable std::shared_mutex lexicon_mutex_;
   UserLexicon lexicon_;

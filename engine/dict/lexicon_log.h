@@ -18,10 +18,12 @@ namespace vorn {
 
 // What a replay did; the file's own tail beyond `valid_bytes` is damage.
 struct WalReplay {
-  std::uint64_t applied = 0;      // records applied
-  std::uint64_t skipped = 0;      // records filtered by sequence or unparsable
-  std::uint64_t valid_bytes = 0;  // end of the last intact record
-  std::uint64_t file_bytes = 0;   // size of the image read
+  std::uint64_t applied = 0;        // records applied
+  std::uint64_t skipped = 0;        // records filtered by sequence or unparsable
+  std::uint64_t valid_bytes = 0;    // end of the last intact record
+  std::uint64_t file_bytes = 0;     // size of the image read
+  std::uint64_t damaged_spans = 0;  // damaged places read past to intact records after them
+  std::uint64_t damaged_bytes = 0;  // bytes passed over there
 };
 
 namespace user_lexicon {
@@ -54,14 +56,17 @@ class LogWriter {
 };
 
 // Replays a log image: `apply(record)` for each intact record with a
-// sequence number above `after_seq` (or 0), in file order. Stops quietly at
-// a torn or damaged record.
+// sequence number above `after_seq` (or 0), in file order. Reads past a
+// damaged record to the next intact one (counting what it passed over);
+// stops quietly at a torn or damaged tail.
 template <typename Apply>
 WalReplay read_log(std::string_view bytes, std::uint64_t after_seq, Apply apply) {
   WalReplay out;
   out.file_bytes = bytes.size();
   WalScan scan = scan_wal(bytes);
   out.valid_bytes = scan.valid_bytes;
+  out.damaged_spans = scan.damaged_spans;
+  out.damaged_bytes = scan.skipped_bytes;
   for (auto& record : scan.records) {
     if (!record || (record->seq >= 1 && record->seq <= after_seq)) {
       ++out.skipped;

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <system_error>
 #include <tuple>
+#include <utility>
 
 #include "base/hash.h"
 #include "base/utf8.h"
@@ -27,37 +29,94 @@ std::string errno_text(int err) { return std::error_code(err, std::system_catego
 // ---------------------------------------------------------------------------
 // DictBacking
 
-Result<DictBacking, DictError> DictBacking::map_file(const std::filesystem::path& path) {
-  const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return make_err(DictError::io(errno_text(errno)));
-  struct stat st {};
-  if (::fstat(fd, &st) != 0) {
-    const int err = errno;
-    ::close(fd);
-    return make_err(DictError::io(errno_text(err)));
-  }
-  if (!S_ISREG(st.st_mode)) {
-    ::close(fd);
-    return make_err(DictError::io("not a regular file"));
-  }
-  DictBacking backing;
-  if (st.st_size > 0) {
-    const auto len = static_cast<std::size_t>(st.st_size);
-    int flags = MAP_PRIVATE;
-#ifdef MAP_POPULATE
-    flags |= MAP_POPULATE;  // the checksum reads every page at once anyway
-#endif
-    void* p = ::mmap(nullptr, len, PROT_READ, flags, fd, 0);
-    if (p == MAP_FAILED) {
-      const int err = errno;
-      ::close(fd);
-      return make_err(DictError::io(errno_text(err)));
+namespace {
+
+// Reads `len` bytes at `offset`: 0, an error number, or -1 when the file
+// ends first.
+int pread_all(int fd, std::uint8_t* out, std::size_t len, std::uint64_t offset) {
+  while (len > 0) {
+    const ssize_t n = ::pread(fd, out, std::min<std::size_t>(len, std::size_t{1} << 30), static_cast<off_t>(offset));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
     }
-    backing.map_ = p;
-    backing.map_len_ = len;
+    if (n == 0) return -1;
+    const auto got = static_cast<std::size_t>(n);
+    out += got;
+    len -= got;
+    offset += got;
   }
-  ::close(fd);  // the map keeps the file
+  return 0;
+}
+
+// A dictionary file opened and checked before any of its body is read: a
+// regular file whose header is a dictionary header and whose length is the
+// length that header gives.
+class CheckedFile {
+ public:
+  CheckedFile() = default;
+  CheckedFile(CheckedFile&& other) noexcept : fd(std::exchange(other.fd, -1)), size(other.size) {}
+  CheckedFile& operator=(CheckedFile&&) = delete;
+  ~CheckedFile() {
+    if (fd >= 0) ::close(fd);
+  }
+  int fd = -1;
+  std::size_t size = 0;
+};
+
+Result<CheckedFile, DictError> open_checked(const std::filesystem::path& path) {
+  CheckedFile f;
+  // Without O_NONBLOCK, opening a FIFO for reading waits for a writer, which
+  // may never come; nothing but a regular file is read past the next check.
+  do {
+    f.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
+  } while (f.fd < 0 && errno == EINTR);
+  if (f.fd < 0) return make_err(DictError::io(errno_text(errno)));
+  struct stat st {};
+  if (::fstat(f.fd, &st) != 0) return make_err(DictError::io(errno_text(errno)));
+  if (!S_ISREG(st.st_mode)) return make_err(DictError::io("not a regular file"));
+  const auto size = static_cast<std::uint64_t>(st.st_size);
+  // The header first, in the order of the loading checks: too short or not a
+  // dictionary header is a bad magic.
+  std::array<std::uint8_t, VDICT_HEADER_SIZE> head{};
+  if (size < head.size()) return make_err(DictError::invalid_magic());
+  if (const int err = pread_all(f.fd, head.data(), head.size(), 0))
+    return make_err(err < 0 ? DictError::invalid_magic() : DictError::io(errno_text(err)));
+  const auto header = VdictHeader::read_from(head);
+  if (!header) return make_err(DictError::invalid_magic());
+  // The header gives the file's length. A file of any other length is no
+  // dictionary this program wrote: refused before its body is read, so that
+  // gigabytes of trailing bytes are neither read nor kept.
+  const std::uint64_t end = header->file_end();
+  if (end != size || end > SIZE_MAX) return make_err(DictError::truncated());
+  f.size = static_cast<std::size_t>(end);
+  return Result<CheckedFile, DictError>(std::move(f));
+}
+
+}  // namespace
+
+Result<DictBacking, DictError> DictBacking::map_file(const std::filesystem::path& path) {
+  auto file = open_checked(path);
+  if (!file) return make_err(file.error());
+  int flags = MAP_PRIVATE;
+#ifdef MAP_POPULATE
+  flags |= MAP_POPULATE;  // every byte is the dictionary's, and the checksum reads them all
+#endif
+  void* p = ::mmap(nullptr, file->size, PROT_READ, flags, file->fd, 0);
+  if (p == MAP_FAILED) return make_err(DictError::io(errno_text(errno)));
+  DictBacking backing;  // the map keeps the file once the descriptor is closed
+  backing.map_ = p;
+  backing.map_len_ = file->size;
   return backing;
+}
+
+Result<DictBacking, DictError> DictBacking::read_file(const std::filesystem::path& path) {
+  auto file = open_checked(path);
+  if (!file) return make_err(file.error());
+  std::vector<std::uint8_t> bytes(file->size);
+  if (const int err = pread_all(file->fd, bytes.data(), bytes.size(), 0))
+    return make_err(err < 0 ? DictError::truncated() : DictError::io(errno_text(err)));
+  return from_bytes(std::move(bytes));
 }
 
 DictBacking DictBacking::from_bytes(std::vector<std::uint8_t> bytes) {
@@ -184,7 +243,7 @@ Result<SystemDict, DictError> SystemDict::from_bytes(std::vector<std::uint8_t> b
 }
 
 Result<SystemDict, DictError> SystemDict::open(const std::filesystem::path& path) {
-  auto backing = DictBacking::map_file(path);
+  auto backing = DictBacking::read_file(path);
   if (!backing) return make_err(backing.error());
   return from_backing(std::move(backing).value());
 }

@@ -24,8 +24,16 @@ namespace vorn {
 class DictBacking {
  public:
   DictBacking() = default;
-  // Maps the whole file read-only.
+  // Both take a regular file whose length is the length its header gives,
+  // checked before the body is read (a bad magic or version, or another
+  // length, is refused with the error loading would give).
+  // Maps the whole file read-only. The mapping follows the file: a file
+  // rewritten in place changes under it, and one cut short makes reading
+  // the lost pages raise SIGBUS.
   static Result<DictBacking, DictError> map_file(const std::filesystem::path& path);
+  // Reads the whole file into memory of its own, which nothing done to the
+  // file afterwards can change.
+  static Result<DictBacking, DictError> read_file(const std::filesystem::path& path);
   static DictBacking from_bytes(std::vector<std::uint8_t> bytes);
 
   DictBacking(DictBacking&& other) noexcept;
@@ -66,7 +74,9 @@ class SystemDict {
   // bigram bucket index. On failure the backing is released.
   static Result<SystemDict, DictError> from_backing(DictBacking backing);
   static Result<SystemDict, DictError> from_bytes(std::vector<std::uint8_t> bytes);
-  // Maps the file and loads it.
+  // Reads the file into memory of its own (DictBacking::read_file) and
+  // loads it: a dictionary file overwritten or cut short in place while the
+  // dictionary is in use changes nothing for it.
   static Result<SystemDict, DictError> open(const std::filesystem::path& path);
 
   SystemDict(SystemDict&&) noexcept = default;

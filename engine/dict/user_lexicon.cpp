@@ -41,18 +41,28 @@ Result<UserLexicon, DictError> UserLexicon::open(const fs::path& dir) {
   if (file_exists(snapshot)) {
     if (auto st = lex.load_snapshot(snapshot); !st) return make_err(st.error());
   }
+  bool salvaged = false;  // a log was read past damage
   const fs::path compact_log = dir / user_lexicon::kWalCompactFile;
   if (file_exists(compact_log)) {
-    if (auto r = lex.replay_wal(compact_log, lex.snapshot_seq_); !r) return make_err(r.error());
+    auto r = lex.replay_wal(compact_log, lex.snapshot_seq_);
+    if (!r) return make_err(r.error());
+    salvaged = r->damaged_spans > 0;
   }
   const fs::path live_log = dir / user_lexicon::kWalFile;
   if (file_exists(live_log)) {
     auto r = lex.replay_wal(live_log, std::max(lex.snapshot_seq_, lex.last_seq_));
     if (!r) return make_err(r.error());
+    salvaged = salvaged || r->damaged_spans > 0;
     // Compaction falls due by the live log's bytes on disk, damage included
     // (a damaged tail is cut before the next append).
     lex.wal_bytes_ = r->file_bytes;
   }
+  // What was read past damage is in memory only as long as the damaged log
+  // is kept: into a snapshot with it at once. Should that fail, the log
+  // stays, memory counts as ahead of the files (the next compaction writes
+  // it), and appending goes on behind the damage, which the next replay
+  // reads past again.
+  if (salvaged) (void)lex.compact();
   // A leftover temporary snapshot goes only once everything has loaded, so
   // that a failed open changes no file (the half-written snapshot may then be
   // all that can be saved by hand).

@@ -51,8 +51,11 @@ class UserLexicon {
   // replays user_lexicon.wal.compact and then user_lexicon.wal with their
   // sequence filters, counts the live log's bytes from its size on disk
   // (compaction falls due by them), then deletes a leftover
-  // user_lexicon.vusr.tmp. Fails when the snapshot is bad or an existing file
-  // cannot be read; changes no file then.
+  // user_lexicon.vusr.tmp. When a log was read past damage, what was saved
+  // goes into a snapshot at once (and both logs away), so that nothing
+  // intact depends on a damaged log and nothing is appended behind damage.
+  // Fails when the snapshot is bad or an existing file cannot be read;
+  // changes no file then.
   static Result<UserLexicon, DictError> open(const std::filesystem::path& dir);
 
   UserLexicon(UserLexicon&&) noexcept = default;
@@ -152,8 +155,9 @@ class UserLexicon {
   // append is cut off before the first byte is written.
   Status<DictError> append_wal(const WalOp& op);
   // Applies the records of one log with a sequence number above `after_seq`
-  // (or 0). Stops quietly at a torn or damaged record. Replaying the live log
-  // remembers where its intact part ends, so that appending cuts there.
+  // (or 0). Reads past a damaged record to the next intact one; stops
+  // quietly at a torn or damaged tail. Replaying the live log remembers
+  // where its intact part ends, so that appending cuts the tail there.
   Result<WalReplay, DictError> replay_wal(const std::filesystem::path& path, std::uint64_t after_seq);
   // The same over a log image already in memory.
   WalReplay replay_wal_bytes(std::string_view bytes, std::uint64_t after_seq);

@@ -536,22 +536,50 @@ std::optional<std::string> encode_wal_record(const WalRecord& record) {
   return out;
 }
 
+namespace {
+
+// The payload of the record framed at `at` when its length fits in `bytes`
+// and its checksum holds; its magic is checked only with `check_magic`.
+std::optional<std::string_view> intact_payload(std::string_view bytes, std::uint64_t at, bool check_magic) {
+  const std::uint64_t size = bytes.size();
+  if (at > size || size - at < kWalHeaderSize) return std::nullopt;
+  const auto pos = static_cast<std::size_t>(at);
+  if (check_magic && bytes.substr(pos, 4) != kWalMagic) return std::nullopt;
+  const std::uint64_t length = le::load_u32(bytes.data() + pos + 4);
+  if (length > size - at - kWalHeaderSize) return std::nullopt;  // torn, or a damaged length
+  const std::string_view payload = bytes.substr(pos + kWalHeaderSize, static_cast<std::size_t>(length));
+  if (hash::crc32(payload) != le::load_u32(bytes.data() + pos + 8)) return std::nullopt;
+  return payload;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> find_next_record(std::string_view bytes, std::uint64_t from) {
+  // A damaged magic alone: the checksum still vouches for the payload.
+  if (intact_payload(bytes, from, /*check_magic=*/false)) return from;
+  for (std::size_t at = bytes.find(kWalMagic, static_cast<std::size_t>(from) + 1); at != std::string_view::npos;
+       at = bytes.find(kWalMagic, at + 1)) {
+    if (intact_payload(bytes, at, /*check_magic=*/true)) return at;
+  }
+  return std::nullopt;
+}
+
 WalScan scan_wal(std::string_view bytes) {
   WalScan scan;
   std::uint64_t pos = 0;
-  const std::uint64_t size = bytes.size();
-  while (size - pos >= kWalHeaderSize) {
-    const auto at = static_cast<std::size_t>(pos);
-    if (bytes.substr(at, 4) != kWalMagic) break;
-    const std::uint64_t length = le::load_u32(bytes.data() + at + 4);
-    const std::uint32_t crc = le::load_u32(bytes.data() + at + 8);
-    const std::uint64_t end = pos + kWalHeaderSize + length;
-    if (end > size) break;  // torn last record
-    const std::string_view payload = bytes.substr(at + kWalHeaderSize, static_cast<std::size_t>(length));
-    if (hash::crc32(payload) != crc) break;
-    scan.records.push_back(parse_wal_record_json(payload));
-    pos = end;
-    scan.valid_bytes = end;
+  while (bytes.size() - pos >= kWalHeaderSize) {
+    auto payload = intact_payload(bytes, pos, /*check_magic=*/true);
+    if (!payload) {
+      const auto next = find_next_record(bytes, pos);
+      if (!next) break;  // the damage runs to the end: a torn or damaged tail
+      ++scan.damaged_spans;
+      scan.skipped_bytes += *next - pos;
+      pos = *next;
+      payload = intact_payload(bytes, pos, /*check_magic=*/false);
+    }
+    scan.records.push_back(parse_wal_record_json(*payload));
+    pos += kWalHeaderSize + payload->size();
+    scan.valid_bytes = pos;
   }
   return scan;
 }

@@ -135,10 +135,23 @@ struct WalScan {
   // End of the last record whose frame and checksum hold. Everything after it
   // (a torn or damaged tail) is ignored.
   std::uint64_t valid_bytes = 0;
+  // Damage the scan read past: the places where a record was damaged and an
+  // intact one was found after it, and the bytes passed over there.
+  std::uint64_t damaged_spans = 0;
+  std::uint64_t skipped_bytes = 0;
 };
 
-// Reads records from the start until fewer than 12 bytes remain, the magic is
-// wrong, a length points past the end or a checksum fails.
+// Where reading can go on after damage at `from` (a record there whose
+// magic, length or checksum does not hold): at `from` itself when only the
+// magic is damaged (the length fits and the checksum holds), else at the
+// first "VWAL" after it whose length fits and whose checksum holds. nullopt
+// when there is no such record: the damage is the log's tail.
+std::optional<std::uint64_t> find_next_record(std::string_view bytes, std::uint64_t from);
+
+// Reads records from the start until fewer than 12 bytes remain. Where a
+// record's magic, length or checksum does not hold, reading goes on at the
+// next intact record (find_next_record); when there is none, the rest is a
+// torn or damaged tail and the scan ends.
 WalScan scan_wal(std::string_view bytes);
 
 // The snapshot's compact JSON payload.

@@ -92,4 +92,58 @@ set -e
 [ "$status" -eq 1 ] || fail "missing dictionary: status $status"
 expect "cannot create the engine" "$(cat "$work/err")"
 
+# Each cause of a failed creation is named, found by the tool's own checks.
+refused() {  # refused DICT USER-DIR: the message of a refused creation
+  local status
+  set +e
+  "$tool" --dict "$1" --user-dir "$2" --script 'ni' >/dev/null 2>"$work/err"; status=$?
+  set -e
+  [ "$status" -eq 1 ] || fail "creation over $1 and $2 was not refused: status $status"
+  cat "$work/err"
+}
+expect "the dictionary \"$work/none.vdict\" does not exist" "$(refused "$work/none.vdict" "$work/u1")"
+printf 'not a dictionary' >"$work/bad.vdict"
+expect "is not a sound Vorn dictionary" "$(refused "$work/bad.vdict" "$work/u1")"
+expect "the user directory \"$work/bad.vdict\" is not a directory" "$(refused "$dict" "$work/bad.vdict")"
+mkdir -p "$work/damaged"
+printf 'VNUSER01\001\000\000\000\000\000\000\000{}' >"$work/damaged/user_lexicon.vusr"
+expect "the user lexicon snapshot \"$work/damaged/user_lexicon.vusr\" is damaged" "$(refused "$dict" "$work/damaged")"
+mkdir -p "$work/damaged2/user_lexicon.wal"
+expect "the user lexicon file \"$work/damaged2/user_lexicon.wal\" cannot be read" "$(refused "$dict" "$work/damaged2")"
+
+# Two engines on one user directory: the second is refused and says why;
+# the first, still typing, keeps what it learned.
+mkdir -p "$work/busy"
+mkfifo "$work/keys"
+"$tool" --dict "$dict" --user-dir "$work/busy" --script - <"$work/keys" >"$work/first.out" 2>&1 &
+first=$!
+exec 3>"$work/keys"  # its keys, until this end is closed
+printf 'nihao{space}\n' >&3
+for _ in $(seq 100); do
+  if ! flock -n -s "$work/busy" true; then break; fi
+  sleep 0.1
+done
+flock -n -s "$work/busy" true && fail "the first engine never held its directory"
+expect "is in use by another engine" "$(refused "$dict" "$work/busy")"
+exec 3>&-  # the end of its keys: it finishes and lets go
+wait "$first" || fail "the first engine failed: $(cat "$work/first.out")"
+expect 'text="你好"' "$(cat "$work/first.out")"
+out=$(run "$work/busy" '{stats}')
+expect '"userCommits":1' "$out"
+
+# Escape followed 10 ms later by a letter is Escape and that letter (it was
+# read as Alt with the letter, the Escape lost). Timing through a terminal
+# is at the scheduler's mercy: three tries.
+esc_ok=no
+for _ in 1 2 3; do
+  screen=$({ sleep 0.5; printf 'ni'; sleep 0.3; printf '\033'; sleep 0.01; printf 'a'; sleep 0.3; printf '\003'; } |
+    script -qfec "$tool --dict '$dict' --user-dir '$work/tty'" /dev/null 2>&1 || true)
+  if grep -q 'last key: Esc' <<<"$screen" && grep -q 'last key: a ' <<<"$screen" &&
+    ! grep -q 'Alt-a' <<<"$screen"; then
+    esc_ok=yes
+    break
+  fi
+done
+[ "$esc_ok" = yes ] || { echo "$screen" | tail -c 2000; fail "Escape followed by a letter was not read as two keys"; }
+
 echo "vorn-type end to end: ok"

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "diagnose.h"
 #include "terminal.h"
 #include "typist.h"
 #include "vorn_engine.h"
@@ -39,7 +40,7 @@ constexpr const char* kUsage =
     "                    system.vdict found next to this program's build tree)\n"
     "  --user-dir DIR    the user directory: learned words, config.json, custom_phrases.tsv\n"
     "                    (default: $XDG_STATE_HOME/vorn-type, else ~/.local/state/vorn-type;\n"
-    "                    never an application's own directory)\n"
+    "                    never an application's own directory); one engine at a time uses it\n"
     "  --client ID       the client identifier given at activation (default: vorn-type)\n"
     "  --config JSON     settings applied after creation, e.g. '{\"page_size\":9}'\n"
     "  -h, --help        this text\n"
@@ -263,9 +264,8 @@ int main(int argc, char** argv) {
   VornEngine* engine = vorn_engine_new(o.dict.c_str(), o.user_dir.c_str());
   const double create_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   if (engine == nullptr) {
-    std::fprintf(stderr, "vorn-type: cannot create the engine over %s and %s (missing or damaged dictionary, "
-                 "unusable user directory or damaged user lexicon)\n",
-                 o.dict.c_str(), o.user_dir.c_str());
+    std::fprintf(stderr, "vorn-type: cannot create the engine: %s\n",
+                 creation_failure(o.dict, o.user_dir).c_str());
     return 1;
   }
   if (!o.config.empty() && !vorn_engine_set_config_json(engine, o.config.c_str())) {

@@ -46,21 +46,32 @@ class RawMode {
   bool active_ = false;
 };
 
-// One byte, waiting at most `timeout_ms` (-1: forever); nullopt on timeout,
-// end of input or a stop signal.
+// Bytes read from the terminal and not yet decoded. A terminal writes each
+// key's bytes at once (Alt+x as ESC x, an arrow as ESC [ A), so they arrive
+// in one read; an escape byte that ends what a read returned is the Escape
+// key itself, however soon the next key follows it.
+std::string g_pending;
+std::size_t g_next = 0;
+
+bool more_pending() { return g_next < g_pending.size(); }
+
+// One byte, waiting at most `timeout_ms` (-1: forever) when none is
+// pending; nullopt on timeout, end of input or a stop signal.
 std::optional<unsigned char> read_byte(int timeout_ms) {
-  while (!g_stop) {
+  while (!more_pending() && !g_stop) {
     pollfd p{STDIN_FILENO, POLLIN, 0};
     const int ready = poll(&p, 1, timeout_ms);
     if (ready < 0 && errno == EINTR) continue;
     if (ready <= 0) return std::nullopt;
-    unsigned char b = 0;
-    const ssize_t n = read(STDIN_FILENO, &b, 1);
+    char buf[256];
+    const ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return std::nullopt;
-    return b;
+    g_pending.assign(buf, static_cast<std::size_t>(n));
+    g_next = 0;
   }
-  return std::nullopt;
+  if (!more_pending()) return std::nullopt;
+  return static_cast<unsigned char>(g_pending[g_next++]);
 }
 
 Action key(std::uint32_t code, char32_t c, std::uint32_t mods, std::string label) {
@@ -83,13 +94,15 @@ Action simple(Action::Kind kind, std::string label) {
 enum class Input { Action, Quit, ClearText, Ignore, End };
 
 // The key after an escape byte: an arrow or another CSI / SS3 sequence,
-// Alt with a character, or Escape itself.
+// Alt with a character, or Escape itself. Only bytes of the same read
+// belong to the escape byte; the rest of a sequence split across reads
+// (a slow connection) may follow within 30 ms.
 Input read_escape(Action& out) {
-  auto b = read_byte(30);
-  if (!b) {
+  if (!more_pending()) {
     out = key(mac::kEscape, 0x1B, 0, "Esc");
     return Input::Action;
   }
+  auto b = read_byte(0);
   if (*b != '[' && *b != 'O') {
     if (*b >= 0x20 && *b < 0x7F) {
       out = key(mac::kAnsiA, *b, VORN_MOD_ALT, std::string("Alt-") + static_cast<char>(*b));

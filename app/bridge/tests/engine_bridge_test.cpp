@@ -130,6 +130,7 @@ TEST_F(BridgeTest, KeyboardCharsetToggleIsStoredAndSurvivesOtherSavesAndARestart
 
   bridge_->destroySession(session_);
   session_ = nullptr;
+  bridge_.reset();  // a restart: the old engine lets go of the user directory first
   bridge_ = VornEngineBridge::create();
   EXPECT_EQ(bridge_->preferences()->config->charset, "traditional");
   type("zhongguo");

@@ -159,6 +159,32 @@ TEST(Result, ValueAndError) {
   EXPECT_FALSE(same.ok());
 }
 
+// The directory lock: one holder at a time (two opens in one process
+// exclude each other too), seen by a probe, gone with its holder, and no
+// file left in the directory for it.
+TEST(File, DirectoryLockHasOneHolderAndLeavesNoFile) {
+  file::TempDir dir;
+  {
+    auto first = file::DirectoryLock::acquire(dir.path());
+    ASSERT_TRUE(first);
+    EXPECT_TRUE(first->held());
+    auto second = file::DirectoryLock::acquire(dir.path());
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error(), std::errc::resource_unavailable_try_again);
+    auto probe = file::DirectoryLock::is_held(dir.path());
+    ASSERT_TRUE(probe);
+    EXPECT_TRUE(*probe);
+    file::DirectoryLock moved = std::move(first).value();
+    EXPECT_FALSE(file::DirectoryLock::acquire(dir.path()));
+  }
+  auto probe = file::DirectoryLock::is_held(dir.path());
+  ASSERT_TRUE(probe);
+  EXPECT_FALSE(*probe);
+  EXPECT_TRUE(file::DirectoryLock::acquire(dir.path()));
+  EXPECT_TRUE(std::filesystem::is_empty(dir.path()));
+  EXPECT_FALSE(file::DirectoryLock::acquire(dir.path() / "missing"));
+}
+
 TEST(File, AtomicWriteAndRead) {
   const auto dir = std::filesystem::temp_directory_path() / ("vorn_base_test_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);

@@ -1,13 +1,18 @@
 #include "base/temp_dir.h"
 #include "core/engine_core.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <functional>
+#include <future>
 #include <map>
 #include <optional>
 #include <stdexcept>
@@ -355,6 +360,117 @@ TEST_F(EngineCoreCreate, BadDictionaryFailsBeforeTheUserDirectoryIsTouched) {
     EXPECT_EQ(r.error().kind(), c.kind) << r.error().message();
     EXPECT_FALSE(fs::exists(user_dir_));
   }
+}
+
+// Two engines on one user directory: the second is refused before it reads
+// or changes any file, and the first keeps every word it was told it
+// learned, through its shutdown and into the next engine. Without the lock
+// the second would replay the same log, and whichever ended last would
+// write its own memory over the other's words.
+TEST_F(EngineCoreCreate, ASecondEngineOnTheSameDirectoryIsRefusedAndTheFirstKeepsEveryWord) {
+  const char* const texts[] = {"你好", "中国", "你", "好"};
+  const char* const readings[] = {"ni hao", "zhong guo", "ni", "hao"};
+  auto learn = [&](VornEngineCore& core, int from, int count) {
+    core.with_lexicon_write([&](UserLexicon& lex) {
+      for (int i = from; i < from + count; ++i)
+        lex.record_commit(texts[i % 4], syl(readings[i % 4]), "", 1000 + static_cast<std::uint64_t>(i));
+    });
+  };
+  auto first = create_ok(user_dir_);
+  ASSERT_TRUE(first);
+  learn(*first, 0, 10);
+  ASSERT_TRUE(first->with_lexicon_write([](UserLexicon& lex) { return lex.compact(); }));  // a snapshot
+  learn(*first, 10, 5);                                                                     // and a log
+  const auto before = tree_state(user_dir_);
+  std::this_thread::sleep_for(std::chrono::milliseconds(5));
+
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    auto second = create(user_dir_);
+    ASSERT_FALSE(second);
+    EXPECT_EQ(second.error().kind(), DictError::Kind::Io);
+    EXPECT_NE(second.error().message().find(engine_core::kUserDirInUse), std::string::npos)
+        << second.error().message();
+  }
+  EXPECT_EQ(tree_state(user_dir_), before);
+
+  learn(*first, 15, 5);
+  ASSERT_TRUE(first->shutdown());
+  // Sessions may hold the core past its shutdown; the directory stays its own.
+  EXPECT_FALSE(create(user_dir_));
+  first.reset();
+
+  auto next = create_ok(user_dir_);
+  ASSERT_TRUE(next);
+  EXPECT_EQ(next->stats().user_commits, 20u);
+  next->with_lexicon_read([&](const UserLexicon& lex) {
+    for (int i = 0; i < 4; ++i) {
+      const auto e = lex.word_entry(texts[i], readings[i]);
+      ASSERT_TRUE(e) << texts[i];
+      EXPECT_EQ(e->count, 5u) << texts[i];
+    }
+  });
+}
+
+// A dictionary path that names a FIFO: opening it for reading would wait
+// for a writer forever. Creation must give up at once, without reading.
+TEST_F(EngineCoreCreate, AFifoAsTheDictionaryIsRefusedWithoutWaiting) {
+  fs::remove(dict_path_);
+  ASSERT_EQ(::mkfifo(dict_path_.c_str(), 0600), 0);
+  auto pending = std::async(std::launch::async, [this] { return create(user_dir_); });
+  if (pending.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+    // Let the stuck open return (a writer arrives and leaves), then fail.
+    const int fd = ::open(dict_path_.c_str(), O_WRONLY | O_NONBLOCK);
+    if (fd >= 0) ::close(fd);
+    FAIL() << "creation waited on the FIFO";
+  }
+  auto r = pending.get();
+  ASSERT_FALSE(r);
+  EXPECT_EQ(r.error().kind(), DictError::Kind::Io) << r.error().message();
+  EXPECT_FALSE(fs::exists(user_dir_));
+}
+
+// The dictionary file overwritten in place while an engine runs (cut to
+// nothing, or another dictionary copied over it the way `cp` does): the
+// engine keeps the dictionary it checked at creation. A mapping of the file
+// would instead see the new bytes or, past a cut, die of SIGBUS.
+TEST_F(EngineCoreCreate, ADictionaryOverwrittenInPlaceChangesNothingForARunningEngine) {
+  DictBuilder other;
+  other.entries = {{"拟好", syl("ni hao"), 900.0}};
+  auto other_bytes = std::move(other).build_bytes();
+  ASSERT_TRUE(other_bytes);
+  const std::string other_text(reinterpret_cast<const char*>(other_bytes->data()), other_bytes->size());
+  const std::function<void()> overwrites[] = {
+      [&] { ASSERT_EQ(::truncate(dict_path_.c_str(), 0), 0); },
+      [&] {
+        std::ofstream out(dict_path_, std::ios::binary | std::ios::trunc);  // same file, new bytes
+        out << other_text;
+      },
+  };
+  for (const auto& overwrite : overwrites) {
+    const auto good = small_dict_bytes();
+    write_file(dict_path_, std::string_view(reinterpret_cast<const char*>(good.data()), good.size()));
+    auto core = create_ok(user_dir_);
+    ASSERT_TRUE(core);
+    struct stat before {};
+    ASSERT_EQ(::stat(dict_path_.c_str(), &before), 0);
+    overwrite();
+    struct stat after {};
+    ASSERT_EQ(::stat(dict_path_.c_str(), &after), 0);
+    ASSERT_EQ(after.st_ino, before.st_ino) << "the file was replaced, not overwritten";
+    const SystemDict& dict = core->system_dict();
+    EXPECT_EQ(dict.entry_count(), 4u);
+    const auto words = dict.lookup_exact(syl("ni hao"), 4);
+    ASSERT_EQ(words.size(), 1u);
+    EXPECT_EQ(words[0].text, "你好");
+    EXPECT_NE(dict.bigram_bonus("你好", "中国"), 0);
+    core.reset();
+  }
+  // A new engine reads what the file holds now.
+  auto core = create_ok(user_dir_);
+  ASSERT_TRUE(core);
+  const auto words = core->system_dict().lookup_exact(syl("ni hao"), 4);
+  ASSERT_EQ(words.size(), 1u);
+  EXPECT_EQ(words[0].text, "拟好");
 }
 
 TEST_F(EngineCoreCreate, BadPathsFail) {

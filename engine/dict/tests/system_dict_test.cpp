@@ -1,12 +1,16 @@
 #include "dict/system_dict.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <optional>
 #include <random>
+#include <string>
 
 #include "dict/builder.h"
 #include "dict_test_util.h"
@@ -413,6 +417,67 @@ TEST(DictBacking, MapsAFileAndKeepsItsViewsAcrossMoves) {
   auto dir = SystemDict::open(path.parent_path());
   ASSERT_FALSE(dir);
   EXPECT_EQ(dir.error().kind(), DictError::Kind::Io);
+  std::filesystem::remove(path);
+}
+
+// The largest resident set since `reset_peak_rss` (kB), nullopt where the
+// kernel does not offer it.
+std::optional<long> peak_rss_kb() {
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("VmHWM:", 0) == 0) return std::stol(line.substr(6));
+  }
+  return std::nullopt;
+}
+bool reset_peak_rss() {
+  std::ofstream clear("/proc/self/clear_refs");
+  clear << "5";
+  clear.flush();
+  return static_cast<bool>(clear);
+}
+
+// A file longer than its header says is refused from the header alone: a
+// real dictionary followed by a gigabyte of (sparse) bytes, and a gigabyte
+// of zeros, are neither read nor mapped in. The same bytes as a buffer keep
+// the buffer rule: bytes past the string pool are not looked at.
+TEST(DictBacking, AFileWhoseLengthDisagreesWithItsHeaderIsRefusedUnread) {
+  const auto path = std::filesystem::path(::testing::TempDir()) / "system_dict_oversized.vdict";
+  const auto bytes = sample_bytes();
+  constexpr off_t kGiB = off_t{1} << 30;
+  struct Case {
+    const char* name;
+    bool with_dictionary;
+    off_t length;
+    DictError::Kind kind;
+  };
+  const Case cases[] = {
+      {"a dictionary and one more byte", true, static_cast<off_t>(bytes.size()) + 1, DictError::Kind::Truncated},
+      {"a dictionary and a gigabyte", true, kGiB, DictError::Kind::Truncated},
+      {"a gigabyte of zeros", false, kGiB, DictError::Kind::InvalidMagic},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    {
+      std::ofstream out(path, std::ios::binary | std::ios::trunc);
+      if (c.with_dictionary)
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    }
+    ASSERT_EQ(::truncate(path.c_str(), c.length), 0);
+    const bool peak_known = reset_peak_rss() && peak_rss_kb();
+    const long before = peak_known ? *peak_rss_kb() : 0;
+    auto mapped = DictBacking::map_file(path);
+    ASSERT_FALSE(mapped);
+    EXPECT_EQ(mapped.error().kind(), c.kind);
+    auto opened = SystemDict::open(path);
+    ASSERT_FALSE(opened);
+    EXPECT_EQ(opened.error().kind(), c.kind);
+    if (peak_known) {
+      EXPECT_LT(*peak_rss_kb() - before, 64 * 1024) << "the file was read or mapped in";
+    }
+  }
+  auto trailing = bytes;
+  trailing.push_back(0);
+  EXPECT_TRUE(SystemDict::from_bytes(trailing));
   std::filesystem::remove(path);
 }
 

@@ -166,6 +166,57 @@ TEST(UserLexiconLifecycle, AppendsContinueTheExistingLog) {
   EXPECT_EQ(again.pending_ops(), 4u);
 }
 
+// A snapshot of 31 commits and a log of 29 more, one byte of the log
+// damaged: reading goes on past the damaged record, what it saved goes into
+// a snapshot at once, and later commits and restarts keep it. A damaged
+// magic loses nothing (the checksum vouches for the record); damage inside
+// a record loses that record alone. Before, replay stopped at the damage
+// and the next append cut the log there: 31 and then 32 of 60, for good.
+TEST(UserLexiconLifecycle, DamagedLogIsReadPastAndSavedAtOnce) {
+  struct Case {
+    const char* name;
+    std::size_t offset;  // of the damaged byte in the log
+    std::uint64_t kept;  // commits after reopening, of 60
+  } cases[] = {
+      {"first byte", 0, 60},
+      {"inside the first record", 20, 59},
+      {"inside a middle record", 0, 59},  // offset set below
+  };
+  for (Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::uint64_t middle = 0;
+    {
+      auto lex = open_ok(dir.path());
+      commit_words(lex, 0, 31);
+      ASSERT_TRUE(lex.compact());
+      commit_words(lex, 31, 15);
+      middle = size_of(dir / "user_lexicon.wal") + 30;
+      commit_words(lex, 46, 14);
+      ASSERT_EQ(lex.total_commits(), 60u);
+    }
+    if (c.offset == 0 && c.kept == 59) c.offset = middle;
+    std::string log = testing::read_bytes(dir / "user_lexicon.wal");
+    log[c.offset] = static_cast<char>(log[c.offset] ^ 0x5A);
+    testing::write_bytes(dir / "user_lexicon.wal", log);
+    {
+      auto lex = open_ok(dir.path());
+      EXPECT_EQ(lex.total_commits(), c.kept);
+      // Saved at once: the damaged log is gone, nothing appends behind it.
+      EXPECT_FALSE(file_exists(dir / "user_lexicon.wal"));
+      EXPECT_FALSE(lex.memory_ahead_of_disk());
+      EXPECT_EQ(lex.snapshot_seq(), 60u);
+      commit_words(lex, 60, 1);
+    }
+    for (int restart = 0; restart < 2; ++restart) {
+      auto lex = open_ok(dir.path());
+      EXPECT_EQ(lex.total_commits(), c.kept + 1) << "restart " << restart;
+      EXPECT_TRUE(lex.word_entry(word_n(60), "ci"));
+      EXPECT_TRUE(lex.word_entry(word_n(59), "ci"));
+    }
+  }
+}
+
 TEST(UserLexiconLifecycle, InMemoryTouchesNoFile) {
   UserLexicon lex;
   commit_words(lex, 0, 1500);

@@ -108,27 +108,37 @@ TEST(UserLexiconWal, StrictRecordParsing) {
     EXPECT_EQ(user_lexicon::parse_wal_record_json(c.json).has_value(), c.valid) << c.json.substr(0, 120);
 }
 
-TEST(UserLexiconWal, ScanStopsAtDamageAndSkipsBadJson) {
+// A damaged record is passed over to the next intact one (a record whose
+// magic alone is damaged is kept: its checksum holds); damage that runs to
+// the end is a tail, and the scan ends there.
+TEST(UserLexiconWal, ScanReadsPastDamageAndSkipsBadJson) {
   const std::string a = commit_word(1, "甲");
   const std::string b = commit_word(2, "乙");
   const std::string c = commit_word(3, "丙");
   std::string bad_crc = b;
   bad_crc[8] ^= 1;
+  std::string bad_payload = b;
+  bad_payload[b.size() - 3] ^= 0x20;
   const std::string unknown = frame(R"({"seq":4,"op":{"Rename":{"word":"x"}}})");
   struct Case {
     const char* name;
     std::string log;
     std::vector<std::string> applied;
     std::uint64_t valid_bytes;
+    std::uint64_t damaged_spans;
+    std::uint64_t damaged_bytes;
   } cases[] = {
-      {"clean", a + b + c, {"甲", "乙", "丙"}, (a + b + c).size()},
-      {"torn last record", a + b + c.substr(0, c.size() - 1), {"甲", "乙"}, (a + b).size()},
-      {"short header", a + "VWA", {"甲"}, a.size()},
-      {"bad checksum", a + bad_crc + c, {"甲"}, a.size()},
-      {"bad magic", a + "XWAL" + b.substr(4) + c, {"甲"}, a.size()},
-      {"unknown variant skipped", a + unknown + c, {"甲", "丙"}, (a + unknown + c).size()},
-      {"length past end", a + "VWAL" + le32(0xFFFFFFFFu) + le32(0) + "{}", {"甲"}, a.size()},
-      {"empty", "", {}, 0},
+      {"clean", a + b + c, {"甲", "乙", "丙"}, (a + b + c).size(), 0, 0},
+      {"torn last record", a + b + c.substr(0, c.size() - 1), {"甲", "乙"}, (a + b).size(), 0, 0},
+      {"short header", a + "VWA", {"甲"}, a.size(), 0, 0},
+      {"bad checksum", a + bad_crc + c, {"甲", "丙"}, (a + b + c).size(), 1, b.size()},
+      {"bad payload", a + bad_payload + c, {"甲", "丙"}, (a + b + c).size(), 1, b.size()},
+      {"bad magic", a + "XWAL" + b.substr(4) + c, {"甲", "乙", "丙"}, (a + b + c).size(), 1, 0},
+      {"bytes between records", a + "xyz" + b + "VWAL" + c, {"甲", "乙", "丙"}, (a + b + c).size() + 7, 2, 7},
+      {"damaged first and last", bad_crc + a + c.substr(1), {"甲"}, (b + a).size(), 1, b.size()},
+      {"unknown variant skipped", a + unknown + c, {"甲", "丙"}, (a + unknown + c).size(), 0, 0},
+      {"length past end", a + "VWAL" + le32(0xFFFFFFFFu) + le32(0) + "{}", {"甲"}, a.size(), 0, 0},
+      {"empty", "", {}, 0, 0, 0},
   };
   for (const auto& cs : cases) {
     UserLexicon lex;
@@ -142,6 +152,8 @@ TEST(UserLexiconWal, ScanStopsAtDamageAndSkipsBadJson) {
     EXPECT_EQ(r.valid_bytes, cs.valid_bytes) << cs.name;
     EXPECT_EQ(r.applied, cs.applied.size()) << cs.name;
     EXPECT_EQ(lex.pending_ops(), cs.applied.size()) << cs.name;
+    EXPECT_EQ(r.damaged_spans, cs.damaged_spans) << cs.name;
+    EXPECT_EQ(r.damaged_bytes, cs.damaged_bytes) << cs.name;
   }
 }
 
@@ -532,6 +544,24 @@ struct LogFixture {
       states.push_back(state_of(lex));
     }
   }
+  // The state after every record but the `j`th (a record lost to damage).
+  UserSnapshot state_without(std::size_t j) const {
+    UserLexicon lex;
+    for (std::size_t i = 0; i < ends.size(); ++i) {
+      const std::size_t start = i == 0 ? 0 : ends[i - 1];
+      if (i != j) lex.replay_wal_bytes(std::string_view(bytes).substr(start, ends[i] - start), 0);
+    }
+    return state_of(lex);
+  }
+  // What a replay keeps when byte `offset` is damaged: every record, when the
+  // byte is in a magic (the checksum still holds), else all but its record.
+  UserSnapshot state_with_damage_at(std::size_t offset) const {
+    return in_magic(offset) ? states.back() : state_without(before(offset));
+  }
+  bool in_magic(std::size_t offset) const {
+    const std::size_t j = before(offset);
+    return offset < (j == 0 ? 0 : ends[j - 1]) + 4;
+  }
   // Records wholly inside the first `n` bytes.
   std::size_t intact_within(std::size_t n) const {
     return static_cast<std::size_t>(std::count_if(ends.begin(), ends.end(), [&](std::size_t e) { return e <= n; }));
@@ -555,37 +585,40 @@ TEST(UserLexiconDamage, LogTruncatedOrFlippedAtEveryOffset) {
       damaged[i] = static_cast<char>(damaged[i] ^ mask);
       UserLexicon lex;
       WalReplay r = lex.replay_wal_bytes(damaged, 0);
-      const std::size_t k = f.before(i);
-      ASSERT_EQ(r.applied, k) << "byte " << i << " ^ " << int(mask);
-      ASSERT_EQ(state_of(lex), f.states[k]) << "byte " << i << " ^ " << int(mask);
+      // Damage in the last record but for its magic is a tail, not a span read past.
+      const bool tail = f.before(i) + 1 == f.ends.size() && !f.in_magic(i);
+      ASSERT_EQ(r.damaged_spans, tail ? 0u : 1u) << "byte " << i << " ^ " << int(mask);
+      ASSERT_EQ(state_of(lex), f.state_with_damage_at(i)) << "byte " << i << " ^ " << int(mask);
     }
   }
 }
 
-// After any damage, learning continues and is found again: the next append
-// cuts the damaged tail instead of landing behind it.
+// After any damage, learning continues and is found again: a damaged tail
+// is cut before the next append, and a log read past damage goes into a
+// snapshot at start, so nothing is appended behind damage.
 TEST(UserLexiconDamage, AppendAfterDamagedLogIsReplayed) {
   const LogFixture f;
-  auto check = [&](const std::string& log, std::size_t k, const std::string& what) {
+  auto check = [&](const std::string& log, const UserSnapshot& kept, const std::string& what) {
     TempDir dir(/*in_memory=*/true);
     testing::write_bytes(dir / "user_lexicon.wal", log);
     {
       auto lex = testing::open_ok(dir.path());
-      ASSERT_EQ(state_of(lex), f.states[k]) << what;
+      ASSERT_EQ(state_of(lex), kept) << what;
       lex.record_commit("新", syl("xin"), "", kT0 + 9);
     }
     auto again = testing::open_ok(dir.path());
     ASSERT_TRUE(again.word_entry("新", "xin")) << what;
     UserLexicon expected;
-    ASSERT_TRUE(expected.load_snapshot_bytes(*user_lexicon::encode_snapshot(f.states[k])).ok());
+    ASSERT_TRUE(expected.load_snapshot_bytes(*user_lexicon::encode_snapshot(kept)).ok());
     expected.apply_commit_word("新", "xin", kT0 + 9);
     ASSERT_EQ(state_of(again), state_of(expected)) << what;
   };
-  for (std::size_t n = 0; n < f.bytes.size(); ++n) check(f.bytes.substr(0, n), f.intact_within(n), "cut " + std::to_string(n));
+  for (std::size_t n = 0; n < f.bytes.size(); ++n)
+    check(f.bytes.substr(0, n), f.states[f.intact_within(n)], "cut " + std::to_string(n));
   for (std::size_t i = 0; i < f.bytes.size(); ++i) {
     std::string damaged = f.bytes;
     damaged[i] = static_cast<char>(damaged[i] ^ 0x55);
-    check(damaged, f.before(i), "flip " + std::to_string(i));
+    check(damaged, f.state_with_damage_at(i), "flip " + std::to_string(i));
   }
 }
 

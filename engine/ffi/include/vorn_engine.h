@@ -242,9 +242,16 @@ typedef struct VornSession VornSession;
 /* Engine functions                                                          */
 /* ------------------------------------------------------------------------ */
 
-/* Maps and checks the system dictionary, opens the user directory (creating
- * it), loads the user lexicon, the custom phrases and the settings file.
- * NULL on any failure. */
+/* Reads and checks the system dictionary (a regular file, read into memory
+ * of the engine's own), opens the user directory (creating it), loads the
+ * user lexicon, the custom phrases and the settings file. NULL on any
+ * failure.
+ * The engine holds an exclusive flock(2) on the user directory itself (no
+ * lock file) until it and every session made from it have been freed, or
+ * the process ends: while it does, creating another engine on the same
+ * directory, in this process or another, fails and changes no file. A
+ * front end can tell this cause from the others by trying a shared flock
+ * on the directory with LOCK_NB (EWOULDBLOCK: held) and releasing it. */
 VORN_API VornEngine* vorn_engine_new(const char* dict_path, const char* user_dir);
 
 /* Flushes the user lexicon (its error dropped) and releases the handle. */
