@@ -189,6 +189,9 @@ class GtkOverlayWindow final : public OverlayWindow, public std::enable_shared_f
   bool closed_ = false;
   bool leftDown_ = false;
   bool childPressed_ = false;
+  int clicks_ = 0;
+  guint32 lastClickTime_ = 0;
+  Point lastClickPoint_;
 
   friend class GtkOverlayUi;
 };
@@ -288,17 +291,15 @@ gboolean GtkOverlayWindow::onButton(GtkWidget*, GdkEventButton* e, gpointer data
       }
       self->leftDown_ = true;
       m.kind = OverlayMouseEvent::Kind::leftDown;
-      // GDK counts clicks itself and sends an extra event; the count comes from the click timing.
-      static guint32 lastTime = 0;
-      static Point lastPoint;
-      static int count = 0;
-      const guint32 interval = 400;
-      count = (e->time - lastTime <= interval && std::abs(p.x - lastPoint.x) < 5 && std::abs(p.y - lastPoint.y) < 5)
-                  ? count + 1
-                  : 1;
-      lastTime = e->time;
-      lastPoint = p;
-      m.clickCount = count;
+      // GDK reports double and triple presses as extra events; the count
+      // comes from the presses' timing and place instead.
+      constexpr guint32 kInterval = 400;
+      const bool repeated = self->clicks_ > 0 && e->time - self->lastClickTime_ <= kInterval &&
+                            std::abs(p.x - self->lastClickPoint_.x) < 5 && std::abs(p.y - self->lastClickPoint_.y) < 5;
+      self->clicks_ = repeated ? self->clicks_ + 1 : 1;
+      self->lastClickTime_ = e->time;
+      self->lastClickPoint_ = p;
+      m.clickCount = self->clicks_;
     } else if (e->button == 3) {
       if (self->childAt(p)) return TRUE;
       m.kind = OverlayMouseEvent::Kind::rightDown;
@@ -476,15 +477,9 @@ std::shared_ptr<GtkOverlayWindow> GtkOverlayUi::windowFor(OverlayViewKey view) c
 }
 
 void GtkOverlayUi::flushPendingDrawing() {
-  while (g_main_context_pending(nullptr) && gtk_events_pending()) {
-    // Only what is already due: a bounded number of turns.
-    static int guard = 0;
-    if (++guard > 100) {
-      guard = 0;
-      break;
-    }
-    gtk_main_iteration_do(FALSE);
-  }
+  // Sends the requests made so far (the unmapping of closed overlays)
+  // without running the main loop: callers may be inside an event handler
+  // of the window they closed.
   if (GdkDisplay* d = gdk_display_get_default()) gdk_display_flush(d);
 }
 
