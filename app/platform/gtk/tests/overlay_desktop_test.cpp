@@ -15,16 +15,8 @@ namespace vorn::app::platform {
 namespace {
 
 using testing::pumpUntil;
+using testing::rootPixel;
 using testing::settle;
-
-unsigned rootPixel(int x, int y) {
-  GdkPixbuf* pb = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 1, 1);
-  if (!pb) return 0xFFFFFFFFu;
-  const guchar* p = gdk_pixbuf_get_pixels(pb);
-  const unsigned rgb = (unsigned{p[0]} << 16) | (unsigned{p[1]} << 8) | p[2];
-  g_object_unref(pb);
-  return rgb;
-}
 
 void xdotool(const std::string& args) {
   ASSERT_EQ(std::system(("xdotool " + args + " >/dev/null 2>&1").c_str()), 0) << args;
