@@ -63,6 +63,7 @@ class GtkOverlayWindow final : public OverlayWindow, public std::enable_shared_f
   }
 
   ~GtkOverlayWindow() override {
+    if (content_) content_->onNeedsDisplay = nullptr;
     ungrab();
     gtk_widget_destroy(window_);
     g_object_unref(window_);
@@ -522,7 +523,7 @@ std::optional<std::size_t> GtkOverlayUi::popUpMenu(OverlayViewKey view, const Po
                                 data);
                    }),
                    run.loop);
-  const GdkRectangle at{static_cast<int>(location.x), static_cast<int>(window->height() - location.y), 1, 1};
+  const GdkRectangle at{static_cast<int>(location.x), static_cast<int>(location.y), 1, 1};  // the view is flipped
   gtk_menu_popup_at_rect(GTK_MENU(widget), gtk_widget_get_window(window->area()), &at, GDK_GRAVITY_NORTH_WEST,
                          GDK_GRAVITY_NORTH_WEST, nullptr);
   if (gtk_widget_get_visible(widget)) g_main_loop_run(run.loop);

@@ -124,6 +124,21 @@ TEST(GtkOverlay, CoversTheMonitorDrawsContentAndChildAndRoutesEvents) {
   int otherKey = 0;
   EXPECT_FALSE(ui->makeFirstResponder(&otherKey));
 
+  // The context menu, chosen from with the keys: the separator is skipped.
+  g_timeout_add(300, +[](gpointer) -> gboolean {
+    [[maybe_unused]] const int rc = std::system("xdotool key Down key Down key Return >/dev/null 2>&1");
+    return G_SOURCE_REMOVE;
+  }, nullptr);
+  const PopUpMenu menu{"", {PopUpMenuItem::item("一"), PopUpMenuItem::separator(), PopUpMenuItem::item("二")}};
+  EXPECT_EQ(ui->popUpMenu(&viewKey, menu, Point{300, 300}), std::optional<std::size_t>{2});
+  settle(0.1);
+  EXPECT_TRUE(window->isKey());  // the grab is back after the menu
+  g_timeout_add(300, +[](gpointer) -> gboolean {
+    [[maybe_unused]] const int rc = std::system("xdotool key Escape >/dev/null 2>&1");
+    return G_SOURCE_REMOVE;
+  }, nullptr);
+  EXPECT_EQ(ui->popUpMenu(&viewKey, menu, Point{300, 300}), std::nullopt);
+
   window->orderOut();
   window->close();
   settle(0.2);
