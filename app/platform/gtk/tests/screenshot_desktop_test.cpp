@@ -7,6 +7,7 @@
 #include <string>
 #include <variant>
 
+#include "platform/gtk/desktop_services.h"
 #include "platform/gtk/hot_keys.h"
 #include "platform/gtk/main_loop.h"
 #include "platform/gtk/screen_capture.h"
@@ -15,6 +16,7 @@
 #include "xvfb_session.h"
 
 // After GoogleTest: Xlib's macros (None, Bool) clash with its names.
+#include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <gdk/gdkx.h>
 
@@ -183,6 +185,57 @@ TEST(X11HotKeys, PressesWithAnyLockReachTheHandlerAndAHeldCombinationIsRefused) 
   ASSERT_EQ(std::system("xdotool key ctrl+shift+a >/dev/null 2>&1"), 0);
   settle(0.2);
   EXPECT_EQ(pressed.size(), 2u);
+}
+
+}  // namespace
+}  // namespace vorn::app::platform
+
+namespace vorn::app::platform {
+namespace {
+
+// Plays the window manager: publishes an active window with a process
+// number and catches the activation requests sent to the root window.
+TEST(X11Workspace, TheActiveWindowsClientIsInFrontAndIsActivatedThroughTheWindowManager) {
+  VORN_REQUIRE_XVFB();
+  Display* wm = XOpenDisplay(nullptr);
+  ASSERT_TRUE(wm);
+  const Window root = DefaultRootWindow(wm);
+  XSelectInput(wm, root, SubstructureRedirectMask);
+  const Window client = XCreateSimpleWindow(wm, root, 0, 0, 10, 10, 0, 0, 0);
+  const unsigned long pid = 4242;
+  XChangeProperty(wm, client, XInternAtom(wm, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&pid), 1);
+  const Atom activeAtom = XInternAtom(wm, "_NET_ACTIVE_WINDOW", False);
+  XChangeProperty(wm, root, activeAtom, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&client),
+                  1);
+  XSync(wm, False);
+
+  X11Workspace workspace;
+  const auto front = workspace.frontmostApplication();
+  ASSERT_TRUE(front);
+  EXPECT_EQ(front->processIdentifier, 4242);
+  EXPECT_FALSE(workspace.activate(RunningApplication{999, std::nullopt}));  // not the one seen in front
+  EXPECT_TRUE(workspace.activate(*front));
+
+  bool requested = false;
+  for (int i = 0; i < 200 && !requested; ++i) {
+    while (XPending(wm)) {
+      XEvent e;
+      XNextEvent(wm, &e);
+      requested = requested || (e.type == ClientMessage && e.xclient.message_type == activeAtom &&
+                                e.xclient.window == client && e.xclient.data.l[0] == 2);
+    }
+    g_usleep(5000);
+  }
+  EXPECT_TRUE(requested);
+
+  // Once the window has gone, there is nothing to activate.
+  XDestroyWindow(wm, client);
+  XDeleteProperty(wm, root, activeAtom);
+  XSync(wm, False);
+  EXPECT_FALSE(workspace.activate(*front));
+  EXPECT_FALSE(workspace.frontmostApplication());
+  XCloseDisplay(wm);
 }
 
 }  // namespace
