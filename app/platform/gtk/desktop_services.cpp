@@ -227,6 +227,7 @@ void GtkSavePanels::beginSavePanel(const SavePanelOptions& options, SavePanelCom
     gtk_file_chooser_add_filter(chooser, filter);
   }
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
+  gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
   struct Pending {
     SavePanelCompletion completion;
     std::vector<std::string> extensions;
@@ -271,6 +272,7 @@ std::size_t GtkAlerts::runModal(const Alert& alert) {
     gtk_dialog_add_button(GTK_DIALOG(dialog), buttons[i].c_str(), static_cast<gint>(i));
   }
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), 0);
+  gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
   const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
   gtk_widget_destroy(dialog);

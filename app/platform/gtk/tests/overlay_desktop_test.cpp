@@ -214,5 +214,38 @@ TEST(GtkPasteboards, TheGeneralOneServesTheClipboardInItsTypesUntilCleared) {
   EXPECT_TRUE(boards.named("private")->setData({'x'}, "public.unknown"));
 }
 
+// The open message dialog, if any.
+GtkWindow* openDialog() {
+  GtkWindow* found = nullptr;
+  GList* windows = gtk_window_list_toplevels();
+  for (GList* w = windows; w; w = w->next) {
+    if (GTK_IS_MESSAGE_DIALOG(w->data) && gtk_widget_get_visible(GTK_WIDGET(w->data))) found = GTK_WINDOW(w->data);
+  }
+  g_list_free(windows);
+  return found;
+}
+
+// Alerts run modally: the default (first) button answers 0, closing the
+// dialog without a button the last one.
+TEST(GtkAlerts, TheDefaultIsTheFirstButtonAndClosingAnswersTheLast) {
+  VORN_REQUIRE_XVFB();
+  GtkAlerts alerts;
+  const Alert alert{AlertStyle::warning, "未获得权限", "请在设置中打开。", {"打开设置", "以后"}};
+  g_timeout_add(200, +[](gpointer) -> gboolean {
+    GtkWindow* dialog = openDialog();
+    if (!dialog) return G_SOURCE_CONTINUE;
+    EXPECT_TRUE(gtk_window_activate_default(dialog));  // what Return does
+    return G_SOURCE_REMOVE;
+  }, nullptr);
+  EXPECT_EQ(alerts.runModal(alert), 0u);
+  g_timeout_add(200, +[](gpointer) -> gboolean {
+    GtkWindow* dialog = openDialog();
+    if (!dialog) return G_SOURCE_CONTINUE;
+    gtk_window_close(dialog);  // the window's close, as Escape or the title bar
+    return G_SOURCE_REMOVE;
+  }, nullptr);
+  EXPECT_EQ(alerts.runModal(alert), 1u);
+}
+
 }  // namespace
 }  // namespace vorn::app::platform
