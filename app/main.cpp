@@ -7,9 +7,8 @@
 // fills the other slots with the in-memory stand-ins: panels that draw
 // nowhere, one fixed screen, an input-method framework no client can reach
 // and pasteboards that keep nothing. Registration always goes to IBus.
-// The screenshot tool and the preferences window run with stand-ins for
-// the desktop pieces they still lack (hot keys, capture, overlay and
-// preferences windows).
+// On the desktop the screenshot tool runs on X11 and GTK; the preferences
+// window still runs with a stand-in window host.
 //
 // The resources (system.vdict) are read from $VORN_RESOURCE_DIR, else from
 // the build folder.
@@ -35,6 +34,11 @@
 #include "platform/headless/workspace.h"
 #include "platform/headless/windows.h"
 #include "platform/gtk/application.h"
+#include "platform/gtk/desktop_services.h"
+#include "platform/gtk/hot_keys.h"
+#include "platform/gtk/overlay.h"
+#include "platform/gtk/screen_capture.h"
+#include "platform/gtk/window_list.h"
 #include "platform/gtk/ibus_sources.h"
 #include "platform/posix/bundle.h"
 #include "platform/posix/main_loop.h"
@@ -64,9 +68,24 @@ void fillWithoutDesktop(Platform& p) {
   p.windowHost = std::make_shared<HeadlessWindowHost>();
 }
 
-// The screenshot tool's slots. No desktop fills them yet, so the tool
-// finds its hot key refused and no capture permission: it registers
-// nothing, opens no overlay, and says so ("未生效" in the menu).
+// The screenshot tool on the X desktop: hot keys grabbed on the root
+// window, the monitors read back from the X server, overlays as GTK popup
+// windows, the CLIPBOARD selection, GTK dialogs and the display bell.
+void fillScreenshotDesktop(Platform& p) {
+  p.hotKeyBackend = std::make_shared<X11HotKeyBackend>();
+  p.screenCaptureBackend = std::make_shared<X11ScreenCapture>(p.mainLoop);
+  p.windowListBackend = std::make_shared<X11WindowList>();
+  p.overlayUi = std::make_shared<GtkOverlayUi>();
+  p.workspace = std::make_shared<X11Workspace>();
+  p.pasteboards = std::make_shared<GtkPasteboards>();
+  p.panels = std::make_shared<GtkSavePanels>();
+  p.alertService = std::make_shared<GtkAlerts>();
+  p.soundService = std::make_shared<X11Sounds>();
+}
+
+// The screenshot tool's slots without a desktop: the tool finds its hot
+// key refused and no capture permission, so it registers nothing, opens no
+// overlay, and says so ("未生效" in the menu).
 void fillScreenshotStandIns(Platform& p) {
   auto hotKeys = std::make_shared<HeadlessHotKeyBackend>();
   hotKeys->setInstallStatus(hot_key_status::eventNotHandled);
@@ -95,13 +114,10 @@ int main(int argc, char** argv) {
   for (const auto& a : arguments) args.push_back(a.c_str());
   if (auto desktop = DesktopApplication::open(argc, argv)) {
     Platform p = desktop->makePlatform(static_cast<int>(args.size()), args.data(), std::move(bundle));
-    // The desktop's clipboard comes with the screenshot tool; until then
-    // the named pasteboards keep nothing.
-    p.pasteboards = std::make_shared<RecordingPasteboards>();
     // The desktop's preferences window is still to come: its window host
     // keeps the window in memory, where the menu's items can open it.
     p.windowHost = std::make_shared<HeadlessWindowHost>();
-    fillScreenshotStandIns(p);
+    fillScreenshotDesktop(p);
     install(std::move(p));
   } else {
     Platform p = makePosixPlatform(static_cast<int>(args.size()), args.data());

@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "platform/color.h"
+#include "platform/event.h"
 #include "platform/floating_panel.h"
 #include "platform/geometry.h"
 
@@ -90,6 +91,29 @@ class OverlayTextField {
   virtual void remove() = 0;
 };
 
+// A mouse event over a content view, in the view's flipped coordinates.
+struct OverlayMouseEvent {
+  enum class Kind { leftDown, leftDragged, leftUp, rightDown, moved, entered, exited };
+  Kind kind = Kind::moved;
+  Point location;
+  int clickCount = 1;
+  std::uint64_t modifierFlags = 0;
+};
+
+// What a window that really draws asks of its content view: drawing (in
+// the view's flipped coordinates, origin top left), mouse events and keys.
+// The window sets onNeedsDisplay while the content is installed; the
+// content calls it when it has changed.
+class OverlayContent {
+ public:
+  virtual ~OverlayContent() = default;
+  virtual void draw(cairo_t* cr) = 0;
+  virtual void mouseEvent(const OverlayMouseEvent& event) = 0;
+  // A key-down, key-up or modifier change; true when handled.
+  virtual bool keyEvent(const Event& event) = 0;
+  std::function<void()> onNeedsDisplay;
+};
+
 // How an overlay window is made, as plain data.
 struct OverlayWindowStyle {
   Rect frame;  // global screen coordinates; also the content rectangle
@@ -140,6 +164,9 @@ class OverlayWindow {
   // or removes it with a null key.
   virtual void setContentView(OverlayViewKey view) = 0;
   virtual OverlayViewKey contentView() const = 0;
+  // How the content view draws and takes events, for windows that show
+  // it; windows that only keep the view ignore it. Null removes it.
+  virtual void setContentDrawing(std::shared_ptr<OverlayContent> /*content*/) {}
   // Drops the content view's layer contents and turns its layer off.
   virtual void clearContentLayer() = 0;
   // Adds a child view above the content view, hidden.

@@ -106,6 +106,35 @@ class ToolbarContent final : public platform::PanelContent {
   std::shared_ptr<ScreenshotToolbarView> toolbar_;
 };
 
+// The canvas as the content a drawing window shows and feeds.
+class CanvasContent final : public platform::OverlayContent {
+ public:
+  explicit CanvasContent(std::weak_ptr<ScreenshotCanvasView> canvas) : canvas_(std::move(canvas)) {}
+  void draw(cairo_t* cr) override {
+    if (auto canvas = canvas_.lock()) canvas->draw(cr);
+  }
+  void mouseEvent(const platform::OverlayMouseEvent& e) override {
+    auto canvas = canvas_.lock();  // the event may end the session
+    if (!canvas) return;
+    ScreenshotMouseEvent m;
+    m.kind = static_cast<ScreenshotMouseEvent::Kind>(e.kind);
+    m.location = e.location;
+    m.clickCount = e.clickCount;
+    m.modifierFlags = e.modifierFlags;
+    canvas->handleMouseEvent(m);
+  }
+  bool keyEvent(const platform::Event& e) override {
+    auto canvas = canvas_.lock();
+    return canvas && canvas->handleKey(e);
+  }
+
+ private:
+  std::weak_ptr<ScreenshotCanvasView> canvas_;
+};
+
+static_assert(static_cast<int>(ScreenshotMouseEvent::Kind::exited) ==
+              static_cast<int>(platform::OverlayMouseEvent::Kind::exited));
+
 }  // namespace
 
 struct ScreenshotOverlayController::Key {};
@@ -121,6 +150,11 @@ std::shared_ptr<ScreenshotOverlayController> ScreenshotOverlayController::create
   c->state_->apply(config.screenshot_ink_color, config.screenshot_ink_width);
   // The canvas is the content view and fills it.
   c->window_->setContentView(c->canvas_.get());
+  auto content = std::make_shared<CanvasContent>(c->canvas_);
+  c->canvas_->onNeedsDisplay = [weak = std::weak_ptr<CanvasContent>(content)] {
+    if (auto content = weak.lock(); content && content->onNeedsDisplay) content->onNeedsDisplay();
+  };
+  c->window_->setContentDrawing(std::move(content));
   c->canvas_->setDelegate(c);
   return c;
 }
@@ -157,6 +191,7 @@ void ScreenshotOverlayController::close() {
   window_->clearContentLayer();
   window_->clearFirstResponder();
   window_->setContentView(nullptr);
+  window_->setContentDrawing(nullptr);
   window_->orderOut();
   window_->close();
   platform::overlayUi().flushPendingDrawing();

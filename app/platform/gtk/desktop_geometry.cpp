@@ -27,12 +27,15 @@ ScreenLayout screenLayout(const std::vector<MonitorArea>& monitors) {
   const std::optional<MonitorArea> primary = primaryMonitor(monitors);
   if (!primary) return layout;
   const DesktopGeometry geometry(primary->geometry);
+  std::int64_t number = 0;
   for (const MonitorArea& m : monitors) {
+    ++number;
     // A work area outside its monitor (seen with some window managers
     // during changes) counts as the whole monitor.
     Rect work = m.workArea.intersection(m.geometry);
     if (work.isEmpty()) work = m.geometry;
-    const Screen screen{geometry.toGlobal(m.geometry), geometry.toGlobal(work)};
+    // Display numbers count the monitors from 1, as screen capture names them.
+    const Screen screen{geometry.toGlobal(m.geometry), geometry.toGlobal(work), 1, PropertyValue{number}};
     layout.screens.push_back(screen);
     if (m.geometry == primary->geometry && !layout.mainScreen) layout.mainScreen = screen;
   }

@@ -42,7 +42,7 @@ class DesktopGeometry {
 std::optional<MonitorArea> primaryMonitor(const std::vector<MonitorArea>& monitors);
 
 // The platform's displays for the desktop's monitors, in the same order,
-// and the main one (the primary monitor).
+// numbered from 1 in that order, and the main one (the primary monitor).
 struct ScreenLayout {
   std::vector<Screen> screens;
   std::optional<Screen> mainScreen;

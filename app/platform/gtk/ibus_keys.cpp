@@ -153,6 +153,20 @@ std::optional<std::uint16_t> keyCodeFromIBus(std::uint32_t keyval, std::uint32_t
   return std::nullopt;
 }
 
+std::optional<IBusKeyPlace> ibusKeyForKeyCode(std::uint16_t code) {
+  // Placed keys first: they are the layout-dependent half of the table,
+  // and a hot key on a letter means the key at that place.
+  for (const PlacedKey& k : kPlacedKeys) {
+    if (k.code == code) return IBusKeyPlace{0, k.kernel};
+  }
+  // The first symbol of a code is its plain key (Tab before ISO_Left_Tab,
+  // Alt before Meta).
+  for (const SymbolKey& k : kSymbolKeys) {
+    if (k.code == code) return IBusKeyPlace{k.keyval, 0};
+  }
+  return std::nullopt;
+}
+
 std::optional<Event> platformEventFromIBus(const IBusKeyInput& key, double timestamp) {
   const bool release = (key.state & IBUS_RELEASE_MASK) != 0;
   const std::optional<std::uint16_t> code = keyCodeFromIBus(key.keyval, key.keycode);

@@ -36,4 +36,15 @@ std::uint64_t modifierFlagsFromIBus(std::uint32_t state);
 // else by the symbol's place on a US keyboard; nothing when unknown.
 std::optional<std::uint16_t> keyCodeFromIBus(std::uint32_t keyval, std::uint32_t keycode);
 
+// The other way round, for the same table: the key that carries the
+// platform's key code `code`, named by its symbol (for the keys known by
+// their symbol) or else by the kernel's key code of its place; nothing for
+// a code the table does not hold.
+struct IBusKeyPlace {
+  std::uint32_t keyval = 0;   // set for keys known by their symbol
+  std::uint32_t keycode = 0;  // the kernel's key code otherwise
+  friend bool operator==(const IBusKeyPlace&, const IBusKeyPlace&) = default;
+};
+std::optional<IBusKeyPlace> ibusKeyForKeyCode(std::uint16_t code);
+
 }  // namespace vorn::app::platform

@@ -3,9 +3,15 @@
 //                       the session's input-method module; the entry's text
 //                       goes to RESULT-FILE on every change; prints READY
 //   capture PNG         saves the whole X screen as PNG
+//   pattern X Y W H     an undecorated window at (X, Y) whose pixel at
+//                       (x, y) of the window is red x mod 256, green y mod
+//                       256, blue 0x80; prints READY once drawn
+//   pixels PNG X Y ...  prints the PNG's size, then the pixel at each X Y
+//                       as RRGGBB, one a line
 #include <gtk/gtk.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -48,6 +54,69 @@ int capture(const char* png) {
   return ok ? 0 : 1;
 }
 
+int pattern(int x, int y, int w, int h) {
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_POPUP);
+  gtk_window_set_title(GTK_WINDOW(window), "vorn-pattern");
+  gtk_window_move(GTK_WINDOW(window), x, y);
+  gtk_window_set_default_size(GTK_WINDOW(window), w, h);
+  gtk_widget_set_app_paintable(window, TRUE);
+  g_signal_connect(window, "draw", G_CALLBACK(+[](GtkWidget* widget, cairo_t* cr, gpointer) -> gboolean {
+                     const int width = gtk_widget_get_allocated_width(widget);
+                     const int height = gtk_widget_get_allocated_height(widget);
+                     cairo_surface_t* s = cairo_image_surface_create(CAIRO_FORMAT_RGB24, width, height);
+                     unsigned char* data = cairo_image_surface_get_data(s);
+                     const int stride = cairo_image_surface_get_stride(s);
+                     for (int row = 0; row < height; ++row) {
+                       auto* line = reinterpret_cast<guint32*>(data + row * stride);
+                       for (int col = 0; col < width; ++col) {
+                         line[col] = (guint32(col % 256) << 16) | (guint32(row % 256) << 8) | 0x80u;
+                       }
+                     }
+                     cairo_surface_mark_dirty(s);
+                     cairo_set_source_surface(cr, s, 0, 0);
+                     cairo_paint(cr);
+                     cairo_surface_destroy(s);
+                     static bool told = false;
+                     if (!told) {
+                       told = true;
+                       std::printf("READY\n");
+                       std::fflush(stdout);
+                     }
+                     return TRUE;
+                   }),
+                   nullptr);
+  gtk_widget_show_all(window);
+  gtk_main();
+  return 0;
+}
+
+int pixels(int argc, char** argv) {
+  GError* error = nullptr;
+  GdkPixbuf* pb = gdk_pixbuf_new_from_file(argv[2], &error);
+  if (!pb) {
+    std::fprintf(stderr, "%s\n", error ? error->message : "unreadable");
+    return 1;
+  }
+  const int w = gdk_pixbuf_get_width(pb);
+  const int h = gdk_pixbuf_get_height(pb);
+  std::printf("%dx%d\n", w, h);
+  const int n = gdk_pixbuf_get_n_channels(pb);
+  const int stride = gdk_pixbuf_get_rowstride(pb);
+  const guchar* data = gdk_pixbuf_get_pixels(pb);
+  for (int i = 3; i + 1 < argc; i += 2) {
+    const int x = std::atoi(argv[i]);
+    const int y = std::atoi(argv[i + 1]);
+    if (x < 0 || y < 0 || x >= w || y >= h) {
+      std::printf("outside\n");
+      continue;
+    }
+    const guchar* p = data + y * stride + x * n;
+    std::printf("%02X%02X%02X\n", p[0], p[1], p[2]);
+  }
+  g_object_unref(pb);
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -57,6 +126,10 @@ int main(int argc, char** argv) {
   }
   if (argc == 3 && std::strcmp(argv[1], "entry") == 0) return entry(argv[2]);
   if (argc == 3 && std::strcmp(argv[1], "capture") == 0) return capture(argv[2]);
-  std::fprintf(stderr, "usage: vorn-desktop-probe entry RESULT-FILE | capture PNG\n");
+  if (argc == 6 && std::strcmp(argv[1], "pattern") == 0) {
+    return pattern(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
+  }
+  if (argc >= 3 && std::strcmp(argv[1], "pixels") == 0) return pixels(argc, argv);
+  std::fprintf(stderr, "usage: vorn-desktop-probe entry RESULT-FILE | capture PNG | pattern X Y W H | pixels PNG X Y...\n");
   return 2;
 }

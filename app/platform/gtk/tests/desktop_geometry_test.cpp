@@ -43,6 +43,9 @@ TEST(DesktopGeometry, ScreensKeepTheDesktopsOrderAndTheMainOneIsThePrimary) {
   EXPECT_EQ(layout.screens[1].visibleFrame, Rect(0, 0, 1920, 1048));  // the bar is at the top
   ASSERT_TRUE(layout.mainScreen);
   EXPECT_EQ(*layout.mainScreen, layout.screens[1]);
+  // Numbered in the desktop's order, as screen capture names them.
+  EXPECT_EQ(layout.screens[0].screenNumber, PropertyValue{std::int64_t{1}});
+  EXPECT_EQ(layout.screens[1].screenNumber, PropertyValue{std::int64_t{2}});
 }
 
 TEST(DesktopGeometry, WithoutAMarkedPrimaryTheFirstMonitorLeadsAndBadWorkAreasCountAsWhole) {

@@ -15,6 +15,7 @@
 namespace vorn::app::platform {
 namespace {
 
+using testing::rootPixel;
 using testing::settle;
 
 // Fills the left `fill` share of the panel with one colour and records
@@ -38,16 +39,6 @@ struct SolidContent final : PanelContent {
     return true;
   }
 };
-
-// The root window's pixel at an X position, as 0xRRGGBB.
-unsigned rootPixel(int x, int y) {
-  GdkPixbuf* pb = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 1, 1);
-  if (!pb) return 0xFFFFFFFFu;
-  const guchar* p = gdk_pixbuf_get_pixels(pb);
-  const unsigned rgb = (unsigned{p[0]} << 16) | (unsigned{p[1]} << 8) | p[2];
-  g_object_unref(pb);
-  return rgb;
-}
 
 // A real click of the virtual pointer at an X position, through xdotool
 // (the XTEST extension); its exit status.

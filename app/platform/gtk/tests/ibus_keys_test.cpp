@@ -100,5 +100,25 @@ TEST(IBusKeys, EventsThePlatformDoesNotDeliverGiveNothing) {
   EXPECT_FALSE(platformEventFromIBus({IBUS_KEY_AudioMute, 113, 0}, 0));
 }
 
+// The hot key's table runs the input method's one backwards: every code the
+// reverse lookup names comes back as the same code, and the layout-bound
+// letters are named by place, not by symbol.
+TEST(IBusKeys, KeyCodesMapBackToTheirKeys) {
+  int found = 0;
+  for (std::uint16_t code = 0; code < 0x80; ++code) {
+    const auto key = ibusKeyForKeyCode(code);
+    if (!key) continue;
+    ++found;
+    SCOPED_TRACE(code);
+    EXPECT_EQ(keyCodeFromIBus(key->keyval, key->keycode), code);
+  }
+  EXPECT_GT(found, 90);
+  EXPECT_EQ(ibusKeyForKeyCode(0x00), (IBusKeyPlace{0, 30}));  // A at its place
+  EXPECT_EQ(ibusKeyForKeyCode(0x30), (IBusKeyPlace{IBUS_KEY_Tab, 0}));
+  EXPECT_EQ(ibusKeyForKeyCode(0x3A), (IBusKeyPlace{IBUS_KEY_Alt_L, 0}));
+  EXPECT_FALSE(ibusKeyForKeyCode(0x7F));
+  EXPECT_FALSE(ibusKeyForKeyCode(0xFFFF));
+}
+
 }  // namespace
 }  // namespace vorn::app::platform

@@ -115,4 +115,14 @@ inline void settle(double seconds = 0.15) {
   }
 }
 
+// The root window's pixel at an X position, as 0xRRGGBB.
+inline unsigned rootPixel(int x, int y) {
+  GdkPixbuf* pb = gdk_pixbuf_get_from_window(gdk_get_default_root_window(), x, y, 1, 1);
+  if (!pb) return 0xFFFFFFFFu;
+  const guchar* p = gdk_pixbuf_get_pixels(pb);
+  const unsigned rgb = (unsigned{p[0]} << 16) | (unsigned{p[1]} << 8) | p[2];
+  g_object_unref(pb);
+  return rgb;
+}
+
 }  // namespace vorn::app::platform::testing
