@@ -3,7 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "bridge/engine_bridge.h"
+#include "bridge/user_lexicon.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/registry.h"
@@ -42,15 +42,15 @@ void LexiconSettingsView::pickAndImportFile() {
   const auto file = platform::panels().runOpenPanel(options);
   if (!file) return;
   // The import refreshes the counters, which redraws the window: keep the
-  // store and the bridge for the whole action.
+  // store and the lexicon for the whole action.
   const auto store = store_;
-  const auto bridge = bridge_;
-  store->statusMessage.set(bridge ? bridge->importLexiconFile(*file) : std::string(engineMissing));
+  const auto lexicon = lexicon_;
+  store->statusMessage.set(lexicon ? lexicon->importLexiconFile(*file) : std::string(engineMissing));
 }
 
 void LexiconSettingsView::exportUserLexicon() {
-  const auto bridge = bridge_;
-  const auto text = bridge ? bridge->exportUserTSV() : std::nullopt;
+  const auto lexicon = lexicon_;
+  const auto text = lexicon ? lexicon->exportUserTSV() : std::nullopt;
   if (!text) return;
   platform::SavePanelOptions options;
   options.nameFieldStringValue = exportFileName;
@@ -66,12 +66,12 @@ void LexiconSettingsView::exportUserLexicon() {
 
 void LexiconSettingsView::clearUserLexicon() {
   const auto store = store_;
-  const auto bridge = bridge_;
-  if (!bridge || !bridge->hasEngine()) {
+  const auto lexicon = lexicon_;
+  if (!lexicon || !lexicon->hasEngine()) {
     store->statusMessage.set(engineMissing);
     return;
   }
-  store->statusMessage.set(bridge->resetUserDict() ? cleared : clearFailed);
+  store->statusMessage.set(lexicon->resetUserDict() ? cleared : clearFailed);
 }
 
 std::vector<Control> LexiconSettingsView::controls() {

@@ -13,7 +13,7 @@
 
 namespace vorn::app {
 
-class VornEngineBridge;
+class UserLexicon;
 
 class LexiconSettingsView final : public PreferencesPage {
  public:
@@ -26,9 +26,9 @@ class LexiconSettingsView final : public PreferencesPage {
   static constexpr char exportedPrefix[] = "已导出至 ";
   static constexpr char exportFailedPrefix[] = "导出失败：";
 
-  // `bridge` none: as a bridge without an engine.
-  LexiconSettingsView(std::shared_ptr<PreferencesStore> store, std::shared_ptr<VornEngineBridge> bridge)
-      : PreferencesPage(std::move(store)), bridge_(std::move(bridge)) {}
+  // `lexicon` none: as without an engine.
+  LexiconSettingsView(std::shared_ptr<PreferencesStore> store, std::shared_ptr<UserLexicon> lexicon)
+      : PreferencesPage(std::move(store)), lexicon_(std::move(lexicon)) {}
 
   PreferencesTab tab() const override { return PreferencesTab::lexicon; }
   std::vector<Control> controls() override;
@@ -47,7 +47,7 @@ class LexiconSettingsView final : public PreferencesPage {
   void clearUserLexicon();
 
  private:
-  std::shared_ptr<VornEngineBridge> bridge_;
+  std::shared_ptr<UserLexicon> lexicon_;
 };
 
 }  // namespace vorn::app

@@ -53,7 +53,7 @@ std::shared_ptr<PreferencesPage> PreferencesRootView::makePage(PreferencesTab ta
     case PreferencesTab::appearance:
       return std::make_shared<AppearanceSettingsView>(std::move(store));
     case PreferencesTab::lexicon:
-      return std::make_shared<LexiconSettingsView>(std::move(store), services.bridge ? services.bridge() : nullptr);
+      return std::make_shared<LexiconSettingsView>(std::move(store), services.lexicon ? services.lexicon() : nullptr);
     case PreferencesTab::screenshot:
       return std::make_shared<ScreenshotSettingsView>(std::move(store),
                                                       services.coordinator ? services.coordinator() : nullptr);

@@ -42,7 +42,9 @@ void ShortcutRecorderNSView::mouseDown() {
 }
 
 bool ShortcutRecorderNSView::keyDown(const platform::Event& event) {
-  if (!isRecording_) return false;
+  // Modifier keys held alone arrive as changes of the flags, not as key
+  // presses: they record nothing and are not ours.
+  if (!isRecording_ || event.type != platform::EventType::keyDown) return false;
   const auto self = shared_from_this();
   if (event.keyCode == platform::key_code::escape) {
     isRecording_ = false;

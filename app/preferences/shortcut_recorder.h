@@ -66,7 +66,8 @@ class ShortcutRecorderNSView final : public platform::Responder,
 
   // A click: asks for the focus and records, whether or not it was given.
   void mouseDown();
-  // A key press. Idle: not handled (false), for the next responder.
+  // A key press. Idle, or not a key press: not handled (false), for the
+  // next responder.
   // Recording: Escape (whatever the modifiers) cancels; a combination that
   // is no valid shortcut beeps and keeps recording; a valid one is stored,
   // reported and ends recording. Both ends give the focus up. True.
