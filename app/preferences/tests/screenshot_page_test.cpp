@@ -131,7 +131,7 @@ TEST_F(ScreenshotPageTest, RestoreDefaultSavesOnlyAChange) {
   EXPECT_EQ(page()->recorder()->shortcut(), (S{5, kShiftCommand}));
   control(ControlKind::button, "恢复默认").action();
   EXPECT_EQ(saves(), before + 2);
-  EXPECT_EQ(savedConfig()["screenshot_shortcut"], S::defaultShortcut().toJSON());
+  EXPECT_EQ(S::fromJSON(savedConfig()["screenshot_shortcut"]), S::defaultShortcut());
   root_->controls();
   EXPECT_EQ(page()->recorder()->displayText(), "⌃⌥A");
 }
@@ -201,7 +201,7 @@ TEST_F(ScreenshotPageTest, RecordingAShortcutSavesItRegistersItAndShowsIt) {
   EXPECT_TRUE(recorder->keyDown(chord));
 
   const S controlOptionX{7, ScreenshotHarness::kControlOption};
-  EXPECT_EQ(savedConfig()["screenshot_shortcut"], controlOptionX.toJSON());
+  EXPECT_EQ(S::fromJSON(savedConfig()["screenshot_shortcut"]), controlOptionX);
   const auto& active = h_.platform().hotKeyBackend->active();
   ASSERT_EQ(active.size(), 1u);
   EXPECT_EQ(active[0].keyCode, 7u);
