@@ -5,6 +5,7 @@
 #include <nlohmann/json.hpp>
 
 #include "preferences/preferences_root_view.h"
+#include "preferences_fixture.h"
 #include "screenshot/coordinator.h"
 #include "screenshot/tests/session_driver.h"
 
@@ -32,15 +33,7 @@ class ScreenshotPageTest : public ::testing::Test {
     return std::dynamic_pointer_cast<ScreenshotSettingsView>(root_->page());
   }
   // The one control of `kind` labelled `label`.
-  Control control(ControlKind kind, std::string_view label) {
-    const auto list = root_->controls();
-    const auto found = findControls(list, kind, label);
-    if (found.size() != 1) {
-      ADD_FAILURE() << found.size() << " controls labelled " << label;
-      return Control{};
-    }
-    return *found.front().control;
-  }
+  Control control(ControlKind kind, std::string_view label) { return test::onlyControl(root_->controls(), kind, label); }
   // Every text of the "快捷键" box after its first row, in order.
   std::vector<std::string> statusTexts() {
     std::vector<std::string> out;
