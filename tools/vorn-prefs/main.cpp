@@ -1,10 +1,14 @@
 // vorn-prefs: the preferences window's pages as text, over a user
 // directory, so a person can read and operate every page without a desktop.
 //
-//   vorn-prefs --user-dir DIR [--tab TAB] [COMMAND]...
-//   vorn-prefs --user-dir DIR [--tab TAB] -i
+//   vorn-prefs --user-dir DIR [--dict FILE] [--tab TAB] [COMMAND]...
+//   vorn-prefs --user-dir DIR [--dict FILE] [--tab TAB] -i
 //
 // Each COMMAND is one argument holding a command line as typed in -i mode.
+// The desktop's side (hot keys, panels, screen capture) is the headless
+// platform: open and save panels are answered by commands, the screenshot
+// hot key is registered on a desktop of its own.
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -16,13 +20,18 @@
 #include <string>
 #include <vector>
 
+#include <cairo.h>
+
+#include "bridge/engine_bridge.h"
 #include "command_line.h"
 #include "platform/files.h"
-#include "platform/headless/screens.h"
-#include "platform/headless/windows.h"
+#include "platform/headless/platform.h"
 #include "platform/posix/platform.h"
 #include "preferences/appearance_settings_view.h"
 #include "preferences/preferences_window_controller.h"
+#include "preferences/screenshot_settings_view.h"
+#include "preferences/shortcut_recorder.h"
+#include "screenshot/coordinator.h"
 #include "ui/layout.h"
 #include "ui/png.h"
 
@@ -30,11 +39,13 @@ namespace {
 
 using namespace vorn::app;
 
-constexpr const char* kUsage = R"(usage: vorn-prefs --user-dir DIR [--tab TAB] [COMMAND]...
-       vorn-prefs --user-dir DIR [--tab TAB] -i
+constexpr const char* kUsage = R"(usage: vorn-prefs --user-dir DIR [--dict FILE] [--tab TAB] [COMMAND]...
+       vorn-prefs --user-dir DIR [--dict FILE] [--tab TAB] -i
 Shows a tab of the preferences window as text, over the settings in DIR
 (config.json and custom_phrases.tsv, written with defaults where missing),
-applies the commands in order and shows the tab again. Each COMMAND is one
+applies the commands in order and shows the tab again. With --dict, the
+engine runs over the system dictionary FILE and DIR (the lexicon tab's
+actions reach it); without, there is no engine. Each COMMAND is one
 argument, a command line as below. With -i, reads one command a line from
 standard input and shows the tab after each.
 
@@ -51,10 +62,31 @@ of it; quote words holding spaces: toggle "n = l"):
   click LABEL [ROW]    presses a button; among equal buttons ROW chooses one
                        by a text of its row, or by number (1 the first)
   preview FILE.png     draws the appearance page's preview into a PNG file
+  open-file FILE       the next open panel chooses FILE (else it is cancelled)
+  save-to FILE         the next save panel names FILE (else it is cancelled)
+  record CHORD         clicks the shortcut field and presses CHORD: modifiers
+                       and a key joined by "+" (ctrl+opt+x, cmd+shift+3,
+                       ctrl+escape) or as shown (⌃⌥X)
+  recorder FILE.png    draws the shortcut field into a PNG file
   show                 shows the tab
   help                 this text
   quit                 ends -i
 )";
+
+// A fresh folder removed at the end.
+struct Scratch {
+  Scratch() {
+    std::string name = (std::filesystem::temp_directory_path() / "vorn_prefs_XXXXXX").string();
+    if (::mkdtemp(name.data()) != nullptr) path = name;
+  }
+  ~Scratch() {
+    std::error_code ec;
+    if (!path.empty()) std::filesystem::remove_all(path, ec);
+  }
+  Scratch(const Scratch&) = delete;
+  Scratch& operator=(const Scratch&) = delete;
+  std::filesystem::path path;
+};
 
 struct Failure {
   std::string message;
@@ -146,10 +178,57 @@ double number(const std::string& word) {
   throw Failure{"not a number: " + word};
 }
 
+std::string lowered(std::string text) {
+  for (auto& ch : text) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+  return text;
+}
+
+// A key chord as typed: the key press it stands for.
+std::optional<platform::Event> parseChord(const std::string& chord) {
+  namespace flag = platform::modifier_flag;
+  struct Name {
+    const char* text;
+    std::uint64_t flag;
+  };
+  // Words are followed by "+", glyphs stand alone.
+  static const Name modifiers[] = {{"ctrl+", flag::control}, {"control+", flag::control}, {"⌃", flag::control},
+                                   {"opt+", flag::option},   {"option+", flag::option},   {"alt+", flag::option},
+                                   {"⌥", flag::option},      {"shift+", flag::shift},     {"⇧", flag::shift},
+                                   {"cmd+", flag::command},  {"command+", flag::command}, {"⌘", flag::command}};
+  platform::Event e;
+  e.type = platform::EventType::keyDown;
+  std::string rest = chord;
+  for (bool found = true; found;) {
+    found = false;
+    for (const auto& m : modifiers) {
+      const std::string name = m.text;
+      if (lowered(rest).rfind(name, 0) == 0) {
+        e.modifierFlags |= m.flag;
+        rest = rest.substr(name.size());
+        found = true;
+        break;
+      }
+    }
+  }
+  if (lowered(rest) == "escape" || lowered(rest) == "esc") {
+    e.keyCode = platform::key_code::escape;
+    return e;
+  }
+  for (const auto& k : ScreenshotShortcut::keyNames()) {
+    if (lowered(rest) == lowered(std::string(k.name))) {
+      e.keyCode = static_cast<std::uint16_t>(k.keyCode);
+      return e;
+    }
+  }
+  return std::nullopt;
+}
+
 class Session {
  public:
-  explicit Session(std::shared_ptr<PreferencesStore> store, PreferencesTab tab)
-      : controller_(std::make_shared<PreferencesWindowController>([store] { return store; })) {
+  Session(std::shared_ptr<PreferencesStore> store, PreferencesTab tab, PreferencesServices services,
+          std::shared_ptr<platform::HeadlessPanels> panels)
+      : panels_(std::move(panels)),
+        controller_(std::make_shared<PreferencesWindowController>([store] { return store; }, std::move(services))) {
     controller_->show(tab);
   }
 
@@ -212,6 +291,23 @@ class Session {
       png.backdrop = platform::Color::white();
       if (!ui::writePng(layout, arg(1), png)) throw Failure{"cannot write " + arg(1)};
       std::cout << "wrote " << arg(1) << "\n";
+    } else if (verb == "open-file") {
+      panels_->answerOpenPanel(std::filesystem::absolute(arg(1)));
+    } else if (verb == "save-to") {
+      panels_->answerSavePanel(std::filesystem::absolute(arg(1)));
+    } else if (verb == "record" || verb == "recorder") {
+      const auto page = std::dynamic_pointer_cast<ScreenshotSettingsView>(root->page());
+      if (!page) throw Failure{verb + ": the shortcut field is on the screenshot tab"};
+      const auto recorder = page->recorder();
+      if (verb == "recorder") {
+        drawRecorder(*recorder, arg(1));
+        return true;
+      }
+      const auto chord = parseChord(arg(1));
+      if (!chord) throw Failure{"record: no key chord " + arg(1)};
+      recorder->mouseDown();
+      recorder->keyDown(*chord);
+      if (recorder->isRecording()) std::cout << "(still recording: press another chord, or escape)\n";
     } else {
       throw Failure{"unknown command " + verb + " (see help)"};
     }
@@ -219,6 +315,28 @@ class Session {
   }
 
  private:
+  // The field at twice its size, as it looks now.
+  static void drawRecorder(const ShortcutRecorderNSView& recorder, const std::string& path) {
+    constexpr int kScale = 2;
+    constexpr int kMargin = 8;
+    const auto size = recorder.bounds();
+    cairo_surface_t* surface =
+        cairo_image_surface_create(CAIRO_FORMAT_ARGB32, static_cast<int>(size.width) * kScale + 2 * kMargin,
+                                   static_cast<int>(size.height) * kScale + 2 * kMargin);
+    cairo_t* cr = cairo_create(surface);
+    cairo_set_source_rgb(cr, 0.93, 0.93, 0.93);
+    cairo_paint(cr);
+    cairo_translate(cr, kMargin, kMargin);
+    cairo_scale(cr, kScale, kScale);
+    recorder.draw(cr, platform::Appearance::light());
+    cairo_destroy(cr);
+    const bool ok = cairo_surface_write_to_png(surface, path.c_str()) == CAIRO_STATUS_SUCCESS;
+    cairo_surface_destroy(surface);
+    if (!ok) throw Failure{"cannot write " + path};
+    std::cout << "wrote " << path << "\n";
+  }
+
+  std::shared_ptr<platform::HeadlessPanels> panels_;
   std::shared_ptr<PreferencesWindowController> controller_;
 };
 
@@ -248,15 +366,18 @@ int interactive(Session& session) {
 
 int main(int argc, char** argv) {
   std::optional<std::filesystem::path> userDir;
+  std::optional<std::filesystem::path> dict;
   PreferencesTab tab = PreferencesTab::general;
   bool isInteractive = false;
   std::vector<std::string> commands;
   for (int i = 1; i < argc; ++i) {
     const std::string a = argv[i];
-    if ((a == "--user-dir" || a == "--tab") && i + 1 < argc) {
+    if ((a == "--user-dir" || a == "--tab" || a == "--dict") && i + 1 < argc) {
       const std::string value = argv[++i];
       if (a == "--user-dir") {
         userDir = value;
+      } else if (a == "--dict") {
+        dict = value;
       } else if (auto t = tabNamed(value)) {
         tab = *t;
       } else {
@@ -277,17 +398,46 @@ int main(int argc, char** argv) {
     return 2;
   }
 
-  platform::Platform p = platform::makePosixPlatform(argc, argv);
-  p.windowHost = std::make_shared<platform::HeadlessWindowHost>();
-  p.screenList = std::make_shared<platform::HeadlessScreenList>();
+  // The headless desktop over a scratch folder; the files are the real ones.
+  const Scratch scratch;
+  auto desktop = platform::HeadlessPlatform::make(scratch.path);
+  platform::Platform p = desktop.services();
+  p.process = platform::makePosixPlatform(argc, argv).process;
   platform::install(std::move(p));
   if (const auto ec = platform::files().createDirectories(*userDir)) {
     std::cerr << "vorn-prefs: cannot create " << userDir->string() << ": " << ec.message() << "\n";
     return 1;
   }
-  // No engine: the settings go to the files alone.
-  auto store = std::make_shared<PreferencesStore>(*userDir, std::weak_ptr<EngineSync>{});
-  Session session(store, tab);
+  // With a dictionary the engine runs over DIR; without, the settings go
+  // to the files alone.
+  std::shared_ptr<VornEngineBridge> bridge;
+  std::shared_ptr<PreferencesStore> store;
+  if (dict) {
+    bridge = VornEngineBridge::create();
+    bridge->configureForTesting(*dict, *userDir);
+    if (!bridge->hasEngine()) {
+      std::cerr << "vorn-prefs: no engine over " << dict->string() << "\n";
+      return 1;
+    }
+    store = bridge->preferences();
+  } else {
+    store = std::make_shared<PreferencesStore>(*userDir, std::weak_ptr<EngineSync>{});
+  }
+  ScreenshotCoordinatorServices shot = ScreenshotCoordinatorServices::installed();
+  shot.preferences = [store] { return store; };
+  shot.hotKeys = ScreenshotHotKeyService::make(desktop.hotKeyBackend);
+  shot.showToast = [](const std::string& text, double) { std::cout << "(toast) " << text << "\n"; };
+  shot.hideOwnPanels = [] {};
+  const auto coordinator = ScreenshotCoordinator::make(std::move(shot));
+  coordinator->start();
+  struct Stop {
+    std::shared_ptr<ScreenshotCoordinator> coordinator;
+    ~Stop() { coordinator->stop(); }
+  } stop{coordinator};
+  PreferencesServices services;
+  services.lexicon = [bridge]() -> std::shared_ptr<UserLexicon> { return bridge; };
+  services.coordinator = [coordinator] { return coordinator; };
+  Session session(store, tab, std::move(services), desktop.panels);
   if (isInteractive) return interactive(session);
 
   std::cout << session.text();

@@ -28,4 +28,11 @@ if "$tool" --user-dir "$user" 'toggle nothing-like-this' >/dev/null 2>&1; then f
 
 printf 'tab appearance\nslide 字体大小 18\nquit\n' | "$tool" --user-dir "$user" -i | grep -q '字体大小：18 pt' \
   || fail "interactive slide"
+out=$("$tool" --user-dir "$user" --tab screenshot 'record ctrl+x' 'record ctrl+opt+x')
+grep -q '"screenshot_shortcut":{"keyCode":7,"carbonModifiers":6144}' "$user/config.json" || fail "chord not saved"
+grep -q '在任意应用中按 ⌃⌥X 即可截图' <<<"$out" || fail "hint after recording: $out"
+
+out=$("$tool" --user-dir "$user" --tab lexicon 'save-to '"$dir/none.tsv" 'click 导出' 'click 清空')
+[ -e "$dir/none.tsv" ] && fail "exported without an engine"
+grep -qx '  (dim) 引擎未就绪' <<<"$out" || fail "clear without an engine: $out"
 echo ok

@@ -19,6 +19,17 @@
 
 namespace vorn::app::test {
 
+// The one control of `kind` labelled `label` in `list`; a failure when
+// there is none or more than one.
+inline Control onlyControl(const std::vector<Control>& list, ControlKind kind, std::string_view label) {
+  const auto found = findControls(list, kind, label);
+  if (found.size() != 1) {
+    ADD_FAILURE() << found.size() << " controls labelled " << label;
+    return Control{};
+  }
+  return *found.front().control;
+}
+
 class PreferencesFixture : public ::testing::Test {
  protected:
   PreferencesFixture() {
@@ -54,15 +65,7 @@ class PreferencesFixture : public ::testing::Test {
   std::string savedPhrases() { return files_->read(userDir_ / "custom_phrases.tsv").value_or("<missing>"); }
 
   // The one control of `kind` labelled `label` on the active page.
-  Control control(ControlKind kind, std::string_view label) {
-    const auto list = root_->controls();
-    const auto found = findControls(list, kind, label);
-    if (found.size() != 1) {
-      ADD_FAILURE() << found.size() << " controls labelled " << label;
-      return Control{};
-    }
-    return *found.front().control;
-  }
+  Control control(ControlKind kind, std::string_view label) { return onlyControl(root_->controls(), kind, label); }
 
   vorn::file::TempDir dir_{"vorn_prefs"};
   platform::ScopedHeadlessPlatform platform_{dir_.path()};
