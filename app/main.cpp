@@ -7,9 +7,9 @@
 // fills the other slots with the in-memory stand-ins: panels that draw
 // nowhere, one fixed screen, an input-method framework no client can reach
 // and pasteboards that keep nothing. Registration always goes to IBus.
-// The screenshot tool and the preferences window run with stand-ins for
-// the desktop pieces they still lack (hot keys, capture, overlay and
-// preferences windows).
+// On the desktop the preferences window is a GTK window; the screenshot
+// tool runs with stand-ins for the desktop pieces it still lacks (hot keys,
+// capture and overlay windows).
 //
 // The resources (system.vdict) are read from $VORN_RESOURCE_DIR, else from
 // the build folder.
@@ -22,6 +22,7 @@
 #include "input/input_controller.h"
 #include "input/screenshot_service.h"
 #include "input/services.h"
+#include "preferences/gtk/preferences_gtk_view.h"
 #include "platform/headless/capture.h"
 #include "platform/headless/dialogs.h"
 #include "platform/headless/hot_keys.h"
@@ -36,6 +37,7 @@
 #include "platform/headless/windows.h"
 #include "platform/gtk/application.h"
 #include "platform/gtk/ibus_sources.h"
+#include "platform/gtk/window_host.h"
 #include "platform/posix/bundle.h"
 #include "platform/posix/main_loop.h"
 #include "platform/posix/platform.h"
@@ -98,9 +100,8 @@ int main(int argc, char** argv) {
     // The desktop's clipboard comes with the screenshot tool; until then
     // the named pasteboards keep nothing.
     p.pasteboards = std::make_shared<RecordingPasteboards>();
-    // The desktop's preferences window is still to come: its window host
-    // keeps the window in memory, where the menu's items can open it.
-    p.windowHost = std::make_shared<HeadlessWindowHost>();
+    // The preferences window is a GTK window built from the pages' controls.
+    p.windowHost = std::make_shared<GtkWindowHost>(presentPreferences);
     fillScreenshotStandIns(p);
     install(std::move(p));
   } else {
