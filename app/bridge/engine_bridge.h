@@ -14,13 +14,16 @@
 #include <string>
 
 #include "bridge/response.h"
+#include "bridge/user_lexicon.h"
 #include "platform/event.h"
 #include "settings/preferences_store.h"
 #include "vorn_engine.h"
 
 namespace vorn::app {
 
-class VornEngineBridge final : public EngineSync, public std::enable_shared_from_this<VornEngineBridge> {
+class VornEngineBridge final : public EngineSync,
+                               public UserLexicon,
+                               public std::enable_shared_from_this<VornEngineBridge> {
  public:
   // The process-wide bridge, created on first use from the installed
   // platform.
@@ -39,14 +42,13 @@ class VornEngineBridge final : public EngineSync, public std::enable_shared_from
 
   const std::filesystem::path& userDir() const { return userDir_; }
   const std::shared_ptr<PreferencesStore>& preferences() const { return preferences_; }
-  bool hasEngine() const { return engine_ != nullptr; }
+  bool hasEngine() const override { return engine_ != nullptr; }
 
   // Lexicon and settings.
   void flushUserDict();
-  // The engine's answer; false without an engine.
-  bool resetUserDict();
-  std::string importLexiconFile(const std::filesystem::path& path);
-  std::optional<std::string> exportUserTSV();
+  bool resetUserDict() override;
+  std::string importLexiconFile(const std::filesystem::path& path) override;
+  std::optional<std::string> exportUserTSV() override;
   void applyConfigJSON(const std::string& json) override;
   void reloadCustomPhrases(const std::string& tsvText) override;
   void refreshStats();

@@ -1,5 +1,5 @@
-// Dialogs that need an answer from the user: the save panel, begun without
-// blocking, and modal alerts.
+// Dialogs that need an answer from the user: open and save panels, run
+// modally or (the save panel) begun without blocking, and modal alerts.
 #pragma once
 
 #include <cstddef>
@@ -21,6 +21,15 @@ struct SavePanelOptions {
   friend bool operator==(const SavePanelOptions&, const SavePanelOptions&) = default;
 };
 
+struct OpenPanelOptions {
+  // File name extensions offered, without the dot, compared without regard
+  // to ASCII case; empty: any file.
+  std::vector<std::string> allowedExtensions;
+  bool allowsMultipleSelection = false;
+  bool canChooseDirectories = false;
+  friend bool operator==(const OpenPanelOptions&, const OpenPanelOptions&) = default;
+};
+
 // The file chosen, or none when the panel was cancelled.
 using SavePanelCompletion = std::function<void(std::optional<std::filesystem::path>)>;
 
@@ -31,6 +40,12 @@ class Panels {
   // once; `completion` runs on the main loop when it closes, whatever the
   // answer.
   virtual void beginSavePanel(const SavePanelOptions& options, SavePanelCompletion completion) = 0;
+  // Runs an open panel for one file and waits for the user: the file
+  // chosen, or none when cancelled.
+  virtual std::optional<std::filesystem::path> runOpenPanel(const OpenPanelOptions& options) = 0;
+  // Runs a save panel and waits for the user: the file named, or none when
+  // cancelled.
+  virtual std::optional<std::filesystem::path> runSavePanel(const SavePanelOptions& options) = 0;
 };
 
 enum class AlertStyle { warning, informational, critical };

@@ -3,6 +3,7 @@
 #include <locale>
 #include <sstream>
 
+#include "preferences/shortcut_recorder.h"
 #include "settings/option_enums.h"
 
 namespace vorn::app {
@@ -87,6 +88,19 @@ Control text(std::string text, TextStyle style, double width) {
   Control c = make(ControlKind::text, std::move(text));
   c.textStyle = style;
   c.width = width;
+  return c;
+}
+
+Control symbolText(std::string symbol, SymbolTint tint, std::string text, TextStyle style) {
+  Control c = controls::text(std::move(text), style);
+  c.symbol = std::move(symbol);
+  c.symbolTint = tint;
+  return c;
+}
+
+Control shortcutRecorder(std::shared_ptr<ShortcutRecorderNSView> recorder) {
+  Control c = make(ControlKind::shortcutRecorder, "");
+  c.recorder = std::move(recorder);
   return c;
 }
 
@@ -194,17 +208,24 @@ std::string oneLine(const Control& c) {
       if (c.role == ButtonRole::destructive) out += ", destructive";
       return out + ")";
     }
-    case ControlKind::text:
+    case ControlKind::text: {
+      const std::string text = c.symbol.empty() ? c.label : "{" + c.symbol + "} " + c.label;
       switch (c.textStyle) {
         case TextStyle::plain:
-          return c.label;
+        case TextStyle::callout:
+          return text;
         case TextStyle::monospaced:
-          return "`" + c.label + "`";
+          return "`" + text + "`";
         case TextStyle::secondary:
         case TextStyle::captionSecondary:
-          return "(dim) " + c.label;
+          return "(dim) " + text;
+        case TextStyle::captionWarning:
+          return "(warn) " + text;
       }
-      return c.label;
+      return text;
+    }
+    case ControlKind::shortcutRecorder:
+      return "⟨" + (c.recorder ? c.recorder->displayText() : std::string()) + "⟩";
     case ControlKind::divider:
       return "----";
     case ControlKind::row: {

@@ -17,6 +17,8 @@
 
 namespace vorn::app {
 
+class ShortcutRecorderNSView;
+
 enum class ControlKind {
   heading,   // the page's title (title-2, bold)
   groupBox,  // a labelled box around `children`
@@ -31,9 +33,12 @@ enum class ControlKind {
   grid,     // `children` in rows of `columns`
   row,      // `children` side by side
   preview,  // a candidate bar drawn in the page
+  shortcutRecorder,  // the field that records a hot key
 };
 
-enum class TextStyle { plain, monospaced, secondary, captionSecondary };
+enum class TextStyle { plain, monospaced, secondary, captionSecondary, captionWarning, callout };
+// The colour of a text's symbol.
+enum class SymbolTint { none, green, orange };
 enum class ButtonRole { plain, destructive };
 enum class PickerStyle { menu, segmented };
 
@@ -93,8 +98,13 @@ struct Control {
   ButtonRole role = ButtonRole::plain;
   std::function<void()> action;
 
-  // text
+  // text, and the system symbol before it (by name; empty: none)
   TextStyle textStyle = TextStyle::plain;
+  std::string symbol;
+  SymbolTint symbolTint = SymbolTint::none;
+
+  // shortcut recorder: the live view, kept by its page
+  std::shared_ptr<ShortcutRecorderNSView> recorder;
 
   // preview
   std::shared_ptr<const CandidateBarView> bar;
@@ -115,6 +125,8 @@ Control textField(std::string placeholder, Binding<std::string> binding, double 
 Control button(std::string title, std::function<void()> action, bool enabled = true,
                ButtonRole role = ButtonRole::plain);
 Control text(std::string text, TextStyle style = TextStyle::plain, double width = 0);
+Control symbolText(std::string symbol, SymbolTint tint, std::string text, TextStyle style = TextStyle::plain);
+Control shortcutRecorder(std::shared_ptr<ShortcutRecorderNSView> recorder);
 Control divider();
 Control grid(int columns, double rowSpacing, std::vector<Control> children);
 Control row(std::vector<Control> children);
@@ -150,7 +162,9 @@ Control optionPicker(std::string label, Binding<E> binding, PickerStyle style = 
 //                                    return and backslash as \t \n \r \\)
 //   (title)                          button; "(title, disabled)",
 //                                    "(title, destructive)"
-//   text  `mono`  (dim) text         texts by style
+//   text  `mono`  (dim) text         texts by style; (warn) text in orange;
+//   {symbol.name} text               a text after its symbol
+//   ⟨⌃⌥A⟩                            shortcut recorder: the text it shows
 //   ----                             divider
 //   preview 横排, 系统毛玻璃, 15 pt: ...   preview
 std::string renderControls(const std::vector<Control>& list);

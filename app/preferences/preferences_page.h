@@ -27,6 +27,8 @@ class PreferencesPage : public std::enable_shared_from_this<PreferencesPage> {
   virtual PreferencesTab tab() const = 0;
   // The page's controls, in order, as they are now.
   virtual std::vector<Control> controls() = 0;
+  // The page comes on screen: made for its tab, or its window shown again.
+  virtual void onAppear() {}
 
   const std::shared_ptr<PreferencesStore>& store() const { return store_; }
 

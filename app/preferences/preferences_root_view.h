@@ -8,6 +8,7 @@
 // that saves by itself is therefore saved twice, with the same content.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -17,6 +18,20 @@
 #include "preferences/preferences_page.h"
 
 namespace vorn::app {
+
+class UserLexicon;
+class ScreenshotCoordinator;
+
+// Where the pages that act beyond the settings find their collaborators:
+// the lexicon page the engine bridge, the screenshot page the coordinator.
+// An empty source (or one giving none): the page works without it.
+struct PreferencesServices {
+  std::function<std::shared_ptr<UserLexicon>()> lexicon;
+  std::function<std::shared_ptr<ScreenshotCoordinator>()> coordinator;
+  // The process-wide bridge and coordinator, asked for when a page needs
+  // them.
+  static PreferencesServices shared();
+};
 
 class PreferencesRootView final : public platform::WindowContent,
                                   public std::enable_shared_from_this<PreferencesRootView> {
@@ -31,7 +46,8 @@ class PreferencesRootView final : public platform::WindowContent,
   static constexpr double detailPadding = 24;
   static constexpr double groupBoxPadding = 8;
 
-  static std::shared_ptr<PreferencesRootView> make(std::shared_ptr<PreferencesStore> store, PreferencesTab activeTab);
+  static std::shared_ptr<PreferencesRootView> make(std::shared_ptr<PreferencesStore> store, PreferencesTab activeTab,
+                                                   PreferencesServices services = {});
   ~PreferencesRootView() override;
   PreferencesRootView(const PreferencesRootView&) = delete;
   PreferencesRootView& operator=(const PreferencesRootView&) = delete;
@@ -39,8 +55,11 @@ class PreferencesRootView final : public platform::WindowContent,
   const std::shared_ptr<PreferencesStore>& store() const { return store_; }
   PreferencesTab activeTab() const { return activeTab_; }
   // The sidebar's choice: shows a fresh page of `tab` (its own texts
-  // empty). Choosing the tab already shown keeps its page.
+  // empty) and tells it that it appeared. Choosing the tab already shown
+  // keeps its page.
   void selectTab(PreferencesTab tab);
+  // The window was shown again: the page shown appears once more.
+  void pageAppeared();
   // The page shown.
   const std::shared_ptr<PreferencesPage>& page() const { return page_; }
   // The active page's controls.
@@ -50,15 +69,18 @@ class PreferencesRootView final : public platform::WindowContent,
   std::string renderText() const;
 
   // Makes the page of `tab` over `store`.
-  static std::shared_ptr<PreferencesPage> makePage(PreferencesTab tab, std::shared_ptr<PreferencesStore> store);
+  static std::shared_ptr<PreferencesPage> makePage(PreferencesTab tab, std::shared_ptr<PreferencesStore> store,
+                                                   const PreferencesServices& services = {});
 
   struct Key;  // limits construction to make()
-  PreferencesRootView(const Key&, std::shared_ptr<PreferencesStore> store, PreferencesTab activeTab);
+  PreferencesRootView(const Key&, std::shared_ptr<PreferencesStore> store, PreferencesTab activeTab,
+                      PreferencesServices services);
 
  private:
   void configChanged();
 
   std::shared_ptr<PreferencesStore> store_;
+  PreferencesServices services_;
   PreferencesTab activeTab_;
   std::shared_ptr<PreferencesPage> page_;
   VornAppConfig lastSeen_;

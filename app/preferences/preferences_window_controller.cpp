@@ -18,25 +18,26 @@ std::shared_ptr<PreferencesStore> bridgeStore() { return VornEngineBridge::share
 
 std::shared_ptr<PreferencesWindowController> PreferencesWindowController::shared() {
   auto& slot = sharedSlot();
-  if (!slot) slot = std::make_shared<PreferencesWindowController>(bridgeStore);
+  if (!slot) slot = std::make_shared<PreferencesWindowController>(bridgeStore, PreferencesServices::shared());
   return slot;
 }
 
 void PreferencesWindowController::resetShared() { sharedSlot().reset(); }
 
-PreferencesWindowController::PreferencesWindowController(StoreSource storeSource)
-    : storeSource_(std::move(storeSource)) {}
+PreferencesWindowController::PreferencesWindowController(StoreSource storeSource, PreferencesServices services)
+    : storeSource_(std::move(storeSource)), services_(std::move(services)) {}
 
 void PreferencesWindowController::show(PreferencesTab initialTab) {
   platform::WindowHost& host = platform::windowHost();
   if (window_) {
     window_->makeKeyAndOrderFront();
     host.activateIgnoringOtherApps();
+    if (const auto root = rootView_) root->pageAppeared();
     return;
   }
   auto store = storeSource_ ? storeSource_() : nullptr;
   if (!store) return;  // no settings to show: the bridge always has them
-  rootView_ = PreferencesRootView::make(std::move(store), initialTab);
+  rootView_ = PreferencesRootView::make(std::move(store), initialTab, services_);
   auto window = host.makeWindow(rootView_);
   window->setTitle(windowTitle);
   window->setStyleMask(windowStyleMask);

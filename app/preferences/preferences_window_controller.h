@@ -30,12 +30,13 @@ class PreferencesWindowController {
   static std::shared_ptr<PreferencesWindowController> shared();
   static void resetShared();
 
-  explicit PreferencesWindowController(StoreSource storeSource);
+  explicit PreferencesWindowController(StoreSource storeSource, PreferencesServices services = {});
 
   // The first time: makes the window over the store, on `initialTab`,
   // titled, sized 740 x 520, centred, brings it to the front and activates
   // the application. Afterwards: brings the window to the front and
-  // activates the application; the window keeps the tab it shows.
+  // activates the application; the window keeps the tab it shows, whose
+  // page appears again.
   void show(PreferencesTab initialTab);
 
   const std::shared_ptr<platform::Window>& window() const { return window_; }
@@ -43,6 +44,7 @@ class PreferencesWindowController {
 
  private:
   StoreSource storeSource_;
+  PreferencesServices services_;
   std::shared_ptr<platform::Window> window_;
   std::shared_ptr<PreferencesRootView> rootView_;
 };

@@ -1,6 +1,6 @@
-// Dialogs for tests. A save panel stays open, holding its completion, until
-// the test answers it; alerts are answered from a script. Everything shown
-// is recorded.
+// Dialogs for tests. A save panel begun stays open, holding its
+// completion, until the test answers it; modal panels and alerts are
+// answered from a script. Everything shown is recorded.
 #pragma once
 
 #include <cstddef>
@@ -19,6 +19,22 @@ class HeadlessPanels final : public Panels {
     shown_.push_back(options);
     pending_.push_back(std::move(completion));
   }
+  std::optional<std::filesystem::path> runOpenPanel(const OpenPanelOptions& options) override {
+    openPanels_.push_back(options);
+    return nextAnswer(openAnswers_);
+  }
+  std::optional<std::filesystem::path> runSavePanel(const SavePanelOptions& options) override {
+    modalSavePanels_.push_back(options);
+    return nextAnswer(saveAnswers_);
+  }
+  // The answer of the next modal open or save panel (none: cancelled);
+  // without a scripted answer a modal panel is cancelled.
+  void answerOpenPanel(std::optional<std::filesystem::path> file) { openAnswers_.push_back(std::move(file)); }
+  void answerSavePanel(std::optional<std::filesystem::path> file) { saveAnswers_.push_back(std::move(file)); }
+  // The options of every modal panel run, in order.
+  const std::vector<OpenPanelOptions>& openPanels() const { return openPanels_; }
+  const std::vector<SavePanelOptions>& modalSavePanels() const { return modalSavePanels_; }
+
   // The options of every save panel begun, in order.
   const std::vector<SavePanelOptions>& savePanels() const { return shown_; }
   // How many save panels are open.
@@ -34,8 +50,20 @@ class HeadlessPanels final : public Panels {
   }
 
  private:
+  using Answers = std::deque<std::optional<std::filesystem::path>>;
+  static std::optional<std::filesystem::path> nextAnswer(Answers& answers) {
+    if (answers.empty()) return std::nullopt;
+    auto answer = std::move(answers.front());
+    answers.pop_front();
+    return answer;
+  }
+
   std::vector<SavePanelOptions> shown_;
   std::deque<SavePanelCompletion> pending_;
+  std::vector<OpenPanelOptions> openPanels_;
+  std::vector<SavePanelOptions> modalSavePanels_;
+  Answers openAnswers_;
+  Answers saveAnswers_;
 };
 
 class ScriptedAlerts final : public AlertService {

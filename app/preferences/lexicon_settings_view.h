@@ -1,0 +1,53 @@
+// The lexicon page: the dictionaries' counters, and import, export and
+// clearing of the user lexicon through the engine bridge. Its one channel
+// to the user is the store's statusMessage, shown under the buttons and
+// kept for the life of the process. The engine calls and the panels block
+// the window until they return.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "preferences/preferences_page.h"
+
+namespace vorn::app {
+
+class UserLexicon;
+
+class LexiconSettingsView final : public PreferencesPage {
+ public:
+  static constexpr char exportFileName[] = "vorn_user_lexicon.tsv";
+  // The file types the import offers (the engine decides the format).
+  static const std::vector<std::string>& importExtensions();
+  static constexpr char engineMissing[] = "引擎未就绪";
+  static constexpr char cleared[] = "已清空用户词库";
+  static constexpr char clearFailed[] = "清空用户词库失败";
+  static constexpr char exportedPrefix[] = "已导出至 ";
+  static constexpr char exportFailedPrefix[] = "导出失败：";
+
+  // `lexicon` none: as without an engine.
+  LexiconSettingsView(std::shared_ptr<PreferencesStore> store, std::shared_ptr<UserLexicon> lexicon)
+      : PreferencesPage(std::move(store)), lexicon_(std::move(lexicon)) {}
+
+  PreferencesTab tab() const override { return PreferencesTab::lexicon; }
+  std::vector<Control> controls() override;
+
+  // The five counter lines, as shown.
+  std::vector<std::string> statisticsLines() const;
+
+  // The open panel for one file of the import types; the bridge's line for
+  // the import of the file chosen becomes the message. Cancelled: nothing.
+  void pickAndImportFile();
+  // The engine's export text, saved under a name from the save panel as
+  // UTF-8, atomically. No text or a cancelled panel: nothing at all.
+  void exportUserLexicon();
+  // Resets the user lexicon and says how it went: cleared, failed, or no
+  // engine to clear.
+  void clearUserLexicon();
+
+ private:
+  std::shared_ptr<UserLexicon> lexicon_;
+};
+
+}  // namespace vorn::app
