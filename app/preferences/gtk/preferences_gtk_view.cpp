@@ -2,8 +2,11 @@
 
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <cmath>
 
+#include "platform/gtk/ibus_keys.h"
+#include "preferences/shortcut_recorder.h"
 #include "ui/hosting_view.h"
 
 namespace vorn::app {
@@ -72,6 +75,13 @@ void styleText(GtkWidget* l, const Control& c) {
     case TextStyle::secondary:
       gtk_style_context_add_class(style, "dim-label");
       break;
+    case TextStyle::captionWarning:
+      pango_attr_list_insert(attrs, pango_attr_scale_new(PANGO_SCALE_SMALL));
+      pango_attr_list_insert(attrs, pango_attr_foreground_new(0xE000, 0x7000, 0x0000));
+      break;
+    case TextStyle::callout:
+      pango_attr_list_insert(attrs, pango_attr_scale_new(0.95));
+      break;
   }
   gtk_label_set_attributes(GTK_LABEL(l), attrs);
   pango_attr_list_unref(attrs);
@@ -87,7 +97,7 @@ void appendShape(std::string& out, const std::vector<Control>& list) {
       for (const auto& o : c.options) out += "\x1f" + o.rawValue + "\x1e" + o.displayName;
     }
     if (c.kind == ControlKind::grid) out += 'c' + std::to_string(c.columns);
-    if (c.kind == ControlKind::text) out += 't' + std::to_string(static_cast<int>(c.textStyle));
+    if (c.kind == ControlKind::text) out += 't' + std::to_string(static_cast<int>(c.textStyle)) + c.symbol;
     if (!c.children.empty()) {
       out += '(';
       appendShape(out, c.children);
@@ -355,6 +365,14 @@ GtkWidget* GtkPreferencesView::build(const Control& c) {
       styleText(b.widget, c);
       if (c.width > 0) gtk_widget_set_size_request(b.widget, static_cast<int>(c.width), -1);
       result = b.widget;
+      if (!c.symbol.empty()) {
+        const char* icon = c.symbolTint == SymbolTint::green    ? "emblem-ok-symbolic"
+                           : c.symbolTint == SymbolTint::orange ? "dialog-warning-symbolic"
+                                                                : "dialog-information-symbolic";
+        result = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+        gtk_box_pack_start(GTK_BOX(result), gtk_image_new_from_icon_name(icon, GTK_ICON_SIZE_MENU), FALSE, FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(result), b.widget, TRUE, TRUE, 0);
+      }
       break;
     case ControlKind::divider:
       b.widget = gtk_separator_new(GTK_ORIENTATION_HORIZONTAL);
@@ -373,6 +391,20 @@ GtkWidget* GtkPreferencesView::build(const Control& c) {
       break;
     }
     case ControlKind::row: {
+      // A row of buttons only wraps onto further lines rather than
+      // widening the window.
+      const bool buttons = std::all_of(c.children.begin(), c.children.end(),
+                                       [](const Control& child) { return child.kind == ControlKind::button; });
+      if (buttons && !c.children.empty()) {
+        b.widget = gtk_flow_box_new();
+        gtk_flow_box_set_selection_mode(GTK_FLOW_BOX(b.widget), GTK_SELECTION_NONE);
+        gtk_flow_box_set_column_spacing(GTK_FLOW_BOX(b.widget), 8);
+        gtk_flow_box_set_row_spacing(GTK_FLOW_BOX(b.widget), 8);
+        gtk_flow_box_set_max_children_per_line(GTK_FLOW_BOX(b.widget), static_cast<guint>(c.children.size()));
+        for (const Control& child : c.children) gtk_container_add(GTK_CONTAINER(b.widget), build(child));
+        result = b.widget;
+        break;
+      }
       b.widget = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
       for (const Control& child : c.children) {
         GtkWidget* w = build(child);
@@ -382,6 +414,23 @@ GtkWidget* GtkPreferencesView::build(const Control& c) {
       result = b.widget;
       break;
     }
+    case ControlKind::shortcutRecorder:
+      b.widget = gtk_drawing_area_new();
+      gtk_widget_set_halign(b.widget, GTK_ALIGN_START);
+      gtk_widget_set_can_focus(b.widget, TRUE);
+      gtk_widget_add_events(b.widget, GDK_BUTTON_PRESS_MASK | GDK_KEY_PRESS_MASK | GDK_FOCUS_CHANGE_MASK);
+      gtk_widget_set_size_request(b.widget, static_cast<int>(ShortcutRecorderNSView::intrinsicContentSize.width),
+                                  static_cast<int>(ShortcutRecorderNSView::intrinsicContentSize.height));
+      if (c.recorder) {
+        GtkWidget* area = b.widget;
+        c.recorder->onNeedsDisplay = [area] { gtk_widget_queue_draw(area); };
+      }
+      g_signal_connect(b.widget, "draw", G_CALLBACK(&GtkPreferencesView::onDrawRecorder), &b);
+      g_signal_connect(b.widget, "button-press-event", G_CALLBACK(&GtkPreferencesView::onRecorderClick), &b);
+      g_signal_connect(b.widget, "key-press-event", G_CALLBACK(&GtkPreferencesView::onRecorderKey), &b);
+      g_signal_connect(b.widget, "focus-out-event", G_CALLBACK(&GtkPreferencesView::onRecorderFocusOut), &b);
+      result = b.widget;
+      break;
     case ControlKind::preview:
       b.widget = gtk_drawing_area_new();
       gtk_widget_set_halign(b.widget, GTK_ALIGN_START);
@@ -569,6 +618,48 @@ int GtkPreferencesView::onDrawPreview(GtkWidget*, cairo_t* cr, void* bound) {
   auto& b = *static_cast<Bound*>(bound);
   if (b.host) b.host->draw(cr);
   return TRUE;
+}
+
+int GtkPreferencesView::onDrawRecorder(GtkWidget*, cairo_t* cr, void* bound) {
+  auto& b = *static_cast<Bound*>(bound);
+  if (b.control.recorder) b.control.recorder->draw(cr, platform::Appearance::light());
+  return TRUE;
+}
+
+int GtkPreferencesView::onRecorderClick(GtkWidget* w, GdkEventButton* event, void* bound) {
+  auto& b = *static_cast<Bound*>(bound);
+  if (event->type != GDK_BUTTON_PRESS || event->button != GDK_BUTTON_PRIMARY || !b.control.recorder) return FALSE;
+  gtk_widget_grab_focus(w);
+  const auto recorder = b.control.recorder;
+  recorder->mouseDown();
+  return TRUE;
+}
+
+int GtkPreferencesView::onRecorderKey(GtkWidget*, GdkEventKey* event, void* bound) {
+  auto& b = *static_cast<Bound*>(bound);
+  const auto recorder = b.control.recorder;
+  if (!recorder) return FALSE;
+  platform::IBusKeyInput key;
+  key.keyval = event->keyval;
+  key.keycode = event->hardware_keycode >= 8 ? event->hardware_keycode - 8u : 0u;
+  key.state = event->state;
+  guint plain = 0;
+  if (gdk_keymap_translate_keyboard_state(gdk_keymap_get_for_display(gdk_display_get_default()),
+                                          event->hardware_keycode, GdkModifierType(0), 0, &plain, nullptr, nullptr,
+                                          nullptr)) {
+    key.unmodifiedKeyval = plain;
+  }
+  const auto platformEvent = platform::platformEventFromIBus(key, event->time / 1000.0);
+  if (!platformEvent) return FALSE;
+  const bool handled = recorder->keyDown(*platformEvent);
+  if (handled) b.view->scheduleRefresh();
+  return handled ? TRUE : FALSE;
+}
+
+int GtkPreferencesView::onRecorderFocusOut(GtkWidget*, GdkEventFocus*, void* bound) {
+  auto& b = *static_cast<Bound*>(bound);
+  if (const auto recorder = b.control.recorder) recorder->resignFirstResponder();
+  return FALSE;
 }
 
 std::vector<GtkWidget*> GtkPreferencesView::widgetsFor(ControlKind kind, std::string_view label) const {

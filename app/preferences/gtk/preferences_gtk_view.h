@@ -22,6 +22,9 @@ typedef struct _GtkWidget GtkWidget;
 typedef struct _GtkListBox GtkListBox;
 typedef struct _GtkListBoxRow GtkListBoxRow;
 typedef struct _cairo cairo_t;
+typedef struct _GdkEventButton GdkEventButton;
+typedef struct _GdkEventKey GdkEventKey;
+typedef struct _GdkEventFocus GdkEventFocus;
 
 namespace vorn::app {
 
@@ -80,6 +83,10 @@ class GtkPreferencesView final : public std::enable_shared_from_this<GtkPreferen
   static void onEntry(GtkWidget* w, void* bound);
   static void onButton(GtkWidget* w, void* bound);
   static int onDrawPreview(GtkWidget* w, cairo_t* cr, void* bound);
+  static int onDrawRecorder(GtkWidget* w, cairo_t* cr, void* bound);
+  static int onRecorderClick(GtkWidget* w, GdkEventButton* event, void* bound);
+  static int onRecorderKey(GtkWidget* w, GdkEventKey* event, void* bound);
+  static int onRecorderFocusOut(GtkWidget* w, GdkEventFocus* event, void* bound);
 
   std::shared_ptr<PreferencesRootView> root_;
   GtkWidget* paned_ = nullptr;

@@ -165,7 +165,37 @@ TEST_F(GtkPreferencesWindowTest, OneControlPerTabReachesTheFilesAndTheEngine) {
          EXPECT_EQ(view().widgetsFor(ControlKind::slider, "字体大小：18 pt").size(), 1u);
        },
        "外观与快捷键"},
-      {PreferencesTab::screenshot, [] {}, [] {}, "截图"},
+      {PreferencesTab::screenshot,
+       [&] {
+         // A click on the recorder, then Ctrl+Alt+S sent to it.
+         const auto recorders = view().widgetsFor(ControlKind::shortcutRecorder, "");
+         ASSERT_EQ(recorders.size(), 1u);
+         GtkWidget* field = recorders.front();
+         GdkEvent* click = gdk_event_new(GDK_BUTTON_PRESS);
+         click->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(field)));
+         click->button.button = GDK_BUTTON_PRIMARY;
+         gtk_widget_event(field, click);
+         gdk_event_free(click);
+         GdkKeymapKey* keys = nullptr;
+         gint count = 0;
+         ASSERT_TRUE(gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()),
+                                                       GDK_KEY_s, &keys, &count));
+         GdkEvent* key = gdk_event_new(GDK_KEY_PRESS);
+         key->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(field)));
+         key->key.keyval = GDK_KEY_s;
+         key->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+         key->key.state = GDK_CONTROL_MASK | GDK_MOD1_MASK;
+         g_free(keys);
+         gtk_widget_event(field, key);
+         gdk_event_free(key);
+       },
+       [&] {
+         const auto shortcut = savedConfig()["screenshot_shortcut"];
+         EXPECT_EQ(ScreenshotShortcut::fromJSON(shortcut), store_->config->screenshot_shortcut) << shortcut;
+         EXPECT_EQ(store_->config->screenshot_shortcut.displayString(), "⌃⌥S");
+         EXPECT_NE(store_->config->screenshot_shortcut, ScreenshotShortcut::defaultShortcut());
+       },
+       "截图"},
   };
   for (const Step& step : steps) {
     SCOPED_TRACE(std::string(rawValue(step.tab)));
@@ -177,7 +207,7 @@ TEST_F(GtkPreferencesWindowTest, OneControlPerTabReachesTheFilesAndTheEngine) {
     step.change();
     settle(0.05);
     step.check();
-    if (step.tab != PreferencesTab::lexicon && step.tab != PreferencesTab::screenshot) {
+    if (step.tab != PreferencesTab::lexicon) {
       EXPECT_GT(configSaves() + phraseSaves(), saves);
     }
     if (step.tab != PreferencesTab::phrases && engine_->configs.size() > pushes) {
