@@ -7,8 +7,8 @@
 // fills the other slots with the in-memory stand-ins: panels that draw
 // nowhere, one fixed screen, an input-method framework no client can reach
 // and pasteboards that keep nothing. Registration always goes to IBus.
-// On the desktop the screenshot tool runs on X11 and GTK; the preferences
-// window still runs with a stand-in window host.
+// On the desktop the screenshot tool runs on X11 and GTK, and the
+// preferences window is a GTK window built from the pages' controls.
 //
 // The resources (system.vdict) are read from $VORN_RESOURCE_DIR, else from
 // the build folder.
@@ -21,6 +21,7 @@
 #include "input/input_controller.h"
 #include "input/screenshot_service.h"
 #include "input/services.h"
+#include "preferences/gtk/preferences_gtk_view.h"
 #include "platform/headless/capture.h"
 #include "platform/headless/dialogs.h"
 #include "platform/headless/hot_keys.h"
@@ -40,6 +41,7 @@
 #include "platform/gtk/screen_capture.h"
 #include "platform/gtk/window_list.h"
 #include "platform/gtk/ibus_sources.h"
+#include "platform/gtk/window_host.h"
 #include "platform/posix/bundle.h"
 #include "platform/posix/main_loop.h"
 #include "platform/posix/platform.h"
@@ -114,9 +116,8 @@ int main(int argc, char** argv) {
   for (const auto& a : arguments) args.push_back(a.c_str());
   if (auto desktop = DesktopApplication::open(argc, argv)) {
     Platform p = desktop->makePlatform(static_cast<int>(args.size()), args.data(), std::move(bundle));
-    // The desktop's preferences window is still to come: its window host
-    // keeps the window in memory, where the menu's items can open it.
-    p.windowHost = std::make_shared<HeadlessWindowHost>();
+    // The preferences window is a GTK window built from the pages' controls.
+    p.windowHost = std::make_shared<GtkWindowHost>(presentPreferences);
     fillScreenshotDesktop(p);
     install(std::move(p));
   } else {

@@ -1,0 +1,245 @@
+// The preferences window on a real (virtual) X server: the GTK window host
+// over the preferences controller, each tab opened through the sidebar and
+// one control per tab changed through GTK's own widget calls, with what
+// reaches config.json, custom_phrases.tsv and the engine checked, and a
+// picture of every tab saved under the build folder.
+#include <gtk/gtk.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "../../tests/preferences_fixture.h"
+#include "platform/gtk/tests/xvfb_session.h"
+#include "platform/gtk/window_host.h"
+#include "platform/registry.h"
+#include "preferences/gtk/preferences_gtk_view.h"
+#include "preferences/preferences_window_controller.h"
+#include "settings/engine_sync.h"
+
+namespace vorn::app::test {
+namespace {
+
+using platform::testing::pumpUntil;
+using platform::testing::settle;
+
+// What the store hands to the engine.
+struct RecordingEngine final : EngineSync {
+  std::vector<std::string> configs;
+  std::vector<std::string> phraseTexts;
+  void applyConfigJSON(const std::string& json) override { configs.push_back(json); }
+  void reloadCustomPhrases(const std::string& text) override { phraseTexts.push_back(text); }
+};
+
+class GtkPreferencesWindowTest : public PreferencesFixture {
+ protected:
+  void SetUp() override {
+    VORN_REQUIRE_XVFB();
+    open();
+    store_ = std::make_shared<PreferencesStore>(userDir_, engine_);
+    files_->forget();
+    platform::installed().windowHost = std::make_shared<platform::GtkWindowHost>(presentPreferences);
+  }
+  void TearDown() override {
+    controller_.reset();
+    settle(0.05);
+  }
+
+  platform::GtkHostWindow& window() { return dynamic_cast<platform::GtkHostWindow&>(*controller_->window()); }
+  GtkPreferencesView& view() { return *GtkPreferencesView::of(window().contentWidget()); }
+  // The one widget of the shown page for a control.
+  GtkWidget* widget(ControlKind kind, std::string_view label) {
+    const auto found = view().widgetsFor(kind, label);
+    EXPECT_EQ(found.size(), 1u) << label;
+    return found.empty() ? nullptr : found.front();
+  }
+  // Chooses a tab as a click on its sidebar row would.
+  void choose(PreferencesTab tab) {
+    gtk_list_box_select_row(view().sidebar(), view().sidebarRow(tab));
+    settle(0.05);
+  }
+  // The window's pixels as a PNG under the build folder; its path.
+  std::filesystem::path snapshot(const std::string& name) {
+    settle(0.2);
+    const auto dir = std::filesystem::path(VORN_BINARY_DIR) / "preferences-screens";
+    std::filesystem::create_directories(dir);
+    GdkWindow* gdk = gtk_widget_get_window(window().gtkWindow());
+    GdkPixbuf* pb = gdk_pixbuf_get_from_window(gdk, 0, 0, gdk_window_get_width(gdk), gdk_window_get_height(gdk));
+    const auto path = dir / (name + ".png");
+    EXPECT_TRUE(pb && gdk_pixbuf_save(pb, path.c_str(), "png", nullptr, nullptr)) << path;
+    if (pb) g_object_unref(pb);
+    return path;
+  }
+
+  std::shared_ptr<RecordingEngine> engine_ = std::make_shared<RecordingEngine>();
+  std::shared_ptr<PreferencesWindowController> controller_ =
+      std::make_shared<PreferencesWindowController>([this] { return store_; });
+};
+
+TEST_F(GtkPreferencesWindowTest, OpensAs740By520WithTheSidebarAndKeepsItsPlaceWhenClosed) {
+  controller_->show(PreferencesTab::lexicon);
+  settle();
+  GtkWindow* w = GTK_WINDOW(window().gtkWindow());
+  int width = 0, height = 0;
+  gtk_window_get_size(w, &width, &height);
+  EXPECT_EQ(width, 740);
+  EXPECT_EQ(height, 520);
+  EXPECT_STREQ(gtk_window_get_title(w), "Vorn输入法偏好设置");
+  EXPECT_TRUE(gtk_window_get_resizable(w));
+  // Seven rows, the asked tab selected.
+  EXPECT_TRUE(view().sidebarRow(PreferencesTab::screenshot));
+  EXPECT_FALSE(gtk_list_box_get_row_at_index(view().sidebar(), 7));
+  EXPECT_EQ(gtk_list_box_get_selected_row(view().sidebar()), view().sidebarRow(PreferencesTab::lexicon));
+  // Centred on the 1920 x 1080 screen.
+  int x = 0, y = 0;
+  gtk_window_get_position(w, &x, &y);
+  EXPECT_EQ(x, (1920 - 740) / 2);
+  EXPECT_EQ(y, (1080 - 520) / 2);
+
+  choose(PreferencesTab::smart);
+  gtk_window_move(w, 100, 80);
+  settle();
+  const platform::Rect before = window().frame();
+  // The close button hides the window; showing it again keeps place and tab.
+  GdkEvent* event = gdk_event_new(GDK_DELETE);
+  event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window().gtkWindow())));
+  gtk_main_do_event(event);
+  gdk_event_free(event);
+  settle();
+  EXPECT_FALSE(window().isVisible());
+  controller_->show(PreferencesTab::general);
+  settle();
+  EXPECT_TRUE(window().isVisible());
+  EXPECT_EQ(window().frame(), before);
+  EXPECT_EQ(controller_->rootView()->activeTab(), PreferencesTab::smart);
+  EXPECT_EQ(configSaves(), 0u);
+}
+
+TEST_F(GtkPreferencesWindowTest, OneControlPerTabReachesTheFilesAndTheEngine) {
+  controller_->show(PreferencesTab::general);
+  settle();
+  struct Step {
+    PreferencesTab tab;
+    std::function<void()> change;      // through GTK's widget calls
+    std::function<void()> check;       // what reached the files
+    std::string heading;
+  };
+  const std::vector<Step> steps{
+      {PreferencesTab::general,
+       [&] { gtk_switch_set_active(GTK_SWITCH(widget(ControlKind::toggle, "切换中/英或简/繁时显示浮动提示徽标")), FALSE); },
+       [&] { EXPECT_EQ(savedConfig()["show_hud_badge"], false); },
+       "常规设置"},
+      {PreferencesTab::pinyin,
+       [&] { gtk_combo_box_set_active_id(GTK_COMBO_BOX(widget(ControlKind::picker, "拼音方案")), "xiaohe"); },
+       [&] { EXPECT_EQ(savedConfig()["pinyin_schema"], "xiaohe"); },
+       "拼音与双拼"},
+      {PreferencesTab::smart,
+       [&] { gtk_switch_set_active(GTK_SWITCH(widget(ControlKind::toggle, "启用动态日期时间宏（rq 日期、sj 时间、xq 星期）")), FALSE); },
+       [&] { EXPECT_EQ(savedConfig()["enable_macros"], false); },
+       "智能输入"},
+      {PreferencesTab::lexicon, [] {}, [] {}, "词库与迁移"},
+      {PreferencesTab::phrases,
+       [&] {
+         gtk_entry_set_text(GTK_ENTRY(widget(ControlKind::textField, "缩写 (如 yx)")), "YX");
+         gtk_entry_set_text(GTK_ENTRY(widget(ControlKind::textField, "上屏文本")), "游戏");
+         gtk_button_clicked(GTK_BUTTON(widget(ControlKind::button, "添加")));
+       },
+       [&] {
+         EXPECT_NE(savedPhrases().find("yx\t游戏"), std::string::npos) << savedPhrases();
+         ASSERT_FALSE(engine_->phraseTexts.empty());
+         EXPECT_EQ(engine_->phraseTexts.back(), savedPhrases());
+         // The page emptied its fields, and the window shows it.
+         EXPECT_STREQ(gtk_entry_get_text(GTK_ENTRY(widget(ControlKind::textField, "上屏文本"))), "");
+         EXPECT_EQ(view().widgetsFor(ControlKind::button, "删除").size(), store_->customPhrases->size());
+       },
+       "自定义短语"},
+      {PreferencesTab::appearance,
+       [&] {
+         const auto scales = view().widgetsFor(ControlKind::slider, "字体大小：15 pt");
+         ASSERT_EQ(scales.size(), 1u);
+         gtk_range_set_value(GTK_RANGE(scales.front()), 18);
+       },
+       [&] {
+         EXPECT_EQ(savedConfig()["candidate_font_size"], 18.0);
+         // The slider's label follows the store in place.
+         EXPECT_EQ(view().widgetsFor(ControlKind::slider, "字体大小：18 pt").size(), 1u);
+       },
+       "外观与快捷键"},
+      {PreferencesTab::screenshot,
+       [&] {
+         // A click on the recorder, then Ctrl+Alt+S sent to it.
+         const auto recorders = view().widgetsFor(ControlKind::shortcutRecorder, "");
+         ASSERT_EQ(recorders.size(), 1u);
+         GtkWidget* field = recorders.front();
+         GdkEvent* click = gdk_event_new(GDK_BUTTON_PRESS);
+         click->button.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(field)));
+         click->button.button = GDK_BUTTON_PRIMARY;
+         gtk_widget_event(field, click);
+         gdk_event_free(click);
+         GdkKeymapKey* keys = nullptr;
+         gint count = 0;
+         ASSERT_TRUE(gdk_keymap_get_entries_for_keyval(gdk_keymap_get_for_display(gdk_display_get_default()),
+                                                       GDK_KEY_s, &keys, &count));
+         GdkEvent* key = gdk_event_new(GDK_KEY_PRESS);
+         key->key.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(field)));
+         key->key.keyval = GDK_KEY_s;
+         key->key.hardware_keycode = static_cast<guint16>(keys[0].keycode);
+         key->key.state = GDK_CONTROL_MASK | GDK_MOD1_MASK;
+         g_free(keys);
+         gtk_widget_event(field, key);
+         gdk_event_free(key);
+       },
+       [&] {
+         const auto shortcut = savedConfig()["screenshot_shortcut"];
+         EXPECT_EQ(ScreenshotShortcut::fromJSON(shortcut), store_->config->screenshot_shortcut) << shortcut;
+         EXPECT_EQ(store_->config->screenshot_shortcut.displayString(), "⌃⌥S");
+         EXPECT_NE(store_->config->screenshot_shortcut, ScreenshotShortcut::defaultShortcut());
+       },
+       "截图"},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(std::string(rawValue(step.tab)));
+    choose(step.tab);
+    EXPECT_EQ(controller_->rootView()->activeTab(), step.tab);
+    EXPECT_EQ(view().widgetsFor(ControlKind::heading, step.heading).size(), 1u);
+    const std::size_t saves = configSaves() + phraseSaves();
+    const std::size_t pushes = engine_->configs.size();
+    step.change();
+    settle(0.05);
+    step.check();
+    if (step.tab != PreferencesTab::lexicon) {
+      EXPECT_GT(configSaves() + phraseSaves(), saves);
+    }
+    if (step.tab != PreferencesTab::phrases && engine_->configs.size() > pushes) {
+      EXPECT_EQ(engine_->configs.back(), files_->read(userDir_ / "config.json").value_or(""));
+    }
+    snapshot(std::to_string(static_cast<int>(step.tab) + 1) + "-" + std::string(caseName(step.tab)));
+  }
+}
+
+TEST_F(GtkPreferencesWindowTest, AChangeOfTheStoreShowsInTheOpenWindow) {
+  controller_->show(PreferencesTab::appearance);
+  settle();
+  GtkWidget* horizontal = view().widgetsFor(ControlKind::picker, "排列方向").at(0);  // the first segment
+  ASSERT_TRUE(gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(horizontal)));
+  // As the input-source menu does: the store's record changes elsewhere.
+  updateConfig(*store_, [](VornAppConfig& c) {
+    c.candidate_orientation = CandidateOrientationOption::vertical;
+    c.candidate_theme = CandidateThemeOption::inkDark;
+  });
+  ASSERT_TRUE(pumpUntil([&] { return !gtk_toggle_button_get_active(GTK_TOGGLE_BUTTON(horizontal)); }));
+  EXPECT_STREQ(gtk_combo_box_get_active_id(GTK_COMBO_BOX(widget(ControlKind::picker, "主题皮肤"))),
+               std::string(rawValue(CandidateThemeOption::inkDark)).c_str());
+  // Updating the widgets wrote nothing back: one save, the observer's.
+  settle(0.05);
+  EXPECT_EQ(configSaves(), 1u);
+  snapshot("6-appearance-vertical-dark");
+
+  // A segment clicked in the window goes the other way.
+  gtk_button_clicked(GTK_BUTTON(horizontal));
+  settle(0.05);
+  EXPECT_EQ(savedConfig()["candidate_orientation"], std::string(rawValue(CandidateOrientationOption::horizontal)));
+}
+
+}  // namespace
+}  // namespace vorn::app::test
