@@ -203,8 +203,26 @@ std::optional<std::filesystem::path> X11Workspace::desktopDirectory() {
 
 // ---- Save panels
 
-void GtkSavePanels::beginSavePanel(const SavePanelOptions& options, SavePanelCompletion completion) {
-  GtkWidget* dialog = gtk_file_chooser_dialog_new("存储截图", nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, "取消",
+namespace {
+
+void addExtensionFilter(GtkFileChooser* chooser, const std::vector<std::string>& extensions) {
+  if (extensions.empty()) return;
+  GtkFileFilter* filter = gtk_file_filter_new();
+  std::string name;
+  for (const auto& ext : extensions) {
+    // Both cases, as the extensions compare without regard to ASCII case.
+    gtk_file_filter_add_pattern(filter, ("*." + ext).c_str());
+    gchar* upper = g_ascii_strup(ext.c_str(), -1);
+    gtk_file_filter_add_pattern(filter, (std::string("*.") + upper).c_str());
+    g_free(upper);
+    name += (name.empty() ? "*." : ", *.") + ext;
+  }
+  gtk_file_filter_set_name(filter, name.c_str());
+  gtk_file_chooser_add_filter(chooser, filter);
+}
+
+GtkWidget* makeSaveChooser(const char* title, const SavePanelOptions& options) {
+  GtkWidget* dialog = gtk_file_chooser_dialog_new(title, nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, "取消",
                                                   GTK_RESPONSE_CANCEL, "存储", GTK_RESPONSE_ACCEPT, nullptr);
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
@@ -216,18 +234,33 @@ void GtkSavePanels::beginSavePanel(const SavePanelOptions& options, SavePanelCom
     }
   }
   gtk_file_chooser_set_current_name(chooser, options.nameFieldStringValue.c_str());
-  if (!options.allowedExtensions.empty()) {
-    GtkFileFilter* filter = gtk_file_filter_new();
-    std::string name;
-    for (const auto& ext : options.allowedExtensions) {
-      gtk_file_filter_add_pattern(filter, ("*." + ext).c_str());
-      name += (name.empty() ? "*." : ", *.") + ext;
-    }
-    gtk_file_filter_set_name(filter, name.c_str());
-    gtk_file_chooser_add_filter(chooser, filter);
-  }
+  addExtensionFilter(chooser, options.allowedExtensions);
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
   gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+  return dialog;
+}
+
+// The chosen file of an accepted chooser; with allowed extensions, the
+// first one is added when the name has none of them.
+std::optional<std::filesystem::path> chosenFile(GtkDialog* d, gint response, const std::vector<std::string>& extensions) {
+  if (response != GTK_RESPONSE_ACCEPT) return std::nullopt;
+  char* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d));
+  if (file == nullptr) return std::nullopt;
+  std::filesystem::path chosen(file);
+  g_free(file);
+  if (!extensions.empty()) {
+    const std::string ext = chosen.extension().string();
+    bool allowed = false;
+    for (const auto& e : extensions) allowed = allowed || g_ascii_strcasecmp(ext.c_str(), ("." + e).c_str()) == 0;
+    if (!allowed) chosen += "." + extensions.front();
+  }
+  return chosen;
+}
+
+}  // namespace
+
+void GtkSavePanels::beginSavePanel(const SavePanelOptions& options, SavePanelCompletion completion) {
+  GtkWidget* dialog = makeSaveChooser("存储截图", options);
   struct Pending {
     SavePanelCompletion completion;
     std::vector<std::string> extensions;
@@ -235,26 +268,42 @@ void GtkSavePanels::beginSavePanel(const SavePanelOptions& options, SavePanelCom
   auto* pending = new Pending{std::move(completion), options.allowedExtensions};
   g_signal_connect(dialog, "response", G_CALLBACK(+[](GtkDialog* d, gint response, gpointer data) {
                      std::unique_ptr<Pending> p(static_cast<Pending*>(data));
-                     std::optional<std::filesystem::path> chosen;
-                     if (response == GTK_RESPONSE_ACCEPT) {
-                       if (char* file = gtk_file_chooser_get_filename(GTK_FILE_CHOOSER(d))) {
-                         chosen = std::filesystem::path(file);
-                         g_free(file);
-                         // The first allowed extension when the name has none of them.
-                         if (!p->extensions.empty()) {
-                           const std::string ext = chosen->extension().string();
-                           bool allowed = false;
-                           for (const auto& e : p->extensions) allowed = allowed || g_ascii_strcasecmp(ext.c_str(), ("." + e).c_str()) == 0;
-                           if (!allowed) *chosen += "." + p->extensions.front();
-                         }
-                       }
-                     }
+                     std::optional<std::filesystem::path> chosen = chosenFile(d, response, p->extensions);
                      gtk_widget_destroy(GTK_WIDGET(d));
                      if (p->completion) p->completion(std::move(chosen));
                    }),
                    pending);
   gtk_widget_show_all(dialog);
   gtk_window_present(GTK_WINDOW(dialog));
+}
+
+std::optional<std::filesystem::path> GtkSavePanels::runSavePanel(const SavePanelOptions& options) {
+  GtkWidget* dialog = makeSaveChooser("存储", options);
+  const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+  auto chosen = chosenFile(GTK_DIALOG(dialog), response, options.allowedExtensions);
+  gtk_widget_destroy(dialog);
+  return chosen;
+}
+
+std::optional<std::filesystem::path> GtkSavePanels::runOpenPanel(const OpenPanelOptions& options) {
+  GtkWidget* dialog =
+      gtk_file_chooser_dialog_new("打开", nullptr, options.canChooseDirectories ? GTK_FILE_CHOOSER_ACTION_SELECT_FOLDER
+                                                                                : GTK_FILE_CHOOSER_ACTION_OPEN,
+                                  "取消", GTK_RESPONSE_CANCEL, "打开", GTK_RESPONSE_ACCEPT, nullptr);
+  GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
+  gtk_file_chooser_set_select_multiple(chooser, options.allowsMultipleSelection ? TRUE : FALSE);
+  addExtensionFilter(chooser, options.allowedExtensions);
+  gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+  const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
+  std::optional<std::filesystem::path> chosen;
+  if (response == GTK_RESPONSE_ACCEPT) {
+    if (char* file = gtk_file_chooser_get_filename(chooser)) {
+      chosen = std::filesystem::path(file);
+      g_free(file);
+    }
+  }
+  gtk_widget_destroy(dialog);
+  return chosen;
 }
 
 // ---- Alerts

@@ -48,9 +48,13 @@ class X11Workspace final : public Workspace {
   int lastActivePid_ = 0;
 };
 
+// File choosers: the screenshot's save panel runs beside the overlay
+// (non-modal); the preferences window's open and save panels are modal.
 class GtkSavePanels final : public Panels {
  public:
   void beginSavePanel(const SavePanelOptions& options, SavePanelCompletion completion) override;
+  std::optional<std::filesystem::path> runOpenPanel(const OpenPanelOptions& options) override;
+  std::optional<std::filesystem::path> runSavePanel(const SavePanelOptions& options) override;
 };
 
 class GtkAlerts final : public AlertService {
