@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -146,10 +147,59 @@ const std::vector<SyllableId>* find_in(const Index& index, std::string_view lett
   return it == index.end() ? nullptr : &it->second;
 }
 
-bool is_syllable(std::string_view s) { return syllable::lookup_syllable(s).has_value(); }
+// Packed spelling of every syllable of the inventory -> its id, in an open
+// addressing table (linear probing; key 0, never a packed spelling, marks a
+// free slot). Every correction tried is looked up here.
+class SpellingIndex {
+ public:
+  SpellingIndex() {
+    for (const auto& s : syllable::all_syllables()) {
+      std::size_t i = slot(pack_key(s.text));
+      while (slots_[i].key != 0) i = (i + 1) & kMask;
+      slots_[i] = Slot{pack_key(s.text), s.id};
+    }
+  }
+
+  std::optional<SyllableId> find(std::uint64_t key) const {
+    for (std::size_t i = slot(key);; i = (i + 1) & kMask) {
+      if (slots_[i].key == key) return slots_[i].id;
+      if (slots_[i].key == 0) return std::nullopt;
+    }
+  }
+
+ private:
+  static constexpr std::size_t kSlots = 2048;  // at most a quarter full
+  static constexpr std::size_t kMask = kSlots - 1;
+  static_assert(kSyllableCount * 4 <= kSlots);
+  struct Slot {
+    std::uint64_t key = 0;
+    SyllableId id = 0;
+  };
+  static std::size_t slot(std::uint64_t key) {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 53) & kMask;
+  }
+  std::array<Slot, kSlots> slots_{};
+};
+
+// syllable::lookup_syllable for a run of 1 to 7 letters a-z (the only
+// tokens and corrections built here): the spelling itself, else its
+// respelled form (jv -> ju, nue -> nve).
+std::optional<SyllableId> letters_syllable(std::string_view letters) {
+  static const SpellingIndex index;
+  if (letters.empty() || letters.size() > 7) return std::nullopt;  // no syllable is that long
+  if (auto id = index.find(pack_key(letters))) return id;
+  const std::optional<char> second = syllable::respelled_second_letter(letters);
+  if (!second) return std::nullopt;
+  std::array<char, 7> buf{};
+  std::copy(letters.begin(), letters.end(), buf.begin());
+  buf[1] = *second;
+  return index.find(pack_key(std::string_view(buf.data(), letters.size())));
+}
+
+bool is_syllable(std::string_view s) { return letters_syllable(s).has_value(); }
 
 void push_if_syllable(std::vector<TypoCandidate>& list, std::string_view s, std::int16_t cost) {
-  if (auto id = syllable::lookup_syllable(s)) push_candidate(list, *id, cost);
+  if (auto id = letters_syllable(s)) push_candidate(list, *id, cost);
 }
 
 // Syllables that are never offered as corrections: too short or too rare to
@@ -190,7 +240,7 @@ void add_extra_letter(std::vector<TypoCandidate>& out, std::string_view token, s
   for (std::size_t i = 0; i < n && i <= viable; ++i) {
     work.assign(token);
     work.erase(i, 1);
-    const auto id = syllable::lookup_syllable(work);
+    const auto id = letters_syllable(work);
     if (!id) continue;
     const char removed = token[i];
     const char before = i > 0 ? token[i - 1] : '\0';

@@ -54,6 +54,12 @@ TEST(TypoCandidates, KindsOfTypingErrorAndTheirCosts) {
       {"nng", "nang 720 neng 720 ning 720 nong 720"},
       {"zhuanng", "zhuang 480"},               // 7 letters: swaps and extra letters only
       {"chuangg", "chuang 480"},
+      // Corrections that are syllables only as respelled: jv/xv for ju/xu,
+      // lue and nue for lve and nve.
+      {"jvna", "juan 520 jun 820"},
+      {"xvnn", "xun 480"},
+      {"leu", "lve 520 lei 600"},
+      {"neu", "nve 520 nei 600"},
       // The most any token yields: eight, ordered by id at equal cost.
       {"fi", "ei 900 bi 900 fo 900 fu 900 di 900 ti 900 ri 900 ci 900"},
   };
