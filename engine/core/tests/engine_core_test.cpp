@@ -431,8 +431,8 @@ TEST_F(EngineCoreCreate, AFifoAsTheDictionaryIsRefusedWithoutWaiting) {
 
 // The dictionary file overwritten in place while an engine runs (cut to
 // nothing, or another dictionary copied over it the way `cp` does): the
-// engine keeps the dictionary it checked at creation. A mapping of the file
-// would instead see the new bytes or, past a cut, die of SIGBUS.
+// engine keeps the dictionary it checked at creation. A plain mapping of the
+// file would instead see the new bytes or, past a cut, die of SIGBUS.
 TEST_F(EngineCoreCreate, ADictionaryOverwrittenInPlaceChangesNothingForARunningEngine) {
   DictBuilder other;
   other.entries = {{"拟好", syl("ni hao"), 900.0}};
