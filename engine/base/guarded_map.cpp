@@ -214,6 +214,8 @@ void GuardedMap::reset() {
   slot_ = -1;
 }
 
+int GuardedMap::descriptor() const { return slot_ >= 0 ? g_slots[static_cast<std::size_t>(slot_)].fd : -1; }
+
 bool GuardedMap::copied() const {
   return slot_ >= 0 && g_slots[static_cast<std::size_t>(slot_)].state.load(std::memory_order_acquire) == kCopied;
 }

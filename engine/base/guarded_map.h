@@ -47,6 +47,8 @@ class GuardedMap {
 
   std::span<const std::uint8_t> bytes() const { return {static_cast<const std::uint8_t*>(addr_), length_}; }
   bool empty() const { return addr_ == nullptr; }
+  // The descriptor the lease is held on (read-only), -1 when empty.
+  int descriptor() const;
   // True once a writer broke the lease and the bytes were copied.
   bool copied() const;
   // Tells the kernel the pages are not needed now: a file's pages drop out

@@ -107,9 +107,10 @@ Result<DictBacking, DictError> DictBacking::map_file(const std::filesystem::path
   if (!file) return make_err(file.error());
   void* p = ::mmap(nullptr, file->size, PROT_READ, MAP_SHARED, file->fd, 0);
   if (p == MAP_FAILED) return make_err(DictError::io(errno_text(errno)));
-  DictBacking backing;  // the map keeps the file once the descriptor is closed
+  DictBacking backing;
   backing.map_ = p;
   backing.map_len_ = file->size;
+  backing.map_fd_ = std::exchange(file->fd, -1);
   return backing;
 }
 
@@ -143,7 +144,7 @@ DictBacking DictBacking::from_bytes(std::vector<std::uint8_t> bytes) {
 }
 
 DictBacking::DictBacking(DictBacking&& other) noexcept
-    : map_(other.map_), map_len_(other.map_len_), guarded_(std::move(other.guarded_)), owned_(std::move(other.owned_)) {
+    : map_(other.map_), map_len_(other.map_len_), map_fd_(std::exchange(other.map_fd_, -1)), guarded_(std::move(other.guarded_)), owned_(std::move(other.owned_)) {
   other.map_ = nullptr;
   other.map_len_ = 0;
   other.owned_.clear();
@@ -154,6 +155,7 @@ DictBacking& DictBacking::operator=(DictBacking&& other) noexcept {
     release();
     map_ = other.map_;
     map_len_ = other.map_len_;
+    map_fd_ = std::exchange(other.map_fd_, -1);
     guarded_ = std::move(other.guarded_);
     owned_ = std::move(other.owned_);
     other.map_ = nullptr;
@@ -167,6 +169,8 @@ DictBacking::~DictBacking() { release(); }
 
 void DictBacking::release() {
   if (map_ != nullptr) ::munmap(map_, map_len_);
+  if (map_fd_ >= 0) ::close(map_fd_);
+  map_fd_ = -1;
   map_ = nullptr;
   map_len_ = 0;
   guarded_ = GuardedMap();
@@ -207,25 +211,34 @@ bool DictEntryRef::matches_syllables(std::span<const SyllableId> syllables) cons
 
 namespace {
 
-// The CRC-32 of bytes [begin, end) of the backing. Pieces go to threads of
-// their own; each is read a window at a time, and a mapped window's pages
-// are let go once read, so that checking a mapped file leaves little of it
-// resident.
-std::uint32_t body_crc(const DictBacking& backing, std::size_t begin, std::size_t end) {
+// The CRC-32 of bytes [begin, end) of the backing, nullopt when the file
+// cannot be read. Pieces go to threads of their own. A mapped file is read
+// through its descriptor a window at a time, so that checking it makes
+// none of the mapping resident.
+std::optional<std::uint32_t> body_crc(const DictBacking& backing, std::size_t begin, std::size_t end) {
   const std::span<const std::uint8_t> bytes = backing.bytes();
+  const int fd = backing.descriptor();
   const std::size_t size = end - begin;
   const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
   const std::size_t pieces = std::clamp<std::size_t>(size / kMinPiece, 1, std::min(kMaxCheckThreads, cores));
   const std::size_t piece = (size / pieces + kCheckWindow - 1) / kCheckWindow * kCheckWindow;
   std::vector<std::uint32_t> crcs(pieces, 0);
+  std::vector<char> failed(pieces, 0);
   const auto check_piece = [&](std::size_t k) {
     const std::size_t from = begin + std::min(size, k * piece);
     const std::size_t to = begin + std::min(size, (k + 1) * piece);
+    std::vector<std::uint8_t> window(fd >= 0 ? std::min(kCheckWindow, to - from) : 0);
     std::uint32_t crc = 0;
     for (std::size_t at = from; at < to; at += kCheckWindow) {
       const std::size_t len = std::min(kCheckWindow, to - at);
-      crc = hash::crc32_update(crc, bytes.subspan(at, len));
-      backing.release_pages(at, len);
+      if (fd < 0) {
+        crc = hash::crc32_update(crc, bytes.subspan(at, len));
+      } else if (pread_all(fd, window.data(), len, at) == 0) {
+        crc = hash::crc32_update(crc, std::span<const std::uint8_t>(window.data(), len));
+      } else {
+        failed[k] = 1;
+        return;
+      }
     }
     crcs[k] = crc;
   };
@@ -242,6 +255,7 @@ std::uint32_t body_crc(const DictBacking& backing, std::size_t begin, std::size_
   check_piece(0);
   for (std::size_t k = spawned; k < pieces; ++k) check_piece(k);
   for (std::thread& t : threads) t.join();
+  if (std::find(failed.begin(), failed.end(), 1) != failed.end()) return std::nullopt;
   std::uint32_t crc = crcs[0];
   for (std::size_t k = 1; k < pieces; ++k) {
     const std::size_t from = std::min(size, k * piece);
@@ -272,6 +286,7 @@ class LazyBigramIndex {
   LazyBigramIndex(const LazyBigramIndex&) = delete;
   LazyBigramIndex& operator=(const LazyBigramIndex&) = delete;
   ~LazyBigramIndex() {
+    stop_.store(true, std::memory_order_relaxed);  // an index nobody will read
     if (thread_.joinable()) thread_.join();
   }
 
@@ -296,6 +311,7 @@ class LazyBigramIndex {
     constexpr std::uint32_t kWindowRecords = kCheckWindow / kBigramRecordSize;
     std::uint32_t last = 0;
     for (std::uint32_t first = 0; first < count_; first += kWindowRecords) {
+      if (stop_.load(std::memory_order_relaxed)) return;
       const std::uint32_t stop = first + std::min(kWindowRecords, count_ - first);
       const std::uint8_t* rec = records_ + std::size_t{first} * kBigramRecordSize;
       for (std::uint32_t i = first; i < stop; ++i, rec += kBigramRecordSize) {
@@ -320,6 +336,7 @@ class LazyBigramIndex {
   std::uint32_t count_;
   BigramIndex index_;
   std::atomic<bool> ready_{false};
+  std::atomic<bool> stop_{false};
   std::thread thread_;  // last: started once everything above is set
 };
 
@@ -355,8 +372,9 @@ Result<SystemDict, DictError> SystemDict::from_backing(DictBacking backing) {
   if (!header) return make_err(DictError::invalid_magic());
   const std::uint64_t end = header->file_end();
   if (end > bytes.size() || end < VDICT_HEADER_SIZE) return make_err(DictError::truncated());
-  if (body_crc(backing, VDICT_HEADER_SIZE, static_cast<std::size_t>(end)) != header->crc32)
-    return make_err(DictError::checksum_mismatch());
+  const auto crc = body_crc(backing, VDICT_HEADER_SIZE, static_cast<std::size_t>(end));
+  if (!crc) return make_err(DictError::io("cannot read the dictionary file"));
+  if (*crc != header->crc32) return make_err(DictError::checksum_mismatch());
   // The checksum does not cover the header: its offsets must place every
   // section exactly where its counts say, inside [96, end).
   if (!format::layout_is_consistent(*header)) return make_err(DictError::truncated());

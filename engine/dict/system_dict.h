@@ -54,6 +54,9 @@ class DictBacking {
 
   std::span<const std::uint8_t> bytes() const;
   bool is_mapped() const { return map_ != nullptr || !guarded_.empty(); }
+  // The open file behind a mapping (read-only; -1 for bytes in memory):
+  // reading it does not make the mapping's pages resident.
+  int descriptor() const { return guarded_.empty() ? map_fd_ : guarded_.descriptor(); }
   // Lets mapped pages of [offset, offset + length) leave the resident set
   // until they are read again; nothing for bytes held in memory.
   void release_pages(std::size_t offset, std::size_t length) const;
@@ -62,6 +65,7 @@ class DictBacking {
   void release();
   void* map_ = nullptr;
   std::size_t map_len_ = 0;
+  int map_fd_ = -1;
   GuardedMap guarded_;
   std::vector<std::uint8_t> owned_;
 };
