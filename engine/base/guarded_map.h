@@ -10,11 +10,24 @@
 // on. Readers keep their pointers and see the bytes they mapped. Replacing
 // the file by rename takes no lease break: the mapping keeps the old file.
 //
+// The handler must run while the writer waits (the kernel gives up waiting
+// after /proc/sys/fs/lease-break-time seconds): a program that blocks the
+// signal in every thread, or a tool that holds signals back (such as
+// ThreadSanitizer, until the next call it intercepts), loses the guard.
+//
 // A lease cannot always be had: only a file's owner (or a privileged
 // process) may take one, some file systems refuse them, and none is given
 // while anyone has the file open for writing. `map` then fails with the
 // lease's error and the caller chooses another way in (a private copy).
 #pragma once
+
+#if defined(__SANITIZE_THREAD__)
+#define VORN_SIGNALS_HELD_BACK 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define VORN_SIGNALS_HELD_BACK 1
+#endif
+#endif
 
 #include <cstddef>
 #include <cstdint>

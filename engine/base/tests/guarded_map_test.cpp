@@ -52,6 +52,9 @@ void in_child(const std::function<void()>& write) {
 class GuardedMapTest : public ::testing::Test {
  protected:
   void SetUp() override {
+#ifdef VORN_SIGNALS_HELD_BACK
+    GTEST_SKIP() << "the lease break's signal is held back by the thread sanitizer";
+#endif
     write_whole(path_, original_);
     fd_ = ::open(path_.c_str(), O_RDONLY | O_CLOEXEC);
     ASSERT_GE(fd_, 0);
