@@ -22,6 +22,10 @@ std::uint32_t crc32_update(std::uint32_t crc, std::span<const std::uint8_t> byte
 
 std::uint32_t crc32(std::span<const std::uint8_t> bytes) { return crc32_update(0, bytes); }
 
+std::uint32_t crc32_combine(std::uint32_t crc_a, std::uint32_t crc_b, std::size_t length_b) {
+  return static_cast<std::uint32_t>(::crc32_combine(crc_a, crc_b, static_cast<z_off_t>(length_b)));
+}
+
 std::uint32_t crc32(std::string_view bytes) {
   return crc32_update(0, {reinterpret_cast<const std::uint8_t*>(bytes.data()), bytes.size()});
 }

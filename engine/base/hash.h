@@ -31,6 +31,8 @@ constexpr std::uint32_t fnv1a32(std::string_view s) {
 // CRC-32 of `bytes`, continuing from `crc` (0 to start).
 std::uint32_t crc32_update(std::uint32_t crc, std::span<const std::uint8_t> bytes);
 std::uint32_t crc32(std::span<const std::uint8_t> bytes);
+// The CRC-32 of A followed by B, from crc32(A), crc32(B) and B's length.
+std::uint32_t crc32_combine(std::uint32_t crc_a, std::uint32_t crc_b, std::size_t length_b);
 std::uint32_t crc32(std::string_view bytes);
 
 }  // namespace vorn::hash

@@ -56,10 +56,10 @@ Result<std::shared_ptr<VornEngineCore>, DictError> create_core(std::string_view 
   const fs::path dict_file{std::string(dict_path)};
   const fs::path dir{std::string(user_dir)};
 
-  // The dictionary, read and checked. It is read into memory of its own
-  // rather than mapped: a mapping would follow the file, so that copying a
-  // new dictionary over it in place would change the words under running
-  // sessions or, where the file got shorter, kill the process with SIGBUS.
+  // The dictionary, mapped and checked. The mapping is guarded: copying a
+  // new dictionary over the file in place, or cutting it short, changes no
+  // word under running sessions and raises no SIGBUS (see GuardedMap); where
+  // no guard can be had, the file is read into memory of its own.
   auto dict = SystemDict::open(dict_file);
   if (!dict) return make_err(dict.error());
 

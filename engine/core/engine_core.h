@@ -80,9 +80,9 @@ class VornEngineCore {
 
  public:
   // Creates a core from the dictionary file and the user directory, both
-  // UTF-8 paths: reads and checks the dictionary (into memory of its own, so
-  // that the file may be replaced or even rewritten in place while the
-  // engine runs), creates the user directory with its parents, loads the
+  // UTF-8 paths: maps and checks the dictionary (a guarded mapping, else
+  // memory of its own, so that the file may be replaced or even rewritten
+  // in place while the engine runs), creates the user directory with its parents, loads the
   // user lexicon (snapshot, then the compaction log, then the live log, each
   // with its sequence filter), deletes a leftover temporary snapshot, reads
   // the custom phrases and the settings.

@@ -6,9 +6,11 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <array>
 #include <cerrno>
 #include <system_error>
+#include <thread>
 #include <tuple>
 #include <utility>
 
@@ -21,6 +23,11 @@ namespace {
 
 constexpr std::size_t kBucketSlots = 65537;
 constexpr std::size_t kMaxPhraseChars = 8;
+// The checksum pass: pieces of at least kMinPiece bytes, one a thread, up to
+// kMaxCheckThreads; each read in windows of kCheckWindow bytes.
+constexpr std::size_t kMinPiece = std::size_t{2} << 20;
+constexpr std::size_t kMaxCheckThreads = 8;
+constexpr std::size_t kCheckWindow = std::size_t{256} << 10;
 
 std::string errno_text(int err) { return std::error_code(err, std::system_category()).message(); }
 
@@ -98,16 +105,27 @@ Result<CheckedFile, DictError> open_checked(const std::filesystem::path& path) {
 Result<DictBacking, DictError> DictBacking::map_file(const std::filesystem::path& path) {
   auto file = open_checked(path);
   if (!file) return make_err(file.error());
-  int flags = MAP_PRIVATE;
-#ifdef MAP_POPULATE
-  flags |= MAP_POPULATE;  // every byte is the dictionary's, and the checksum reads them all
-#endif
-  void* p = ::mmap(nullptr, file->size, PROT_READ, flags, file->fd, 0);
+  void* p = ::mmap(nullptr, file->size, PROT_READ, MAP_SHARED, file->fd, 0);
   if (p == MAP_FAILED) return make_err(DictError::io(errno_text(errno)));
-  DictBacking backing;  // the map keeps the file once the descriptor is closed
+  DictBacking backing;
   backing.map_ = p;
   backing.map_len_ = file->size;
+  backing.map_fd_ = std::exchange(file->fd, -1);
   return backing;
+}
+
+Result<DictBacking, DictError> DictBacking::open(const std::filesystem::path& path) {
+  auto file = open_checked(path);
+  if (!file) return make_err(file.error());
+  if (auto guarded = GuardedMap::map(file->fd, file->size)) {
+    DictBacking backing;
+    backing.guarded_ = std::move(guarded).value();
+    return backing;
+  }
+  struct stat st {};
+  if (::fstat(file->fd, &st) == 0 && st.st_uid != ::geteuid() && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
+    return map_file(path);
+  return read_file(path);
 }
 
 Result<DictBacking, DictError> DictBacking::read_file(const std::filesystem::path& path) {
@@ -126,7 +144,7 @@ DictBacking DictBacking::from_bytes(std::vector<std::uint8_t> bytes) {
 }
 
 DictBacking::DictBacking(DictBacking&& other) noexcept
-    : map_(other.map_), map_len_(other.map_len_), owned_(std::move(other.owned_)) {
+    : map_(other.map_), map_len_(other.map_len_), map_fd_(std::exchange(other.map_fd_, -1)), guarded_(std::move(other.guarded_)), owned_(std::move(other.owned_)) {
   other.map_ = nullptr;
   other.map_len_ = 0;
   other.owned_.clear();
@@ -137,6 +155,8 @@ DictBacking& DictBacking::operator=(DictBacking&& other) noexcept {
     release();
     map_ = other.map_;
     map_len_ = other.map_len_;
+    map_fd_ = std::exchange(other.map_fd_, -1);
+    guarded_ = std::move(other.guarded_);
     owned_ = std::move(other.owned_);
     other.map_ = nullptr;
     other.map_len_ = 0;
@@ -149,13 +169,22 @@ DictBacking::~DictBacking() { release(); }
 
 void DictBacking::release() {
   if (map_ != nullptr) ::munmap(map_, map_len_);
+  if (map_fd_ >= 0) ::close(map_fd_);
+  map_fd_ = -1;
   map_ = nullptr;
   map_len_ = 0;
+  guarded_ = GuardedMap();
   owned_.clear();
   owned_.shrink_to_fit();
 }
 
+void DictBacking::release_pages(std::size_t offset, std::size_t length) const {
+  if (map_ != nullptr) release_mapped_pages(map_, map_len_, offset, length);
+  if (!guarded_.empty()) guarded_.release_pages(offset, length);
+}
+
 std::span<const std::uint8_t> DictBacking::bytes() const {
+  if (!guarded_.empty()) return guarded_.bytes();
   if (map_ != nullptr) return {static_cast<const std::uint8_t*>(map_), map_len_};
   return {owned_.data(), owned_.size()};
 }
@@ -180,13 +209,172 @@ bool DictEntryRef::matches_syllables(std::span<const SyllableId> syllables) cons
 // ---------------------------------------------------------------------------
 // Loading
 
+namespace {
+
+// The CRC-32 of bytes [begin, end) of the backing, nullopt when the file
+// cannot be read. Pieces go to threads of their own. A mapped file is read
+// through its descriptor a window at a time, so that checking it makes
+// none of the mapping resident.
+std::optional<std::uint32_t> body_crc(const DictBacking& backing, std::size_t begin, std::size_t end) {
+  const std::span<const std::uint8_t> bytes = backing.bytes();
+  const int fd = backing.descriptor();
+  const std::size_t size = end - begin;
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  const std::size_t pieces = std::clamp<std::size_t>(size / kMinPiece, 1, std::min(kMaxCheckThreads, cores));
+  const std::size_t piece = (size / pieces + kCheckWindow - 1) / kCheckWindow * kCheckWindow;
+  std::vector<std::uint32_t> crcs(pieces, 0);
+  std::vector<char> failed(pieces, 0);
+  const auto check_piece = [&](std::size_t k) {
+    const std::size_t from = begin + std::min(size, k * piece);
+    const std::size_t to = begin + std::min(size, (k + 1) * piece);
+    std::vector<std::uint8_t> window(fd >= 0 ? std::min(kCheckWindow, to - from) : 0);
+    std::uint32_t crc = 0;
+    for (std::size_t at = from; at < to; at += kCheckWindow) {
+      const std::size_t len = std::min(kCheckWindow, to - at);
+      if (fd < 0) {
+        crc = hash::crc32_update(crc, bytes.subspan(at, len));
+      } else if (pread_all(fd, window.data(), len, at) == 0) {
+        crc = hash::crc32_update(crc, std::span<const std::uint8_t>(window.data(), len));
+      } else {
+        failed[k] = 1;
+        return;
+      }
+    }
+    crcs[k] = crc;
+  };
+  std::vector<std::thread> threads;
+  threads.reserve(pieces - 1);
+  std::size_t spawned = 1;
+  for (; spawned < pieces; ++spawned) {
+    try {
+      threads.emplace_back(check_piece, spawned);
+    } catch (const std::system_error&) {
+      break;  // no more threads: the rest on this one
+    }
+  }
+  check_piece(0);
+  for (std::size_t k = spawned; k < pieces; ++k) check_piece(k);
+  for (std::thread& t : threads) t.join();
+  if (std::find(failed.begin(), failed.end(), 1) != failed.end()) return std::nullopt;
+  std::uint32_t crc = crcs[0];
+  for (std::size_t k = 1; k < pieces; ++k) {
+    const std::size_t from = std::min(size, k * piece);
+    crc = hash::crc32_combine(crc, crcs[k], std::min(size, from + piece) - from);
+  }
+  return crc;
+}
+
+}  // namespace
+
+// The bucket index and the pair filter of a dictionary's bigrams. A large
+// table is indexed on a thread of its own, so that an engine is ready
+// without waiting for it; a small one at once.
+class LazyBigramIndex {
+ public:
+  LazyBigramIndex(const DictBacking& backing, const std::uint8_t* records, std::size_t offset, std::uint32_t count)
+      : backing_(backing), records_(records), offset_(offset), count_(count) {
+    if (count < kBackgroundIndexRecords) {
+      build();
+      return;
+    }
+    try {
+      thread_ = std::thread([this] { build(); });
+    } catch (const std::system_error&) {
+      build();
+    }
+  }
+  LazyBigramIndex(const LazyBigramIndex&) = delete;
+  LazyBigramIndex& operator=(const LazyBigramIndex&) = delete;
+  ~LazyBigramIndex() {
+    stop_.store(true, std::memory_order_relaxed);  // an index nobody will read
+    if (thread_.joinable()) thread_.join();
+  }
+
+  const BigramIndex* ready() const { return ready_.load(std::memory_order_acquire) ? &index_ : nullptr; }
+
+ private:
+  static constexpr std::uint32_t kBackgroundIndexRecords = 1u << 16;
+
+  // One pass over the records in file order, a window at a time, each
+  // window's pages let go once read.
+  //
+  // Buckets: the slots never decrease and never exceed the record count,
+  // whatever the records hold. Most pairs the decoder asks about are
+  // absent, and many of the previous words it asks about have no pairs:
+  // the filters answer those from small arrays instead of a binary search
+  // through the records.
+  void build() {
+    BigramIndex& x = index_;
+    x.buckets.assign(kBucketSlots, 0);
+    x.pair_filter.assign(BigramIndex::blocks_for(count_, 12), 0);
+    x.prev_filter.assign(BigramIndex::blocks_for(count_, 1), 0);
+    constexpr std::uint32_t kWindowRecords = kCheckWindow / kBigramRecordSize;
+    std::uint32_t last = 0;
+    for (std::uint32_t first = 0; first < count_; first += kWindowRecords) {
+      if (stop_.load(std::memory_order_relaxed)) return;
+      const std::uint32_t stop = first + std::min(kWindowRecords, count_ - first);
+      const std::uint8_t* rec = records_ + std::size_t{first} * kBigramRecordSize;
+      for (std::uint32_t i = first; i < stop; ++i, rec += kBigramRecordSize) {
+        const std::uint32_t prev = format::load_u32(rec);
+        const std::uint32_t w = prev >> 16;
+        if (w > last) {
+          std::fill(x.buckets.begin() + last + 1, x.buckets.begin() + w + 1, i);
+          last = w;
+        }
+        x.add(prev, format::load_u32(rec + 4));
+      }
+      backing_.release_pages(offset_ + std::size_t{first} * kBigramRecordSize,
+                             std::size_t{stop - first} * kBigramRecordSize);
+    }
+    std::fill(x.buckets.begin() + last + 1, x.buckets.end(), count_);
+    ready_.store(true, std::memory_order_release);
+  }
+
+  const DictBacking& backing_;
+  const std::uint8_t* records_;
+  std::size_t offset_;
+  std::uint32_t count_;
+  BigramIndex index_;
+  std::atomic<bool> ready_{false};
+  std::atomic<bool> stop_{false};
+  std::thread thread_;  // last: started once everything above is set
+};
+
+SystemDict::SystemDict(SystemDict&& other) noexcept = default;
+SystemDict::~SystemDict() = default;
+
+SystemDict& SystemDict::operator=(SystemDict&& other) noexcept {
+  if (this != &other) {
+    index_.reset();  // its thread reads the backing about to go
+    backing_ = std::move(other.backing_);
+    index_ = std::move(other.index_);
+    data_ = std::exchange(other.data_, nullptr);
+    size_ = std::exchange(other.size_, 0);
+    header_ = other.header_;
+    single_ = other.single_;
+    phrase_index_ = other.phrase_index_;
+    entries_ = other.entries_;
+    initials_ = other.initials_;
+    bigrams_ = other.bigrams_;
+    s2t_chars_ = other.s2t_chars_;
+    s2t_phrases_ = other.s2t_phrases_;
+    syllable_pool_ = other.syllable_pool_;
+    string_pool_ = other.string_pool_;
+  }
+  return *this;
+}
+
+const BigramIndex* SystemDict::bigram_index() const { return index_ ? index_->ready() : nullptr; }
+
 Result<SystemDict, DictError> SystemDict::from_backing(DictBacking backing) {
   const std::span<const std::uint8_t> bytes = backing.bytes();
   const auto header = VdictHeader::read_from(bytes);
   if (!header) return make_err(DictError::invalid_magic());
   const std::uint64_t end = header->file_end();
   if (end > bytes.size() || end < VDICT_HEADER_SIZE) return make_err(DictError::truncated());
-  if (format::body_checksum(bytes, *header) != header->crc32) return make_err(DictError::checksum_mismatch());
+  const auto crc = body_crc(backing, VDICT_HEADER_SIZE, static_cast<std::size_t>(end));
+  if (!crc) return make_err(DictError::io("cannot read the dictionary file"));
+  if (*crc != header->crc32) return make_err(DictError::checksum_mismatch());
   // The checksum does not cover the header: its offsets must place every
   // section exactly where its counts say, inside [96, end).
   if (!format::layout_is_consistent(*header)) return make_err(DictError::truncated());
@@ -205,36 +393,9 @@ Result<SystemDict, DictError> SystemDict::from_backing(DictBacking backing) {
   dict.syllable_pool_ = dict.data_ + header->syllable_pool_offset;
   dict.string_pool_ = dict.data_ + header->string_pool_offset;
 
-  // Bucket index, one pass over the bigrams in file order. The slots never
-  // decrease and never exceed bigram_count, whatever the records hold.
-  dict.buckets_.assign(kBucketSlots, 0);
-  const std::uint32_t count = header->bigram_count;
-  std::uint32_t last = 0;
-  const std::uint8_t* rec = dict.bigrams_;
-  for (std::uint32_t i = 0; i < count; ++i, rec += kBigramRecordSize) {
-    const std::uint32_t w = format::load_u32(rec) >> 16;
-    if (w > last) {
-      std::fill(dict.buckets_.begin() + last + 1, dict.buckets_.begin() + w + 1, i);
-      last = w;
-    }
-  }
-  std::fill(dict.buckets_.begin() + last + 1, dict.buckets_.end(), count);
-
-  // Pair filter: one bit per hashed (previous, current) pair, about eight
-  // bits per record. Most pairs the decoder asks about are absent; the
-  // filter answers those from a small array instead of a binary search
-  // through the records.
-  unsigned bits = 16;
-  while (bits < 26 && (std::size_t{1} << bits) < std::size_t{count} * 8) ++bits;
-  dict.pair_filter_shift_ = 64 - bits;
-  dict.pair_filter_.assign((std::size_t{1} << bits) / 64, 0);
-  rec = dict.bigrams_;
-  for (std::uint32_t i = 0; i < count; ++i, rec += kBigramRecordSize) {
-    const std::size_t bit = dict.pair_filter_bit(format::load_u32(rec), format::load_u32(rec + 4));
-    dict.pair_filter_[bit / 64] |= std::uint64_t{1} << (bit % 64);
-  }
-
-  dict.backing_ = std::move(backing);  // the bytes stay where they are
+  dict.backing_ = std::make_unique<DictBacking>(std::move(backing));  // the bytes stay where they are
+  dict.index_ = std::make_unique<LazyBigramIndex>(*dict.backing_, dict.bigrams_, header->bigrams_offset,
+                                                  header->bigram_count);
   return dict;
 }
 
@@ -243,7 +404,7 @@ Result<SystemDict, DictError> SystemDict::from_bytes(std::vector<std::uint8_t> b
 }
 
 Result<SystemDict, DictError> SystemDict::open(const std::filesystem::path& path) {
-  auto backing = DictBacking::read_file(path);
+  auto backing = DictBacking::open(path);
   if (!backing) return make_err(backing.error());
   return from_backing(std::move(backing).value());
 }
@@ -364,18 +525,23 @@ std::vector<DictEntryRef> SystemDict::lookup_initials(std::string_view letters, 
 // ---------------------------------------------------------------------------
 // Bigrams
 
+std::pair<std::size_t, std::size_t> SystemDict::bigram_range(const BigramIndex* index, std::uint32_t prev_hash) const {
+  if (index == nullptr) return {0, header_.bigram_count};
+  const std::uint32_t h = prev_hash >> 16;
+  return {index->buckets[h], std::min(index->buckets[h + 1], header_.bigram_count)};
+}
+
 std::int16_t SystemDict::bigram_bonus_hashed(std::uint32_t prev_hash, std::uint32_t curr_hash) const {
   if (prev_hash == 0 || curr_hash == 0 || header_.bigram_count == 0) return 0;
-  const std::size_t bit = pair_filter_bit(prev_hash, curr_hash);
-  if (!(pair_filter_[bit / 64] & (std::uint64_t{1} << (bit % 64)))) return 0;
-  const std::uint32_t h = prev_hash >> 16;
+  const BigramIndex* index = bigram_index();
+  if (index != nullptr && !index->may_hold(prev_hash, curr_hash)) return 0;
+  const auto [from, to] = bigram_range(index, prev_hash);
   const std::uint64_t wanted = (std::uint64_t{prev_hash} << 32) | curr_hash;
   auto key_at = [this](std::size_t i) {
     const std::uint8_t* p = bigrams_ + i * kBigramRecordSize;
     return (std::uint64_t{format::load_u32(p)} << 32) | format::load_u32(p + 4);
   };
-  const std::size_t lo = format::first_not_before(buckets_[h], std::min(buckets_[h + 1], header_.bigram_count),
-                                                  [&](std::size_t i) { return key_at(i) < wanted; });
+  const std::size_t lo = format::first_not_before(from, to, [&](std::size_t i) { return key_at(i) < wanted; });
   if (lo < header_.bigram_count && key_at(lo) == wanted) {
     return format::load_i16(bigrams_ + lo * kBigramRecordSize + 8);
   }
@@ -384,10 +550,11 @@ std::int16_t SystemDict::bigram_bonus_hashed(std::uint32_t prev_hash, std::uint3
 
 bool SystemDict::has_bigrams_from(std::uint32_t prev_hash) const {
   if (prev_hash == 0 || header_.bigram_count == 0) return false;
-  const std::uint32_t h = prev_hash >> 16;
-  const std::size_t end = std::min(buckets_[h + 1], header_.bigram_count);
+  const BigramIndex* index = bigram_index();
+  if (index != nullptr && !index->may_lead(prev_hash)) return false;
+  const auto [from, end] = bigram_range(index, prev_hash);
   const std::size_t lo = format::first_record_not_before<kBigramRecordSize>(
-      bigrams_, buckets_[h], end, [&](const std::uint8_t* p) { return format::load_u32(p) < prev_hash; });
+      bigrams_, from, end, [&](const std::uint8_t* p) { return format::load_u32(p) < prev_hash; });
   return lo < end && format::load_u32(bigrams_ + lo * kBigramRecordSize) == prev_hash;
 }
 

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -12,6 +13,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/guarded_map.h"
 #include "base/result.h"
 #include "dict/format.h"
 #include "pinyin/syllable.h"
@@ -24,9 +26,17 @@ namespace vorn {
 class DictBacking {
  public:
   DictBacking() = default;
-  // Both take a regular file whose length is the length its header gives,
-  // checked before the body is read (a bad magic or version, or another
-  // length, is refused with the error loading would give).
+  // All three take a regular file whose length is the length its header
+  // gives, checked before the body is read (a bad magic or version, or
+  // another length, is refused with the error loading would give).
+  //
+  // Maps the file and keeps what is mapped whatever is later done to the
+  // file (see GuardedMap): replaced by rename, written over or cut short in
+  // place. Where the guard cannot be had, a file that only another user can
+  // write (a dictionary installed by the package manager, which replaces
+  // files by rename) is mapped as it is, and any other file is read into
+  // memory of its own.
+  static Result<DictBacking, DictError> open(const std::filesystem::path& path);
   // Maps the whole file read-only. The mapping follows the file: a file
   // rewritten in place changes under it, and one cut short makes reading
   // the lost pages raise SIGBUS.
@@ -43,12 +53,20 @@ class DictBacking {
   ~DictBacking();
 
   std::span<const std::uint8_t> bytes() const;
-  bool is_mapped() const { return map_ != nullptr; }
+  bool is_mapped() const { return map_ != nullptr || !guarded_.empty(); }
+  // The open file behind a mapping (read-only; -1 for bytes in memory):
+  // reading it does not make the mapping's pages resident.
+  int descriptor() const { return guarded_.empty() ? map_fd_ : guarded_.descriptor(); }
+  // Lets mapped pages of [offset, offset + length) leave the resident set
+  // until they are read again; nothing for bytes held in memory.
+  void release_pages(std::size_t offset, std::size_t length) const;
 
  private:
   void release();
   void* map_ = nullptr;
   std::size_t map_len_ = 0;
+  int map_fd_ = -1;
+  GuardedMap guarded_;
   std::vector<std::uint8_t> owned_;
 };
 
@@ -68,19 +86,70 @@ struct DictEntryRef {
   bool matches_syllables(std::span<const SyllableId> syllables) const;
 };
 
+// Derived from the bigram records when a dictionary is loaded. Both
+// filters may only say "absent" of what is absent; what they let through
+// is looked up in the records. Each answer spares the lookup the pages of
+// the records too, so that the table stays mostly out of memory.
+struct BigramIndex {
+  // 65537 slots: the bigrams whose previous hash has upper half h are the
+  // records [buckets[h], buckets[h + 1]).
+  std::vector<std::uint32_t> buckets;
+  // Pairs: twelve bits per record, in 64-bit blocks; a pair sets three
+  // bits of one block.
+  std::vector<std::uint64_t> pair_filter;
+  // Previous words: one bit per record, a bit per hashed previous word.
+  std::vector<std::uint64_t> prev_filter;
+
+  // Sizes a filter of `bits_per_record` for `records` (at least one block).
+  static std::size_t blocks_for(std::size_t records, std::size_t bits_per_record) {
+    return records * bits_per_record / 64 + 1;
+  }
+  // A number below `n` from the upper half of a hash.
+  static std::size_t reduce(std::uint64_t h, std::size_t n) { return static_cast<std::size_t>(((h >> 32) * n) >> 32); }
+
+  static std::uint64_t mix(std::uint64_t x) {
+    x ^= x >> 30;
+    x *= 0xBF58476D1CE4E5B9ull;
+    x ^= x >> 27;
+    x *= 0x94D049BB133111EBull;
+    return x ^ (x >> 31);
+  }
+  static std::uint64_t pair_mask(std::uint64_t h) {
+    return (std::uint64_t{1} << (h & 63)) | (std::uint64_t{1} << ((h >> 6) & 63)) |
+           (std::uint64_t{1} << ((h >> 12) & 63));
+  }
+  void add(std::uint32_t prev, std::uint32_t curr) {
+    const std::uint64_t h = mix((std::uint64_t{prev} << 32) | curr);
+    pair_filter[reduce(h, pair_filter.size())] |= pair_mask(h);
+    const std::size_t p = reduce(mix(prev), prev_filter.size() * 64);
+    prev_filter[p / 64] |= std::uint64_t{1} << (p % 64);
+  }
+  bool may_hold(std::uint32_t prev, std::uint32_t curr) const {
+    const std::uint64_t h = mix((std::uint64_t{prev} << 32) | curr);
+    const std::uint64_t m = pair_mask(h);
+    return (pair_filter[reduce(h, pair_filter.size())] & m) == m;
+  }
+  bool may_lead(std::uint32_t prev) const {
+    const std::size_t p = reduce(mix(prev), prev_filter.size() * 64);
+    return (prev_filter[p / 64] >> (p % 64)) & 1u;
+  }
+};
+class LazyBigramIndex;
+
 class SystemDict {
  public:
   // Checks the header, the checksum and the section layout, and builds the
   // bigram bucket index. On failure the backing is released.
   static Result<SystemDict, DictError> from_backing(DictBacking backing);
   static Result<SystemDict, DictError> from_bytes(std::vector<std::uint8_t> bytes);
-  // Reads the file into memory of its own (DictBacking::read_file) and
-  // loads it: a dictionary file overwritten or cut short in place while the
-  // dictionary is in use changes nothing for it.
+  // Opens the file (DictBacking::open) and loads it: a dictionary file
+  // overwritten or cut short in place while the dictionary is in use
+  // changes nothing for it.
   static Result<SystemDict, DictError> open(const std::filesystem::path& path);
 
-  SystemDict(SystemDict&&) noexcept = default;
-  SystemDict& operator=(SystemDict&&) noexcept = default;
+  SystemDict(SystemDict&& other) noexcept;
+  SystemDict& operator=(SystemDict&& other) noexcept;
+  ~SystemDict();
 
   const VdictHeader& header() const { return header_; }
   std::uint32_t entry_count() const { return header_.entry_count; }
@@ -126,7 +195,19 @@ class SystemDict {
   std::pair<std::size_t, std::size_t> phrase_prefix_range(std::string_view prefix, std::size_t lo,
                                                           std::size_t hi) const;
 
-  DictBacking backing_;
+  // Where the bigram index stands: a large table is indexed on a thread
+  // of its own after loading, and lookups search the whole table until the
+  // index is ready (the answers are the same, only slower).
+  const BigramIndex* bigram_index() const;
+  // The records that may hold pairs from `prev_hash`: its bucket, or the
+  // whole table without an index.
+  std::pair<std::size_t, std::size_t> bigram_range(const BigramIndex* index, std::uint32_t prev_hash) const;
+
+  // On the heap, so that the bytes and the index being built stay where
+  // they are when the dictionary moves. The index goes first: its thread
+  // reads the backing.
+  std::unique_ptr<DictBacking> backing_;
+  std::unique_ptr<LazyBigramIndex> index_;
   const std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
   VdictHeader header_;
@@ -140,16 +221,6 @@ class SystemDict {
   const std::uint8_t* s2t_phrases_ = nullptr;
   const std::uint8_t* syllable_pool_ = nullptr;
   const std::uint8_t* string_pool_ = nullptr;
-  // 65537 slots: the bigrams whose previous hash has upper half h are the
-  // records [buckets_[h], buckets_[h + 1]).
-  std::vector<std::uint32_t> buckets_;
-  // One bit per hashed bigram key: a clear bit means the pair is absent.
-  std::vector<std::uint64_t> pair_filter_;
-  unsigned pair_filter_shift_ = 48;
-  std::size_t pair_filter_bit(std::uint32_t prev, std::uint32_t curr) const {
-    const std::uint64_t key = (std::uint64_t{prev} << 32) | curr;
-    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> pair_filter_shift_);
-  }
 };
 
 }  // namespace vorn

@@ -1,4 +1,3 @@
-#include "base/temp_dir.h"
 #include "core/engine_core.h"
 
 #include <fcntl.h>
@@ -23,6 +22,8 @@
 #include <vector>
 
 #include "base/file.h"
+#include "base/guarded_map.h"
+#include "base/temp_dir.h"
 #include "dict/builder.h"
 #include "dict/system_dict.h"
 #include "dict/user_lexicon.h"
@@ -431,9 +432,12 @@ TEST_F(EngineCoreCreate, AFifoAsTheDictionaryIsRefusedWithoutWaiting) {
 
 // The dictionary file overwritten in place while an engine runs (cut to
 // nothing, or another dictionary copied over it the way `cp` does): the
-// engine keeps the dictionary it checked at creation. A mapping of the file
-// would instead see the new bytes or, past a cut, die of SIGBUS.
+// engine keeps the dictionary it checked at creation. A plain mapping of the
+// file would instead see the new bytes or, past a cut, die of SIGBUS.
 TEST_F(EngineCoreCreate, ADictionaryOverwrittenInPlaceChangesNothingForARunningEngine) {
+#ifdef VORN_SIGNALS_HELD_BACK
+  GTEST_SKIP() << "the lease break's signal is held back by the thread sanitizer";
+#endif
   DictBuilder other;
   other.entries = {{"拟好", syl("ni hao"), 900.0}};
   auto other_bytes = std::move(other).build_bytes();

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <map>
 #include <optional>
 #include <random>
 #include <string>
@@ -181,6 +182,42 @@ TEST(SystemDictLoad, ManyBigramsAreFoundAcrossBuckets) {
   for (const auto& [pair, w] : expected) ASSERT_EQ(d.bigram_bonus(pair.first, pair.second), w);
   EXPECT_EQ(d.bigram_bonus("p1", "c999"), 0);
   EXPECT_EQ(d.bigram_bonus("q1", "c1"), 0);
+}
+
+// A table large enough to be indexed on a thread of its own answers the
+// same from its first lookup on, the index ready or not, through a file
+// mapping as from memory.
+TEST(SystemDictLoad, ALargeTableAnswersTheSameBeforeAndAfterItsIndexIsReady) {
+  std::mt19937 rng(11);
+  DictBuilder b;
+  std::map<std::pair<std::string, std::string>, int> expected;
+  while (expected.size() < 90000) {
+    std::string prev = "p" + std::to_string(rng() % 30000);
+    std::string curr = "c" + std::to_string(rng() % 400);
+    const int w = static_cast<int>(rng() % 2000) + 1;
+    if (expected.emplace(std::pair{prev, curr}, w).second) b.bigrams.push_back({prev, curr, double(w)});
+  }
+  const auto bytes = build(std::move(b));
+  const auto path = std::filesystem::path(::testing::TempDir()) / "system_dict_large.vdict";
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  for (int round = 0; round < 2; ++round) {
+    auto d = round == 0 ? SystemDict::open(path) : SystemDict::from_bytes(bytes);
+    ASSERT_TRUE(d);
+    for (const auto& [pair, w] : expected) {
+      ASSERT_EQ(d->bigram_bonus(pair.first, pair.second), w) << pair.first << " " << pair.second;
+      ASSERT_TRUE(d->has_bigrams_from(format::text_hash(pair.first)));
+    }
+    for (int i = 0; i < 2000; ++i) {
+      const std::string prev = "p" + std::to_string(rng() % 30000);
+      const std::string curr = "c" + std::to_string(400 + rng() % 400);  // never stored
+      ASSERT_EQ(d->bigram_bonus(prev, curr), 0);
+      ASSERT_FALSE(d->has_bigrams_from(format::text_hash("q" + std::to_string(i))));
+    }
+  }
+  std::filesystem::remove(path);
 }
 
 // --- Loading checks --------------------------------------------------------
@@ -417,6 +454,36 @@ TEST(DictBacking, MapsAFileAndKeepsItsViewsAcrossMoves) {
   auto dir = SystemDict::open(path.parent_path());
   ASSERT_FALSE(dir);
   EXPECT_EQ(dir.error().kind(), DictError::Kind::Io);
+  std::filesystem::remove(path);
+}
+
+// A dictionary file someone has open for writing gets no lease: it is read
+// into memory of its own, which later writes to the file do not reach.
+TEST(DictBacking, WithoutALeaseTheFileIsReadIntoMemoryOfItsOwn) {
+  const auto path = std::filesystem::path(::testing::TempDir()) / "system_dict_busy.vdict";
+  const auto bytes = sample_bytes();
+  {
+    std::ofstream out(path, std::ios::binary);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  const int writer = ::open(path.c_str(), O_WRONLY);
+  ASSERT_GE(writer, 0);
+  auto backing = DictBacking::open(path);
+  ASSERT_TRUE(backing);
+  EXPECT_FALSE(backing->is_mapped());
+  ASSERT_EQ(::ftruncate(writer, 0), 0);
+  ::close(writer);
+  auto dict = SystemDict::from_backing(std::move(backing).value());
+  ASSERT_TRUE(dict);
+  EXPECT_EQ(texts(dict->lookup_exact(ids("zhong guo"), 10)), (Strings{"中国", "种果"}));
+  // With nobody writing, the file is mapped.
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  }
+  auto mapped = DictBacking::open(path);
+  ASSERT_TRUE(mapped);
+  EXPECT_TRUE(mapped->is_mapped());
   std::filesystem::remove(path);
 }
 

@@ -242,8 +242,14 @@ typedef struct VornSession VornSession;
 /* Engine functions                                                          */
 /* ------------------------------------------------------------------------ */
 
-/* Reads and checks the system dictionary (a regular file, read into memory
- * of the engine's own), opens the user directory (creating it), loads the
+/* Maps and checks the system dictionary (a regular file). The mapping holds
+ * a read lease on the file: when another program opens it for writing or
+ * cuts it short, the engine copies what it mapped into memory of its own
+ * first, so that a running engine keeps its words and never reads a page
+ * that is gone. For this the engine handles the real-time signal
+ * SIGRTMIN+5, where the program left that signal at its default; where it
+ * did not, or no lease can be had, the file is read into memory of the
+ * engine's own. Opens the user directory (creating it), loads the
  * user lexicon, the custom phrases and the settings file. NULL on any
  * failure.
  * The engine holds an exclusive flock(2) on the user directory itself (no
