@@ -538,18 +538,26 @@ def model_pairs(sources, words, word_ids, punct_ids, prune, min_weight, stats,
     # probability for the punctuation marks the model has no pair for.
     p_punct = sum(unigram.get(i, 0.0) for i in punct_ids)
     end_pruned = 0
+
+    def ratio_weight(p, base, mass):
+        """round(256 x ln(p / base)), or None when p is no probability, the
+        row's mass is below the pruning threshold or the weight is weak."""
+        nonlocal end_pruned
+        if not (p > 0.0 and math.isfinite(p)):
+            return None
+        if prune > 0 and mass < prune:
+            end_pruned += 1
+            return None
+        w = round_half_away(256.0 * math.log(p / base))
+        return w if abs(w) >= min_weight else None
+
     if p_punct > 0:
         for a, pa in unigram.items():
             if a == 0 or a not in word_ids:
                 continue
             p = punct_exp.get(a, 0.0) + backoff.get(a, 1.0) * (p_punct - punct_uni.get(a, 0.0))
-            if not (p > 0.0 and math.isfinite(p)):
-                continue
-            if prune > 0 and pa * p < prune:
-                end_pruned += 1
-                continue
-            w = round_half_away(256.0 * math.log(p / p_punct))
-            if abs(w) >= min_weight:
+            w = ratio_weight(p, p_punct, pa * p)
+            if w is not None:
                 rows.append((words[a], "$", w))
     # Start of input, taken as the start of a clause: P(b | punctuation) /
     # P(b), over the punctuation marks in proportion to their frequency, with
@@ -562,13 +570,8 @@ def model_pairs(sources, words, word_ids, punct_ids, prune, min_weight, stats,
             if b == 0 or not 0.0 < pb <= 1.0:
                 continue
             p = (start_exp.get(b, 0.0) + (all_bow - start_bow.get(b, 0.0)) * pb) / p_punct
-            if not (p > 0.0 and math.isfinite(p)):
-                continue
-            if prune > 0 and p_punct * p < prune:
-                end_pruned += 1
-                continue
-            w = round_half_away(256.0 * math.log(p / pb))
-            if abs(w) >= min_weight:
+            w = ratio_weight(p, pb, p_punct * p)
+            if w is not None:
                 rows.append(("^", words[b], w))
                 start_rows += 1
     stats["model unigrams"] = len(unigram)
