@@ -28,6 +28,7 @@ is given; every source can also be named explicitly.
 import argparse
 import glob
 import gzip
+import hashlib
 import html
 import math
 import os
@@ -38,6 +39,7 @@ import subprocess
 import sys
 import time
 import unicodedata
+import zipfile
 
 # ---------------------------------------------------------------------------
 # Syllable inventory (the engine's stored numbering and spelling) and the
@@ -448,14 +450,18 @@ class ModelReader:
             raise PrepareError("tslminfo failed (status %d): %s" % (status, err))
 
 
-def model_pairs(sources, words, word_ids, punct_ids, prune, min_weight, stats):
+def model_pairs(sources, words, word_ids, punct_ids, prune, min_weight, stats,
+                start_from_punct=True):
     """Bigram rows (prev, curr, weight) from the model; `word_ids` are the ids
-    of the words the lists hold."""
+    of the words the lists hold. The start rows ("^") come from the pairs after
+    punctuation when `start_from_punct`, else from the model's context 0."""
     unigram = {}
     backoff = {}
     rows = []
     punct_exp = {}      # a -> sum of explicit P(p|a) over punctuation p
     punct_uni = {}      # a -> sum of P(p) over those punctuation p
+    start_exp = {}      # b -> sum of P(p) x P(b|p) over punctuation p with a pair (p, b)
+    start_bow = {}      # b -> sum of P(p) x bow(p) over those punctuation p
     counts = dict(pairs=0, pruned=0, weak=0, no_word=0, start_positive=0)
     reader = ModelReader(sources.tslminfo, sources.lm)
     read = {1: 0, 2: 0}
@@ -490,6 +496,11 @@ def model_pairs(sources, words, word_ids, punct_ids, prune, min_weight, stats):
                     punct_exp[a] = punct_exp.get(a, 0.0) + p
                     punct_uni[a] = punct_uni.get(a, 0.0) + unigram.get(b, 0.0)
                     continue
+                if a in punct_ids:
+                    if start_from_punct and b in word_ids:
+                        start_exp[b] = start_exp.get(b, 0.0) + pa * p
+                        start_bow[b] = start_bow.get(b, 0.0) + pa * backoff.get(a, 1.0)
+                    continue
                 if b not in word_ids or (a != 0 and a not in word_ids):
                     counts["no_word"] += 1
                     continue
@@ -504,6 +515,8 @@ def model_pairs(sources, words, word_ids, punct_ids, prune, min_weight, stats):
                     counts["weak"] += 1
                     continue
                 if a == 0:
+                    if start_from_punct:
+                        continue
                     if w > 0:
                         counts["start_positive"] += 1
                         continue
@@ -525,24 +538,50 @@ def model_pairs(sources, words, word_ids, punct_ids, prune, min_weight, stats):
     # probability for the punctuation marks the model has no pair for.
     p_punct = sum(unigram.get(i, 0.0) for i in punct_ids)
     end_pruned = 0
+
+    def ratio_weight(p, base, mass):
+        """round(256 x ln(p / base)), or None when p is no probability, the
+        row's mass is below the pruning threshold or the weight is weak."""
+        nonlocal end_pruned
+        if not (p > 0.0 and math.isfinite(p)):
+            return None
+        if prune > 0 and mass < prune:
+            end_pruned += 1
+            return None
+        w = round_half_away(256.0 * math.log(p / base))
+        return w if abs(w) >= min_weight else None
+
     if p_punct > 0:
         for a, pa in unigram.items():
             if a == 0 or a not in word_ids:
                 continue
             p = punct_exp.get(a, 0.0) + backoff.get(a, 1.0) * (p_punct - punct_uni.get(a, 0.0))
-            if not (p > 0.0 and math.isfinite(p)):
-                continue
-            if prune > 0 and pa * p < prune:
-                end_pruned += 1
-                continue
-            w = round_half_away(256.0 * math.log(p / p_punct))
-            if abs(w) >= min_weight:
+            w = ratio_weight(p, p_punct, pa * p)
+            if w is not None:
                 rows.append((words[a], "$", w))
+    # Start of input, taken as the start of a clause: P(b | punctuation) /
+    # P(b), over the punctuation marks in proportion to their frequency, with
+    # the backed-off probability for the marks the model has no pair (p, b) for.
+    start_rows = 0
+    if start_from_punct and p_punct > 0:
+        all_bow = sum(unigram.get(i, 0.0) * backoff.get(i, 1.0) for i in punct_ids)
+        for b in sorted(word_ids):
+            pb = unigram.get(b, 0.0)
+            if b == 0 or not 0.0 < pb <= 1.0:
+                continue
+            p = (start_exp.get(b, 0.0) + (all_bow - start_bow.get(b, 0.0)) * pb) / p_punct
+            w = ratio_weight(p, pb, p_punct * p)
+            if w is not None:
+                rows.append(("^", words[b], w))
+                start_rows += 1
     stats["model unigrams"] = len(unigram)
     stats["model bigrams"] = counts["pairs"]
     stats["bigrams dropped: P(a) x P(b|a) below threshold"] = counts["pruned"] + end_pruned
     stats["bigrams dropped: |w| below minimum"] = counts["weak"]
-    stats["bigrams dropped: positive ^ weight"] = counts["start_positive"]
+    if start_from_punct:
+        stats["bigrams rows: ^ from the pairs after punctuation"] = start_rows
+    else:
+        stats["bigrams dropped: positive ^ weight"] = counts["start_positive"]
     stats["bigrams dropped: not a word of the lists"] = counts["no_word"]
     return rows, unigram
 
@@ -607,7 +646,14 @@ CORPUS_PACKAGES = [
     # the package also holds the previous release's manual, mostly the same text
     ("debian-edu-doc-zh-cn",
      ["usr/share/doc/debian-edu-doc-zh-cn/debian-edu-bookworm-manual.html"], "html"),
+    # the IT service management, Rosegarden and Audacity manuals
+    ("debian-edu-doc-legacy-zh-cn", ["usr/share/doc/debian-edu-doc-legacy-zh-cn/*.html"], "html"),
+    # the programs' interface texts (Fluent, properties and DTD files in the
+    # language pack); the toolkit's files both share are read once
+    ("firefox-esr-l10n-zh-cn", ["usr/lib/firefox-esr/browser/extensions/*.xpi"], "xpi"),
+    ("thunderbird-l10n-zh-cn", ["usr/lib/thunderbird/extensions/*.xpi"], "xpi"),
 ]
+CORPUS_NAMES = [name for name, _, _ in CORPUS_PACKAGES]
 DEVSET_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "devset")
 MAX_WORD_CHARS = 8  # the longest word the segmenter tries
 
@@ -622,13 +668,13 @@ _MAN_INLINE = re.compile(r"\\(f[BIRP1-4]|f\(..|f\[[^]]*\]|s[-+]?\d|&)")
 _MAN_ESCAPE = re.compile(r"\\(\(..|\*.|[-e ])")
 
 
-def fetch_corpus(corpus_dir, no_install):
+def fetch_corpus(corpus_dir, no_install, names=None):
     """Downloads (apt-get download, when absent) and unpacks (dpkg-deb -x) the
-    documentation packages into corpus_dir; nothing is installed. Returns
-    [(package, version, unpacked directory)]."""
+    documentation packages (those of `names`, default all) into corpus_dir;
+    nothing is installed. Returns [(package, version, unpacked directory)]."""
     os.makedirs(corpus_dir, exist_ok=True)
     found = []
-    for package, _, _ in CORPUS_PACKAGES:
+    for package in (CORPUS_NAMES if names is None else names):
         debs = sorted(glob.glob(os.path.join(corpus_dir, package + "_*.deb")))
         if not debs:
             if no_install:
@@ -677,6 +723,24 @@ def fetch_corpus(corpus_dir, no_install):
     return found
 
 
+_XPI_TEXT = (".ftl", ".properties", ".dtd")
+
+
+def page_texts(path, kind):
+    """The texts of one corpus file: a language pack (a zip archive) gives
+    each of its text files in name order, any other file its one page."""
+    if kind != "xpi":
+        yield page_text(path, kind)
+        return
+    try:
+        with zipfile.ZipFile(path) as pack:
+            for name in sorted(pack.namelist()):
+                if name.endswith(_XPI_TEXT):
+                    yield pack.read(name).decode("utf-8", "replace")
+    except (zipfile.BadZipFile, OSError) as e:
+        raise PrepareError("%s: unreadable language pack: %s" % (path, e))
+
+
 def page_text(path, kind):
     if kind == "man":
         with gzip.open(path, "rb") as f:
@@ -716,22 +780,29 @@ def corpus_runs(packages, stats):
     long_held = sorted((c for c in held_out if len(c) >= 6), key=lambda c: (-len(c), c))
     held_re = re.compile("|".join(map(re.escape, long_held))) if long_held else None
     runs = []
-    dropped = chars = 0
+    seen = set()  # digests of the pages read: a page found twice counts once
+    dropped = chars = repeated = 0
     for package, _, root in packages:
         patterns = next(p for name, p, _ in CORPUS_PACKAGES if name == package)
         kind = next(k for name, _, k in CORPUS_PACKAGES if name == package)
         for pattern in patterns:
             for path in sorted(glob.glob(os.path.join(root, pattern))):
-                text = _HAN_WRAP.sub("", page_text(path, kind))
-                for run in _HAN_RUN.findall(text):
-                    if run in held_out or (held_re and held_re.search(run)):
-                        dropped += 1
+                for page in page_texts(path, kind):
+                    digest = hashlib.sha256(page.encode("utf-8")).digest()
+                    if digest in seen:
+                        repeated += 1
                         continue
-                    runs.append(run)
-                    chars += len(run)
+                    seen.add(digest)
+                    for run in _HAN_RUN.findall(_HAN_WRAP.sub("", page)):
+                        if run in held_out or (held_re and held_re.search(run)):
+                            dropped += 1
+                            continue
+                        runs.append(run)
+                        chars += len(run)
     stats["corpus Han runs"] = len(runs)
     stats["corpus Han characters"] = chars
     stats["corpus runs dropped: development-set clause"] = dropped
+    stats["corpus pages read twice (skipped)"] = repeated
     return runs
 
 
@@ -761,10 +832,12 @@ def segment(run, logp, unknown):
     return words
 
 
-def corpus_pairs(runs, word_freq, known_pairs, min_weight, stats):
+def corpus_pairs(runs, word_freq, known_pairs, min_weight, stats, raise_count=0):
     """Pair rows counted in the runs: for c(a,b) >= 2, w = 256 x ln(P(b|a) / P(b))
     with P(b|a) = (c(a,b) - 0.5) / c(a) and P(b) = c(b) / N. Pairs in
-    `known_pairs` (the model's) keep their weight and are not returned. Also
+    `known_pairs` (the model's, pair -> weight) keep their weight, unless seen
+    `raise_count` times or more (0: never) with a higher weight here: then the
+    row returned replaces the model's. Also
     returns the words' uses: their counts, where a one-character word counts
     only when neither neighbour is one character too."""
     total = sum(word_freq.values())
@@ -787,14 +860,18 @@ def corpus_pairs(runs, word_freq, known_pairs, min_weight, stats):
                 uses[w] = uses.get(w, 0) + 1
     n = sum(unigrams.values())
     rows = []
-    weak = known = 0
+    weak = known = raised = 0
     for (a, b), c in pairs.items():
         if c < 2 or a not in word_freq or b not in word_freq:
             continue
+        w = round_half_away(256.0 * math.log(((c - 0.5) / unigrams[a]) / (unigrams[b] / n)))
         if (a, b) in known_pairs:
+            if (raise_count and c >= raise_count and w > known_pairs[(a, b)]
+                    and abs(w) >= min_weight):
+                rows.append((a, b, w))
+                raised += 1
             known += 1
             continue
-        w = round_half_away(256.0 * math.log(((c - 0.5) / unigrams[a]) / (unigrams[b] / n)))
         if abs(w) < min_weight:
             weak += 1
             continue
@@ -802,6 +879,7 @@ def corpus_pairs(runs, word_freq, known_pairs, min_weight, stats):
     stats["corpus words"] = n
     stats["corpus pairs seen twice or more"] = sum(1 for c in pairs.values() if c >= 2)
     stats["corpus pairs already in the model"] = known
+    stats["corpus pairs already in the model, raised"] = raised
     stats["corpus pairs dropped: |w| below minimum"] = weak
     stats["corpus pair rows"] = len(rows)
     return rows, uses
@@ -901,7 +979,8 @@ def build(args):
     if len(punct_ids) != 7:
         raise PrepareError("the sunpinyin word list lacks some punctuation marks")
     bigram_rows, unigram = model_pairs(sources, words, word_ids, punct_ids,
-                                       args.prune, args.min_weight, stats)
+                                       args.prune, args.min_weight, stats,
+                                       args.start_context == "punct")
 
     # Frequencies of the secondary list on the main list's scale: the model's
     # unigram probability times the median ratio weight / P(w) over the
@@ -942,12 +1021,15 @@ def build(args):
         for (text, _), weight in list(entries.items()) + list(extra.items()):
             word_freq[text] = word_freq.get(text, 0.0) + weight
         packages = fetch_corpus(args.corpus_dir or os.path.join(args.out_dir, "corpus"),
-                                args.no_install)
+                                args.no_install, args.corpus_packages)
         stats["corpus packages"] = ", ".join("%s %s" % (p, v) for p, v, _ in packages)
-        known = {(a, b) for a, b, _ in bigram_rows}
+        known = {(a, b): w for a, b, w in bigram_rows}
         rows, counts = corpus_pairs(corpus_runs(packages, stats), word_freq, known,
-                                    args.min_weight, stats)
-        bigram_rows.extend(rows)
+                                    args.min_weight, stats, args.corpus_raise_pairs)
+        # a corpus row for a model pair replaces it
+        replace = {(a, b): w for a, b, w in rows}
+        bigram_rows = [(a, b, replace.pop((a, b), w)) for a, b, w in bigram_rows]
+        bigram_rows.extend((a, b, w) for (a, b), w in replace.items())
         if args.corpus_freq > 0:
             raise_corpus_words(entries, extra, word_freq, counts, args.corpus_freq, stats)
     if args.context_prune is not None:
@@ -1077,7 +1159,7 @@ def check_outputs(out_dir, min_weight, trad_only_source):
             problem("bigrams.tsv: unknown previous word: %r" % line)
         if curr != "$" and curr not in words:
             problem("bigrams.tsv: unknown current word: %r" % line)
-        if prev == "^" and (w > 0 or curr == "$"):
+        if prev == "^" and curr == "$":
             problem("bigrams.tsv: bad start row: %r" % line)
         keys.append((prev, curr))
     if keys != sorted(set(keys)):
@@ -1135,20 +1217,29 @@ def main(argv=None):
     parser = argparse.ArgumentParser(
         description="Write the dictionary builder's text inputs from Debian data packages.")
     parser.add_argument("out_dir", help="directory for the generated files")
-    parser.add_argument("--prune", type=float, default=3e-8,
-                        help="keep model pairs with P(a) x P(b|a) at least this (0 keeps all; "
-                             "default 3e-8)")
+    parser.add_argument("--prune", type=float, default=0.0,
+                        help="keep model pairs with P(a) x P(b|a) at least this (default 0: "
+                             "keep all)")
     parser.add_argument("--min-weight", type=int, default=32,
                         help="keep bigram weights with |w| at least this (default 32)")
     parser.add_argument("--context-prune", type=float,
                         help="add two-word context rows (\"2:a|b\") from the model's trigrams "
                              "with P(a) x P(c|a,b) at least this (default: none)")
+    parser.add_argument("--start-context", choices=("punct", "model"), default="punct",
+                        help="where the start rows (\"^\") come from: the model's pairs after "
+                             "punctuation (default) or its context 0 (negative weights only)")
     parser.add_argument("--no-corpus", dest="corpus", action="store_false",
                         help="leave out the word pairs and frequencies counted in Debian's "
                              "Chinese documentation")
-    parser.add_argument("--corpus-freq", type=float, default=2.0,
+    parser.add_argument("--corpus-freq", type=float, default=3.0,
                         help="raise words by this many times their documentation use "
-                             "(default 2; 0: off)")
+                             "(default 3; 0: off)")
+    parser.add_argument("--corpus-packages", type=lambda v: [p for p in v.split(",") if p],
+                        help="comma-separated documentation packages to count (default: all "
+                             "of " + ", ".join(CORPUS_NAMES) + ")")
+    parser.add_argument("--corpus-raise-pairs", type=int, default=5,
+                        help="a model pair seen this many times in the corpus takes the corpus's "
+                             "weight when that is higher (default 5; 0: the model's always)")
     parser.add_argument("--corpus-dir",
                         help="where the documentation packages are downloaded and unpacked "
                              "(default: OUT_DIR/corpus)")
@@ -1165,6 +1256,9 @@ def main(argv=None):
     args = parser.parse_args(argv)
     if not math.isfinite(args.prune) or args.prune < 0 or args.min_weight < 1:
         parser.error("--prune must be >= 0 and --min-weight >= 1")
+    unknown = [p for p in args.corpus_packages or [] if p not in CORPUS_NAMES]
+    if unknown:
+        parser.error("unknown corpus package: " + ", ".join(unknown))
 
     try:
         sources, stats = build(args)

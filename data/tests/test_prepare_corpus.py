@@ -36,13 +36,30 @@ class CorpusPairs(unittest.TestCase):
     def test_weights_and_model_precedence(self):
         runs = ["打开文件"] * 3 + ["图标的"] * 2 + ["的文件"]
         stats = {}
-        rows, uses = prep.corpus_pairs(runs, self.FREQ, {("图标", "的")}, 32, stats)
+        rows, uses = prep.corpus_pairs(runs, self.FREQ, {("图标", "的"): -200}, 32, stats)
         self.assertEqual(uses, {"打开": 3, "文件": 4, "图标": 2, "的": 3})
         n = 12
         expected = prep.round_half_away(256 * math.log(((3 - 0.5) / 3) / (4 / n)))
         self.assertEqual(rows, [("打开", "文件", expected)])
         # (图标, 的) is the model's and keeps its weight; (的, 文件) is seen once
         self.assertEqual(stats["corpus pairs already in the model"], 1)
+
+    def test_model_pair_raised_when_seen_often_enough(self):
+        runs = ["打开文件"] * 3 + ["文件的"] * 3 + ["的图标"] * 3 + ["图标打开"]
+        n = 20
+        opened = prep.round_half_away(256 * math.log(((3 - 0.5) / 4) / (6 / n)))
+        cases = [
+            # (model weights, raise count, rows returned)
+            ({("打开", "文件"): opened - 1}, 3, [("打开", "文件", opened)]),
+            ({("打开", "文件"): opened - 1}, 4, []),                   # seen 3 times only
+            ({("打开", "文件"): opened + 1}, 3, []),                   # the model's is higher
+            ({("打开", "文件"): opened - 1}, 0, []),                   # raising off
+        ]
+        for model, count, expected in cases:
+            with self.subTest(model=model, count=count):
+                rows, _ = prep.corpus_pairs(runs, self.FREQ, model, 32, {}, count)
+                got = [r for r in rows if (r[0], r[1]) in model]
+                self.assertEqual(got, expected)
 
     def test_lone_characters_beside_each_other_are_no_uses(self):
         # 显式 is no word of the lists: its pieces do not count as uses
@@ -88,6 +105,64 @@ class CorpusRuns(unittest.TestCase):
         # the run holding a development clause is left out
         self.assertEqual(runs, ["戊己庚", "打开甲乙", "列出丙丁"])
         self.assertEqual(stats["corpus runs dropped: development-set clause"], 1)
+
+    def test_language_packs_read_by_member_and_pages_counted_once(self):
+        import zipfile
+        with tempfile.TemporaryDirectory() as root:
+            for package in ("firefox-esr-l10n-zh-cn", "thunderbird-l10n-zh-cn"):
+                pattern = next(p for n, p, _ in prep.CORPUS_PACKAGES if n == package)[0]
+                folder = os.path.join(root, package, os.path.dirname(pattern))
+                os.makedirs(folder)
+                with zipfile.ZipFile(os.path.join(folder, "langpack.xpi"), "w") as pack:
+                    # shared by both packs: read once
+                    pack.writestr("localization/toolkit/a.ftl", "key = 打开文件\n    并保存\n")
+                    pack.writestr("browser/b.properties", "k=%s书签" % package[:4])
+                    pack.writestr("c.dtd", '<!ENTITY x "下载">')
+                    pack.writestr("d.css", "/* 样式 */")  # not a text of the interface
+            stats = {}
+            packages = [(p, "0", os.path.join(root, p))
+                        for p in ("firefox-esr-l10n-zh-cn", "thunderbird-l10n-zh-cn")]
+            runs = prep.corpus_runs(packages, stats)
+        # members in name order; a value wrapped onto the next line is one run
+        self.assertEqual(runs, ["书签", "下载", "打开文件并保存", "书签"])
+        self.assertEqual(stats["corpus pages read twice (skipped)"], 2)
+
+
+
+class StartRows(unittest.TestCase):
+    """The start rows ("^") from a made-up model dump: after punctuation, or
+    from the model's context 0."""
+    WORDS = ["<unk>", "，", "也", "页", "的"]
+    DUMP = ("\\1-gram\\5\n"
+            "0 0.1 1\n1 0.2 0.5\n2 0.1 1\n3 0.1 1\n4 0.5 1\n"
+            "\\2-gram\\3\n"
+            "0 2 0.5 1\n0 3 0.01 1\n1 2 0.3 1\n"
+            "\\3-gram\\0\n")
+
+    def start_rows(self, from_punct):
+        with tempfile.TemporaryDirectory() as root:
+            dump = os.path.join(root, "dump.txt")
+            with open(dump, "w", encoding="utf-8") as f:
+                f.write(self.DUMP)
+            tool = os.path.join(root, "tslminfo")
+            with open(tool, "w", encoding="utf-8") as f:
+                f.write("#!/bin/sh\ncat %s\n" % dump)
+            os.chmod(tool, 0o755)
+            sources = type("Sources", (), {"tslminfo": tool, "lm": "lm"})()
+            rows, _ = prep.model_pairs(sources, self.WORDS, {2, 3, 4}, {1}, 0.0, 32, {},
+                                       from_punct)
+        return sorted(r for r in rows if r[0] == "^")
+
+    def test_after_punctuation(self):
+        # 也 follows the comma: P = 0.3 against 0.1; 页 and 的 only by the
+        # comma's back-off: P = 0.5 x P(b)
+        up = prep.round_half_away(256 * math.log(3))
+        down = prep.round_half_away(256 * math.log(0.5))
+        self.assertEqual(self.start_rows(True), [("^", "也", up), ("^", "的", down), ("^", "页", down)])
+
+    def test_from_context_zero_keeps_negative_weights_only(self):
+        self.assertEqual(self.start_rows(False),
+                         [("^", "页", prep.round_half_away(256 * math.log(0.1)))])
 
 
 if __name__ == "__main__":
