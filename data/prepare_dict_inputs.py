@@ -1217,7 +1217,7 @@ def main(argv=None):
     parser = argparse.ArgumentParser(
         description="Write the dictionary builder's text inputs from Debian data packages.")
     parser.add_argument("out_dir", help="directory for the generated files")
-    parser.add_argument("--prune", type=float, default=0.0,
+    parser.add_argument("--prune", type=float, default=2e-8,
                         help="keep model pairs with P(a) x P(b|a) at least this (default 0: "
                              "keep all)")
     parser.add_argument("--min-weight", type=int, default=32,
