@@ -15,21 +15,11 @@
 #include "dict/system_dict.h"
 #include "dict/user_lexicon.h"
 #include "pinyin/syllable.h"
+#include "test_support/tiny_dict.h"
 
 namespace vorn::testing {
 
 inline constexpr std::uint64_t kNow = 1'700'000'000'000ULL;
-
-// "zhong guo" -> ids; throws on an unknown syllable.
-inline std::vector<SyllableId> ids(std::string_view pinyin) {
-  std::vector<SyllableId> out;
-  for (auto tok : text::split_white_space(pinyin)) {
-    const auto id = syllable::lookup_syllable(tok);
-    if (!id) throw std::runtime_error("not a syllable: " + std::string(tok));
-    out.push_back(*id);
-  }
-  return out;
-}
 
 inline SyllableId id(std::string_view pinyin) { return ids(pinyin).at(0); }
 

@@ -1,4 +1,4 @@
-#include "base/temp_dir.h"
+#include "test_support/temp_dir.h"
 #include "core/engine_core.h"
 
 #include <fcntl.h>
@@ -33,7 +33,7 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
-using file::TempDir;
+using testing::TempDir;
 
 
 std::vector<SyllableId> syl(std::string_view pinyin) { return user_lexicon::parse_syllable_key(pinyin); }

@@ -11,24 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "base/temp_dir.h"
 #include "base/file.h"
 #include "dict/user_lexicon.h"
+#include "test_support/temp_dir.h"
 
 namespace vorn::testing {
-
-// Scratch directories; in_memory puts one under /dev/shm when it exists.
-class TempDir : public file::TempDir {
- public:
-  explicit TempDir(bool in_memory = false) : file::TempDir("vorn_lexicon", parent_for(in_memory)) {}
-
- private:
-  static std::filesystem::path parent_for(bool in_memory) {
-    std::error_code ec;
-    return in_memory && std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : std::filesystem::path();
-  }
-};
-
 
 // The ids of a space-separated pinyin text ("ni hao").
 inline std::vector<SyllableId> syl(std::string_view pinyin) { return user_lexicon::parse_syllable_key(pinyin); }
