@@ -15,6 +15,21 @@
 #include "dict/user_lexicon.h"
 #include "test_support/temp_dir.h"
 
+namespace vorn {
+
+// What the lexicon's tests reach inside it: how the compaction thread is
+// started (to simulate a failed start, the spawner may throw
+// std::system_error) and the live log's byte count (to make a compaction
+// fall due without writing a megabyte).
+struct UserLexiconTestAccess {
+  static void set_thread_spawner(UserLexicon& lex, user_lexicon::Compactor::ThreadSpawner spawner) {
+    lex.compactor_.set_spawner(spawner);
+  }
+  static void set_wal_bytes(UserLexicon& lex, std::uint64_t bytes) { lex.wal_bytes_ = bytes; }
+};
+
+}  // namespace vorn
+
 namespace vorn::testing {
 
 // The ids of a space-separated pinyin text ("ni hao").
