@@ -688,8 +688,9 @@ Result<UserSnapshot, DictError> decode_snapshot(std::string_view bytes) {
 Status<DictError> write_snapshot_atomic(const std::filesystem::path& dir, const UserSnapshot& snapshot) {
   auto bytes = encode_snapshot(snapshot);
   if (!bytes) return make_err(bytes.error());
-  if (auto ec = file::write_atomic(dir / kSnapshotFile, dir / kSnapshotTmpFile, *bytes, /*durable=*/true))
-    return make_err(io_error(ec));
+  if (auto written = file::write_atomic(dir / kSnapshotFile, dir / kSnapshotTmpFile, *bytes, /*durable=*/true);
+      !written)
+    return make_err(io_error(written.error()));
   return Ok{};
 }
 

@@ -94,7 +94,7 @@ inline std::shared_ptr<const SystemDict> tiny_dict() {
 // Writes the dictionary's file image to `path`.
 inline void write_tiny_dict(const std::filesystem::path& path) {
   const auto& v = tiny_dict_bytes();
-  if (file::write_atomic(path, std::string_view(reinterpret_cast<const char*>(v.data()), v.size()), false))
+  if (!file::write_atomic(path, std::string_view(reinterpret_cast<const char*>(v.data()), v.size()), false))
     throw std::runtime_error("cannot write " + path.string());
 }
 

@@ -184,8 +184,8 @@ int run_build(const std::vector<std::string>& args) {
               report.s2t_phrases);
   const auto& out = bytes.value();
   const std::string_view data(reinterpret_cast<const char*>(out.data()), out.size());
-  if (const auto ec = file::write_atomic(*a.output, data, true)) {
-    std::fprintf(stderr, "vorn-dict: cannot write %s: %s\n", a.output->c_str(), ec.message().c_str());
+  if (const auto written = file::write_atomic(*a.output, data, true); !written) {
+    std::fprintf(stderr, "vorn-dict: cannot write %s: %s\n", a.output->c_str(), written.error().message().c_str());
     return 1;
   }
   std::printf("%s: %zu bytes\n", a.output->c_str(), out.size());

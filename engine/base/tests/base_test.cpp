@@ -189,13 +189,13 @@ TEST(File, AtomicWriteAndRead) {
   const auto dir = std::filesystem::temp_directory_path() / ("vorn_base_test_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const auto path = dir / "f.bin";
-  ASSERT_FALSE(file::write_atomic(path, std::string_view("one\0two", 7), true));
+  ASSERT_TRUE(file::write_atomic(path, std::string_view("one\0two", 7), true).ok());
   auto r = file::read_file(path);
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(*r, std::string("one\0two", 7));
   EXPECT_FALSE(std::filesystem::exists(dir / "f.bin.tmp"));
   // A write into a missing directory fails and leaves nothing behind.
-  EXPECT_TRUE(file::write_atomic(dir / "missing" / "x", "data", false));
+  EXPECT_FALSE(file::write_atomic(dir / "missing" / "x", "data", false).ok());
   EXPECT_FALSE(file::read_file(dir / "nope").ok());
   std::filesystem::remove_all(dir);
 }
@@ -204,14 +204,15 @@ TEST(File, AtomicWriteAndRead) {
 // succeeds, since its data was synced and renamed into place.
 TEST(File, DurableWriteSurvivesARefusedDirectorySync) {
   static int refusals = 0;
-  const file::DirectorySync previous = file::set_directory_sync([](const std::filesystem::path&) {
-    ++refusals;
-    return std::make_error_code(std::errc::invalid_argument);
-  });
+  const file::DirectorySync previous =
+      file::set_directory_sync([](const std::filesystem::path&) -> Status<std::error_code> {
+        ++refusals;
+        return make_err(std::make_error_code(std::errc::invalid_argument));
+      });
   file::TempDir dir("vorn_base_test");
-  const std::error_code ec = file::write_atomic(dir / "f", "data", /*durable=*/true);
+  const auto written = file::write_atomic(dir / "f", "data", /*durable=*/true);
   file::set_directory_sync(previous);
-  EXPECT_FALSE(ec) << ec.message();
+  EXPECT_TRUE(written.ok()) << written.error().message();
   EXPECT_EQ(refusals, 1);
   EXPECT_EQ(file::read_file(dir / "f").value(), "data");
   EXPECT_FALSE(std::filesystem::exists(dir / "f.tmp"));
@@ -223,9 +224,9 @@ TEST(File, AtomicWriteLeavesPermissionsToTheUmask) {
   file::TempDir dir("vorn_base_test");
   for (const mode_t mask : {mode_t{0}, mode_t{002}, mode_t{077}}) {
     const mode_t old = ::umask(mask);
-    const std::error_code ec = file::write_atomic(dir / "f", "data", /*durable=*/false);
+    const auto written = file::write_atomic(dir / "f", "data", /*durable=*/false);
     ::umask(old);
-    ASSERT_FALSE(ec) << ec.message();
+    ASSERT_TRUE(written.ok()) << written.error().message();
     struct stat st {};
     ASSERT_EQ(::stat((dir / "f").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << std::oct << mask;

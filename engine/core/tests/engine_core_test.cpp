@@ -39,7 +39,7 @@ using testing::TempDir;
 std::vector<SyllableId> syl(std::string_view pinyin) { return user_lexicon::parse_syllable_key(pinyin); }
 
 void write_file(const fs::path& path, std::string_view bytes) {
-  ASSERT_FALSE(file::write_atomic(path, bytes, /*durable=*/false)) << path;
+  ASSERT_TRUE(file::write_atomic(path, bytes, /*durable=*/false).ok()) << path;
 }
 
 std::string read_file(const fs::path& path) {

@@ -525,9 +525,9 @@ TEST(UserLexiconMend, FailedCompactionKeepsImportForShutdown) {
 // every snapshot write ends in one refused sync, which is counted.
 struct RefusedDirectorySync {
   static inline std::atomic<int> snapshot_writes{0};
-  static std::error_code refuse(const std::filesystem::path&) {
+  static Status<std::error_code> refuse(const std::filesystem::path&) {
     ++snapshot_writes;
-    return std::make_error_code(std::errc::invalid_argument);
+    return make_err(std::make_error_code(std::errc::invalid_argument));
   }
   file::DirectorySync previous = file::set_directory_sync(refuse);
   RefusedDirectorySync() { snapshot_writes = 0; }

@@ -41,7 +41,7 @@ inline std::string read_bytes(const std::filesystem::path& path) {
 }
 
 inline void write_bytes(const std::filesystem::path& path, std::string_view bytes) {
-  if (file::write_atomic(path, bytes, /*durable=*/false)) std::abort();
+  if (!file::write_atomic(path, bytes, /*durable=*/false)) std::abort();
 }
 
 inline bool file_exists(const std::filesystem::path& path) {
