@@ -2,15 +2,14 @@
 
 #include <bitset>
 #include <cstddef>
-#include <exception>
 #include <optional>
 #include <span>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "base/json_reader.h"
 #include "base/text.h"
-#include "base/utf8.h"
 #include "pinyin/shuangpin.h"
 
 namespace vorn {
@@ -344,23 +343,9 @@ std::vector<std::string> default_ascii_default_apps() {
 }
 
 Result<EngineConfig, ConfigError> EngineConfig::deserialize(std::string_view json) {
-  if (!utf8::is_valid(json)) return make_err(ConfigError{"invalid UTF-8"});
-  // The parser takes a NUL byte for the end of its input; here it is text
-  // after the value (or inside it), never an end.
-  if (json.find('\0') != std::string_view::npos) return make_err(ConfigError{"NUL byte in the text"});
-  try {
-    ConfigReader reader;
-    // Strict: the value must be followed by nothing but white space. One
-    // leading byte-order mark is let through (the parser skips it): a
-    // config.json saved by an editor that writes one keeps its settings.
-    bool ok = nlohmann::json::sax_parse(json.data(), json.data() + json.size(), &reader,
-                                        nlohmann::json::input_format_t::json, /*strict=*/true,
-                                        /*ignore_comments=*/false);
-    if (!ok) return make_err(ConfigError{reader.error().empty() ? "invalid JSON" : reader.error()});
-    return std::move(reader.config());
-  } catch (const std::exception& e) {
-    return make_err(ConfigError{e.what()});
-  }
+  ConfigReader reader;
+  if (auto read = json_reader::read_events(json, reader); !read) return make_err(ConfigError{read.error().message});
+  return std::move(reader.config());
 }
 
 std::string EngineConfig::serialize() const {

@@ -12,6 +12,7 @@
 #include "base/hash.h"
 #include "base/number.h"
 #include "base/result.h"
+#include "base/json_reader.h"
 #include "base/temp_dir.h"
 #include "base/text.h"
 #include "base/utf8.h"
@@ -234,4 +235,37 @@ TEST(File, AtomicWriteLeavesPermissionsToTheUmask) {
 }
 
 }  // namespace
+// The strict reader's rules, as a document reader sees them.
+TEST(JsonReader, DocumentsUnderTheStrictRules) {
+  struct Case {
+    std::string text;
+    bool ok;
+  };
+  const Case cases[] = {
+      {R"({"a":[1,{"b":null}]})", true},
+      {"\xEF\xBB\xBF{}", true},                     // one leading byte-order mark
+      {" \xEF\xBB\xBF{}", false},                   // anywhere else it is text
+      {R"({"a":1,"a":1})", false},                   // a key twice in one object
+      {R"({"a":{"b":1},"c":{"b":1}})", true},        // the same key in two objects
+      {std::string("{}\0", 3), false},               // NUL after the value
+      {std::string("{\"a\":\"\0\"}", 8), false},  // NUL in a string
+      {"{\"a\":\"\xff\"}", false},                   // invalid UTF-8
+      {"{} x", false},
+      {"{/* no */}", false},
+      {"", false},
+      {std::string(64, '[') + std::string(64, ']'), true},
+      {std::string(65, '[') + std::string(65, ']'), false},
+  };
+  for (const auto& c : cases) {
+    auto doc = json_reader::read_document(c.text);
+    EXPECT_EQ(doc.ok(), c.ok) << c.text;
+    if (!doc.ok()) {
+      EXPECT_FALSE(doc.error().message.empty()) << c.text;
+    }
+  }
+  auto dup = json_reader::read_document(R"({"k":1,"k":2})");
+  ASSERT_FALSE(dup.ok());
+  EXPECT_EQ(dup.error().message, "duplicate key `k`");
+}
+
 }  // namespace vorn
