@@ -81,7 +81,7 @@ std::string spelling(Field f, std::uint8_t value) {
 
 void set_variant(EngineConfig& c, Field f, std::uint8_t v) {
   switch (f) {
-    case Field::PinyinSchema: c.pinyin_schema = v; break;
+    case Field::PinyinSchema: c.pinyin_schema = static_cast<PinyinSchema>(v); break;
     case Field::Charset: c.charset = static_cast<CharsetMode>(v); break;
     case Field::PunctuationMode: c.punctuation_mode = static_cast<PunctuationMode>(v); break;
     case Field::ShiftToggleAction: c.shift_toggle_action = static_cast<ShiftToggleAction>(v); break;
@@ -351,7 +351,7 @@ Result<EngineConfig, ConfigError> EngineConfig::deserialize(std::string_view jso
 std::string EngineConfig::serialize() const {
   nlohmann::ordered_json j = nlohmann::ordered_json::object();
   auto key = [](Field f) { return std::string(kKeys[static_cast<std::size_t>(f)]); };
-  j[key(Field::PinyinSchema)] = spelling(Field::PinyinSchema, pinyin_schema);
+  j[key(Field::PinyinSchema)] = spelling(Field::PinyinSchema, static_cast<std::uint8_t>(pinyin_schema));
   j[key(Field::FuzzyFlags)] = fuzzy_flags;
   j[key(Field::Charset)] = spelling(Field::Charset, static_cast<std::uint8_t>(charset));
   j[key(Field::PunctuationMode)] = spelling(Field::PunctuationMode, static_cast<std::uint8_t>(punctuation_mode));

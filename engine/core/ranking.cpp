@@ -376,7 +376,7 @@ std::vector<Candidate> assemble(const AssemblyContext& ctx) {
   place_sentences(list, page, n);
   add_english(list, ctx.composition, ctx.lowered, ctx.keypad, ctx.lexicon, ctx.config, ctx.now_ms);
   finish(list, page);
-  keep_unreadable_input(list, ctx.composition, static_cast<PinyinSchema>(ctx.config.pinyin_schema), ctx.keypad);
+  keep_unreadable_input(list, ctx.composition, ctx.config.pinyin_schema, ctx.keypad);
   demote_rejected(list, ctx.rejected);
   return list;
 }

@@ -214,7 +214,7 @@ KeyOutcome InputSession::build_outcome(bool consumed, std::optional<std::string>
   std::size_t caret = prefix_utf16;
   out.preedit = prefix;
   if (!composition_.raw.empty()) {
-    const bool separate = !v_mode_active_with(cfg) && cfg.pinyin_schema == 0 && !composition_.spans.empty();
+    const bool separate = !v_mode_active_with(cfg) && cfg.pinyin_schema == PinyinSchema::FullPinyin && !composition_.spans.empty();
     session::PreeditPart part =
         session::format_raw_part(composition_.raw, composition_.spans, composition_.caret, separate);
     if (!prefix.empty()) {

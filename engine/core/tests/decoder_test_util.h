@@ -114,7 +114,7 @@ struct Front {
         const EngineConfig& config = EngineConfig{}, std::optional<std::string_view> context = std::nullopt)
       : lowered(text::ascii_lower(composition)),
         lattice(lattice::build_syllable_dag_with_options(
-            lowered, static_cast<PinyinSchema>(config.pinyin_schema), FuzzyFlags(config.fuzzy_flags),
+            lowered, config.pinyin_schema, FuzzyFlags(config.fuzzy_flags),
             config.enable_typo_correction ? lattice::kOptionTypoCorrection : std::uint8_t{0})) {
     index.build(lattice);
     const decoder::EnumContext ctx{index, dict, lexicon, config, kNow};

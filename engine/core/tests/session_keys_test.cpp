@@ -247,7 +247,7 @@ TEST_F(SessionKeys, NotComposingTable) {
 
 TEST_F(SessionKeys, SemicolonAndKeypadDigitsStartCompositionsOnlyWhereTheyCompose) {
   EngineConfig sogou;
-  sogou.pinyin_schema = 3;
+  sogou.pinyin_schema = PinyinSchema::Sogou;
   InputSession t{fixture_core(sogou)};
   EXPECT_TRUE(t.process_key(k.ch(U';')).consumed);
   EXPECT_EQ(t.raw_composition(), ";");
