@@ -32,8 +32,8 @@ std::string without_apostrophes(std::string_view s) {
   return out;
 }
 
-void check_lattice(const SyllableLattice& lat, std::string_view raw, bool t9, bool full_pinyin) {
-  check(lat.is_t9 == t9);
+void check_lattice(const SyllableLattice& lat, std::string_view raw, bool keypad, bool full_pinyin) {
+  check(lat.is_keypad == keypad);
   if (raw.size() > lattice::kMaxInputBytes) {
     check(lat.edges.empty() && lat.initial_edges.empty() && lat.input_len == 0);
     return;
@@ -41,7 +41,7 @@ void check_lattice(const SyllableLattice& lat, std::string_view raw, bool t9, bo
   check(lat.input_len == raw.size() && lat.input.size() == raw.size());
   std::size_t next_apostrophe = 0;
   for (std::size_t i = 0; i < raw.size(); ++i) {
-    const char want = (!t9 && raw[i] >= 'A' && raw[i] <= 'Z') ? static_cast<char>(raw[i] + 32) : raw[i];
+    const char want = (!keypad && raw[i] >= 'A' && raw[i] <= 'Z') ? static_cast<char>(raw[i] + 32) : raw[i];
     check(lat.input[i] == want);
     if (raw[i] == '\'') {
       check(next_apostrophe < lat.apostrophes.size() && lat.apostrophes[next_apostrophe] == i);
@@ -68,11 +68,11 @@ void check_lattice(const SyllableLattice& lat, std::string_view raw, bool t9, bo
       case SyllableEdgeKind::Typo: check(full_pinyin && e.penalty >= 480 && e.penalty <= 900); break;
       default: check(false);
     }
-    if (!t9 && !full_pinyin) check(e.end - e.start == 2);
+    if (!keypad && !full_pinyin) check(e.end - e.start == 2);
     if (i == 0) continue;
     const SyllableEdge& d = lat.edges[i - 1];
     check(!(d.start == e.start && d.end == e.end && d.syllable == e.syllable));
-    if (t9) {
+    if (keypad) {
       check(std::tie(d.start, d.end, d.syllable) < std::tie(e.start, e.end, e.syllable));
     } else {
       check(d.start <= e.start);
@@ -133,12 +133,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint32_t fuzzy = le::load_u16(data + 1);
   const std::string_view text(reinterpret_cast<const char*>(data + 3), size - 3);
   const auto schema = static_cast<PinyinSchema>(mode & 0x7);
-  const bool t9 = (mode & 0x8) != 0;
+  const bool keypad = (mode & 0x8) != 0;
   const std::uint8_t options = (mode & 0x10) != 0 ? lattice::kOptionTypoCorrection : 0;
 
-  const SyllableLattice lat =
-      t9 ? lattice::t9_digits_to_dag(text, fuzzy) : lattice::build_syllable_dag_with_options(text, schema, fuzzy, options);
-  check_lattice(lat, text, t9, !t9 && schema == PinyinSchema::FullPinyin);
+  const SyllableLattice lat = keypad ? lattice::keypad_digits_to_lattice(text, fuzzy)
+                                     : lattice::build_syllable_lattice_with_options(text, schema, fuzzy, options);
+  check_lattice(lat, text, keypad, !keypad && schema == PinyinSchema::FullPinyin);
   check_preedit(lat);
   // The raw text and its own bytes as spans.
   std::vector<std::pair<std::uint16_t, std::uint16_t>> spans;

@@ -142,7 +142,7 @@ void InputSession::note_rejected_composition() {
   core_->note_rejected_candidate(text::ascii_lower(composition_.raw), pager_.at(0).text, last_event_ms_);
 }
 
-void InputSession::set_t9_mode(bool on) {
+void InputSession::set_keypad_mode(bool on) {
   keypad_mode_ = on;
   reset_composition();
 }
@@ -349,7 +349,7 @@ std::span<const Candidate> InputSession::candidates_range(std::uint64_t start, s
 
 // ---- Numeric keypad.
 
-std::vector<std::string> InputSession::t9_syllables() const {
+std::vector<std::string> InputSession::keypad_syllables() const {
   std::vector<std::string> out;
   if (!keypad_mode_ || composition_.raw.empty()) return out;
   auto add = [&](SyllableId id) {
@@ -361,14 +361,14 @@ std::vector<std::string> InputSession::t9_syllables() const {
     if (!c.syllables.empty()) add(c.syllables.front());
   }
   const SyllableLattice lattice =
-      lattice::t9_digits_to_dag(text::ascii_lower(composition_.raw), FuzzyFlags(settings()->fuzzy_flags));
+      lattice::keypad_digits_to_lattice(text::ascii_lower(composition_.raw), FuzzyFlags(settings()->fuzzy_flags));
   for (const SyllableEdge& e : lattice.edges) {
     if (e.start == 0) add(e.syllable);
   }
   return out;
 }
 
-KeyOutcome InputSession::filter_t9_syllable(std::optional<std::string_view> syllable) {
+KeyOutcome InputSession::filter_keypad_syllable(std::optional<std::string_view> syllable) {
   const SettingsScope scope(*this);
   if (!keypad_mode_ || composition_.raw.empty()) {
     keypad_filter_.reset();

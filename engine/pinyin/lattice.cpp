@@ -448,8 +448,8 @@ bool is_pinyin_text(std::string_view input, PinyinSchema schema) {
                      [&](char c) { return text::is_ascii_alpha(c) || c == '\'' || (c == ';' && semicolon); });
 }
 
-SyllableLattice build_syllable_dag_with_options(std::string_view input, PinyinSchema schema, FuzzyFlags fuzzy,
-                                                std::uint8_t options) {
+SyllableLattice build_syllable_lattice_with_options(std::string_view input, PinyinSchema schema, FuzzyFlags fuzzy,
+                                                    std::uint8_t options) {
   SyllableLattice lat;
   if (input.size() > kMaxInputBytes) return lat;  // positions would not fit 16 bits
   lat.input.assign(input);
@@ -464,13 +464,13 @@ SyllableLattice build_syllable_dag_with_options(std::string_view input, PinyinSc
   return lat;
 }
 
-SyllableLattice build_syllable_dag(std::string_view input, PinyinSchema schema, FuzzyFlags fuzzy) {
-  return build_syllable_dag_with_options(input, schema, fuzzy, kOptionTypoCorrection);
+SyllableLattice build_syllable_lattice(std::string_view input, PinyinSchema schema, FuzzyFlags fuzzy) {
+  return build_syllable_lattice_with_options(input, schema, fuzzy, kOptionTypoCorrection);
 }
 
-SyllableLattice t9_digits_to_dag(std::string_view digits, FuzzyFlags fuzzy) {
+SyllableLattice keypad_digits_to_lattice(std::string_view digits, FuzzyFlags fuzzy) {
   SyllableLattice lat;
-  lat.is_t9 = true;
+  lat.is_keypad = true;
   if (digits.size() > kMaxInputBytes) return lat;
   lat.input.assign(digits);
   lat.input_len = lat.input.size();

@@ -113,7 +113,7 @@ struct Front {
   Front(std::string_view composition, const SystemDict& dict, const UserLexicon& lexicon,
         const EngineConfig& config = EngineConfig{}, std::optional<std::string_view> context = std::nullopt)
       : lowered(text::ascii_lower(composition)),
-        lattice(lattice::build_syllable_dag_with_options(
+        lattice(lattice::build_syllable_lattice_with_options(
             lowered, config.pinyin_schema, FuzzyFlags(config.fuzzy_flags),
             config.enable_typo_correction ? lattice::kOptionTypoCorrection : std::uint8_t{0})) {
     index.build(lattice);

@@ -253,7 +253,7 @@ TEST_F(SessionKeys, SemicolonAndKeypadDigitsStartCompositionsOnlyWhereTheyCompos
   EXPECT_EQ(t.raw_composition(), ";");
   // Full pinyin: ";" is punctuation.
   EXPECT_EQ(s.process_key(k.ch(U';')).commit, "；");
-  s.set_t9_mode(true);
+  s.set_keypad_mode(true);
   EXPECT_TRUE(s.process_key(k.ch(U'6')).consumed);
   EXPECT_EQ(s.raw_composition(), "6");
 }

@@ -431,35 +431,35 @@ TEST_F(SessionState, SuppressOutOfRangeIsNotConsumed) {
 // ---- Numeric keypad.
 
 TEST_F(SessionState, KeypadSyllablesAndFilter) {
-  s.set_t9_mode(true);
-  EXPECT_TRUE(s.t9_syllables().empty());
-  EXPECT_FALSE(s.filter_t9_syllable("ni").consumed);
+  s.set_keypad_mode(true);
+  EXPECT_TRUE(s.keypad_syllables().empty());
+  EXPECT_FALSE(s.filter_keypad_syllable("ni").consumed);
   type(s, k, "64");  // n/m/o + g/h/i
   ASSERT_GT(s.candidate_count(), 0u);
-  const std::vector<std::string> sylls = s.t9_syllables();
+  const std::vector<std::string> sylls = s.keypad_syllables();
   ASSERT_FALSE(sylls.empty());
   EXPECT_NE(std::find(sylls.begin(), sylls.end(), "ni"), sylls.end());
   EXPECT_EQ(std::set<std::string>(sylls.begin(), sylls.end()).size(), sylls.size());
 
   const std::size_t before = s.candidate_count();
-  KeyOutcome o = s.filter_t9_syllable("  NI ");
+  KeyOutcome o = s.filter_keypad_syllable("  NI ");
   EXPECT_TRUE(o.consumed);
-  EXPECT_EQ(s.t9_filter(), "ni");
+  EXPECT_EQ(s.keypad_filter(), "ni");
   EXPECT_EQ(s.candidate_count(), before);  // grouped, nothing removed
   ASSERT_FALSE(s.candidates().front().syllables.empty());
   EXPECT_EQ(syllable::text_of(s.candidates().front().syllables.front()), "ni");
   // The same choice again removes the filter; so does none.
-  s.filter_t9_syllable("ni");
-  EXPECT_FALSE(s.t9_filter().has_value());
-  s.filter_t9_syllable("mi");
-  EXPECT_EQ(s.t9_filter(), "mi");
-  s.filter_t9_syllable(std::nullopt);
-  EXPECT_FALSE(s.t9_filter().has_value());
+  s.filter_keypad_syllable("ni");
+  EXPECT_FALSE(s.keypad_filter().has_value());
+  s.filter_keypad_syllable("mi");
+  EXPECT_EQ(s.keypad_filter(), "mi");
+  s.filter_keypad_syllable(std::nullopt);
+  EXPECT_FALSE(s.keypad_filter().has_value());
   // "1" separates, once; another digit removes the filter.
-  s.filter_t9_syllable("ni");
+  s.filter_keypad_syllable("ni");
   type(s, k, "1");
   EXPECT_EQ(s.raw_composition(), "64'");
-  EXPECT_FALSE(s.t9_filter().has_value());
+  EXPECT_FALSE(s.keypad_filter().has_value());
   type(s, k, "1");
   EXPECT_EQ(s.raw_composition(), "64'");
   type(s, k, "426");

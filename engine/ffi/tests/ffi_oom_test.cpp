@@ -175,7 +175,7 @@ TEST(OutOfMemory, SessionCallsKeepThePreviousResult) {
     std::uint32_t n = 0;
     vorn_session_peek_candidates(session, 0, 10, &n);
   });
-  exhaust("t9_json", [&] { vorn_string_free(vorn_session_get_t9_syllables_json(session)); });
+  exhaust("keypad_json", [&] { vorn_string_free(vorn_session_get_t9_syllables_json(session)); });
   exhaust("deactivate", [&] { vorn_string_free(vorn_session_deactivate(session)); });
 
   // The session still types and commits.
