@@ -88,10 +88,9 @@ BENCHMARK(BM_Keypad)->Arg(10)->Arg(40);
 
 void BM_FormatPreedit(benchmark::State& state) {
   const std::string raw(kSentence.substr(0, 40));
-  const std::vector<std::pair<std::uint16_t, std::uint16_t>> spans = {
-      {0, 2}, {2, 5}, {5, 10}, {10, 13}, {13, 16}, {16, 18}, {18, 20},
-      {20, 22}, {22, 24}, {24, 26}, {26, 29}, {29, 34}, {34, 37}, {37, 40}};
-  for (auto _ : state) benchmark::DoNotOptimize(lattice::format_preedit_with_apostrophes(raw, spans));
+  const std::vector<ByteSpan> spans = {{0, 2},   {2, 5},   {5, 10},  {10, 13}, {13, 16}, {16, 18}, {18, 20},
+                                       {20, 22}, {22, 24}, {24, 26}, {26, 29}, {29, 34}, {34, 37}, {37, 40}};
+  for (auto _ : state) benchmark::DoNotOptimize(lattice::format_preedit(raw, spans).text);
 }
 BENCHMARK(BM_FormatPreedit);
 

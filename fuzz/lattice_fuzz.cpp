@@ -101,27 +101,27 @@ void check_lattice(const SyllableLattice& lat, std::string_view raw, bool keypad
 void check_preedit(const SyllableLattice& lat) {
   // A path of non-overlapping edges, ascending: the pre-edit holds the same
   // text once the apostrophes are set aside.
-  std::vector<std::pair<std::uint16_t, std::uint16_t>> path;
+  std::vector<ByteSpan> path;
   std::size_t pos = 0;
   for (const SyllableEdge& e : lat.edges)
     if (e.start >= pos) {
-      path.emplace_back(e.start, e.end);
+      path.push_back(ByteSpan{e.start, e.end});
       pos = e.end;
     }
-  const std::string out = lattice::format_preedit_with_apostrophes(lat.input, path);
+  const std::string out = lattice::format_preedit(lat.input, path).text;
   check(without_apostrophes(out) == without_apostrophes(lat.input));
   check(out.size() <= lat.input.size() + path.size());
 
   // Edge spans as they come (overlapping, out of order) and spans past the
   // end: nothing may be read outside the text.
-  std::vector<std::pair<std::uint16_t, std::uint16_t>> raw_spans;
+  std::vector<ByteSpan> raw_spans;
   for (std::size_t i = 0; i < lat.edges.size() && i < 64; ++i) {
     const SyllableEdge& e = lat.edges[lat.edges.size() - 1 - i];
-    raw_spans.emplace_back(e.start, e.end);
-    raw_spans.emplace_back(static_cast<std::uint16_t>(e.end + 3), e.start);
+    raw_spans.push_back(ByteSpan{e.start, e.end});
+    raw_spans.push_back(ByteSpan{static_cast<std::uint16_t>(e.end + 3), e.start});
   }
-  raw_spans.emplace_back(65535, 65535);
-  const std::string any = lattice::format_preedit_with_apostrophes(lat.input, raw_spans);
+  raw_spans.push_back(ByteSpan{65535, 65535});
+  const std::string any = lattice::format_preedit(lat.input, raw_spans).text;
   check(any.size() <= (lat.input.size() + 1) * (raw_spans.size() + 1));
 }
 
@@ -141,9 +141,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_lattice(lat, text, keypad, !keypad && schema == PinyinSchema::FullPinyin);
   check_preedit(lat);
   // The raw text and its own bytes as spans.
-  std::vector<std::pair<std::uint16_t, std::uint16_t>> spans;
-  for (std::size_t i = 0; i + 1 < text.size() && i < 32; i += 2) spans.emplace_back(static_cast<std::uint8_t>(text[i]), static_cast<std::uint8_t>(text[i + 1]));
-  const std::string out = lattice::format_preedit_with_apostrophes(text, spans);
+  std::vector<ByteSpan> spans;
+  for (std::size_t i = 0; i + 1 < text.size() && i < 32; i += 2)
+    spans.push_back(ByteSpan{static_cast<std::uint8_t>(text[i]), static_cast<std::uint8_t>(text[i + 1])});
+  const std::string out = lattice::format_preedit(text, spans).text;
   check(out.size() <= (text.size() + 1) * (spans.size() + 1));
   return 0;
 }

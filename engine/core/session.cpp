@@ -21,9 +21,7 @@ namespace session {
 
 std::uint64_t page_size_of(std::uint64_t configured) { return config::page_size_in_force(configured); }
 
-PreeditPart format_raw_part(std::string_view raw, std::span<const ByteSpan> spans, std::size_t caret,
-                            bool separate) {
-  PreeditPart part;
+PreeditPart format_raw_part(std::string_view raw, std::span<const ByteSpan> spans, std::size_t caret, bool separate) {
   caret = utf8::floor_char_boundary(raw, caret);
   // Spans are only used when they lie in order on character boundaries;
   // anything else shows the letters as typed, so that an apostrophe never
@@ -38,47 +36,8 @@ PreeditPart format_raw_part(std::string_view raw, std::span<const ByteSpan> span
     }
     prev_end = s.end;
   }
-  if (!usable) {
-    part.text = std::string(raw);
-    part.caret_utf16 = utf8::utf16_length(raw.substr(0, caret));
-    return part;
-  }
-
-  std::optional<std::size_t> caret_out;
-  std::string& out = part.text;
-  // Writes raw[a, b), noting the caret when it falls inside.
-  auto write_piece = [&](std::size_t a, std::size_t b) {
-    if (!caret_out && caret >= a && caret < b) {
-      caret_out = utf8::utf16_length(out) + utf8::utf16_length(raw.substr(a, caret - a));
-    }
-    out.append(raw.substr(a, b - a));
-  };
-  auto separator = [&] {
-    if (!out.empty() && out.back() != '\'') out.push_back('\'');
-  };
-  std::size_t last_end = 0;
-  bool first = true;
-  for (const ByteSpan& s : spans) {
-    if (s.start > last_end) {
-      if (s.start - last_end == 1 && raw[last_end] == '\'') {
-        if (!caret_out && caret == last_end) caret_out = utf8::utf16_length(out);
-      } else {
-        write_piece(last_end, s.start);
-      }
-    }
-    if (!first) separator();
-    first = false;
-    write_piece(s.start, s.end);
-    last_end = s.end;
-  }
-  if (last_end < raw.size()) {
-    std::string_view tail = raw.substr(last_end);
-    // A tail that starts with its own apostrophe needs no second one.
-    if (tail.front() != '\'') separator();
-    write_piece(last_end, raw.size());
-  }
-  part.caret_utf16 = caret_out ? *caret_out : utf8::utf16_length(out);
-  return part;
+  if (usable) return lattice::format_preedit(raw, spans, caret);
+  return PreeditPart{std::string(raw), utf8::utf16_length(raw.substr(0, caret))};
 }
 
 }  // namespace session

@@ -105,11 +105,20 @@ SyllableLattice build_syllable_lattice(std::string_view input, PinyinSchema sche
 // 4 ghi, 5 jkl, 6 mno, 7 pqrs, 8 tuv, 9 wxyz). is_keypad is true.
 SyllableLattice keypad_digits_to_lattice(std::string_view digits, FuzzyFlags fuzzy);
 
+// A pre-edit text and its caret in UTF-16 code units.
+struct Preedit {
+  std::string text;
+  std::size_t caret_utf16 = 0;
+};
+
 // The pre-edit text of `raw` with one "'" between consecutive syllable spans
-// (byte ranges, ascending). Existing apostrophes at a boundary are not
-// doubled. Spans outside `raw` are clamped; nothing is read past its end.
-std::string format_preedit_with_apostrophes(std::string_view raw,
-                                            std::span<const std::pair<std::uint16_t, std::uint16_t>> spans);
+// (byte ranges, ascending): a lone typed "'" between two spans is the
+// separator, and an apostrophe at a boundary is never doubled. Other text
+// between or after the spans is copied. The caret (a byte offset into
+// `raw`, moved back to a character boundary) maps to the same place in the
+// text shown; past the end, it is at the end. Spans outside `raw` are
+// clamped; nothing is read past its end.
+Preedit format_preedit(std::string_view raw, std::span<const ByteSpan> spans, std::size_t caret = SIZE_MAX);
 
 }  // namespace lattice
 }  // namespace vorn

@@ -20,7 +20,7 @@ namespace vorn {
 namespace {
 
 using Kind = SyllableEdgeKind;
-using Spans = std::vector<std::pair<std::uint16_t, std::uint16_t>>;
+using Spans = std::vector<ByteSpan>;
 
 static_assert(offsetof(SyllableEdge, start) == 0 && offsetof(SyllableEdge, end) == 2 &&
               offsetof(SyllableEdge, syllable) == 4 && offsetof(SyllableEdge, penalty) == 6 &&
@@ -311,7 +311,7 @@ TEST(LatticeFullPinyin, RealSentenceReadsThrough) {
   EXPECT_TRUE(of_kind(lat, Kind::Typo).empty());
   expect_invariants(lat, "woshizhongguoren", false);
   const Spans spans = {{0, 2}, {2, 5}, {5, 10}, {10, 13}, {13, 16}};
-  EXPECT_EQ(lattice::format_preedit_with_apostrophes(lat.input, spans), "wo'shi'zhong'guo'ren");
+  EXPECT_EQ(lattice::format_preedit(lat.input, spans).text, "wo'shi'zhong'guo'ren");
 }
 
 // ---------------------------------------------------------------------------
@@ -525,10 +525,11 @@ TEST(LatticePreedit, Apostrophes) {
       {"xi'an", {}, "xi'an"},
       {"xian", {{0, 2}, {2, 4}}, "xi'an"},
       {"xian", {{0, 4}}, "xian"},
-      {"xi'an", {{0, 2}, {3, 5}}, "xi'an"},    // a lone apostrophe gap is the separator
-      {"'xian", {{1, 3}, {3, 5}}, "xi'an"},    // a lone leading apostrophe goes
-      {"xian'", {{0, 2}, {2, 4}}, "xi'an'"},   // a trailing one stays, not doubled
-      {"xianz", {{0, 4}}, "xian'z"},           // text after the last span
+      {"xi'an", {{0, 2}, {3, 5}}, "xi'an"},   // a lone apostrophe gap is the separator
+      {"'xian", {{1, 3}, {3, 5}}, "xi'an"},   // a lone leading apostrophe goes
+      {"xian'", {{0, 2}, {2, 4}}, "xi'an'"},  // a trailing one stays, not doubled
+      {"xianz", {{0, 4}}, "xian'z"},          // text after the last span
+      {"xi'an", {{0, 2}}, "xi'an"},           // text after it that starts with an apostrophe
       {"nihao", {{0, 2}}, "ni'hao"},
       {"zzxian", {{2, 4}, {4, 6}}, "zzxi'an"},  // text before the first span, no separator
       {"ab''cd", {{0, 2}, {4, 6}}, "ab''cd"},   // a longer gap is copied; no third apostrophe
@@ -538,8 +539,7 @@ TEST(LatticePreedit, Apostrophes) {
       {"xian", {{0, 2}, {3, 100}}, "xia'n"},
       {"xian", {{0, 2}, {3, 3}}, "xia'n"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(lattice::format_preedit_with_apostrophes(c.raw, c.spans), c.want) << c.raw;
+  for (const Case& c : cases) EXPECT_EQ(lattice::format_preedit(c.raw, c.spans).text, c.want) << c.raw;
 }
 
 TEST(LatticePreedit, HostileSpansStayInsideTheText) {
@@ -548,7 +548,7 @@ TEST(LatticePreedit, HostileSpansStayInsideTheText) {
       {{65535, 65535}}, {{4, 2}, {1, 0}}, {{0, 65535}, {0, 65535}}, {{5, 6}, {0, 1}, {3, 4}}, {{6, 7}}, {{0, 0}},
   };
   for (const Spans& s : hostile) {
-    const std::string out = lattice::format_preedit_with_apostrophes(raw, s);
+    const std::string out = lattice::format_preedit(raw, s).text;
     EXPECT_LE(out.size(), raw.size() * (s.size() + 1) + s.size());
     for (char c : out) EXPECT_NE(std::string_view(raw + "'").find(c), std::string_view::npos);
   }

@@ -99,7 +99,7 @@ int main(int argc, char** argv) {
 
   // One reading, greedily: at each position the cheapest edge, the longest of
   // equally cheap ones.
-  std::vector<std::pair<std::uint16_t, std::uint16_t>> spans;
+  std::vector<ByteSpan> spans;
   std::string reading;
   std::size_t pos = 0;
   while (pos < lat.input_len) {
@@ -112,12 +112,12 @@ int main(int argc, char** argv) {
       ++pos;
       continue;
     }
-    spans.emplace_back(pick->start, pick->end);
+    spans.push_back(ByteSpan{pick->start, pick->end});
     if (!reading.empty()) reading.push_back(' ');
     reading.append(syllable::text_of(pick->syllable));
     pos = pick->end;
   }
   std::printf("cheapest greedy reading: %s\n", reading.c_str());
-  std::printf("pre-edit: %s\n", lattice::format_preedit_with_apostrophes(lat.input, spans).c_str());
+  std::printf("pre-edit: %s\n", lattice::format_preedit(lat.input, spans).text.c_str());
   return 0;
 }
