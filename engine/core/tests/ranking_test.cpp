@@ -92,7 +92,8 @@ struct Assembly {
   }
 
   std::vector<Candidate> collect() const {
-    const ranking::AssemblyContext ctx{composition, composition, lattice, paths, words, dict, lex, cfg, kNow, false, 0};
+    const DecodeRequest request{composition, std::nullopt, dict, lex, cfg, kNow, false, 0};
+    const ranking::AssemblyContext ctx{request, composition, lattice, paths, words};
     return ranking::collect(ctx);
   }
 
