@@ -13,24 +13,12 @@
 #include <vector>
 
 #include "base/file.h"
-#include "base/text.h"
 #include "dict/builder.h"
 #include "dict/system_dict.h"
-#include "pinyin/syllable.h"
+#include "test_support/syllables.h"
 #include "test_support/temp_dir.h"
 
 namespace vorn::testing {
-
-// "zhong guo" -> ids; throws on an unknown syllable.
-inline std::vector<SyllableId> ids(std::string_view pinyin) {
-  std::vector<SyllableId> out;
-  for (auto tok : text::split_white_space(pinyin)) {
-    const auto id = syllable::lookup_syllable(tok);
-    if (!id) throw std::runtime_error("not a syllable: " + std::string(tok));
-    out.push_back(*id);
-  }
-  return out;
-}
 
 // The characters read "shi", most frequent first.
 inline constexpr std::string_view kShiChars[] = {"是", "时", "事", "市", "使", "十", "世", "式",
