@@ -127,7 +127,7 @@ void BM_Decode(benchmark::State& state, Variant variant) {
   EngineConfig cfg;
   switch (variant) {
     case Variant::Fuzzy: cfg.fuzzy_flags = 0xfff; break;
-    case Variant::DoublePinyin: cfg.pinyin_schema = static_cast<std::uint8_t>(PinyinSchema::Xiaohe); break;
+    case Variant::DoublePinyin: cfg.pinyin_schema = PinyinSchema::Xiaohe; break;
     case Variant::Traditional: cfg.charset = CharsetMode::Traditional; break;
     default: break;
   }

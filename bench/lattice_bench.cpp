@@ -32,7 +32,8 @@ void BM_FullPinyin(benchmark::State& state) {
   const std::string input(kSentence.substr(0, static_cast<std::size_t>(state.range(0))));
   SyllableLattice lat;
   for (auto _ : state) {
-    lat = lattice::build_syllable_dag_with_options(input, PinyinSchema::FullPinyin, 0, lattice::kOptionTypoCorrection);
+    lat = lattice::build_syllable_lattice_with_options(input, PinyinSchema::FullPinyin, 0,
+                                                       lattice::kOptionTypoCorrection);
     benchmark::DoNotOptimize(lat.edges.data());
   }
   report(state, lat);
@@ -43,8 +44,8 @@ void BM_FullPinyinAllFuzzy(benchmark::State& state) {
   const std::string input(kSentence.substr(0, static_cast<std::size_t>(state.range(0))));
   SyllableLattice lat;
   for (auto _ : state) {
-    lat = lattice::build_syllable_dag_with_options(input, PinyinSchema::FullPinyin, FuzzyFlags::kAll,
-                                                   lattice::kOptionTypoCorrection);
+    lat = lattice::build_syllable_lattice_with_options(input, PinyinSchema::FullPinyin, FuzzyFlags::kAll,
+                                                       lattice::kOptionTypoCorrection);
     benchmark::DoNotOptimize(lat.edges.data());
   }
   report(state, lat);
@@ -55,7 +56,8 @@ void BM_FullPinyinTypoPath(benchmark::State& state) {
   const std::string input(kTypoSentence);
   SyllableLattice lat;
   for (auto _ : state) {
-    lat = lattice::build_syllable_dag_with_options(input, PinyinSchema::FullPinyin, 0, lattice::kOptionTypoCorrection);
+    lat = lattice::build_syllable_lattice_with_options(input, PinyinSchema::FullPinyin, 0,
+                                                       lattice::kOptionTypoCorrection);
     benchmark::DoNotOptimize(lat.edges.data());
   }
   report(state, lat);
@@ -66,7 +68,7 @@ void BM_DoublePinyinXiaohe(benchmark::State& state) {
   const std::string input(kXiaohe.substr(0, static_cast<std::size_t>(state.range(0))));
   SyllableLattice lat;
   for (auto _ : state) {
-    lat = lattice::build_syllable_dag_with_options(input, PinyinSchema::Xiaohe, 0, lattice::kOptionTypoCorrection);
+    lat = lattice::build_syllable_lattice_with_options(input, PinyinSchema::Xiaohe, 0, lattice::kOptionTypoCorrection);
     benchmark::DoNotOptimize(lat.edges.data());
   }
   report(state, lat);
@@ -77,7 +79,7 @@ void BM_Keypad(benchmark::State& state) {
   const std::string input(kKeypad.substr(0, static_cast<std::size_t>(state.range(0))));
   SyllableLattice lat;
   for (auto _ : state) {
-    lat = lattice::t9_digits_to_dag(input, 0);
+    lat = lattice::keypad_digits_to_lattice(input, 0);
     benchmark::DoNotOptimize(lat.edges.data());
   }
   report(state, lat);
@@ -86,10 +88,9 @@ BENCHMARK(BM_Keypad)->Arg(10)->Arg(40);
 
 void BM_FormatPreedit(benchmark::State& state) {
   const std::string raw(kSentence.substr(0, 40));
-  const std::vector<std::pair<std::uint16_t, std::uint16_t>> spans = {
-      {0, 2}, {2, 5}, {5, 10}, {10, 13}, {13, 16}, {16, 18}, {18, 20},
-      {20, 22}, {22, 24}, {24, 26}, {26, 29}, {29, 34}, {34, 37}, {37, 40}};
-  for (auto _ : state) benchmark::DoNotOptimize(lattice::format_preedit_with_apostrophes(raw, spans));
+  const std::vector<ByteSpan> spans = {{0, 2},   {2, 5},   {5, 10},  {10, 13}, {13, 16}, {16, 18}, {18, 20},
+                                       {20, 22}, {22, 24}, {24, 26}, {26, 29}, {29, 34}, {34, 37}, {37, 40}};
+  for (auto _ : state) benchmark::DoNotOptimize(lattice::format_preedit(raw, spans).text);
 }
 BENCHMARK(BM_FormatPreedit);
 

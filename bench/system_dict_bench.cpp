@@ -81,7 +81,7 @@ Fixture make_fixture() {
   Fixture f(SystemDict::from_bytes(bytes.value()).value());
   f.path = std::filesystem::temp_directory_path() / "vorn_system_dict_bench.vdict";
   const std::string_view data(reinterpret_cast<const char*>(bytes->data()), bytes->size());
-  if (file::write_atomic(f.path, data, false)) std::abort();
+  if (!file::write_atomic(f.path, data, false)) std::abort();
   f.file_size = bytes->size();
   f.phrase_keys = std::move(keys);
   for (const auto& k : f.phrase_keys) {

@@ -133,7 +133,7 @@ void BM_ReplayLog1000(benchmark::State& state) {
         {++seq, vorn::wal_op::CommitBigram{i > 0 ? words[i - 1].text : "^", words[i].text, kNow + i}});
   }
   const auto path = dir.path() / ul::kWalFile;
-  if (vorn::file::write_atomic(path, log, false)) std::abort();
+  if (!vorn::file::write_atomic(path, log, false)) std::abort();
   for (auto _ : state) {
     UserLexicon fresh;
     auto r = fresh.replay_wal(path, 0);
@@ -169,7 +169,7 @@ BENCHMARK(BM_SnapshotEncode)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisec
 void BM_SnapshotLoad(benchmark::State& state) {
   TempDir dir;
   const auto path = dir.path() / ul::kSnapshotFile;
-  if (vorn::file::write_atomic(path, snapshot_file(static_cast<std::size_t>(state.range(0))), false)) std::abort();
+  if (!vorn::file::write_atomic(path, snapshot_file(static_cast<std::size_t>(state.range(0))), false)) std::abort();
   for (auto _ : state) {
     auto lex = std::make_unique<UserLexicon>();
     if (!lex->load_snapshot(path).ok()) state.SkipWithError("load");

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Turns Debian's data packages into the text inputs of the dictionary builder.
 
-Usage: prepare_dict_inputs.py OUT_DIR [--prune P] [--min-weight N] [--check]
+Usage: prepare_dict_inputs.py OUT_DIR [--vorn-dict PROGRAM] [--prune P] [--min-weight N] [--check]
 
 Writes into OUT_DIR:
   entries.tsv      main word list (rime-data-pinyin-simp), traditional-only
@@ -42,73 +42,72 @@ import unicodedata
 import zipfile
 
 # ---------------------------------------------------------------------------
-# Syllable inventory (the engine's stored numbering and spelling) and the
-# normalisation of imported pinyin tokens.
+# Syllables. The engine's syllable module owns the inventory and the reading
+# of imported pinyin tokens ("lu:e" -> "lve"); the script asks it through
+# `vorn-dict syllables` instead of keeping a copy of either.
 
-_INVENTORY_ROWS = [
-    ("", "a ai an ang ao e ei en eng er o ou hm hng m n ng"),
-    ("b", "a ai an ang ao ei en eng i ian iao ie in ing o u"),
-    ("p", "a ai an ang ao ei en eng i ian iao ie in ing o ou u"),
-    ("m", "a ai an ang ao e ei en eng i ian iao ie in ing iu o ou u"),
-    ("f", "a an ang ei en eng iao o ou u"),
-    ("d", "a ai an ang ao e ei en eng i ia ian iao ie ing iu ong ou u uan ui un uo"),
-    ("t", "a ai an ang ao e ei eng i ian iao ie ing ong ou u uan ui un uo"),
-    ("n", "a ai an ang ao e ei en eng i ian iang iao ie in ing iu ong ou u uan un uo v ve"),
-    ("l", "a ai an ang ao e ei eng i ia ian iang iao ie in ing iu o ong ou u uan un uo v ve"),
-    ("g", "a ai an ang ao e ei en eng ong ou u ua uai uan uang ui un uo"),
-    ("k", "a ai an ang ao e ei en eng ong ou u ua uai uan uang ui un uo"),
-    ("h", "a ai an ang ao e ei en eng ong ou u ua uai uan uang ui un uo"),
-    ("j", "i ia ian iang iao ie in ing iong iu u uan ue un"),
-    ("q", "i ia ian iang iao ie in ing iong iu u uan ue un"),
-    ("x", "i ia ian iang iao ie in ing iong iu u uan ue un"),
-    ("zh", "a ai an ang ao e ei en eng i ong ou u ua uai uan uang ui un uo"),
-    ("ch", "a ai an ang ao e en eng i ong ou u ua uai uan uang ui un uo"),
-    ("sh", "a ai an ang ao e ei en eng i ou u ua uai uan uang ui un uo"),
-    ("r", "an ang ao e en eng i ong ou u ua uan ui un uo"),
-    ("z", "a ai an ang ao e ei en eng i ong ou u uan ui un uo"),
-    ("c", "a ai an ang ao e en eng i ong ou u uan ui un uo"),
-    ("s", "a ai an ang ao e en eng i ong ou u uan ui un uo"),
-    ("y", "a an ang ao e i in ing o ong ou u uan ue un"),
-    ("w", "a ai an ang ei en eng o u"),
-]
-SYLLABLES = frozenset(
-    initial + rest for initial, rests in _INVENTORY_ROWS for rest in rests.split())
-assert len(SYLLABLES) == 418
+class Syllables:
+    """The inventory (`vorn-dict syllables`) and the spelling of tokens, each
+    distinct token asked once of a running `vorn-dict syllables --spell`."""
 
-_UMLAUT_V = set("üǖǘǚǜ")
+    def __init__(self, tool):
+        self._tool = tool
+        r = subprocess.run([tool, "syllables"], stdout=subprocess.PIPE, stderr=subprocess.PIPE,
+                           text=True, encoding="utf-8")
+        if r.returncode != 0:
+            raise PrepareError("%s syllables failed: %s" % (tool, r.stderr.strip()))
+        self.inventory = frozenset(r.stdout.split())
+        if len(self.inventory) != 418:
+            raise PrepareError("%s syllables: %d syllables, expected 418" % (tool, len(self.inventory)))
+        self._speller = None
+        self._spelled = {}
+
+    def spell(self, token):
+        """Inventory spelling of a token, or None."""
+        if token in self.inventory:
+            return token
+        if token in self._spelled:
+            return self._spelled[token]
+        if "\n" in token or "\r" in token:
+            raise PrepareError("a pinyin token with a line break: %r" % token)
+        if self._speller is None:
+            self._speller = subprocess.Popen(
+                [self._tool, "syllables", "--spell"], stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                text=True, encoding="utf-8", errors="surrogateescape")
+        self._speller.stdin.write(token + "\n")
+        self._speller.stdin.flush()
+        answer = self._speller.stdout.readline()
+        if not answer.endswith("\n"):
+            raise PrepareError("%s syllables --spell stopped answering" % self._tool)
+        spelling = answer[:-1] or None
+        self._spelled[token] = spelling
+        return spelling
+
+    def close(self):
+        if self._speller is not None:
+            self._speller.stdin.close()
+            self._speller.wait()
+            self._speller = None
 
 
-def normalize_pinyin_token(token):
-    """The engine's normalisation of one pinyin token into inventory spelling."""
-    text = token.strip().lower()
-    out = []
-    i = 0
-    while i < len(text):
-        ch = text[i]
-        if ch in _UMLAUT_V:
-            out.append("v")
-        elif ch == "u" and i + 1 < len(text) and text[i + 1] == ":":
-            out.append("v")
-            i += 1
-        elif "a" <= ch <= "z":
-            out.append(ch)
-        i += 1
-    result = "".join(out)
-    if len(result) >= 2 and result[:2] in ("jv", "qv", "xv", "yv"):
-        return result[0] + "u" + result[2:]
-    if result == "nue":
-        return "nve"
-    if result == "lue":
-        return "lve"
-    return result
+_syllables = None
+
+
+def use_syllables(tool):
+    """Reads the inventory and spellings through this vorn-dict program."""
+    global _syllables
+    if _syllables is not None:
+        _syllables.close()
+    _syllables = Syllables(tool)
+
+
+def syllable_inventory():
+    return _syllables.inventory
 
 
 def lookup_syllable(token):
-    """Inventory spelling of a token, or None (text map first, then normalised)."""
-    if token in SYLLABLES:
-        return token
-    normal = normalize_pinyin_token(token)
-    return normal if normal in SYLLABLES else None
+    """Inventory spelling of a token, or None (as the engine reads it)."""
+    return _syllables.spell(token)
 
 
 # ---------------------------------------------------------------------------
@@ -1109,7 +1108,7 @@ def check_outputs(out_dir, min_weight, trad_only_source):
             syl = tuple(p for p in pinyin.split(" ") if p)
             if not usable_word(text):
                 problem("%s: unusable text %r" % (name, text))
-            if not 1 <= len(syl) <= MAX_SYLLABLES or any(s not in SYLLABLES for s in syl):
+            if not 1 <= len(syl) <= MAX_SYLLABLES or any(s not in syllable_inventory() for s in syl):
                 problem("%s: bad pinyin %r" % (name, line))
             try:
                 value = float(freq)
@@ -1253,6 +1252,9 @@ def main(argv=None):
     parser.add_argument("--opencc-dir", help="directory of the OpenCC .ocd2 tables")
     parser.add_argument("--tslminfo", help="tslminfo program")
     parser.add_argument("--opencc-dict", help="opencc_dict program")
+    parser.add_argument("--vorn-dict", default=shutil.which("vorn-dict"),
+                        help="the engine's vorn-dict program, which spells the syllables "
+                             "(default: vorn-dict on PATH)")
     args = parser.parse_args(argv)
     if not math.isfinite(args.prune) or args.prune < 0 or args.min_weight < 1:
         parser.error("--prune must be >= 0 and --min-weight >= 1")
@@ -1260,7 +1262,10 @@ def main(argv=None):
     if unknown:
         parser.error("unknown corpus package: " + ", ".join(unknown))
 
+    if not args.vorn_dict:
+        parser.error("no vorn-dict program: give --vorn-dict")
     try:
+        use_syllables(args.vorn_dict)
         sources, stats = build(args)
     except (PrepareError, OSError) as e:
         print("prepare_dict_inputs: error: %s" % e, file=sys.stderr)

@@ -32,8 +32,8 @@ std::string without_apostrophes(std::string_view s) {
   return out;
 }
 
-void check_lattice(const SyllableLattice& lat, std::string_view raw, bool t9, bool full_pinyin) {
-  check(lat.is_t9 == t9);
+void check_lattice(const SyllableLattice& lat, std::string_view raw, bool keypad, bool full_pinyin) {
+  check(lat.is_keypad == keypad);
   if (raw.size() > lattice::kMaxInputBytes) {
     check(lat.edges.empty() && lat.initial_edges.empty() && lat.input_len == 0);
     return;
@@ -41,7 +41,7 @@ void check_lattice(const SyllableLattice& lat, std::string_view raw, bool t9, bo
   check(lat.input_len == raw.size() && lat.input.size() == raw.size());
   std::size_t next_apostrophe = 0;
   for (std::size_t i = 0; i < raw.size(); ++i) {
-    const char want = (!t9 && raw[i] >= 'A' && raw[i] <= 'Z') ? static_cast<char>(raw[i] + 32) : raw[i];
+    const char want = (!keypad && raw[i] >= 'A' && raw[i] <= 'Z') ? static_cast<char>(raw[i] + 32) : raw[i];
     check(lat.input[i] == want);
     if (raw[i] == '\'') {
       check(next_apostrophe < lat.apostrophes.size() && lat.apostrophes[next_apostrophe] == i);
@@ -68,11 +68,11 @@ void check_lattice(const SyllableLattice& lat, std::string_view raw, bool t9, bo
       case SyllableEdgeKind::Typo: check(full_pinyin && e.penalty >= 480 && e.penalty <= 900); break;
       default: check(false);
     }
-    if (!t9 && !full_pinyin) check(e.end - e.start == 2);
+    if (!keypad && !full_pinyin) check(e.end - e.start == 2);
     if (i == 0) continue;
     const SyllableEdge& d = lat.edges[i - 1];
     check(!(d.start == e.start && d.end == e.end && d.syllable == e.syllable));
-    if (t9) {
+    if (keypad) {
       check(std::tie(d.start, d.end, d.syllable) < std::tie(e.start, e.end, e.syllable));
     } else {
       check(d.start <= e.start);
@@ -101,27 +101,27 @@ void check_lattice(const SyllableLattice& lat, std::string_view raw, bool t9, bo
 void check_preedit(const SyllableLattice& lat) {
   // A path of non-overlapping edges, ascending: the pre-edit holds the same
   // text once the apostrophes are set aside.
-  std::vector<std::pair<std::uint16_t, std::uint16_t>> path;
+  std::vector<ByteSpan> path;
   std::size_t pos = 0;
   for (const SyllableEdge& e : lat.edges)
     if (e.start >= pos) {
-      path.emplace_back(e.start, e.end);
+      path.push_back(ByteSpan{e.start, e.end});
       pos = e.end;
     }
-  const std::string out = lattice::format_preedit_with_apostrophes(lat.input, path);
+  const std::string out = lattice::format_preedit(lat.input, path).text;
   check(without_apostrophes(out) == without_apostrophes(lat.input));
   check(out.size() <= lat.input.size() + path.size());
 
   // Edge spans as they come (overlapping, out of order) and spans past the
   // end: nothing may be read outside the text.
-  std::vector<std::pair<std::uint16_t, std::uint16_t>> raw_spans;
+  std::vector<ByteSpan> raw_spans;
   for (std::size_t i = 0; i < lat.edges.size() && i < 64; ++i) {
     const SyllableEdge& e = lat.edges[lat.edges.size() - 1 - i];
-    raw_spans.emplace_back(e.start, e.end);
-    raw_spans.emplace_back(static_cast<std::uint16_t>(e.end + 3), e.start);
+    raw_spans.push_back(ByteSpan{e.start, e.end});
+    raw_spans.push_back(ByteSpan{static_cast<std::uint16_t>(e.end + 3), e.start});
   }
-  raw_spans.emplace_back(65535, 65535);
-  const std::string any = lattice::format_preedit_with_apostrophes(lat.input, raw_spans);
+  raw_spans.push_back(ByteSpan{65535, 65535});
+  const std::string any = lattice::format_preedit(lat.input, raw_spans).text;
   check(any.size() <= (lat.input.size() + 1) * (raw_spans.size() + 1));
 }
 
@@ -133,17 +133,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const std::uint32_t fuzzy = le::load_u16(data + 1);
   const std::string_view text(reinterpret_cast<const char*>(data + 3), size - 3);
   const auto schema = static_cast<PinyinSchema>(mode & 0x7);
-  const bool t9 = (mode & 0x8) != 0;
+  const bool keypad = (mode & 0x8) != 0;
   const std::uint8_t options = (mode & 0x10) != 0 ? lattice::kOptionTypoCorrection : 0;
 
-  const SyllableLattice lat =
-      t9 ? lattice::t9_digits_to_dag(text, fuzzy) : lattice::build_syllable_dag_with_options(text, schema, fuzzy, options);
-  check_lattice(lat, text, t9, !t9 && schema == PinyinSchema::FullPinyin);
+  const SyllableLattice lat = keypad ? lattice::keypad_digits_to_lattice(text, fuzzy)
+                                     : lattice::build_syllable_lattice_with_options(text, schema, fuzzy, options);
+  check_lattice(lat, text, keypad, !keypad && schema == PinyinSchema::FullPinyin);
   check_preedit(lat);
   // The raw text and its own bytes as spans.
-  std::vector<std::pair<std::uint16_t, std::uint16_t>> spans;
-  for (std::size_t i = 0; i + 1 < text.size() && i < 32; i += 2) spans.emplace_back(static_cast<std::uint8_t>(text[i]), static_cast<std::uint8_t>(text[i + 1]));
-  const std::string out = lattice::format_preedit_with_apostrophes(text, spans);
+  std::vector<ByteSpan> spans;
+  for (std::size_t i = 0; i + 1 < text.size() && i < 32; i += 2)
+    spans.push_back(ByteSpan{static_cast<std::uint8_t>(text[i]), static_cast<std::uint8_t>(text[i + 1])});
+  const std::string out = lattice::format_preedit(text, spans).text;
   check(out.size() <= (text.size() + 1) * (spans.size() + 1));
   return 0;
 }

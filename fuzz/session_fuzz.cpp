@@ -80,7 +80,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   EngineConfig cfg;
   const std::uint8_t setup = in.u8();
-  cfg.pinyin_schema = static_cast<std::uint8_t>(setup % 6);
+  cfg.pinyin_schema = static_cast<PinyinSchema>(setup % 6);
   cfg.page_size = in.u8() % 12;
   cfg.fuzzy_flags = in.u32() & 0xfff;
   cfg.arrow_keys_mode = (setup & 0x40) ? ArrowKeysMode::PreeditCaret : ArrowKeysMode::CandidateHighlight;
@@ -136,16 +136,16 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           check(!s.is_composing());
           break;
         }
-        case 12: s.set_t9_mode(in.u8() & 1); break;
+        case 12: s.set_keypad_mode(in.u8() & 1); break;
         case 13: {
-          std::vector<std::string> syl = s.t9_syllables();
+          std::vector<std::string> syl = s.keypad_syllables();
           const std::uint8_t pick = in.u8();
           if (pick < 40) {
-            out = s.filter_t9_syllable(std::nullopt);
+            out = s.filter_keypad_syllable(std::nullopt);
           } else if (!syl.empty() && pick < 200) {
-            out = s.filter_t9_syllable(syl[pick % syl.size()]);
+            out = s.filter_keypad_syllable(syl[pick % syl.size()]);
           } else {
-            out = s.filter_t9_syllable(std::string(1, static_cast<char>(in.u8())));
+            out = s.filter_keypad_syllable(std::string(1, static_cast<char>(in.u8())));
           }
           break;
         }
@@ -160,7 +160,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           const std::uint8_t v = in.u8();
           core->update_config([&](EngineConfig& c) {
             c.page_size = v % 12;
-            c.pinyin_schema = static_cast<std::uint8_t>((v >> 4) % 6);
+            c.pinyin_schema = static_cast<PinyinSchema>((v >> 4) % 6);
             c.enable_v_mode = (v & 0x80) == 0;
             return 0;
           });

@@ -15,10 +15,10 @@ namespace {
 std::error_code last_error() { return {errno, std::generic_category()}; }
 }  // namespace
 
-std::error_code FileDescriptor::close() {
+Status<std::error_code> FileDescriptor::close() {
   const int fd = std::exchange(fd_, -1);
-  if (fd >= 0 && ::close(fd) != 0) return last_error();
-  return {};
+  if (fd >= 0 && ::close(fd) != 0) return make_err(last_error());
+  return Ok{};
 }
 
 Result<FileDescriptor, std::error_code> open_file(const std::filesystem::path& path, int flags, unsigned mode) {
@@ -52,23 +52,23 @@ Result<std::string, std::error_code> read_file(const std::filesystem::path& path
   return out;
 }
 
-std::error_code write_all(int fd, std::string_view data) {
+Status<std::error_code> write_all(int fd, std::string_view data) {
   while (!data.empty()) {
     ssize_t n = ::write(fd, data.data(), data.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return last_error();
+      return make_err(last_error());
     }
     data.remove_prefix(static_cast<std::size_t>(n));
   }
-  return {};
+  return Ok{};
 }
 
-std::error_code sync_directory(const std::filesystem::path& dir) {
+Status<std::error_code> sync_directory(const std::filesystem::path& dir) {
   auto opened = open_file(dir.empty() ? std::filesystem::path(".") : dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (!opened) return opened.error();
+  if (!opened) return make_err(opened.error());
   FileDescriptor f = std::move(opened).value();
-  if (::fsync(f.get()) != 0) return last_error();
+  if (::fsync(f.get()) != 0) return make_err(last_error());
   return f.close();
 }
 
@@ -80,34 +80,34 @@ DirectorySync set_directory_sync(DirectorySync sync) {
   return g_directory_sync.exchange(sync != nullptr ? sync : &sync_directory);
 }
 
-std::error_code write_atomic(const std::filesystem::path& path, const std::filesystem::path& tmp_path,
-                             std::string_view data, bool durable) {
-  std::error_code ec;
+Status<std::error_code> write_atomic(const std::filesystem::path& path, const std::filesystem::path& tmp_path,
+                                     std::string_view data, bool durable) {
+  Status<std::error_code> st = Ok{};
   {
     auto opened = open_file(tmp_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-    if (!opened) return opened.error();
+    if (!opened) return make_err(opened.error());
     FileDescriptor f = std::move(opened).value();
-    ec = write_all(f.get(), data);
-    if (!ec && durable && ::fsync(f.get()) != 0) ec = last_error();
-    std::error_code close_ec = f.close();
-    if (!ec) ec = close_ec;
+    st = write_all(f.get(), data);
+    if (st && durable && ::fsync(f.get()) != 0) st = make_err(last_error());
+    auto closed = f.close();
+    if (st) st = std::move(closed);
   }
-  if (!ec && ::rename(tmp_path.c_str(), path.c_str()) != 0) ec = last_error();
-  if (ec) {
+  if (st && ::rename(tmp_path.c_str(), path.c_str()) != 0) st = make_err(last_error());
+  if (!st) {
     // Removed now rather than left for a later clean-up: the caller still
     // holds the data, and a write that failed for want of space gives the
     // space back to the retry.
     ::unlink(tmp_path.c_str());
-    return ec;
+    return st;
   }
   // The data is synced and the new name in place: a directory that cannot be
   // synced (some file systems answer EINVAL) only leaves the rename's
   // durability to the kernel, and is no reason to call the write failed.
   if (durable) (void)g_directory_sync.load()(path.parent_path());
-  return {};
+  return Ok{};
 }
 
-std::error_code write_atomic(const std::filesystem::path& path, std::string_view data, bool durable) {
+Status<std::error_code> write_atomic(const std::filesystem::path& path, std::string_view data, bool durable) {
   std::filesystem::path tmp = path;
   tmp += ".tmp";
   return write_atomic(path, tmp, data, durable);

@@ -32,8 +32,8 @@ class FileDescriptor {
 
   int get() const { return fd_; }
   bool is_open() const { return fd_ >= 0; }
-  // Closes the descriptor, if any; the error of close(2).
-  std::error_code close();
+  // Closes the descriptor, if any; fails with the error of close(2).
+  Status<std::error_code> close();
 
  private:
   int fd_ = -1;
@@ -50,24 +50,23 @@ Result<std::string, std::error_code> read_file(const std::filesystem::path& path
 // before the rename and the directory after it; the directory sync is best
 // effort, as some file systems refuse it, and its failure is not reported.
 // On failure the temporary file is removed and `path` is untouched.
-// Returns an empty error code on success.
-std::error_code write_atomic(const std::filesystem::path& path, const std::filesystem::path& tmp_path,
-                             std::string_view data, bool durable);
+Status<std::error_code> write_atomic(const std::filesystem::path& path, const std::filesystem::path& tmp_path,
+                                     std::string_view data, bool durable);
 
 // Same, with the temporary file named `path` + ".tmp".
-std::error_code write_atomic(const std::filesystem::path& path, std::string_view data, bool durable);
+Status<std::error_code> write_atomic(const std::filesystem::path& path, std::string_view data, bool durable);
 
 // fsync on a directory, so that a rename or creation inside it is durable.
-std::error_code sync_directory(const std::filesystem::path& dir);
+Status<std::error_code> sync_directory(const std::filesystem::path& dir);
 
 // How write_atomic syncs the directory after its rename: sync_directory
 // unless replaced. A test replaces it to act as a file system that refuses
 // directory syncs; nullptr restores sync_directory. Returns the one before.
-using DirectorySync = std::error_code (*)(const std::filesystem::path& dir);
+using DirectorySync = Status<std::error_code> (*)(const std::filesystem::path& dir);
 DirectorySync set_directory_sync(DirectorySync sync);
 
 // Writes all of `data` to an open descriptor, retrying on EINTR.
-std::error_code write_all(int fd, std::string_view data);
+Status<std::error_code> write_all(int fd, std::string_view data);
 
 // An exclusive advisory lock (flock) on a directory itself, held until the
 // object goes or the process ends, however it ends. No file is created for

@@ -26,13 +26,6 @@ enum class CandidateKind : std::uint8_t {
   English = 8,       // typed letters or learned English words
 };
 
-// Byte range [start, end) of one syllable in the raw composition.
-struct ByteSpan {
-  std::uint16_t start = 0;
-  std::uint16_t end = 0;
-  bool operator==(const ByteSpan&) const = default;
-};
-
 struct Candidate {
   std::string text;                  // committed when chosen
   std::string comment;               // annotation shown beside the text

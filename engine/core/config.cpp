@@ -2,15 +2,14 @@
 
 #include <bitset>
 #include <cstddef>
-#include <exception>
 #include <optional>
 #include <span>
 #include <utility>
 
 #include <nlohmann/json.hpp>
 
+#include "base/json_reader.h"
 #include "base/text.h"
-#include "base/utf8.h"
 #include "pinyin/shuangpin.h"
 
 namespace vorn {
@@ -82,7 +81,7 @@ std::string spelling(Field f, std::uint8_t value) {
 
 void set_variant(EngineConfig& c, Field f, std::uint8_t v) {
   switch (f) {
-    case Field::PinyinSchema: c.pinyin_schema = v; break;
+    case Field::PinyinSchema: c.pinyin_schema = static_cast<PinyinSchema>(v); break;
     case Field::Charset: c.charset = static_cast<CharsetMode>(v); break;
     case Field::PunctuationMode: c.punctuation_mode = static_cast<PunctuationMode>(v); break;
     case Field::ShiftToggleAction: c.shift_toggle_action = static_cast<ShiftToggleAction>(v); break;
@@ -344,29 +343,15 @@ std::vector<std::string> default_ascii_default_apps() {
 }
 
 Result<EngineConfig, ConfigError> EngineConfig::deserialize(std::string_view json) {
-  if (!utf8::is_valid(json)) return make_err(ConfigError{"invalid UTF-8"});
-  // The parser takes a NUL byte for the end of its input; here it is text
-  // after the value (or inside it), never an end.
-  if (json.find('\0') != std::string_view::npos) return make_err(ConfigError{"NUL byte in the text"});
-  try {
-    ConfigReader reader;
-    // Strict: the value must be followed by nothing but white space. One
-    // leading byte-order mark is let through (the parser skips it): a
-    // config.json saved by an editor that writes one keeps its settings.
-    bool ok = nlohmann::json::sax_parse(json.data(), json.data() + json.size(), &reader,
-                                        nlohmann::json::input_format_t::json, /*strict=*/true,
-                                        /*ignore_comments=*/false);
-    if (!ok) return make_err(ConfigError{reader.error().empty() ? "invalid JSON" : reader.error()});
-    return std::move(reader.config());
-  } catch (const std::exception& e) {
-    return make_err(ConfigError{e.what()});
-  }
+  ConfigReader reader;
+  if (auto read = json_reader::read_events(json, reader); !read) return make_err(ConfigError{read.error().message});
+  return std::move(reader.config());
 }
 
 std::string EngineConfig::serialize() const {
   nlohmann::ordered_json j = nlohmann::ordered_json::object();
   auto key = [](Field f) { return std::string(kKeys[static_cast<std::size_t>(f)]); };
-  j[key(Field::PinyinSchema)] = spelling(Field::PinyinSchema, pinyin_schema);
+  j[key(Field::PinyinSchema)] = spelling(Field::PinyinSchema, static_cast<std::uint8_t>(pinyin_schema));
   j[key(Field::FuzzyFlags)] = fuzzy_flags;
   j[key(Field::Charset)] = spelling(Field::Charset, static_cast<std::uint8_t>(charset));
   j[key(Field::PunctuationMode)] = spelling(Field::PunctuationMode, static_cast<std::uint8_t>(punctuation_mode));

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "base/result.h"
+#include "pinyin/shuangpin.h"
 
 namespace vorn {
 
@@ -30,9 +31,8 @@ std::vector<std::string> default_ascii_default_apps();
 struct EngineConfig {
   // The 15 settings, in the order of their JSON keys.
 
-  // Input scheme, a PinyinSchema value: 0 full pinyin, 1 xiaohe, 2 ziranma,
-  // 3 sogou, 4 microsoft, 5 zhineng_abc.
-  std::uint8_t pinyin_schema = 0;
+  // Input scheme: full pinyin or one of the double-pinyin layouts.
+  PinyinSchema pinyin_schema = PinyinSchema::FullPinyin;
   // FuzzyFlags bits; always within 0xfff.
   std::uint32_t fuzzy_flags = 0;
   CharsetMode charset = CharsetMode::Simplified;

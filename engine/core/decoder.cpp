@@ -38,10 +38,7 @@ DecodeResult LatticeDecoder::decode(const DecodeRequest& request) {
                                       request.dict,      request.lexicon,     config,  request.now_ms};
   const std::vector<BeamPath> paths = decoder::beam_search(beam_ctx, beam_scratch_);
 
-  const ranking::AssemblyContext assembly{composition,    lowered,        lattice,        paths,
-                                          words_,         request.dict,   request.lexicon, config,
-                                          request.now_ms, request.keypad, request.utc_offset_minutes,
-                                          request.rejected};
+  const ranking::AssemblyContext assembly{request, lowered, lattice, paths, words_};
   result.candidates = ranking::assemble(assembly);
   if (!paths.empty()) {
     for (const WordEdge& w : paths.front().words) {

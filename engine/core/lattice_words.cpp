@@ -125,9 +125,9 @@ class PathWalker {
 
 SyllableLattice lattice_for(std::string_view lowered, const EngineConfig& config, bool keypad) {
   const FuzzyFlags fuzzy(config.fuzzy_flags & 0xfffu);
-  if (keypad) return lattice::t9_digits_to_dag(lowered, fuzzy);
-  return lattice::build_syllable_dag_with_options(
-      lowered, static_cast<PinyinSchema>(config.pinyin_schema), fuzzy,
+  if (keypad) return lattice::keypad_digits_to_lattice(lowered, fuzzy);
+  return lattice::build_syllable_lattice_with_options(
+      lowered, config.pinyin_schema, fuzzy,
       config.enable_typo_correction ? lattice::kOptionTypoCorrection : std::uint8_t{0});
 }
 

@@ -69,8 +69,8 @@ bool ascii_iequal(std::string_view a, std::string_view b) {
 }
 
 void add_sentences(const AssemblyContext& ctx, std::vector<Candidate>& out) {
-  const EngineConfig& cfg = ctx.config;
-  const std::size_t n = ctx.composition.size();
+  const EngineConfig& cfg = ctx.request.config;
+  const std::size_t n = ctx.request.composition.size();
   std::size_t made = 0;
   for (const BeamPath& path : ctx.paths) {
     if (path.words.size() < 2) continue;
@@ -95,8 +95,8 @@ void add_sentences(const AssemblyContext& ctx, std::vector<Candidate>& out) {
 }
 
 void add_words(const AssemblyContext& ctx, std::vector<Candidate>& out) {
-  const EngineConfig& cfg = ctx.config;
-  const std::size_t n = ctx.composition.size();
+  const EngineConfig& cfg = ctx.request.config;
+  const std::size_t n = ctx.request.composition.size();
   // A word that reaches the trailing apostrophes covers them too, as a
   // sentence over the same letters does.
   const std::size_t whole = decoder::reading_end(n, ctx.lattice.apostrophes);
@@ -133,11 +133,11 @@ void add_words(const AssemblyContext& ctx, std::vector<Candidate>& out) {
 }
 
 void add_initial_letter(const AssemblyContext& ctx, std::vector<Candidate>& out) {
-  if (!ctx.config.enable_abbrev_pinyin || ctx.lattice.input_len != 1 || ctx.lowered.size() != 1 ||
+  if (!ctx.request.config.enable_abbrev_pinyin || ctx.lattice.input_len != 1 || ctx.lowered.size() != 1 ||
       !text::is_ascii_lower(ctx.lowered[0])) {
     return;
   }
-  for (const ScoredWord& w : ctx.lexicon.lookup_initials(ctx.lowered, ctx.now_ms, kInitialLetterMax)) {
+  for (const ScoredWord& w : ctx.request.lexicon.lookup_initials(ctx.lowered, ctx.request.now_ms, kInitialLetterMax)) {
     Candidate c = make(w.word, CandidateKind::UserWord, 1, std::int64_t{w.score} + kInitialLetterBase);
     c.comment.clear();
     c.spans.push_back(ByteSpan{0, 1});
@@ -147,8 +147,8 @@ void add_initial_letter(const AssemblyContext& ctx, std::vector<Candidate>& out)
 
 void add_abbreviations(const AssemblyContext& ctx, std::vector<Candidate>& out) {
   const std::size_t len = ctx.lattice.input_len;
-  if (!ctx.config.enable_abbrev_pinyin || len < kAbbrevMinInput || len > kAbbrevMaxInput) return;
-  const std::size_t n = ctx.composition.size();
+  if (!ctx.request.config.enable_abbrev_pinyin || len < kAbbrevMinInput || len > kAbbrevMaxInput) return;
+  const std::size_t n = ctx.request.composition.size();
   const auto steps = decoder::abbrev_steps(ctx.lattice);
   std::vector<AbbrevMatch> matches = decoder::abbrev_dfs(steps, ctx.lattice.apostrophes, len);
   std::stable_sort(matches.begin(), matches.end(), [](const AbbrevMatch& a, const AbbrevMatch& b) {
@@ -163,13 +163,13 @@ void add_abbreviations(const AssemblyContext& ctx, std::vector<Candidate>& out) 
   for (const AbbrevMatch& m : matches) {
     const std::int64_t base = std::int64_t{kAbbrevPerEnd} * static_cast<std::int64_t>(m.end);
     if (m.full.empty()) {
-      for (const ScoredWord& w : ctx.lexicon.lookup_initials(m.letters, ctx.now_ms, kAbbrevUserMax)) {
+      for (const ScoredWord& w : ctx.request.lexicon.lookup_initials(m.letters, ctx.request.now_ms, kAbbrevUserMax)) {
         out.push_back(make(w.word, CandidateKind::Abbreviation, m.end, std::int64_t{w.score} + base + kAbbrevUserBonus));
       }
     }
-    ctx.dict.lookup_initials_into(m.letters, kAbbrevSystemMax, entries);
+    ctx.request.dict.lookup_initials_into(m.letters, kAbbrevSystemMax, entries);
     for (const DictEntryRef& e : entries) {
-      if (ctx.lexicon.is_suppressed(e.text)) continue;
+      if (ctx.request.lexicon.is_suppressed(e.text)) continue;
       const bool agrees = std::all_of(m.full.begin(), m.full.end(), [&e](const auto& pair) {
         return pair.first < e.syllable_count && e.syllable_at(pair.first) == pair.second;
       });
@@ -192,14 +192,15 @@ std::size_t page_size_of(const EngineConfig& config) {
 
 
 std::vector<Candidate> collect(const AssemblyContext& ctx) {
+  const DecodeRequest& req = ctx.request;
   std::vector<Candidate> out;
-  const std::size_t n = ctx.composition.size();
-  for (const CustomPhrase& p : ctx.lexicon.lookup_custom_phrases(ctx.lowered)) {
+  const std::size_t n = req.composition.size();
+  for (const CustomPhrase& p : req.lexicon.lookup_custom_phrases(ctx.lowered)) {
     out.push_back(make(p.text, CandidateKind::CustomPhrase, n,
                        std::int64_t{kCustomPhraseBase} - std::int64_t{kCustomPhraseRankStep} * p.rank));
   }
-  if (ctx.config.enable_macros) {
-    for (Candidate& c : macros::dynamic_macro_candidates(ctx.lowered, ctx.now_ms, ctx.utc_offset_minutes)) {
+  if (req.config.enable_macros) {
+    for (Candidate& c : macros::dynamic_macro_candidates(ctx.lowered, req.now_ms, req.utc_offset_minutes)) {
       out.push_back(std::move(c));
     }
   }
@@ -370,14 +371,15 @@ void demote_rejected(std::vector<Candidate>& list, std::span<const std::string> 
 }
 
 std::vector<Candidate> assemble(const AssemblyContext& ctx) {
-  const std::size_t n = ctx.composition.size();
-  const std::size_t page = page_size_of(ctx.config);
-  std::vector<Candidate> list = rank_and_filter(collect(ctx), ctx.dict, ctx.lexicon, ctx.config.charset);
+  const DecodeRequest& req = ctx.request;
+  const std::size_t n = req.composition.size();
+  const std::size_t page = page_size_of(req.config);
+  std::vector<Candidate> list = rank_and_filter(collect(ctx), req.dict, req.lexicon, req.config.charset);
   place_sentences(list, page, n);
-  add_english(list, ctx.composition, ctx.lowered, ctx.keypad, ctx.lexicon, ctx.config, ctx.now_ms);
+  add_english(list, req.composition, ctx.lowered, req.keypad, req.lexicon, req.config, req.now_ms);
   finish(list, page);
-  keep_unreadable_input(list, ctx.composition, static_cast<PinyinSchema>(ctx.config.pinyin_schema), ctx.keypad);
-  demote_rejected(list, ctx.rejected);
+  keep_unreadable_input(list, req.composition, req.config.pinyin_schema, req.keypad);
+  demote_rejected(list, req.rejected);
   return list;
 }
 

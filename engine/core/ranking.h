@@ -11,10 +11,11 @@
 #include <string_view>
 #include <vector>
 
-#include "core/candidate.h"
-#include "core/config.h"
 #include "core/abbreviation.h"
 #include "core/beam_search.h"
+#include "core/candidate.h"
+#include "core/config.h"
+#include "core/decode_request.h"
 #include "core/lattice_words.h"
 #include "dict/system_dict.h"
 #include "dict/user_lexicon.h"
@@ -29,18 +30,13 @@ inline constexpr std::size_t kMaxWordCandidates = 120;
 
 // Everything assembly reads.
 struct AssemblyContext {
-  std::string_view composition;  // as typed
-  std::string_view lowered;      // ASCII letters lowered
+  // What was asked: the composition as typed, the dictionaries, the
+  // settings, the moment and the texts just turned down for this input.
+  const DecodeRequest& request;
+  std::string_view lowered;  // the composition with ASCII letters lowered
   const SyllableLattice& lattice;
   std::span<const BeamPath> paths;
   std::span<const WordEdge> words;
-  const SystemDict& dict;
-  const UserLexicon& lexicon;
-  const EngineConfig& config;
-  std::uint64_t now_ms = 0;
-  bool keypad = false;
-  std::int16_t utc_offset_minutes = 0;
-  std::span<const std::string> rejected = {};  // texts just turned down for this input
 };
 
 // The page size the placement rules use (config::page_size_in_force).

@@ -21,9 +21,7 @@ namespace session {
 
 std::uint64_t page_size_of(std::uint64_t configured) { return config::page_size_in_force(configured); }
 
-PreeditPart format_raw_part(std::string_view raw, std::span<const ByteSpan> spans, std::size_t caret,
-                            bool separate) {
-  PreeditPart part;
+PreeditPart format_raw_part(std::string_view raw, std::span<const ByteSpan> spans, std::size_t caret, bool separate) {
   caret = utf8::floor_char_boundary(raw, caret);
   // Spans are only used when they lie in order on character boundaries;
   // anything else shows the letters as typed, so that an apostrophe never
@@ -38,47 +36,8 @@ PreeditPart format_raw_part(std::string_view raw, std::span<const ByteSpan> span
     }
     prev_end = s.end;
   }
-  if (!usable) {
-    part.text = std::string(raw);
-    part.caret_utf16 = utf8::utf16_length(raw.substr(0, caret));
-    return part;
-  }
-
-  std::optional<std::size_t> caret_out;
-  std::string& out = part.text;
-  // Writes raw[a, b), noting the caret when it falls inside.
-  auto write_piece = [&](std::size_t a, std::size_t b) {
-    if (!caret_out && caret >= a && caret < b) {
-      caret_out = utf8::utf16_length(out) + utf8::utf16_length(raw.substr(a, caret - a));
-    }
-    out.append(raw.substr(a, b - a));
-  };
-  auto separator = [&] {
-    if (!out.empty() && out.back() != '\'') out.push_back('\'');
-  };
-  std::size_t last_end = 0;
-  bool first = true;
-  for (const ByteSpan& s : spans) {
-    if (s.start > last_end) {
-      if (s.start - last_end == 1 && raw[last_end] == '\'') {
-        if (!caret_out && caret == last_end) caret_out = utf8::utf16_length(out);
-      } else {
-        write_piece(last_end, s.start);
-      }
-    }
-    if (!first) separator();
-    first = false;
-    write_piece(s.start, s.end);
-    last_end = s.end;
-  }
-  if (last_end < raw.size()) {
-    std::string_view tail = raw.substr(last_end);
-    // A tail that starts with its own apostrophe needs no second one.
-    if (tail.front() != '\'') separator();
-    write_piece(last_end, raw.size());
-  }
-  part.caret_utf16 = caret_out ? *caret_out : utf8::utf16_length(out);
-  return part;
+  if (usable) return lattice::format_preedit(raw, spans, caret);
+  return PreeditPart{std::string(raw), utf8::utf16_length(raw.substr(0, caret))};
 }
 
 }  // namespace session
@@ -142,7 +101,7 @@ void InputSession::note_rejected_composition() {
   core_->note_rejected_candidate(text::ascii_lower(composition_.raw), pager_.at(0).text, last_event_ms_);
 }
 
-void InputSession::set_t9_mode(bool on) {
+void InputSession::set_keypad_mode(bool on) {
   keypad_mode_ = on;
   reset_composition();
 }
@@ -214,7 +173,7 @@ KeyOutcome InputSession::build_outcome(bool consumed, std::optional<std::string>
   std::size_t caret = prefix_utf16;
   out.preedit = prefix;
   if (!composition_.raw.empty()) {
-    const bool separate = !v_mode_active_with(cfg) && cfg.pinyin_schema == 0 && !composition_.spans.empty();
+    const bool separate = !v_mode_active_with(cfg) && cfg.pinyin_schema == PinyinSchema::FullPinyin && !composition_.spans.empty();
     session::PreeditPart part =
         session::format_raw_part(composition_.raw, composition_.spans, composition_.caret, separate);
     if (!prefix.empty()) {
@@ -349,7 +308,7 @@ std::span<const Candidate> InputSession::candidates_range(std::uint64_t start, s
 
 // ---- Numeric keypad.
 
-std::vector<std::string> InputSession::t9_syllables() const {
+std::vector<std::string> InputSession::keypad_syllables() const {
   std::vector<std::string> out;
   if (!keypad_mode_ || composition_.raw.empty()) return out;
   auto add = [&](SyllableId id) {
@@ -361,14 +320,14 @@ std::vector<std::string> InputSession::t9_syllables() const {
     if (!c.syllables.empty()) add(c.syllables.front());
   }
   const SyllableLattice lattice =
-      lattice::t9_digits_to_dag(text::ascii_lower(composition_.raw), FuzzyFlags(settings()->fuzzy_flags));
+      lattice::keypad_digits_to_lattice(text::ascii_lower(composition_.raw), FuzzyFlags(settings()->fuzzy_flags));
   for (const SyllableEdge& e : lattice.edges) {
     if (e.start == 0) add(e.syllable);
   }
   return out;
 }
 
-KeyOutcome InputSession::filter_t9_syllable(std::optional<std::string_view> syllable) {
+KeyOutcome InputSession::filter_keypad_syllable(std::optional<std::string_view> syllable) {
   const SettingsScope scope(*this);
   if (!keypad_mode_ || composition_.raw.empty()) {
     keypad_filter_.reset();

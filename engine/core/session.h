@@ -144,7 +144,7 @@ class InputSession {
   void remember_committed_english(std::string_view text);
   bool is_v_mode_active() const;
   // Sets numeric-keypad mode and resets the composition.
-  void set_t9_mode(bool on);
+  void set_keypad_mode(bool on);
 
   // ---- Candidates, pages and commits.
 
@@ -176,10 +176,10 @@ class InputSession {
 
   // Keypad mode: the syllables the digits typed can start with (first
   // syllables of the candidates, then of the keypad lattice at position 0).
-  std::vector<std::string> t9_syllables() const;
+  std::vector<std::string> keypad_syllables() const;
   // Sets, replaces or (for nullopt, an empty text or the filter in force)
   // removes the syllable that keypad candidates are grouped by.
-  KeyOutcome filter_t9_syllable(std::optional<std::string_view> syllable);
+  KeyOutcome filter_keypad_syllable(std::optional<std::string_view> syllable);
 
   // ---- State, for the C interface and tests.
 
@@ -192,11 +192,11 @@ class InputSession {
   std::size_t highlight() const { return pager_.highlight(); }
   bool english_mode() const { return english_mode_; }
   bool caps_lock() const { return caps_lock_; }
-  bool t9_mode() const { return keypad_mode_; }
+  bool keypad_mode() const { return keypad_mode_; }
   bool shift_pending() const { return shift_pending_; }
   // The unconverted text of the last candidate committed.
   const std::optional<std::string>& previous_commit() const { return previous_commit_; }
-  const std::optional<std::string>& t9_filter() const { return keypad_filter_; }
+  const std::optional<std::string>& keypad_filter() const { return keypad_filter_; }
   const std::string& client_identifier() const { return client_identifier_; }
   const PunctuationState& punctuation_state() const { return punct_; }
   std::uint64_t last_event_ms() const { return last_event_ms_; }

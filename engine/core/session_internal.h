@@ -10,6 +10,7 @@
 #include "core/candidate.h"
 #include "core/engine_core.h"
 #include "core/session.h"
+#include "pinyin/lattice.h"
 
 namespace vorn {
 
@@ -34,16 +35,12 @@ class InputSession::SettingsScope {
 namespace vorn::session {
 
 // The raw part of the preedit with its caret in UTF-16 units.
-struct PreeditPart {
-  std::string text;
-  std::size_t caret_utf16 = 0;
-};
+using PreeditPart = lattice::Preedit;
 
 // The raw composition as shown: with `separate`, its syllable spans divided
-// by single apostrophes (a lone typed apostrophe between two spans is not
-// doubled); otherwise, or when the spans are out of order or split a
-// character, as typed. The caret (a byte offset) maps to the same place in
-// the text shown.
+// by single apostrophes (lattice::format_preedit); otherwise, or when the
+// spans are out of order or split a character, as typed. The caret (a byte
+// offset) maps to the same place in the text shown.
 PreeditPart format_raw_part(std::string_view raw, std::span<const ByteSpan> spans, std::size_t caret,
                             bool separate);
 

@@ -29,7 +29,7 @@ bool is_digit(char32_t c) { return c >= U'0' && c <= U'9'; }
 
 // ";" composes where the double-pinyin layout uses it as a key.
 bool semicolon_composes(const EngineConfig& cfg) {
-  return shuangpin::semicolon_is_key(static_cast<PinyinSchema>(cfg.pinyin_schema));
+  return shuangpin::semicolon_is_key(cfg.pinyin_schema);
 }
 
 std::string mode_badge_text(bool english) {
@@ -282,9 +282,9 @@ KeyOutcome InputSession::handle_composing(const KeyEvent& event, const EngineCon
       const bool left = event.kind == KeyEventKind::Left;
       if (cfg.arrow_keys_mode == ArrowKeysMode::PreeditCaret) {
         if (left) {
-          move_caret_syllable_left(cfg.pinyin_schema != 0);
+          move_caret_syllable_left(cfg.pinyin_schema != PinyinSchema::FullPinyin);
         } else {
-          move_caret_syllable_right(cfg.pinyin_schema != 0);
+          move_caret_syllable_right(cfg.pinyin_schema != PinyinSchema::FullPinyin);
         }
       } else {
         pager_.move_highlight(left ? -1 : 1);
@@ -482,7 +482,7 @@ KeyOutcome InputSession::move_caret(std::int32_t delta, bool by_syllable) {
   // the caret or ends the walk, so no more than the raw length is walked.
   const std::int64_t wide = delta;
   const std::uint64_t steps = static_cast<std::uint64_t>(wide < 0 ? -wide : wide);
-  const bool not_full_pinyin = by_syllable && settings()->pinyin_schema != 0;
+  const bool not_full_pinyin = by_syllable && settings()->pinyin_schema != PinyinSchema::FullPinyin;
   for (std::uint64_t i = 0; i < steps; ++i) {
     if (!caret_step(delta < 0, by_syllable, not_full_pinyin)) break;
   }

@@ -12,7 +12,7 @@
 namespace vorn::v_mode {
 
 bool applies(const EngineConfig& config, std::string_view composition, bool after_locked_segment) {
-  return config.enable_v_mode && config.pinyin_schema == static_cast<std::uint8_t>(PinyinSchema::FullPinyin) &&
+  return config.enable_v_mode && config.pinyin_schema == PinyinSchema::FullPinyin &&
          !after_locked_segment && !composition.empty() && (composition[0] == 'v' || composition[0] == 'V');
 }
 

@@ -50,13 +50,13 @@ Status<DictError> LogWriter::append(std::string_view record) {
   if (!fd_.is_open()) {
     if (auto st = open(); !st) return st;
   }
-  if (auto ec = file::write_all(fd_.get(), record)) {
+  if (auto written = file::write_all(fd_.get(), record); !written) {
     const auto end = checked_cast<off_t>(end_);
     if (!end || ::ftruncate(fd_.get(), *end) != 0) {
       cut_to_ = end_;
       close(false);
     }
-    return make_err(io_error(ec));
+    return make_err(io_error(written.error()));
   }
   end_ += record.size();
   unsynced_ = saturating_add<std::uint64_t>(unsynced_, 1);

@@ -33,6 +33,8 @@
 
 namespace vorn {
 
+struct UserLexiconTestAccess;
+
 namespace user_lexicon {
 
 // A background compaction is due at this many operations or log bytes.
@@ -188,7 +190,6 @@ class UserLexicon {
   // ---- State.
   std::uint64_t pending_ops() const { return pending_ops_; }
   std::uint64_t wal_bytes() const { return wal_bytes_; }
-  void set_wal_bytes(std::uint64_t bytes) { wal_bytes_ = bytes; }
   std::uint64_t last_seq() const { return last_seq_; }
   std::uint64_t snapshot_seq() const { return snapshot_seq_; }
   std::uint64_t unsynced_records() const { return log_.unsynced_records(); }
@@ -202,12 +203,11 @@ class UserLexicon {
   // snapshot of memory clears it.
   bool memory_ahead_of_disk() const { return memory_ahead_of_disk_; }
 
-  // How the background compaction thread is started; a test replaces it to
-  // simulate a failed start (it may throw std::system_error).
-  using ThreadSpawner = user_lexicon::Compactor::ThreadSpawner;
-  void set_thread_spawner(ThreadSpawner spawner) { compactor_.set_spawner(spawner); }
-
  private:
+  // The tests' seam (defined by the tests alone): replaces how the
+  // compaction thread is started and sets the live log's byte count.
+  friend struct UserLexiconTestAccess;
+
   std::optional<std::filesystem::path> file_path(std::string_view name) const;
   // A record that could not be written: counts towards the threshold and
   // leaves memory ahead of the files.

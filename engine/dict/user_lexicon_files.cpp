@@ -12,6 +12,7 @@
 #include "base/checked.h"
 #include "base/file.h"
 #include "base/hash.h"
+#include "base/json_reader.h"
 #include "base/little_endian.h"
 
 namespace vorn {
@@ -22,75 +23,6 @@ using json = nlohmann::json;
 using ordered_json = nlohmann::ordered_json;
 
 DictError io_error(const std::error_code& ec) { return DictError::io(ec.message()); }
-
-// Builds a document from SAX events, refusing a key repeated within one
-// object and nesting deeper than any stored record needs.
-class StrictDomBuilder {
- public:
-  static constexpr std::size_t kMaxDepth = 64;
-
-  bool null() { return put(json(nullptr)); }
-  bool boolean(bool v) { return put(json(v)); }
-  bool number_integer(json::number_integer_t v) { return put(json(v)); }
-  bool number_unsigned(json::number_unsigned_t v) { return put(json(v)); }
-  bool number_float(json::number_float_t v, const std::string&) { return put(json(v)); }
-  bool string(std::string& v) { return put(json(std::move(v))); }
-  bool binary(json::binary_t&) { return false; }
-  bool start_object(std::size_t) { return open(json::object()); }
-  bool start_array(std::size_t) { return open(json::array()); }
-  bool key(std::string& k) {
-    if (stack_.back()->contains(k)) return false;
-    key_ = std::move(k);
-    return true;
-  }
-  bool end_object() {
-    stack_.pop_back();
-    return true;
-  }
-  bool end_array() {
-    stack_.pop_back();
-    return true;
-  }
-  bool parse_error(std::size_t, const std::string&, const json::exception&) { return false; }
-
-  json root;
-
- private:
-  json* place(json v) {
-    if (stack_.empty()) {
-      root = std::move(v);
-      return &root;
-    }
-    json& parent = *stack_.back();
-    if (parent.is_array()) {
-      parent.push_back(std::move(v));
-      return &parent.back();
-    }
-    return &(parent[key_] = std::move(v));
-  }
-  bool put(json v) {
-    place(std::move(v));
-    return true;
-  }
-  bool open(json v) {
-    if (stack_.size() >= kMaxDepth) return false;
-    stack_.push_back(place(std::move(v)));
-    return true;
-  }
-
-  std::vector<json*> stack_;
-  std::string key_;
-};
-
-std::optional<json> parse_strict(std::string_view text) {
-  StrictDomBuilder builder;
-  try {
-    if (!json::sax_parse(text.data(), text.data() + text.size(), &builder)) return std::nullopt;
-  } catch (const std::exception&) {
-    return std::nullopt;
-  }
-  return std::move(builder.root);
-}
 
 const json* member(const json& obj, const char* name) {
   auto it = obj.find(name);
@@ -510,7 +442,7 @@ std::optional<std::string> wal_record_json(const WalRecord& record) {
 }
 
 std::optional<WalRecord> parse_wal_record_json(std::string_view payload) {
-  auto doc = parse_strict(payload);
+  auto doc = json_reader::read_document(payload);
   if (!doc || !doc->is_object()) return std::nullopt;
   WalRecord record;
   if (!get_u64(*doc, "seq", record.seq)) return std::nullopt;
@@ -688,8 +620,9 @@ Result<UserSnapshot, DictError> decode_snapshot(std::string_view bytes) {
 Status<DictError> write_snapshot_atomic(const std::filesystem::path& dir, const UserSnapshot& snapshot) {
   auto bytes = encode_snapshot(snapshot);
   if (!bytes) return make_err(bytes.error());
-  if (auto ec = file::write_atomic(dir / kSnapshotFile, dir / kSnapshotTmpFile, *bytes, /*durable=*/true))
-    return make_err(io_error(ec));
+  if (auto written = file::write_atomic(dir / kSnapshotFile, dir / kSnapshotTmpFile, *bytes, /*durable=*/true);
+      !written)
+    return make_err(io_error(written.error()));
   return Ok{};
 }
 

@@ -147,14 +147,14 @@ bool vorn_session_toggle_punctuation(VornSession* session, VornKeyResult* out) {
 
 void vorn_session_set_t9(VornSession* session, bool enabled) {
   guarded_void([&] {
-    if (session != nullptr) session->session.set_t9_mode(enabled);
+    if (session != nullptr) session->session.set_keypad_mode(enabled);
   });
 }
 
 char* vorn_session_get_t9_syllables_json(VornSession* session) {
   return guarded<char*>(nullptr, [&]() -> char* {
     if (session == nullptr) return nullptr;
-    const std::vector<std::string> syllables = session->session.t9_syllables();
+    const std::vector<std::string> syllables = session->session.keypad_syllables();
     return vorn::ffi::into_c_string(vorn::ffi::string_array_json(syllables));
   });
 }
@@ -162,7 +162,7 @@ char* vorn_session_get_t9_syllables_json(VornSession* session) {
 bool vorn_session_filter_t9_syllable(VornSession* session, const char* syllable, VornKeyResult* out) {
   // A missing or non-UTF-8 syllable removes the filter.
   const std::optional<std::string_view> text = text_arg(syllable);
-  return with_result(session, out, [&](vorn::InputSession& s) { return s.filter_t9_syllable(text); });
+  return with_result(session, out, [&](vorn::InputSession& s) { return s.filter_keypad_syllable(text); });
 }
 
 const VornCandidatePair* vorn_session_peek_candidates(VornSession* session, uint32_t start, uint32_t count,

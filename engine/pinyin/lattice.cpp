@@ -2,10 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <tuple>
 
 #include "base/checked.h"
 #include "base/text.h"
+#include "base/utf8.h"
 #include "pinyin/typo.h"
 
 namespace vorn::lattice {
@@ -152,7 +154,7 @@ class SpanReader {
 // ---------------------------------------------------------------------------
 // Building blocks shared by the three builders.
 
-constexpr std::string_view kApostropheChar = "'";
+constexpr char kApostrophe = '\'';
 
 void push_edge(std::vector<SyllableEdge>& edges, std::size_t start, std::size_t end, SyllableId id,
                std::int16_t penalty, SyllableEdgeKind kind) {
@@ -448,8 +450,8 @@ bool is_pinyin_text(std::string_view input, PinyinSchema schema) {
                      [&](char c) { return text::is_ascii_alpha(c) || c == '\'' || (c == ';' && semicolon); });
 }
 
-SyllableLattice build_syllable_dag_with_options(std::string_view input, PinyinSchema schema, FuzzyFlags fuzzy,
-                                                std::uint8_t options) {
+SyllableLattice build_syllable_lattice_with_options(std::string_view input, PinyinSchema schema, FuzzyFlags fuzzy,
+                                                    std::uint8_t options) {
   SyllableLattice lat;
   if (input.size() > kMaxInputBytes) return lat;  // positions would not fit 16 bits
   lat.input.assign(input);
@@ -464,13 +466,13 @@ SyllableLattice build_syllable_dag_with_options(std::string_view input, PinyinSc
   return lat;
 }
 
-SyllableLattice build_syllable_dag(std::string_view input, PinyinSchema schema, FuzzyFlags fuzzy) {
-  return build_syllable_dag_with_options(input, schema, fuzzy, kOptionTypoCorrection);
+SyllableLattice build_syllable_lattice(std::string_view input, PinyinSchema schema, FuzzyFlags fuzzy) {
+  return build_syllable_lattice_with_options(input, schema, fuzzy, kOptionTypoCorrection);
 }
 
-SyllableLattice t9_digits_to_dag(std::string_view digits, FuzzyFlags fuzzy) {
+SyllableLattice keypad_digits_to_lattice(std::string_view digits, FuzzyFlags fuzzy) {
   SyllableLattice lat;
-  lat.is_t9 = true;
+  lat.is_keypad = true;
   if (digits.size() > kMaxInputBytes) return lat;
   lat.input.assign(digits);
   lat.input_len = lat.input.size();
@@ -491,32 +493,45 @@ SyllableLattice t9_digits_to_dag(std::string_view digits, FuzzyFlags fuzzy) {
   return lat;
 }
 
-std::string format_preedit_with_apostrophes(std::string_view raw,
-                                            std::span<const std::pair<std::uint16_t, std::uint16_t>> spans) {
-  if (spans.empty()) return std::string(raw);
-  std::string out;
-  if (raw.empty()) return out;
-  out.reserve(raw.size() + spans.size());
+Preedit format_preedit(std::string_view raw, std::span<const ByteSpan> spans, std::size_t caret) {
+  Preedit shown;
   const std::size_t size = raw.size();
+  caret = utf8::floor_char_boundary(raw, std::min(caret, size));
+  std::optional<std::size_t> caret_out;
+  std::string& out = shown.text;
+  out.reserve(size + spans.size());
+  // Writes raw[a, b), noting the caret when it falls inside.
+  auto write_piece = [&](std::size_t a, std::size_t b) {
+    if (!caret_out && caret >= a && caret < b) {
+      caret_out = utf8::utf16_length(out) + utf8::utf16_length(raw.substr(a, caret - a));
+    }
+    out.append(raw.substr(a, b - a));
+  };
   auto separate = [&out] {
-    if (!out.empty() && out.back() != '\'') out.push_back('\'');
+    if (!out.empty() && out.back() != kApostrophe) out.push_back(kApostrophe);
   };
   std::size_t prev = 0;  // end of the text consumed so far
   for (std::size_t i = 0; i < spans.size(); ++i) {
-    const std::size_t start = std::min<std::size_t>(spans[i].first, size);
-    const std::size_t end = std::min<std::size_t>(spans[i].second, size);
-    const std::string_view gap = start > prev ? raw.substr(prev, start - prev) : std::string_view();
-    if (gap != kApostropheChar) out.append(gap);
+    const std::size_t start = std::min<std::size_t>(spans[i].start, size);
+    const std::size_t end = std::min<std::size_t>(spans[i].end, size);
+    if (start > prev) {
+      if (start - prev == 1 && raw[prev] == kApostrophe) {
+        if (!caret_out && caret == prev) caret_out = utf8::utf16_length(out);
+      } else {
+        write_piece(prev, start);
+      }
+    }
     if (i > 0) separate();
-    if (start < end) out.append(raw.substr(start, end - start));
+    if (start < end) write_piece(start, end);
     prev = std::max(prev, std::max(start, end));
   }
   if (prev < size) {
-    const std::string_view rest = raw.substr(prev);
-    if (rest != kApostropheChar) separate();
-    out.append(rest);
+    // A rest that starts with its own apostrophe needs no second one.
+    if (raw[prev] != kApostrophe) separate();
+    write_piece(prev, size);
   }
-  return out;
+  shown.caret_utf16 = caret_out ? *caret_out : utf8::utf16_length(out);
+  return shown;
 }
 
 }  // namespace vorn::lattice

@@ -65,7 +65,7 @@ struct SyllableLattice {
   // Byte positions of every "'" in the input, ascending.
   std::vector<std::uint16_t> apostrophes;
   std::size_t input_len = 0;
-  bool is_t9 = false;
+  bool is_keypad = false;
 };
 
 namespace lattice {
@@ -81,7 +81,7 @@ inline constexpr std::uint16_t kInitialDigraphPenalty = 320;         // zh, ch, 
 inline constexpr std::uint16_t kInitialVAsYPenalty = 520;            // v read as y
 inline constexpr std::uint16_t kInitialShuangpinPenalty = 380;       // double-pinyin initial key
 
-// Option bits of build_syllable_dag_with_options.
+// Option bits of build_syllable_lattice_with_options.
 inline constexpr std::uint8_t kOptionTypoCorrection = 0x01;
 
 // Positions are 16-bit: a longer input is refused and gives an empty lattice
@@ -90,26 +90,35 @@ inline constexpr std::size_t kMaxInputBytes = 65535;
 
 // Full pinyin (schema FullPinyin) or a double-pinyin layout (any other
 // value). `options` bit 0 enables typo correction (full pinyin only).
-SyllableLattice build_syllable_dag_with_options(std::string_view input, PinyinSchema schema, FuzzyFlags fuzzy,
-                                                std::uint8_t options);
+SyllableLattice build_syllable_lattice_with_options(std::string_view input, PinyinSchema schema, FuzzyFlags fuzzy,
+                                                    std::uint8_t options);
 
 // True when every byte of `input` is one the lattice of `schema` reads: an
 // ASCII letter (either case), "'", or ";" where the double-pinyin layout
 // has it as a key. No edge covers any other byte.
 bool is_pinyin_text(std::string_view input, PinyinSchema schema);
 
-// build_syllable_dag_with_options with typo correction enabled.
-SyllableLattice build_syllable_dag(std::string_view input, PinyinSchema schema, FuzzyFlags fuzzy);
+// build_syllable_lattice_with_options with typo correction enabled.
+SyllableLattice build_syllable_lattice(std::string_view input, PinyinSchema schema, FuzzyFlags fuzzy);
 
 // Numeric keypad: each digit 2-9 stands for one of its letters (2 abc, 3 def,
-// 4 ghi, 5 jkl, 6 mno, 7 pqrs, 8 tuv, 9 wxyz). is_t9 is true.
-SyllableLattice t9_digits_to_dag(std::string_view digits, FuzzyFlags fuzzy);
+// 4 ghi, 5 jkl, 6 mno, 7 pqrs, 8 tuv, 9 wxyz). is_keypad is true.
+SyllableLattice keypad_digits_to_lattice(std::string_view digits, FuzzyFlags fuzzy);
+
+// A pre-edit text and its caret in UTF-16 code units.
+struct Preedit {
+  std::string text;
+  std::size_t caret_utf16 = 0;
+};
 
 // The pre-edit text of `raw` with one "'" between consecutive syllable spans
-// (byte ranges, ascending). Existing apostrophes at a boundary are not
-// doubled. Spans outside `raw` are clamped; nothing is read past its end.
-std::string format_preedit_with_apostrophes(std::string_view raw,
-                                            std::span<const std::pair<std::uint16_t, std::uint16_t>> spans);
+// (byte ranges, ascending): a lone typed "'" between two spans is the
+// separator, and an apostrophe at a boundary is never doubled. Other text
+// between or after the spans is copied. The caret (a byte offset into
+// `raw`, moved back to a character boundary) maps to the same place in the
+// text shown; past the end, it is at the end. Spans outside `raw` are
+// clamped; nothing is read past its end.
+Preedit format_preedit(std::string_view raw, std::span<const ByteSpan> spans, std::size_t caret = SIZE_MAX);
 
 }  // namespace lattice
 }  // namespace vorn

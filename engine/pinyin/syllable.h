@@ -17,6 +17,13 @@ namespace vorn {
 using SyllableId = std::uint16_t;
 inline constexpr SyllableId kSyllableCount = 418;
 
+// Byte range [start, end) of one syllable in a typed composition.
+struct ByteSpan {
+  std::uint16_t start = 0;
+  std::uint16_t end = 0;
+  bool operator==(const ByteSpan&) const = default;
+};
+
 enum class Initial : std::uint8_t {
   None = 0, B, P, M, F, D, T, N, L, G, K, H, J, Q, X, Zh, Ch, Sh, R, Z, C, S, Y, W,
 };

@@ -29,6 +29,7 @@ constexpr const char* kUsage = R"(Usage:
   vorn-dict info FILE.vdict
   vorn-dict lookup FILE.vdict [--pinyin "zhong guo"] [--initials zg]
                   [--bigram PREV CURR] [--s2t TEXT] [--max N]
+  vorn-dict syllables [--spell]
   vorn-dict --help
 
 build   Builds a system dictionary and reports what it read and dropped.
@@ -51,6 +52,13 @@ lookup  Queries a dictionary: words by pinyin (syllables separated by spaces
         or apostrophes), by initials (letters a-z), a bigram weight, or the
         simplified-to-traditional conversion of a text. --max limits the
         number of words listed (default 20).
+syllables
+        Prints the syllable inventory, one spelling per line in id order.
+        --spell         instead reads pinyin tokens, one per line, from
+                        standard input and prints each one's inventory
+                        spelling as the engine reads it ("lu:e" -> "lve"),
+                        or an empty line for no syllable; each answer is
+                        flushed at once, so a script can ask line by line
 )";
 
 int usage_error(const std::string& message) {
@@ -184,8 +192,8 @@ int run_build(const std::vector<std::string>& args) {
               report.s2t_phrases);
   const auto& out = bytes.value();
   const std::string_view data(reinterpret_cast<const char*>(out.data()), out.size());
-  if (const auto ec = file::write_atomic(*a.output, data, true)) {
-    std::fprintf(stderr, "vorn-dict: cannot write %s: %s\n", a.output->c_str(), ec.message().c_str());
+  if (const auto written = file::write_atomic(*a.output, data, true); !written) {
+    std::fprintf(stderr, "vorn-dict: cannot write %s: %s\n", a.output->c_str(), written.error().message().c_str());
     return 1;
   }
   std::printf("%s: %zu bytes\n", a.output->c_str(), out.size());
@@ -322,6 +330,37 @@ int run_lookup(const std::vector<std::string>& args) {
   return 0;
 }
 
+// The syllable module's inventory, or its reading of tokens from standard
+// input: the data scripts spell pinyin through it.
+int run_syllables(const std::vector<std::string>& args) {
+  bool spell = false;
+  for (const auto& a : args) {
+    if (a != "--spell") return usage_error("unknown argument " + a);
+    spell = true;
+  }
+  if (!spell) {
+    for (const SyllableInfo& s : syllable::all_syllables())
+      std::printf("%.*s\n", static_cast<int>(s.text.size()), s.text.data());
+    return 0;
+  }
+  std::string line;
+  for (int c = std::getchar();; c = std::getchar()) {
+    if (c != '\n' && c != EOF) {
+      line.push_back(static_cast<char>(c));
+      continue;
+    }
+    if (c == EOF && line.empty()) break;
+    if (!line.empty() && line.back() == '\r') line.pop_back();
+    const auto id = syllable::lookup_syllable(line);
+    const std::string_view spelling = id ? syllable::text_of(*id) : std::string_view();
+    std::printf("%.*s\n", static_cast<int>(spelling.size()), spelling.data());
+    std::fflush(stdout);
+    line.clear();
+    if (c == EOF) break;
+  }
+  return 0;
+}
+
 int run(int argc, char** argv) {
   if (argc < 2) {
     std::fputs(kUsage, stderr);
@@ -342,6 +381,7 @@ int run(int argc, char** argv) {
   if (cmd == "build") return run_build(args);
   if (cmd == "info") return run_info(args);
   if (cmd == "lookup") return run_lookup(args);
+  if (cmd == "syllables") return run_syllables(args);
   return usage_error("unknown command " + cmd);
 }
 

@@ -40,6 +40,11 @@ expect "loads:           Dictionary CRC32 checksum mismatch" "$info"
 if "$tool" lookup "$work/bad.vdict" --pinyin zhong 2>/dev/null; then fail "lookup accepted a bad file"; fi
 
 # Usage errors exit with status 2.
+# The syllable inventory and the engine's spelling of tokens, one answer a line.
+[ "$("$tool" syllables | wc -l)" -eq 418 ] || fail "syllables"
+spelled=$(printf 'lu:e\nNV\nXian\nfoo\n' | "$tool" syllables --spell | tr '\n' ,)
+[ "$spelled" = "lve,nv,xian,," ] || fail "syllables --spell: $spelled"
+
 set +e
 "$tool" build --entries "$data/entries.tsv" >/dev/null 2>&1; [ $? -eq 2 ] || fail "missing -o"
 "$tool" frobnicate >/dev/null 2>&1; [ $? -eq 2 ] || fail "unknown command"

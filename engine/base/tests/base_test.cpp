@@ -12,6 +12,7 @@
 #include "base/hash.h"
 #include "base/number.h"
 #include "base/result.h"
+#include "base/json_reader.h"
 #include "base/temp_dir.h"
 #include "base/text.h"
 #include "base/utf8.h"
@@ -189,13 +190,13 @@ TEST(File, AtomicWriteAndRead) {
   const auto dir = std::filesystem::temp_directory_path() / ("vorn_base_test_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);
   const auto path = dir / "f.bin";
-  ASSERT_FALSE(file::write_atomic(path, std::string_view("one\0two", 7), true));
+  ASSERT_TRUE(file::write_atomic(path, std::string_view("one\0two", 7), true).ok());
   auto r = file::read_file(path);
   ASSERT_TRUE(r.ok());
   EXPECT_EQ(*r, std::string("one\0two", 7));
   EXPECT_FALSE(std::filesystem::exists(dir / "f.bin.tmp"));
   // A write into a missing directory fails and leaves nothing behind.
-  EXPECT_TRUE(file::write_atomic(dir / "missing" / "x", "data", false));
+  EXPECT_FALSE(file::write_atomic(dir / "missing" / "x", "data", false).ok());
   EXPECT_FALSE(file::read_file(dir / "nope").ok());
   std::filesystem::remove_all(dir);
 }
@@ -204,14 +205,15 @@ TEST(File, AtomicWriteAndRead) {
 // succeeds, since its data was synced and renamed into place.
 TEST(File, DurableWriteSurvivesARefusedDirectorySync) {
   static int refusals = 0;
-  const file::DirectorySync previous = file::set_directory_sync([](const std::filesystem::path&) {
-    ++refusals;
-    return std::make_error_code(std::errc::invalid_argument);
-  });
+  const file::DirectorySync previous =
+      file::set_directory_sync([](const std::filesystem::path&) -> Status<std::error_code> {
+        ++refusals;
+        return make_err(std::make_error_code(std::errc::invalid_argument));
+      });
   file::TempDir dir("vorn_base_test");
-  const std::error_code ec = file::write_atomic(dir / "f", "data", /*durable=*/true);
+  const auto written = file::write_atomic(dir / "f", "data", /*durable=*/true);
   file::set_directory_sync(previous);
-  EXPECT_FALSE(ec) << ec.message();
+  EXPECT_TRUE(written.ok()) << written.error().message();
   EXPECT_EQ(refusals, 1);
   EXPECT_EQ(file::read_file(dir / "f").value(), "data");
   EXPECT_FALSE(std::filesystem::exists(dir / "f.tmp"));
@@ -223,9 +225,9 @@ TEST(File, AtomicWriteLeavesPermissionsToTheUmask) {
   file::TempDir dir("vorn_base_test");
   for (const mode_t mask : {mode_t{0}, mode_t{002}, mode_t{077}}) {
     const mode_t old = ::umask(mask);
-    const std::error_code ec = file::write_atomic(dir / "f", "data", /*durable=*/false);
+    const auto written = file::write_atomic(dir / "f", "data", /*durable=*/false);
     ::umask(old);
-    ASSERT_FALSE(ec) << ec.message();
+    ASSERT_TRUE(written.ok()) << written.error().message();
     struct stat st {};
     ASSERT_EQ(::stat((dir / "f").c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0666 & ~mask) << std::oct << mask;
@@ -233,4 +235,37 @@ TEST(File, AtomicWriteLeavesPermissionsToTheUmask) {
 }
 
 }  // namespace
+// The strict reader's rules, as a document reader sees them.
+TEST(JsonReader, DocumentsUnderTheStrictRules) {
+  struct Case {
+    std::string text;
+    bool ok;
+  };
+  const Case cases[] = {
+      {R"({"a":[1,{"b":null}]})", true},
+      {"\xEF\xBB\xBF{}", true},                     // one leading byte-order mark
+      {" \xEF\xBB\xBF{}", false},                   // anywhere else it is text
+      {R"({"a":1,"a":1})", false},                   // a key twice in one object
+      {R"({"a":{"b":1},"c":{"b":1}})", true},        // the same key in two objects
+      {std::string("{}\0", 3), false},               // NUL after the value
+      {std::string("{\"a\":\"\0\"}", 8), false},  // NUL in a string
+      {"{\"a\":\"\xff\"}", false},                   // invalid UTF-8
+      {"{} x", false},
+      {"{/* no */}", false},
+      {"", false},
+      {std::string(64, '[') + std::string(64, ']'), true},
+      {std::string(65, '[') + std::string(65, ']'), false},
+  };
+  for (const auto& c : cases) {
+    auto doc = json_reader::read_document(c.text);
+    EXPECT_EQ(doc.ok(), c.ok) << c.text;
+    if (!doc.ok()) {
+      EXPECT_FALSE(doc.error().message.empty()) << c.text;
+    }
+  }
+  auto dup = json_reader::read_document(R"({"k":1,"k":2})");
+  ASSERT_FALSE(dup.ok());
+  EXPECT_EQ(dup.error().message, "duplicate key `k`");
+}
+
 }  // namespace vorn

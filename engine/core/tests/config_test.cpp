@@ -31,7 +31,7 @@ constexpr const char* kDefaultJson =
 
 TEST(EngineConfig, DefaultsAndTheirText) {
   EngineConfig c;
-  EXPECT_EQ(c.pinyin_schema, 0);
+  EXPECT_EQ(c.pinyin_schema, PinyinSchema::FullPinyin);
   EXPECT_EQ(c.page_size, 7u);
   EXPECT_EQ(c.ascii_default_apps.size(), 20u);
   EXPECT_EQ(c.beam_width, 8u);
@@ -62,13 +62,13 @@ TEST(EngineConfig, ReaderAcceptsAndRejects) {
       {"empty array", "[]", true},
       {"white space around", " \t\r\n{ }\n ", true},
       {"array form, fewer elements", R"(["sogou",7])", true,
-       [](EngineConfig& c) { c.pinyin_schema = 3, c.fuzzy_flags = 7; }},
+       [](EngineConfig& c) { c.pinyin_schema = PinyinSchema::Sogou, c.fuzzy_flags = 7; }},
       {"array form, all 15",
        R"(["microsoft",3,"traditional","english",false,9,"discard_preedit","preedit_caret",)"
        R"(false,false,false,false,false,false,["x"]])",
        true,
        [](EngineConfig& c) {
-         c.pinyin_schema = 4, c.fuzzy_flags = 3, c.charset = CharsetMode::Traditional;
+         c.pinyin_schema = PinyinSchema::Microsoft, c.fuzzy_flags = 3, c.charset = CharsetMode::Traditional;
          c.punctuation_mode = PunctuationMode::English, c.smart_numeric_punct = false, c.page_size = 9;
          c.shift_toggle_action = ShiftToggleAction::DiscardPreedit, c.arrow_keys_mode = ArrowKeysMode::PreeditCaret;
          c.auto_english_camelcase = c.enable_english_candidates = c.enable_v_mode = false;
@@ -78,7 +78,7 @@ TEST(EngineConfig, ReaderAcceptsAndRejects) {
       {"array form, 16 elements", R"(["full_pinyin",0,"simplified","chinese",true,7,"commit_raw_ascii",)"
                                   R"("candidate_highlight",true,true,true,true,true,true,[],0])",
        false},
-      {"array form, enum as object", R"([{"ziranma":null}])", true, [](EngineConfig& c) { c.pinyin_schema = 2; }},
+      {"array form, enum as object", R"([{"ziranma":null}])", true, [](EngineConfig& c) { c.pinyin_schema = PinyinSchema::Ziranma; }},
       {"array form, wrong type", R"([0])", false},
       {"top-level null", "null", false},
       {"top-level number", "7", false},
@@ -141,16 +141,16 @@ TEST(EngineConfig, ReaderAcceptsAndRejects) {
       {"page true", R"({"page_size":true})", false},
 
       // Enumerations: exact spellings, or {"spelling": null}.
-      {"schema xiaohe", R"({"pinyin_schema":"xiaohe"})", true, [](EngineConfig& c) { c.pinyin_schema = 1; }},
+      {"schema xiaohe", R"({"pinyin_schema":"xiaohe"})", true, [](EngineConfig& c) { c.pinyin_schema = PinyinSchema::Xiaohe; }},
       {"schema zhineng_abc", R"({"pinyin_schema":"zhineng_abc"})", true,
-       [](EngineConfig& c) { c.pinyin_schema = 5; }},
+       [](EngineConfig& c) { c.pinyin_schema = PinyinSchema::ZhinengAbc; }},
       {"schema Xiaohe", R"({"pinyin_schema":"Xiaohe"})", false},
       {"schema with space", R"({"pinyin_schema":"xiaohe "})", false},
       {"schema empty", R"({"pinyin_schema":""})", false},
       {"schema number", R"({"pinyin_schema":1})", false},
       {"schema null", R"({"pinyin_schema":null})", false},
       {"schema object form", R"({"pinyin_schema":{"xiaohe":null}})", true,
-       [](EngineConfig& c) { c.pinyin_schema = 1; }},
+       [](EngineConfig& c) { c.pinyin_schema = PinyinSchema::Xiaohe; }},
       {"charset object form", R"({"charset":{"traditional":null}})", true,
        [](EngineConfig& c) { c.charset = CharsetMode::Traditional; }},
       {"object form, wrong case", R"({"pinyin_schema":{"Xiaohe":null}})", false},
@@ -232,7 +232,7 @@ TEST(EngineConfig, RoundTrips) {
   // Every variant of every enumeration, and every field changed.
   for (std::uint8_t schema = 0; schema < 6; ++schema) {
     EngineConfig c;
-    c.pinyin_schema = schema;
+    c.pinyin_schema = static_cast<PinyinSchema>(schema);
     c.fuzzy_flags = 0xfff;
     c.charset = schema % 2 ? CharsetMode::Traditional : CharsetMode::Simplified;
     c.punctuation_mode = schema % 2 ? PunctuationMode::Chinese : PunctuationMode::English;

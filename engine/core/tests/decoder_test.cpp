@@ -85,7 +85,7 @@ TEST(Decode, VModeComesFirstAndAlone) {
   for (const Case& c : cases) {
     EngineConfig cfg;
     cfg.enable_v_mode = c.v_mode_enabled;
-    cfg.pinyin_schema = c.schema;
+    cfg.pinyin_schema = static_cast<PinyinSchema>(c.schema);
     LatticeDecoder d;
     const DecodeResult r = d.decode({c.composition, std::nullopt, dict, lex, cfg, kNow, false, 0});
     // V mode reads what follows the "v"; the text as typed (kept when it is

@@ -15,21 +15,11 @@
 #include "dict/system_dict.h"
 #include "dict/user_lexicon.h"
 #include "pinyin/syllable.h"
+#include "test_support/tiny_dict.h"
 
 namespace vorn::testing {
 
 inline constexpr std::uint64_t kNow = 1'700'000'000'000ULL;
-
-// "zhong guo" -> ids; throws on an unknown syllable.
-inline std::vector<SyllableId> ids(std::string_view pinyin) {
-  std::vector<SyllableId> out;
-  for (auto tok : text::split_white_space(pinyin)) {
-    const auto id = syllable::lookup_syllable(tok);
-    if (!id) throw std::runtime_error("not a syllable: " + std::string(tok));
-    out.push_back(*id);
-  }
-  return out;
-}
 
 inline SyllableId id(std::string_view pinyin) { return ids(pinyin).at(0); }
 
@@ -123,8 +113,8 @@ struct Front {
   Front(std::string_view composition, const SystemDict& dict, const UserLexicon& lexicon,
         const EngineConfig& config = EngineConfig{}, std::optional<std::string_view> context = std::nullopt)
       : lowered(text::ascii_lower(composition)),
-        lattice(lattice::build_syllable_dag_with_options(
-            lowered, static_cast<PinyinSchema>(config.pinyin_schema), FuzzyFlags(config.fuzzy_flags),
+        lattice(lattice::build_syllable_lattice_with_options(
+            lowered, config.pinyin_schema, FuzzyFlags(config.fuzzy_flags),
             config.enable_typo_correction ? lattice::kOptionTypoCorrection : std::uint8_t{0})) {
     index.build(lattice);
     const decoder::EnumContext ctx{index, dict, lexicon, config, kNow};

@@ -1,3 +1,4 @@
+#include "test_support/temp_dir.h"
 #include "core/engine_core.h"
 
 #include <fcntl.h>
@@ -23,7 +24,6 @@
 
 #include "base/file.h"
 #include "base/guarded_map.h"
-#include "base/temp_dir.h"
 #include "dict/builder.h"
 #include "dict/system_dict.h"
 #include "dict/user_lexicon.h"
@@ -34,13 +34,13 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
-using file::TempDir;
+using testing::TempDir;
 
 
 std::vector<SyllableId> syl(std::string_view pinyin) { return user_lexicon::parse_syllable_key(pinyin); }
 
 void write_file(const fs::path& path, std::string_view bytes) {
-  ASSERT_FALSE(file::write_atomic(path, bytes, /*durable=*/false)) << path;
+  ASSERT_TRUE(file::write_atomic(path, bytes, /*durable=*/false).ok()) << path;
 }
 
 std::string read_file(const fs::path& path) {

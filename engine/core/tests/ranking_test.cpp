@@ -80,7 +80,7 @@ TEST(Assembly, MacrosOnlyWhenEnabled) {
 struct Assembly {
   explicit Assembly(std::string_view composition, EngineConfig config = no_abbrev())
       : composition(composition),
-        lattice(lattice::build_syllable_dag(composition, PinyinSchema::FullPinyin, FuzzyFlags{})),
+        lattice(lattice::build_syllable_lattice(composition, PinyinSchema::FullPinyin, FuzzyFlags{})),
         dict(base_dict()),
         cfg(std::move(config)) {}
 
@@ -92,7 +92,8 @@ struct Assembly {
   }
 
   std::vector<Candidate> collect() const {
-    const ranking::AssemblyContext ctx{composition, composition, lattice, paths, words, dict, lex, cfg, kNow, false, 0};
+    const DecodeRequest request{composition, std::nullopt, dict, lex, cfg, kNow, false, 0};
+    const ranking::AssemblyContext ctx{request, composition, lattice, paths, words};
     return ranking::collect(ctx);
   }
 
@@ -250,7 +251,7 @@ TEST(Assembly, AbbreviationInputLength) {
       {"bjdxbjdxbjd", false, false},  // more than 10: none
   };
   for (const Case& c : cases) {
-    const SyllableLattice lat = lattice::build_syllable_dag(c.input, PinyinSchema::FullPinyin, FuzzyFlags{});
+    const SyllableLattice lat = lattice::build_syllable_lattice(c.input, PinyinSchema::FullPinyin, FuzzyFlags{});
     const auto steps = decoder::abbrev_steps(lat);
     const bool any_full = std::any_of(steps.begin(), steps.end(), [](const auto& list) {
       return std::any_of(list.begin(), list.end(), [](const AbbrevStep& s) { return s.full != 0; });
@@ -284,7 +285,7 @@ TEST(Assembly, AbbreviationInputLength) {
 }
 
 TEST(AbbrevDfs, MatchesInSearchOrder) {
-  const SyllableLattice lat = lattice::build_syllable_dag("xian", PinyinSchema::FullPinyin, FuzzyFlags{});
+  const SyllableLattice lat = lattice::build_syllable_lattice("xian", PinyinSchema::FullPinyin, FuzzyFlags{});
   const auto steps = decoder::abbrev_steps(lat);
   const auto matches = decoder::abbrev_dfs(steps, lat.apostrophes, lat.input_len);
   const SyllableId xi = ids("xi")[0], xia = ids("xia")[0], an = ids("an")[0];
@@ -297,7 +298,7 @@ TEST(AbbrevDfs, MatchesInSearchOrder) {
 }
 
 TEST(AbbrevDfs, ApostrophesAreSkippedAndTheSearchIsBounded) {
-  const SyllableLattice quoted = lattice::build_syllable_dag("b'j", PinyinSchema::FullPinyin, FuzzyFlags{});
+  const SyllableLattice quoted = lattice::build_syllable_lattice("b'j", PinyinSchema::FullPinyin, FuzzyFlags{});
   const auto m = decoder::abbrev_dfs(decoder::abbrev_steps(quoted), quoted.apostrophes, quoted.input_len);
   ASSERT_EQ(m.size(), 1u);
   EXPECT_EQ(m[0].letters, "bj");

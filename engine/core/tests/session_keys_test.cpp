@@ -247,13 +247,13 @@ TEST_F(SessionKeys, NotComposingTable) {
 
 TEST_F(SessionKeys, SemicolonAndKeypadDigitsStartCompositionsOnlyWhereTheyCompose) {
   EngineConfig sogou;
-  sogou.pinyin_schema = 3;
+  sogou.pinyin_schema = PinyinSchema::Sogou;
   InputSession t{fixture_core(sogou)};
   EXPECT_TRUE(t.process_key(k.ch(U';')).consumed);
   EXPECT_EQ(t.raw_composition(), ";");
   // Full pinyin: ";" is punctuation.
   EXPECT_EQ(s.process_key(k.ch(U';')).commit, "；");
-  s.set_t9_mode(true);
+  s.set_keypad_mode(true);
   EXPECT_TRUE(s.process_key(k.ch(U'6')).consumed);
   EXPECT_EQ(s.raw_composition(), "6");
 }

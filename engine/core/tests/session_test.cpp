@@ -30,7 +30,7 @@ TEST(SessionPageSize, LimitedToFiveToNine) {
 
 TEST_F(SessionState, PagingAcross23CandidatesOf7) {
   type(s, k, "shi");
-  ASSERT_EQ(s.candidate_count(), 23u) << testing::PrintToString(texts(s));
+  ASSERT_EQ(s.candidate_count(), 23u) << ::testing::PrintToString(texts(s));
   KeyOutcome o = s.build_outcome(false, std::nullopt, std::nullopt);
   EXPECT_EQ(o.total_pages, 4u);
   EXPECT_EQ(o.page_index, 0u);
@@ -186,7 +186,7 @@ TEST_F(SessionState, LockedSegmentThenMoreLetters) {
   EXPECT_EQ(o.caret, 5u);
   ASSERT_EQ(s.locked_segments().size(), 1u);
   EXPECT_EQ(s.locked_segments()[0].raw, "nihao");
-  EXPECT_EQ(s.locked_segments()[0].syllables, syls("ni hao"));
+  EXPECT_EQ(s.locked_segments()[0].syllables, ids("ni hao"));
   // More letters go in at the caret, which stays at the end of the preedit.
   o = type(s, k, "wo");
   EXPECT_EQ(s.raw_composition(), "mawo");
@@ -328,11 +328,11 @@ TEST_F(SessionState, CombinedPhraseNeedsSyllablesInEveryPart) {
     InputSession t{own};
     type(t, k, c.letters);
     const std::ptrdiff_t lead = index_of(t, "你好");
-    ASSERT_GE(lead, 0) << testing::PrintToString(texts(t));
+    ASSERT_GE(lead, 0) << ::testing::PrintToString(texts(t));
     t.commit_candidate_at(static_cast<std::uint64_t>(lead));
     auto cands = t.candidates();
     auto last = std::find_if(cands.begin(), cands.end(), [&](const Candidate& x) { return x.kind == c.kind; });
-    ASSERT_NE(last, cands.end()) << testing::PrintToString(texts(t));
+    ASSERT_NE(last, cands.end()) << ::testing::PrintToString(texts(t));
     ASSERT_EQ(last->consumed, t.raw_composition().size());
     const std::string phrase = "你好" + last->text;
     KeyOutcome o = t.commit_candidate_at(static_cast<std::uint64_t>(last - cands.begin()));
@@ -356,14 +356,14 @@ TEST_F(SessionState, CombinedPhraseSkipsLearnedAbbreviationPart) {
   type(t, k, "nihaoma");
   ASSERT_EQ(t.process_key(k.down(K::Space)).commit, "你好吗");
   type(t, k, "nihaonhm");
-  ASSERT_GE(index_of(t, "你好"), 0) << testing::PrintToString(texts(t));
+  ASSERT_GE(index_of(t, "你好"), 0) << ::testing::PrintToString(texts(t));
   t.commit_candidate_at(static_cast<std::uint64_t>(index_of(t, "你好")));
   ASSERT_EQ(t.raw_composition(), "nhm");
   auto cands = t.candidates();
   auto abbrev = std::find_if(cands.begin(), cands.end(), [](const Candidate& c) {
     return c.kind == CandidateKind::Abbreviation && c.text == "你好吗";
   });
-  ASSERT_NE(abbrev, cands.end()) << testing::PrintToString(texts(t));
+  ASSERT_NE(abbrev, cands.end()) << ::testing::PrintToString(texts(t));
   ASSERT_TRUE(abbrev->syllables.empty());
   EXPECT_EQ(t.commit_candidate_at(static_cast<std::uint64_t>(abbrev - cands.begin())).commit, "你好你好吗");
   own->with_lexicon_read([](const UserLexicon& lex) {
@@ -431,35 +431,35 @@ TEST_F(SessionState, SuppressOutOfRangeIsNotConsumed) {
 // ---- Numeric keypad.
 
 TEST_F(SessionState, KeypadSyllablesAndFilter) {
-  s.set_t9_mode(true);
-  EXPECT_TRUE(s.t9_syllables().empty());
-  EXPECT_FALSE(s.filter_t9_syllable("ni").consumed);
+  s.set_keypad_mode(true);
+  EXPECT_TRUE(s.keypad_syllables().empty());
+  EXPECT_FALSE(s.filter_keypad_syllable("ni").consumed);
   type(s, k, "64");  // n/m/o + g/h/i
   ASSERT_GT(s.candidate_count(), 0u);
-  const std::vector<std::string> sylls = s.t9_syllables();
+  const std::vector<std::string> sylls = s.keypad_syllables();
   ASSERT_FALSE(sylls.empty());
   EXPECT_NE(std::find(sylls.begin(), sylls.end(), "ni"), sylls.end());
   EXPECT_EQ(std::set<std::string>(sylls.begin(), sylls.end()).size(), sylls.size());
 
   const std::size_t before = s.candidate_count();
-  KeyOutcome o = s.filter_t9_syllable("  NI ");
+  KeyOutcome o = s.filter_keypad_syllable("  NI ");
   EXPECT_TRUE(o.consumed);
-  EXPECT_EQ(s.t9_filter(), "ni");
+  EXPECT_EQ(s.keypad_filter(), "ni");
   EXPECT_EQ(s.candidate_count(), before);  // grouped, nothing removed
   ASSERT_FALSE(s.candidates().front().syllables.empty());
   EXPECT_EQ(syllable::text_of(s.candidates().front().syllables.front()), "ni");
   // The same choice again removes the filter; so does none.
-  s.filter_t9_syllable("ni");
-  EXPECT_FALSE(s.t9_filter().has_value());
-  s.filter_t9_syllable("mi");
-  EXPECT_EQ(s.t9_filter(), "mi");
-  s.filter_t9_syllable(std::nullopt);
-  EXPECT_FALSE(s.t9_filter().has_value());
+  s.filter_keypad_syllable("ni");
+  EXPECT_FALSE(s.keypad_filter().has_value());
+  s.filter_keypad_syllable("mi");
+  EXPECT_EQ(s.keypad_filter(), "mi");
+  s.filter_keypad_syllable(std::nullopt);
+  EXPECT_FALSE(s.keypad_filter().has_value());
   // "1" separates, once; another digit removes the filter.
-  s.filter_t9_syllable("ni");
+  s.filter_keypad_syllable("ni");
   type(s, k, "1");
   EXPECT_EQ(s.raw_composition(), "64'");
-  EXPECT_FALSE(s.t9_filter().has_value());
+  EXPECT_FALSE(s.keypad_filter().has_value());
   type(s, k, "1");
   EXPECT_EQ(s.raw_composition(), "64'");
   type(s, k, "426");

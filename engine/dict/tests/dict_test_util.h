@@ -13,19 +13,9 @@
 #include "dict/format.h"
 #include "dict/system_dict.h"
 #include "pinyin/syllable.h"
+#include "test_support/tiny_dict.h"
 
 namespace vorn::testing {
-
-// "zhong guo" -> ids; aborts the test on an unknown syllable.
-inline std::vector<SyllableId> ids(std::string_view pinyin) {
-  std::vector<SyllableId> out;
-  for (auto tok : text::split_white_space(pinyin)) {
-    const auto id = syllable::lookup_syllable(tok);
-    if (!id) throw std::runtime_error("not a syllable: " + std::string(tok));
-    out.push_back(*id);
-  }
-  return out;
-}
 
 inline RawWordEntry word(std::string text, std::string_view pinyin, double freq) {
   return RawWordEntry{std::move(text), ids(pinyin), freq};

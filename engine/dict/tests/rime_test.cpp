@@ -9,19 +9,12 @@
 #include "base/text.h"
 #include "dict/rime.h"
 #include "pinyin/syllable.h"
+#include "test_support/syllables.h"
 
 namespace vorn {
 namespace {
 
-std::vector<SyllableId> ids(std::string_view spaced) {
-  std::vector<SyllableId> out;
-  for (auto t : text::split_white_space(spaced)) {
-    auto id = syllable::lookup_exact(t);
-    EXPECT_TRUE(id.has_value()) << t;
-    out.push_back(id.value_or(0));
-  }
-  return out;
-}
+using testing::ids;
 
 std::vector<std::string> words_of(const std::vector<RawWordEntry>& entries) {
   std::vector<std::string> out;

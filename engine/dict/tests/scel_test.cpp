@@ -6,29 +6,20 @@
 #include <string>
 #include <vector>
 
+#include "base/little_endian.h"
 #include "base/text.h"
 #include "dict/scel.h"
 #include "pinyin/syllable.h"
+#include "test_support/syllables.h"
 
 namespace vorn {
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-std::vector<SyllableId> ids(std::string_view spaced) {
-  std::vector<SyllableId> out;
-  for (auto t : text::split_white_space(spaced)) {
-    auto id = syllable::lookup_exact(t);
-    EXPECT_TRUE(id.has_value()) << t;
-    out.push_back(id.value_or(0));
-  }
-  return out;
-}
+using testing::ids;
 
-void put_u16(Bytes& b, std::size_t pos, std::uint16_t v) {
-  b[pos] = static_cast<std::uint8_t>(v & 0xFF);
-  b[pos + 1] = static_cast<std::uint8_t>(v >> 8);
-}
+void put_u16(Bytes& b, std::size_t pos, std::uint16_t v) { le::store_u16(b.data() + pos, v); }
 
 void push_u16(Bytes& b, std::uint16_t v) {
   b.push_back(static_cast<std::uint8_t>(v & 0xFF));

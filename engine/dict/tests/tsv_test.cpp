@@ -7,6 +7,7 @@
 #include "base/text.h"
 #include "dict/tsv.h"
 #include "pinyin/syllable.h"
+#include "test_support/syllables.h"
 
 namespace vorn {
 namespace {
@@ -14,15 +15,7 @@ namespace {
 using namespace std::string_literals;
 
 // "ni hao" -> the ids of the inventory spellings.
-std::vector<SyllableId> ids(std::string_view spaced) {
-  std::vector<SyllableId> out;
-  for (auto t : text::split_white_space(spaced)) {
-    auto id = syllable::lookup_exact(t);
-    EXPECT_TRUE(id.has_value()) << t;
-    out.push_back(id.value_or(0));
-  }
-  return out;
-}
+using testing::ids;
 
 std::string repeat(std::string_view piece, int n, std::string_view sep) {
   std::string s;

@@ -239,7 +239,7 @@ TEST(UserLexiconCompaction, OperationThreshold) {
   for (const auto& c : cases) {
     TempDir dir;
     auto lex = open_ok(dir.path());
-    lex.set_thread_spawner(gated_spawner);
+    UserLexiconTestAccess::set_thread_spawner(lex, gated_spawner);
     g_gate.close();
     commit_words(lex, 0, c.singles_before);
     ASSERT_EQ(lex.pending_ops(), static_cast<std::uint64_t>(c.singles_before));
@@ -299,7 +299,7 @@ TEST(UserLexiconCompaction, ByteThreshold) {
 TEST(UserLexiconCompaction, CommitsDuringBackgroundCompactionGoToANewLog) {
   TempDir dir;
   auto lex = open_ok(dir.path());
-  lex.set_thread_spawner(gated_spawner);
+  UserLexiconTestAccess::set_thread_spawner(lex, gated_spawner);
   g_gate.close();
   commit_words(lex, 0, 1000);
   ASSERT_TRUE(lex.compaction_running());
@@ -334,7 +334,7 @@ TEST(UserLexiconCompaction, LeftoverCompactionLogIsFoldedInTheForeground) {
   std::filesystem::rename(dir / "user_lexicon.wal", dir / "user_lexicon.wal.compact");
   auto lex = open_ok(dir.path());
   EXPECT_EQ(lex.pending_ops(), 10u);
-  lex.set_thread_spawner(failing_spawner);  // no thread may be needed
+  UserLexiconTestAccess::set_thread_spawner(lex, failing_spawner);  // no thread may be needed
   commit_words(lex, 10, 990);
   EXPECT_FALSE(lex.compaction_running());
   EXPECT_FALSE(file_exists(dir / "user_lexicon.wal"));
@@ -350,12 +350,12 @@ TEST(UserLexiconCompaction, LoneLeftoverCompactionLogIsFoldedWhenDue) {
   TempDir dir;
   {
     auto lex = open_ok(dir.path());
-    lex.set_thread_spawner(failing_spawner);
+    UserLexiconTestAccess::set_thread_spawner(lex, failing_spawner);
     commit_words(lex, 0, 999);  // stays below the threshold
   }
   std::filesystem::rename(dir / "user_lexicon.wal", dir / "user_lexicon.wal.compact");
   auto lex = open_ok(dir.path());
-  lex.set_wal_bytes(user_lexicon::kCompactBytes);
+  UserLexiconTestAccess::set_wal_bytes(lex, user_lexicon::kCompactBytes);
   ASSERT_FALSE(file_exists(dir / "user_lexicon.wal"));
   auto r = lex.maybe_compact();
   ASSERT_TRUE(r.ok());
@@ -399,7 +399,7 @@ TEST(UserLexiconCompaction, FlushShutdownAndDestruction) {
   std::filesystem::rename(dir / "user_lexicon.wal", dir / "user_lexicon.wal.compact");
   {
     auto lex = open_ok(dir.path());
-    lex.set_wal_bytes(0);
+    UserLexiconTestAccess::set_wal_bytes(lex, 0);
     ASSERT_TRUE(lex.shutdown_compact().ok());
   }
   EXPECT_FALSE(file_exists(dir / "user_lexicon.wal.compact"));
@@ -525,9 +525,9 @@ TEST(UserLexiconMend, FailedCompactionKeepsImportForShutdown) {
 // every snapshot write ends in one refused sync, which is counted.
 struct RefusedDirectorySync {
   static inline std::atomic<int> snapshot_writes{0};
-  static std::error_code refuse(const std::filesystem::path&) {
+  static Status<std::error_code> refuse(const std::filesystem::path&) {
     ++snapshot_writes;
-    return std::make_error_code(std::errc::invalid_argument);
+    return make_err(std::make_error_code(std::errc::invalid_argument));
   }
   file::DirectorySync previous = file::set_directory_sync(refuse);
   RefusedDirectorySync() { snapshot_writes = 0; }
@@ -545,7 +545,7 @@ TEST(UserLexiconMend, RefusedDirectorySyncStillCompletesTheCompaction) {
   }
   std::filesystem::rename(dir / "user_lexicon.wal", dir / "user_lexicon.wal.compact");  // left unfinished
   auto lex = open_ok(dir.path());
-  lex.set_wal_bytes(user_lexicon::kCompactBytes);  // and the log is due
+  UserLexiconTestAccess::set_wal_bytes(lex, user_lexicon::kCompactBytes);  // and the log is due
   RefusedDirectorySync refused;
   commit_words(lex, 10, 20);
   EXPECT_EQ(RefusedDirectorySync::snapshot_writes, 1);
@@ -561,7 +561,7 @@ TEST(UserLexiconMend, RefusedDirectorySyncStillCompletesTheCompaction) {
 TEST(UserLexiconMend, ThreadStartFailureCompactsInTheForeground) {
   TempDir dir;
   auto lex = open_ok(dir.path());
-  lex.set_thread_spawner(failing_spawner);
+  UserLexiconTestAccess::set_thread_spawner(lex, failing_spawner);
   commit_words(lex, 0, 999);
   lex.apply_commit_word("末", "mo", kT0);
   ASSERT_TRUE(lex.append_wal(wal_op::CommitWord{"末", "mo", kT0}).ok());

@@ -98,6 +98,7 @@ TEST(UserLexiconWal, StrictRecordParsing) {
       {R"({"seq":1,"op":{"SuppressWord":["x"]}})", false},
       {R"({"seq":1,"op":{"SuppressWord":{"word":"x"}}} )", true},  // trailing white space is JSON
       {R"({"seq":1,"op":{"SuppressWord":{"word":"x"}}}x)", false},
+      {R"({"seq":1,"op":{"SuppressWord":{"word":"x"}}})" + std::string("\0x", 2), false},  // NUL then text
       {R"([1,2])", false},
       {"", false},
       {"{\"seq\":1,\"op\":{\"SuppressWord\":{\"word\":\"\xC3\"}}}", false},  // invalid UTF-8

@@ -11,24 +11,26 @@
 #include <string_view>
 #include <vector>
 
-#include "base/temp_dir.h"
 #include "base/file.h"
 #include "dict/user_lexicon.h"
+#include "test_support/temp_dir.h"
 
-namespace vorn::testing {
+namespace vorn {
 
-// Scratch directories; in_memory puts one under /dev/shm when it exists.
-class TempDir : public file::TempDir {
- public:
-  explicit TempDir(bool in_memory = false) : file::TempDir("vorn_lexicon", parent_for(in_memory)) {}
-
- private:
-  static std::filesystem::path parent_for(bool in_memory) {
-    std::error_code ec;
-    return in_memory && std::filesystem::is_directory("/dev/shm", ec) ? "/dev/shm" : std::filesystem::path();
+// What the lexicon's tests reach inside it: how the compaction thread is
+// started (to simulate a failed start, the spawner may throw
+// std::system_error) and the live log's byte count (to make a compaction
+// fall due without writing a megabyte).
+struct UserLexiconTestAccess {
+  static void set_thread_spawner(UserLexicon& lex, user_lexicon::Compactor::ThreadSpawner spawner) {
+    lex.compactor_.set_spawner(spawner);
   }
+  static void set_wal_bytes(UserLexicon& lex, std::uint64_t bytes) { lex.wal_bytes_ = bytes; }
 };
 
+}  // namespace vorn
+
+namespace vorn::testing {
 
 // The ids of a space-separated pinyin text ("ni hao").
 inline std::vector<SyllableId> syl(std::string_view pinyin) { return user_lexicon::parse_syllable_key(pinyin); }
@@ -39,7 +41,7 @@ inline std::string read_bytes(const std::filesystem::path& path) {
 }
 
 inline void write_bytes(const std::filesystem::path& path, std::string_view bytes) {
-  if (file::write_atomic(path, bytes, /*durable=*/false)) std::abort();
+  if (!file::write_atomic(path, bytes, /*durable=*/false)) std::abort();
 }
 
 inline bool file_exists(const std::filesystem::path& path) {

@@ -21,7 +21,7 @@ class EngineTest : public ::testing::Test {
   void TearDown() override { close(); }
 
   void open() {
-    engine = vorn_engine_new(fixture_dict_path().c_str(), user_dir().c_str());
+    engine = vorn_engine_new(tiny_dict_path().c_str(), user_dir().c_str());
     ASSERT_NE(engine, nullptr);
   }
   void close() {
@@ -68,7 +68,7 @@ class EngineTest : public ::testing::Test {
 
 std::string expected_stats(std::uint64_t phrases, std::uint64_t suppressed, std::uint64_t bigrams,
                            std::uint64_t commits, std::uint64_t words) {
-  auto dict = SystemDict::open(fixture_dict_path());
+  auto dict = SystemDict::open(tiny_dict_path());
   EXPECT_TRUE(dict.ok());
   return "{\"customPhrases\":" + std::to_string(phrases) + ",\"suppressedWords\":" + std::to_string(suppressed) +
          ",\"systemBigrams\":" + std::to_string(dict->bigram_count()) +
@@ -291,11 +291,11 @@ TEST(EngineCreation, RefusesWhatItCannotLoad) {
   write_file(dir.path() / "bad.vdict", "VNDICT01 but nothing else");
   EXPECT_EQ(vorn_engine_new(dir.str("bad.vdict").c_str(), dir.str("u").c_str()), nullptr);
   write_file(dir.path() / "file", "x");
-  EXPECT_EQ(vorn_engine_new(fixture_dict_path().c_str(), dir.str("file/sub").c_str()), nullptr);
+  EXPECT_EQ(vorn_engine_new(tiny_dict_path().c_str(), dir.str("file/sub").c_str()), nullptr);
   // A broken config.json gives the defaults, not a failure.
   fs::create_directories(dir.path() / "ok");
   write_file(dir.path() / "ok" / "config.json", "{");
-  VornEngine* engine = vorn_engine_new(fixture_dict_path().c_str(), dir.str("ok").c_str());
+  VornEngine* engine = vorn_engine_new(tiny_dict_path().c_str(), dir.str("ok").c_str());
   ASSERT_NE(engine, nullptr);
   vorn_engine_free(engine);
 }

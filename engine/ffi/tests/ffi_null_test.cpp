@@ -25,7 +25,7 @@ struct Env {
   Keys keys;
 
   Env() {
-    engine = vorn_engine_new(fixture_dict_path().c_str(), dir.str("user").c_str());
+    engine = vorn_engine_new(tiny_dict_path().c_str(), dir.str("user").c_str());
     session = vorn_session_new(engine);
     std::memset(&result, kSentinel, sizeof result);
     event = keys.ch('n');
@@ -53,7 +53,7 @@ const std::vector<Case>& cases() {
   static const std::vector<Case> table = {
       // ---- Engine functions.
       {"engine_new", [](Env& e) {
-         const std::string dict = fixture_dict_path();
+         const std::string dict = tiny_dict_path();
          const std::string dir = e.dir.str("other");
          EXPECT_EQ(vorn_engine_new(nullptr, dir.c_str()), nullptr);
          EXPECT_EQ(vorn_engine_new(dict.c_str(), nullptr), nullptr);

@@ -98,10 +98,10 @@ TEST(OutOfMemory, EngineFunctionsFailCleanly) {
   if (!VORN_OOM_TESTS) GTEST_SKIP() << "the allocator cannot be replaced under AddressSanitizer";
   TempDir dir;
   const std::string user = dir.str("user");
-  const std::string dict = fixture_dict_path();
+  const std::string dict = tiny_dict_path();
   EXPECT_GT(exhaust("vorn_engine_new", [&] { vorn_engine_free(vorn_engine_new(dict.c_str(), user.c_str())); }), 0);
 
-  VornEngine* engine = vorn_engine_new(fixture_dict_path().c_str(), user.c_str());
+  VornEngine* engine = vorn_engine_new(tiny_dict_path().c_str(), user.c_str());
   ASSERT_NE(engine, nullptr);
   const std::string words = dir.str("words.txt");
   write_file(words, "测试\tce shi\t5\n词语\tci yu\t10\n");
@@ -120,7 +120,7 @@ TEST(OutOfMemory, EngineFunctionsFailCleanly) {
 TEST(OutOfMemory, SessionCallsKeepThePreviousResult) {
   if (!VORN_OOM_TESTS) GTEST_SKIP() << "the allocator cannot be replaced under AddressSanitizer";
   TempDir dir;
-  VornEngine* engine = vorn_engine_new(fixture_dict_path().c_str(), dir.str("user").c_str());
+  VornEngine* engine = vorn_engine_new(tiny_dict_path().c_str(), dir.str("user").c_str());
   ASSERT_NE(engine, nullptr);
   VornSession* session = nullptr;
   exhaust("session_new", [&] {
@@ -175,7 +175,7 @@ TEST(OutOfMemory, SessionCallsKeepThePreviousResult) {
     std::uint32_t n = 0;
     vorn_session_peek_candidates(session, 0, 10, &n);
   });
-  exhaust("t9_json", [&] { vorn_string_free(vorn_session_get_t9_syllables_json(session)); });
+  exhaust("keypad_json", [&] { vorn_string_free(vorn_session_get_t9_syllables_json(session)); });
   exhaust("deactivate", [&] { vorn_string_free(vorn_session_deactivate(session)); });
 
   // The session still types and commits.

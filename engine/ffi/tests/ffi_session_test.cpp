@@ -16,7 +16,7 @@ namespace {
 class SessionTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    engine = vorn_engine_new(fixture_dict_path().c_str(), dir.str("user").c_str());
+    engine = vorn_engine_new(tiny_dict_path().c_str(), dir.str("user").c_str());
     ASSERT_NE(engine, nullptr);
     session = vorn_session_new(engine);
     ASSERT_NE(session, nullptr);
@@ -347,7 +347,7 @@ TEST_F(SessionTest, ResetDropsTheComposition) {
 
 TEST(SessionLifetime, SessionsOutliveTheEngineHandle) {
   TempDir dir;
-  VornEngine* engine = vorn_engine_new(fixture_dict_path().c_str(), dir.str("user").c_str());
+  VornEngine* engine = vorn_engine_new(tiny_dict_path().c_str(), dir.str("user").c_str());
   ASSERT_NE(engine, nullptr);
   VornSession* session = vorn_session_new(engine);
   ASSERT_NE(session, nullptr);
@@ -375,10 +375,10 @@ TEST(SessionText, NulBytesAreRemovedFromLentTexts) {
     ASSERT_TRUE(lexicon.ok());
     const std::string word("甲\0乙", sizeof("甲\0乙") - 1);
     ASSERT_EQ(word.size(), 7u);
-    for (int i = 0; i < 20; ++i) lexicon->record_commit(word, syls("jia yi"), "", 1'700'000'000'000);
+    for (int i = 0; i < 20; ++i) lexicon->record_commit(word, ids("jia yi"), "", 1'700'000'000'000);
     ASSERT_TRUE(lexicon->compact().ok());
   }
-  VornEngine* engine = vorn_engine_new(fixture_dict_path().c_str(), user.string().c_str());
+  VornEngine* engine = vorn_engine_new(tiny_dict_path().c_str(), user.string().c_str());
   ASSERT_NE(engine, nullptr);
   VornSession* session = vorn_session_new(engine);
   Keys keys;

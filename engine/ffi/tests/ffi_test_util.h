@@ -1,6 +1,6 @@
-// Shared by the C interface's tests: a temporary directory, a small system
-// dictionary written to a file, and key events built the way a front end
-// fills them.
+// Shared by the C interface's tests: key events built the way a front end
+// fills them and copies of results (the tiny dictionary and scratch
+// directories come from test_support).
 #pragma once
 
 #include <gtest/gtest.h>
@@ -14,82 +14,25 @@
 #include <string_view>
 #include <vector>
 
-#include "base/temp_dir.h"
 #include "base/file.h"
 #include "base/text.h"
-#include "dict/builder.h"
-#include "pinyin/syllable.h"
+#include "test_support/temp_dir.h"
+#include "test_support/tiny_dict.h"
 #include "vorn_engine.h"
 
 namespace vorn::ffi_test {
 
 namespace fs = std::filesystem;
-using file::TempDir;
+using testing::TempDir;
+using testing::ids;
+using testing::kShiChars;
+using testing::tiny_dict_path;
 
 
 inline void write_file(const fs::path& path, std::string_view bytes) {
   std::ofstream f(path, std::ios::binary | std::ios::trunc);
   f.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
   ASSERT_TRUE(f.good()) << path;
-}
-
-inline std::vector<SyllableId> syls(std::string_view spaced) {
-  std::vector<SyllableId> out;
-  for (std::string_view t : text::split_white_space(spaced)) {
-    auto id = syllable::lookup_syllable(t);
-    EXPECT_TRUE(id.has_value()) << t;
-    if (id) out.push_back(*id);
-  }
-  return out;
-}
-
-// 12 one-syllable characters read "shi", most frequent first: two pages.
-inline constexpr std::string_view kShiChars[] = {"是", "时", "事", "市", "使", "十",
-                                                 "世", "式", "试", "室", "实", "师"};
-
-// A small dictionary file: greetings, a country, twelve "shi" characters and
-// a few conversions to traditional characters.
-inline void write_fixture_dict(const fs::path& path) {
-  DictBuilder b;
-  auto add = [&](std::string_view text, std::string_view reading, double freq) {
-    b.entries.push_back(RawWordEntry{std::string(text), syls(reading), freq});
-  };
-  add("你好", "ni hao", 9000);
-  add("你", "ni", 8000);
-  add("尼", "ni", 3000);
-  add("好", "hao", 7000);
-  add("号", "hao", 2500);
-  add("吗", "ma", 4000);
-  add("妈", "ma", 6000);
-  add("中国", "zhong guo", 9000);
-  add("中", "zhong", 7000);
-  add("国", "guo", 6000);
-  add("人", "ren", 8000);
-  add("我们", "wo men", 8500);
-  add("我", "wo", 8000);
-  add("们", "men", 3000);
-  double f = 10000;
-  for (std::string_view c : kShiChars) {
-    add(c, "shi", f);
-    f -= 300;
-  }
-  b.bigrams.push_back(BigramRow{"你好", "吗", 400});
-  b.s2t_chars = {{U'们', U'們'}, {U'国', U'國'}, {U'妈', U'媽'}, {U'吗', U'嗎'}};
-  auto bytes = std::move(b).build_bytes();
-  ASSERT_TRUE(bytes.ok());
-  const auto& v = bytes.value();
-  write_file(path, std::string_view(reinterpret_cast<const char*>(v.data()), v.size()));
-}
-
-// The fixture dictionary's path, written once per test program.
-inline const std::string& fixture_dict_path() {
-  static TempDir dir;
-  static const std::string path = [] {
-    std::string p = dir.str("system.vdict");
-    write_fixture_dict(p);
-    return p;
-  }();
-  return path;
 }
 
 // Key events as a macOS front end fills them, with a clock that advances

@@ -20,7 +20,7 @@ namespace vorn {
 namespace {
 
 using Kind = SyllableEdgeKind;
-using Spans = std::vector<std::pair<std::uint16_t, std::uint16_t>>;
+using Spans = std::vector<ByteSpan>;
 
 static_assert(offsetof(SyllableEdge, start) == 0 && offsetof(SyllableEdge, end) == 2 &&
               offsetof(SyllableEdge, syllable) == 4 && offsetof(SyllableEdge, penalty) == 6 &&
@@ -94,8 +94,8 @@ std::vector<SyllableEdge> of_kind(const SyllableLattice& lat, Kind kind) {
 }
 
 // What every lattice must satisfy, whatever the input.
-void expect_invariants(const SyllableLattice& lat, std::string_view raw, bool t9) {
-  ASSERT_EQ(lat.is_t9, t9);
+void expect_invariants(const SyllableLattice& lat, std::string_view raw, bool keypad) {
+  ASSERT_EQ(lat.is_keypad, keypad);
   if (raw.size() > lattice::kMaxInputBytes) {
     EXPECT_TRUE(lat.input.empty());
     EXPECT_TRUE(lat.edges.empty());
@@ -108,7 +108,7 @@ void expect_invariants(const SyllableLattice& lat, std::string_view raw, bool t9
   ASSERT_EQ(lat.input.size(), raw.size());
   std::vector<std::uint16_t> apostrophes;
   for (std::size_t i = 0; i < raw.size(); ++i) {
-    const char want = (!t9 && raw[i] >= 'A' && raw[i] <= 'Z') ? static_cast<char>(raw[i] + 32) : raw[i];
+    const char want = (!keypad && raw[i] >= 'A' && raw[i] <= 'Z') ? static_cast<char>(raw[i] + 32) : raw[i];
     ASSERT_EQ(lat.input[i], want) << i;
     if (raw[i] == '\'') apostrophes.push_back(static_cast<std::uint16_t>(i));
   }
@@ -124,7 +124,7 @@ void expect_invariants(const SyllableLattice& lat, std::string_view raw, bool t9
     if (i == 0) continue;
     const SyllableEdge& d = lat.edges[i - 1];
     ASSERT_FALSE(d.start == e.start && d.end == e.end && d.syllable == e.syllable) << show(e);
-    if (t9) {
+    if (keypad) {
       ASSERT_LT(std::tie(d.start, d.end, d.syllable), std::tie(e.start, e.end, e.syllable)) << show(e);
     } else {
       ASSERT_LE(d.start, e.start);
@@ -215,30 +215,32 @@ TEST(LatticeFullPinyin, WholeLattices) {
   };
   for (const FullCase& c : cases) {
     SCOPED_TRACE(c.input);
-    const SyllableLattice lat = lattice::build_syllable_dag_with_options(c.input, PinyinSchema::FullPinyin, c.fuzzy, 1);
+    const SyllableLattice lat =
+        lattice::build_syllable_lattice_with_options(c.input, PinyinSchema::FullPinyin, c.fuzzy, 1);
     std::vector<SyllableEdge> want;
     for (const E& e : c.edges) want.push_back(edge(e));
     EXPECT_EQ(lat.edges, want) << "got: " << show(lat.edges) << "\nwant: " << show(want);
     EXPECT_EQ(lat.initial_edges, c.initials) << show(lat.initial_edges);
-    EXPECT_FALSE(lat.is_t9);
+    EXPECT_FALSE(lat.is_keypad);
     expect_invariants(lat, c.input, false);
   }
 }
 
 TEST(LatticeFullPinyin, EmptyInput) {
   for (std::uint8_t options : {0, 1}) {
-    const SyllableLattice lat = lattice::build_syllable_dag_with_options("", PinyinSchema::FullPinyin, 0xfff, options);
+    const SyllableLattice lat =
+        lattice::build_syllable_lattice_with_options("", PinyinSchema::FullPinyin, 0xfff, options);
     EXPECT_TRUE(lat.edges.empty());
     EXPECT_TRUE(lat.initial_edges.empty());
     EXPECT_TRUE(lat.apostrophes.empty());
     EXPECT_EQ(lat.input_len, 0u);
   }
-  const SyllableLattice t9 = lattice::t9_digits_to_dag("", 0);
-  EXPECT_TRUE(t9.edges.empty() && t9.initial_edges.empty() && t9.is_t9 && t9.input_len == 0);
+  const SyllableLattice keypad = lattice::keypad_digits_to_lattice("", 0);
+  EXPECT_TRUE(keypad.edges.empty() && keypad.initial_edges.empty() && keypad.is_keypad && keypad.input_len == 0);
 }
 
 TEST(LatticeFullPinyin, UnfinishedZhGivesDigraphAndIncompleteEdges) {
-  const SyllableLattice lat = lattice::build_syllable_dag("zh", PinyinSchema::FullPinyin, 0);
+  const SyllableLattice lat = lattice::build_syllable_lattice("zh", PinyinSchema::FullPinyin, 0);
   EXPECT_EQ(lat.initial_edges,
             (std::vector<InitialEdge>{initial(0, 2, 320, 'z'), initial(0, 1, 420, 'z'), initial(1, 2, 420, 'h')}));
   std::vector<SyllableEdge> want;
@@ -271,7 +273,7 @@ TEST(LatticeFullPinyin, IncompleteTailRules) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string(c.input) + " @" + std::to_string(c.start));
-    const SyllableLattice lat = lattice::build_syllable_dag_with_options(c.input, PinyinSchema::FullPinyin, 0, 0);
+    const SyllableLattice lat = lattice::build_syllable_lattice_with_options(c.input, PinyinSchema::FullPinyin, 0, 0);
     std::vector<SyllableEdge> got;
     for (const auto& e : of_kind(lat, Kind::Incomplete))
       if (e.start == c.start) got.push_back(e);
@@ -288,17 +290,17 @@ TEST(LatticeFullPinyin, IncompleteTailRules) {
   // is a syllable (a); a lone m right after m; tails longer than 5 bytes or
   // holding an apostrophe.
   for (const char* input : {"xian", "zhuang", "woa", "mm", "hng", "xi'an", "ni'h'"}) {
-    const SyllableLattice lat = lattice::build_syllable_dag_with_options(input, PinyinSchema::FullPinyin, 0, 0);
+    const SyllableLattice lat = lattice::build_syllable_lattice_with_options(input, PinyinSchema::FullPinyin, 0, 0);
     EXPECT_TRUE(of_kind(lat, Kind::Incomplete).empty()) << input << ": " << show(lat.edges);
   }
   // zhuangz: only the last letter is an unfinished syllable.
-  const SyllableLattice z = lattice::build_syllable_dag_with_options("zhuangz", PinyinSchema::FullPinyin, 0, 0);
+  const SyllableLattice z = lattice::build_syllable_lattice_with_options("zhuangz", PinyinSchema::FullPinyin, 0, 0);
   for (const auto& e : of_kind(z, Kind::Incomplete)) EXPECT_EQ(e.start, 6) << show(e);
   EXPECT_EQ(of_kind(z, Kind::Incomplete).size(), syllable::prefixes_of("z").size());
 }
 
 TEST(LatticeFullPinyin, RealSentenceReadsThrough) {
-  const SyllableLattice lat = lattice::build_syllable_dag("woshizhongguoren", PinyinSchema::FullPinyin, 0);
+  const SyllableLattice lat = lattice::build_syllable_lattice("woshizhongguoren", PinyinSchema::FullPinyin, 0);
   for (auto [s, e, t] : std::vector<std::tuple<int, int, const char*>>{
            {0, 2, "wo"}, {2, 5, "shi"}, {5, 10, "zhong"}, {10, 13, "guo"}, {13, 16, "ren"}}) {
     const SyllableEdge* found = find(lat, s, e, t);
@@ -309,7 +311,7 @@ TEST(LatticeFullPinyin, RealSentenceReadsThrough) {
   EXPECT_TRUE(of_kind(lat, Kind::Typo).empty());
   expect_invariants(lat, "woshizhongguoren", false);
   const Spans spans = {{0, 2}, {2, 5}, {5, 10}, {10, 13}, {13, 16}};
-  EXPECT_EQ(lattice::format_preedit_with_apostrophes(lat.input, spans), "wo'shi'zhong'guo'ren");
+  EXPECT_EQ(lattice::format_preedit(lat.input, spans).text, "wo'shi'zhong'guo'ren");
 }
 
 // ---------------------------------------------------------------------------
@@ -333,8 +335,8 @@ TEST(LatticeTypo, OnlyWhenTheEndCannotBeReached) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.input);
-    const SyllableLattice on = lattice::build_syllable_dag_with_options(c.input, PinyinSchema::FullPinyin, 0, 1);
-    const SyllableLattice off = lattice::build_syllable_dag_with_options(c.input, PinyinSchema::FullPinyin, 0, 0);
+    const SyllableLattice on = lattice::build_syllable_lattice_with_options(c.input, PinyinSchema::FullPinyin, 0, 1);
+    const SyllableLattice off = lattice::build_syllable_lattice_with_options(c.input, PinyinSchema::FullPinyin, 0, 0);
     EXPECT_TRUE(of_kind(off, T).empty());
     if (c.must.empty()) {
       EXPECT_TRUE(of_kind(on, T).empty()) << show(on.edges);
@@ -344,8 +346,8 @@ TEST(LatticeTypo, OnlyWhenTheEndCannotBeReached) {
       ASSERT_NE(got, nullptr) << e.text;
       EXPECT_EQ(*got, edge(e)) << show(*got);
     }
-    // build_syllable_dag is the variant with typo correction on.
-    EXPECT_EQ(lattice::build_syllable_dag(c.input, PinyinSchema::FullPinyin, 0).edges, on.edges);
+    // build_syllable_lattice is the variant with typo correction on.
+    EXPECT_EQ(lattice::build_syllable_lattice(c.input, PinyinSchema::FullPinyin, 0).edges, on.edges);
     expect_invariants(on, c.input, false);
   }
 }
@@ -354,8 +356,8 @@ TEST(LatticeTypo, EveryWindowIsOffered) {
   // nihkao: windows of 2 to 6 bytes from every position; each correction is
   // an edge at its cost unless a cheaper edge has the same span and syllable.
   const std::string in = "nihkao";
-  const SyllableLattice on = lattice::build_syllable_dag_with_options(in, PinyinSchema::FullPinyin, 0, 1);
-  const SyllableLattice off = lattice::build_syllable_dag_with_options(in, PinyinSchema::FullPinyin, 0, 0);
+  const SyllableLattice on = lattice::build_syllable_lattice_with_options(in, PinyinSchema::FullPinyin, 0, 1);
+  const SyllableLattice off = lattice::build_syllable_lattice_with_options(in, PinyinSchema::FullPinyin, 0, 0);
   std::size_t offered = 0;
   for (std::size_t i = 0; i + 2 <= in.size(); ++i)
     for (std::size_t len = 2; i + len <= in.size() && len <= 7; ++len)
@@ -379,7 +381,7 @@ TEST(LatticeTypo, EveryWindowIsOffered) {
 TEST(LatticeTypo, WindowsStopAtApostrophes) {
   // The end of nihk'zzz cannot be reached either; no window crosses the
   // apostrophe at 4.
-  const SyllableLattice lat = lattice::build_syllable_dag("nihk'zzz", PinyinSchema::FullPinyin, 0);
+  const SyllableLattice lat = lattice::build_syllable_lattice("nihk'zzz", PinyinSchema::FullPinyin, 0);
   EXPECT_FALSE(of_kind(lat, Kind::Typo).empty());
   expect_invariants(lat, "nihk'zzz", false);
 }
@@ -425,7 +427,7 @@ TEST(LatticeDoublePinyin, Layouts) {
   for (const DoubleCase& c : cases) {
     SCOPED_TRACE(std::to_string(c.schema) + " " + c.input);
     const SyllableLattice lat =
-        lattice::build_syllable_dag(c.input, static_cast<PinyinSchema>(c.schema), FuzzyFlags(c.fuzzy));
+        lattice::build_syllable_lattice(c.input, static_cast<PinyinSchema>(c.schema), FuzzyFlags(c.fuzzy));
     std::vector<SyllableEdge> want;
     for (const E& e : c.edges) want.push_back(edge(e));
     EXPECT_EQ(lat.edges, want) << show(lat.edges);
@@ -439,7 +441,7 @@ TEST(LatticeDoublePinyin, NoIncompleteVowelBoundaryOrTypoEdges) {
   for (const char* input : {"xiao", "nihkao", "zh", "aoe"}) {
     for (int schema = 1; schema <= 5; ++schema) {
       const SyllableLattice lat =
-          lattice::build_syllable_dag_with_options(input, static_cast<PinyinSchema>(schema), 0xfff, 1);
+          lattice::build_syllable_lattice_with_options(input, static_cast<PinyinSchema>(schema), 0xfff, 1);
       for (const SyllableEdge& e : lat.edges) {
         EXPECT_TRUE(e.kind == Kind::Exact || e.kind == Kind::Fuzzy) << input << " " << show(e);
         EXPECT_EQ(e.end - e.start, 2);
@@ -454,8 +456,8 @@ TEST(LatticeDoublePinyin, NoIncompleteVowelBoundaryOrTypoEdges) {
 // Numeric keypad.
 
 TEST(LatticeKeypad, SixtyFour) {
-  const SyllableLattice lat = lattice::t9_digits_to_dag("64", 0);
-  EXPECT_TRUE(lat.is_t9);
+  const SyllableLattice lat = lattice::keypad_digits_to_lattice("64", 0);
+  EXPECT_TRUE(lat.is_keypad);
   EXPECT_EQ(lat.input, "64");
   EXPECT_EQ(lat.initial_edges,
             (std::vector<InitialEdge>{initial(0, 1, 420, 'm'), initial(0, 1, 420, 'n'), initial(0, 1, 420, 'o'),
@@ -491,7 +493,7 @@ TEST(LatticeKeypad, Cases) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.digits);
-    const SyllableLattice lat = lattice::t9_digits_to_dag(c.digits, c.fuzzy);
+    const SyllableLattice lat = lattice::keypad_digits_to_lattice(c.digits, c.fuzzy);
     for (const E& e : c.must) {
       const SyllableEdge* got = find(lat, e.start, e.end, e.text);
       ASSERT_NE(got, nullptr) << e.text;
@@ -502,7 +504,7 @@ TEST(LatticeKeypad, Cases) {
     expect_invariants(lat, c.digits, true);
   }
   // 0, 1 and other bytes name no letters.
-  const SyllableLattice none = lattice::t9_digits_to_dag("01*#a'", 0xfff);
+  const SyllableLattice none = lattice::keypad_digits_to_lattice("01*#a'", 0xfff);
   EXPECT_TRUE(none.edges.empty());
   EXPECT_TRUE(none.initial_edges.empty());
   EXPECT_EQ(none.apostrophes, (std::vector<std::uint16_t>{5}));
@@ -523,10 +525,11 @@ TEST(LatticePreedit, Apostrophes) {
       {"xi'an", {}, "xi'an"},
       {"xian", {{0, 2}, {2, 4}}, "xi'an"},
       {"xian", {{0, 4}}, "xian"},
-      {"xi'an", {{0, 2}, {3, 5}}, "xi'an"},    // a lone apostrophe gap is the separator
-      {"'xian", {{1, 3}, {3, 5}}, "xi'an"},    // a lone leading apostrophe goes
-      {"xian'", {{0, 2}, {2, 4}}, "xi'an'"},   // a trailing one stays, not doubled
-      {"xianz", {{0, 4}}, "xian'z"},           // text after the last span
+      {"xi'an", {{0, 2}, {3, 5}}, "xi'an"},   // a lone apostrophe gap is the separator
+      {"'xian", {{1, 3}, {3, 5}}, "xi'an"},   // a lone leading apostrophe goes
+      {"xian'", {{0, 2}, {2, 4}}, "xi'an'"},  // a trailing one stays, not doubled
+      {"xianz", {{0, 4}}, "xian'z"},          // text after the last span
+      {"xi'an", {{0, 2}}, "xi'an"},           // text after it that starts with an apostrophe
       {"nihao", {{0, 2}}, "ni'hao"},
       {"zzxian", {{2, 4}, {4, 6}}, "zzxi'an"},  // text before the first span, no separator
       {"ab''cd", {{0, 2}, {4, 6}}, "ab''cd"},   // a longer gap is copied; no third apostrophe
@@ -536,8 +539,7 @@ TEST(LatticePreedit, Apostrophes) {
       {"xian", {{0, 2}, {3, 100}}, "xia'n"},
       {"xian", {{0, 2}, {3, 3}}, "xia'n"},
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(lattice::format_preedit_with_apostrophes(c.raw, c.spans), c.want) << c.raw;
+  for (const Case& c : cases) EXPECT_EQ(lattice::format_preedit(c.raw, c.spans).text, c.want) << c.raw;
 }
 
 TEST(LatticePreedit, HostileSpansStayInsideTheText) {
@@ -546,7 +548,7 @@ TEST(LatticePreedit, HostileSpansStayInsideTheText) {
       {{65535, 65535}}, {{4, 2}, {1, 0}}, {{0, 65535}, {0, 65535}}, {{5, 6}, {0, 1}, {3, 4}}, {{6, 7}}, {{0, 0}},
   };
   for (const Spans& s : hostile) {
-    const std::string out = lattice::format_preedit_with_apostrophes(raw, s);
+    const std::string out = lattice::format_preedit(raw, s).text;
     EXPECT_LE(out.size(), raw.size() * (s.size() + 1) + s.size());
     for (char c : out) EXPECT_NE(std::string_view(raw + "'").find(c), std::string_view::npos);
   }
@@ -576,8 +578,8 @@ TEST(LatticeBadInput, OnlyLettersAreRead) {
   };
   for (const Case& c : cases) {
     for (const bool typo : {false, true}) {
-      const SyllableLattice lat = lattice::build_syllable_dag_with_options(c.input, PinyinSchema::FullPinyin, 0xfff,
-                                                                           typo ? lattice::kOptionTypoCorrection : 0);
+      const SyllableLattice lat = lattice::build_syllable_lattice_with_options(
+          c.input, PinyinSchema::FullPinyin, 0xfff, typo ? lattice::kOptionTypoCorrection : 0);
       std::vector<std::pair<std::uint16_t, std::uint16_t>> spans;
       for (const SyllableEdge& e : lat.edges) {
         if (spans.empty() || spans.back() != std::make_pair(e.start, e.end)) spans.emplace_back(e.start, e.end);
@@ -595,20 +597,20 @@ TEST(LatticeBadInput, OnlyLettersAreRead) {
 }
 
 TEST(LatticeBadInput, InvalidUtf8) {
-  const SyllableLattice bad = lattice::build_syllable_dag("x\xFFian", PinyinSchema::FullPinyin, 0);
+  const SyllableLattice bad = lattice::build_syllable_lattice("x\xFFian", PinyinSchema::FullPinyin, 0);
   for (const SyllableEdge& e : bad.edges) EXPECT_FALSE(e.start <= 1 && 1 < e.end) << show(e);
   EXPECT_NE(find(bad, 3, 5, "an"), nullptr);
 
   const char* inputs[] = {"\xFF", "\xC3", "ni\xC3", "\xE4\xB8", "\xED\xA0\x80", "\xC0\xAF", "\xF5\x80\x80\x80", "zh\x80"};
   for (const char* in : inputs) {
     for (std::uint8_t schema = 0; schema <= 5; ++schema) {
-      const SyllableLattice lat = lattice::build_syllable_dag(in, static_cast<PinyinSchema>(schema), 0xfff);
+      const SyllableLattice lat = lattice::build_syllable_lattice(in, static_cast<PinyinSchema>(schema), 0xfff);
       expect_invariants(lat, in, false);
     }
-    expect_invariants(lattice::t9_digits_to_dag(in, 0xfff), in, true);
+    expect_invariants(lattice::keypad_digits_to_lattice(in, 0xfff), in, true);
   }
   // A truncated sequence at the end is no unfinished syllable.
-  const SyllableLattice tail = lattice::build_syllable_dag("ni\xC3", PinyinSchema::FullPinyin, 0);
+  const SyllableLattice tail = lattice::build_syllable_lattice("ni\xC3", PinyinSchema::FullPinyin, 0);
   for (const SyllableEdge& e : tail.edges) EXPECT_LE(e.end, 2) << show(e);
 }
 
@@ -626,9 +628,10 @@ TEST(LatticeBadInput, EveryByteValue) {
   for (const std::string& in : inputs) {
     for (std::uint8_t schema = 0; schema <= 6; ++schema)
       for (std::uint8_t options : {0, 1})
-        expect_invariants(lattice::build_syllable_dag_with_options(in, static_cast<PinyinSchema>(schema), 0xfff, options),
-                          in, false);
-    expect_invariants(lattice::t9_digits_to_dag(in, 0xfff), in, true);
+        expect_invariants(
+            lattice::build_syllable_lattice_with_options(in, static_cast<PinyinSchema>(schema), 0xfff, options), in,
+            false);
+    expect_invariants(lattice::keypad_digits_to_lattice(in, 0xfff), in, true);
   }
 }
 
@@ -641,7 +644,7 @@ TEST(LatticeBadInput, TooLongForSixteenBitPositionsIsRefused) {
   const std::string digits(70000, '6');
   for (const std::string* in : {&sentence, &hundred_kb}) {
     for (std::uint8_t schema : {0, 1, 5}) {
-      const SyllableLattice lat = lattice::build_syllable_dag(*in, static_cast<PinyinSchema>(schema), 0xfff);
+      const SyllableLattice lat = lattice::build_syllable_lattice(*in, static_cast<PinyinSchema>(schema), 0xfff);
       EXPECT_TRUE(lat.edges.empty());
       EXPECT_TRUE(lat.initial_edges.empty());
       EXPECT_TRUE(lat.apostrophes.empty());
@@ -649,11 +652,11 @@ TEST(LatticeBadInput, TooLongForSixteenBitPositionsIsRefused) {
       EXPECT_TRUE(lat.input.empty());
     }
   }
-  const SyllableLattice t9 = lattice::t9_digits_to_dag(digits, 0);
-  EXPECT_TRUE(t9.edges.empty() && t9.initial_edges.empty() && t9.input_len == 0 && t9.is_t9);
+  const SyllableLattice keypad = lattice::keypad_digits_to_lattice(digits, 0);
+  EXPECT_TRUE(keypad.edges.empty() && keypad.initial_edges.empty() && keypad.input_len == 0 && keypad.is_keypad);
   // One byte more than the positions hold.
   const SyllableLattice over =
-      lattice::build_syllable_dag(std::string(lattice::kMaxInputBytes + 1, 'a'), PinyinSchema::FullPinyin, 0);
+      lattice::build_syllable_lattice(std::string(lattice::kMaxInputBytes + 1, 'a'), PinyinSchema::FullPinyin, 0);
   EXPECT_TRUE(over.edges.empty() && over.initial_edges.empty());
 }
 
@@ -663,13 +666,13 @@ TEST(LatticeBadInput, LongestAcceptedInputReachesPosition65535) {
   sentence.resize(lattice::kMaxInputBytes - 4);
   sentence += "zhng";  // unreachable end: takes the typo path over the whole input
   ASSERT_EQ(sentence.size(), 65535u);
-  const SyllableLattice lat = lattice::build_syllable_dag(sentence, PinyinSchema::FullPinyin, 0xfff);
+  const SyllableLattice lat = lattice::build_syllable_lattice(sentence, PinyinSchema::FullPinyin, 0xfff);
   expect_invariants(lat, sentence, false);
   EXPECT_NE(find(lat, 65531, 65535, "zhong"), nullptr);
   EXPECT_EQ(lat.initial_edges.back().end, 65535);
-  const SyllableLattice t9 = lattice::t9_digits_to_dag(std::string(lattice::kMaxInputBytes, '6'), 0);
-  expect_invariants(t9, std::string(lattice::kMaxInputBytes, '6'), true);
-  EXPECT_EQ(t9.edges.back().end, 65535);
+  const SyllableLattice keypad = lattice::keypad_digits_to_lattice(std::string(lattice::kMaxInputBytes, '6'), 0);
+  expect_invariants(keypad, std::string(lattice::kMaxInputBytes, '6'), true);
+  EXPECT_EQ(keypad.edges.back().end, 65535);
 }
 
 // ---------------------------------------------------------------------------
@@ -788,7 +791,7 @@ std::vector<SyllableEdge> reference_full(std::string_view raw, FuzzyFlags fuzzy,
   return out;
 }
 
-std::vector<SyllableEdge> reference_t9(std::string_view in, FuzzyFlags fuzzy) {
+std::vector<SyllableEdge> reference_keypad(std::string_view in, FuzzyFlags fuzzy) {
   static const std::string_view keys[10] = {"", "", "abc", "def", "ghi", "jkl", "mno", "pqrs", "tuv", "wxyz"};
   std::vector<SyllableEdge> out;
   for (std::size_t p = 0; p < in.size(); ++p) {
@@ -824,7 +827,7 @@ TEST(LatticeReference, FullPinyinMatchesThePlainRules) {
     const FuzzyFlags fuzzy(round % 3 == 0 ? 0u : (round % 3 == 1 ? 0xfffu : static_cast<std::uint32_t>(rng() & 0x1fff)));
     const bool typo_on = (round % 2) == 0;
     const SyllableLattice lat =
-        lattice::build_syllable_dag_with_options(in, PinyinSchema::FullPinyin, fuzzy, typo_on ? 1 : 0);
+        lattice::build_syllable_lattice_with_options(in, PinyinSchema::FullPinyin, fuzzy, typo_on ? 1 : 0);
     ASSERT_EQ(lat.edges, reference_full(in, fuzzy, typo_on)) << "input \"" << in << "\" fuzzy " << fuzzy.bits;
     ++checked;
   }
@@ -837,7 +840,7 @@ TEST(LatticeReference, KeypadMatchesThePlainRules) {
     std::string in(rng() % 9, '2');
     for (char& c : in) c = "2345678923456789'1"[rng() % 18];
     const FuzzyFlags fuzzy(round % 2 == 0 ? 0u : 0xfffu);
-    ASSERT_EQ(lattice::t9_digits_to_dag(in, fuzzy).edges, reference_t9(in, fuzzy)) << in;
+    ASSERT_EQ(lattice::keypad_digits_to_lattice(in, fuzzy).edges, reference_keypad(in, fuzzy)) << in;
   }
 }
 

@@ -65,7 +65,7 @@ int run(int argc, char** argv) {
       } else if (arg == "--schema") {
         const auto schema = shuangpin::parse_schema(value);
         if (!schema) return usage_error("unknown schema " + std::string(value));
-        config.pinyin_schema = static_cast<std::uint8_t>(*schema);
+        config.pinyin_schema = *schema;
       } else if (arg == "--fuzzy") {
         const auto bits = number::parse_unsigned<std::uint32_t>(value);
         if (!bits) return usage_error("--fuzzy needs a number");

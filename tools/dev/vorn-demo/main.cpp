@@ -1,7 +1,7 @@
 // Shows what the engine can do so far: typed pinyin (or keypad digits) turned
 // into its syllable lattice.
 //
-//   vorn-demo [--schema N] [--t9] [--fuzzy BITS] [--no-typo] [INPUT]
+//   vorn-demo [--schema N] [--keypad] [--fuzzy BITS] [--no-typo] [INPUT]
 //
 // N is 0 (full pinyin, the default) or 1-5 (xiaohe, ziranma, sogou,
 // microsoft, zhineng_abc); BITS fuzzy-sound flags such as 0x81 or
@@ -31,7 +31,7 @@ const char* kind_name(SyllableEdgeKind k) {
 }
 
 int usage() {
-  std::fprintf(stderr, "usage: vorn-demo [--schema 0-5] [--t9] [--fuzzy BITS] [--no-typo] [INPUT]\n");
+  std::fprintf(stderr, "usage: vorn-demo [--schema 0-5] [--keypad] [--fuzzy BITS] [--no-typo] [INPUT]\n");
   return 2;
 }
 
@@ -41,13 +41,13 @@ int main(int argc, char** argv) {
   std::string input;
   bool have_input = false;
   std::uint8_t schema = 0;
-  bool t9 = false;
+  bool keypad = false;
   std::uint32_t fuzzy = 0;
   std::uint8_t options = lattice::kOptionTypoCorrection;
   for (int i = 1; i < argc; ++i) {
     const std::string_view arg = argv[i];
-    if (arg == "--t9") {
-      t9 = true;
+    if (arg == "--keypad") {
+      keypad = true;
     } else if (arg == "--no-typo") {
       options = 0;
     } else if (arg == "--schema" && i + 1 < argc) {
@@ -65,12 +65,13 @@ int main(int argc, char** argv) {
       have_input = true;
     }
   }
-  if (!have_input) input = t9 ? "9674494664486736" : "woshizhongguoren";  // the same words on the keypad
+  if (!have_input) input = keypad ? "9674494664486736" : "woshizhongguoren";  // the same words on the keypad
 
-  const SyllableLattice lat = t9 ? lattice::t9_digits_to_dag(input, FuzzyFlags(fuzzy))
-                                 : lattice::build_syllable_dag_with_options(
-                                       input, static_cast<PinyinSchema>(schema), FuzzyFlags(fuzzy), options);
-  const std::string_view scheme = t9 ? std::string_view("keypad") : shuangpin::schema_name(static_cast<PinyinSchema>(schema));
+  const SyllableLattice lat = keypad ? lattice::keypad_digits_to_lattice(input, FuzzyFlags(fuzzy))
+                                     : lattice::build_syllable_lattice_with_options(
+                                           input, static_cast<PinyinSchema>(schema), FuzzyFlags(fuzzy), options);
+  const std::string_view scheme =
+      keypad ? std::string_view("keypad") : shuangpin::schema_name(static_cast<PinyinSchema>(schema));
   std::printf("input: \"%s\" (%zu bytes, %.*s", lat.input.c_str(), lat.input_len, static_cast<int>(scheme.size()),
               scheme.data());
   if (fuzzy != 0) std::printf(", fuzzy %s", fuzzy::to_string(FuzzyFlags(fuzzy)).c_str());
@@ -98,7 +99,7 @@ int main(int argc, char** argv) {
 
   // One reading, greedily: at each position the cheapest edge, the longest of
   // equally cheap ones.
-  std::vector<std::pair<std::uint16_t, std::uint16_t>> spans;
+  std::vector<ByteSpan> spans;
   std::string reading;
   std::size_t pos = 0;
   while (pos < lat.input_len) {
@@ -111,12 +112,12 @@ int main(int argc, char** argv) {
       ++pos;
       continue;
     }
-    spans.emplace_back(pick->start, pick->end);
+    spans.push_back(ByteSpan{pick->start, pick->end});
     if (!reading.empty()) reading.push_back(' ');
     reading.append(syllable::text_of(pick->syllable));
     pos = pick->end;
   }
   std::printf("cheapest greedy reading: %s\n", reading.c_str());
-  std::printf("pre-edit: %s\n", lattice::format_preedit_with_apostrophes(lat.input, spans).c_str());
+  std::printf("pre-edit: %s\n", lattice::format_preedit(lat.input, spans).text.c_str());
   return 0;
 }
