@@ -41,8 +41,7 @@ std::array<Slot, kSlots> g_slots;
 int lease_signal() { return SIGRTMIN + 5; }
 
 // Replaces the mapping at `addr` by a private copy of its bytes, at the
-// same address, and gives the lease up. Only system calls and memcpy, as a
-// signal handler may use.
+// same address. Only system calls and memcpy, as a signal handler may use.
 bool copy_in_place(const Slot& s) {
   void* copy = ::mmap(nullptr, s.length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
   if (copy == MAP_FAILED) return false;
@@ -52,8 +51,18 @@ bool copy_in_place(const Slot& s) {
     ::munmap(copy, s.length);
     return false;
   }
-  ::fcntl(s.fd, F_SETLEASE, F_UNLCK);
   return true;
+}
+
+// Copies the slot's bytes (it is busy), says so, and only then lets the
+// writer go: whoever sees the file's new bytes sees the slot copied too.
+void copy_and_let_go(Slot& s) {
+  if (!copy_in_place(s)) {
+    s.state.store(kLive, std::memory_order_release);
+    return;
+  }
+  s.state.store(kCopied, std::memory_order_release);
+  ::fcntl(s.fd, F_SETLEASE, F_UNLCK);
 }
 
 struct sigaction g_previous {};
@@ -67,7 +76,7 @@ void on_lease_break(int sig, siginfo_t* info, void* context) {
     ours = true;
     int live = kLive;
     if (s.state.compare_exchange_strong(live, kBusy, std::memory_order_acq_rel)) {
-      s.state.store(copy_in_place(s) ? kCopied : kLive, std::memory_order_release);
+      copy_and_let_go(s);
     } else {
       s.break_pending.store(true, std::memory_order_release);
     }
@@ -131,6 +140,15 @@ void free_slot(int index) {
 
 }  // namespace
 
+void prefer_small_pages(void* addr, std::size_t length) {
+#ifdef MADV_NOHUGEPAGE
+  ::madvise(addr, length, MADV_NOHUGEPAGE);
+#else
+  (void)addr;
+  (void)length;
+#endif
+}
+
 void release_mapped_pages(void* addr, std::size_t map_length, std::size_t offset, std::size_t length) {
   static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
   if (offset >= map_length) return;
@@ -176,6 +194,7 @@ Result<GuardedMap, std::error_code> GuardedMap::map(int fd, std::size_t length) 
     ::fcntl(s.fd, F_SETLEASE, F_UNLCK);
     return give_back(ec);
   }
+  prefer_small_pages(p, length);
   s.addr = p;
   s.length = length;
   s.state.store(kLive, std::memory_order_release);
@@ -231,8 +250,7 @@ void GuardedMap::release_pages(std::size_t offset, std::size_t length) const {
   s.state.store(kLive, std::memory_order_release);
   if (s.break_pending.exchange(false, std::memory_order_acq_rel)) {
     live = kLive;
-    if (s.state.compare_exchange_strong(live, kBusy, std::memory_order_acq_rel))
-      s.state.store(copy_in_place(s) ? kCopied : kLive, std::memory_order_release);
+    if (s.state.compare_exchange_strong(live, kBusy, std::memory_order_acq_rel)) copy_and_let_go(s);
   }
 }
 

@@ -44,6 +44,13 @@ namespace vorn {
 // Only for file mappings: private memory would read back as zeros.
 void release_mapped_pages(void* addr, std::size_t map_length, std::size_t offset, std::size_t length);
 
+// Asks that a file mapping be mapped a small page at a time. A file in the
+// page cache may be held in large blocks (whole 2 MiB pages, typically right
+// after it was written); mapped as such, one read of a byte makes the whole
+// block resident, and a lookup table read here and there ends up resident
+// in full.
+void prefer_small_pages(void* addr, std::size_t length);
+
 class GuardedMap {
  public:
   GuardedMap() = default;

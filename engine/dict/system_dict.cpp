@@ -107,6 +107,7 @@ Result<DictBacking, DictError> DictBacking::map_file(const std::filesystem::path
   if (!file) return make_err(file.error());
   void* p = ::mmap(nullptr, file->size, PROT_READ, MAP_SHARED, file->fd, 0);
   if (p == MAP_FAILED) return make_err(DictError::io(errno_text(errno)));
+  prefer_small_pages(p, file->size);
   DictBacking backing;
   backing.map_ = p;
   backing.map_len_ = file->size;
@@ -267,8 +268,8 @@ std::optional<std::uint32_t> body_crc(const DictBacking& backing, std::size_t be
 }  // namespace
 
 // The bucket index and the pair filter of a dictionary's bigrams. A large
-// table is indexed on a thread of its own, so that an engine is ready
-// without waiting for it; a small one at once.
+// table is indexed on a thread of its own, so that creating an engine does
+// not wait for it (the first bigram lookup does); a small one at once.
 class LazyBigramIndex {
  public:
   LazyBigramIndex(const DictBacking& backing, const std::uint8_t* records, std::size_t offset, std::uint32_t count)
@@ -290,13 +291,18 @@ class LazyBigramIndex {
     if (thread_.joinable()) thread_.join();
   }
 
-  const BigramIndex* ready() const { return ready_.load(std::memory_order_acquire) ? &index_ : nullptr; }
+  // The index, once built: a lookup that comes first waits for it. (A
+  // search of the whole table instead would touch pages all over it, and
+  // every one of them would stay resident.)
+  const BigramIndex* wait_ready() const {
+    if (!ready_.load(std::memory_order_acquire)) ready_.wait(false, std::memory_order_acquire);
+    return &index_;
+  }
 
  private:
   static constexpr std::uint32_t kBackgroundIndexRecords = 1u << 16;
 
-  // One pass over the records in file order, a window at a time, each
-  // window's pages let go once read.
+  // One pass over the records in file order, a window at a time.
   //
   // Buckets: the slots never decrease and never exceed the record count,
   // whatever the records hold. Most pairs the decoder asks about are
@@ -304,16 +310,33 @@ class LazyBigramIndex {
   // the filters answer those from small arrays instead of a binary search
   // through the records.
   void build() {
+    // Read through the file's descriptor where there is one, so that
+    // indexing makes none of the mapping resident. Should a writer have
+    // broken the guard meanwhile, the file may hold other bytes now: the
+    // index is then built again from the mapped copy.
+    const int fd = backing_.descriptor();
+    if (!build_from(fd)) return;
+    if (fd >= 0 && backing_.copied() && !build_from(-1)) return;
+    ready_.store(true, std::memory_order_release);
+    ready_.notify_all();
+  }
+
+  // False when stopped.
+  bool build_from(int fd) {
     BigramIndex& x = index_;
     x.buckets.assign(kBucketSlots, 0);
     x.pair_filter.assign(BigramIndex::blocks_for(count_, 12), 0);
     x.prev_filter.assign(BigramIndex::blocks_for(count_, 1), 0);
     constexpr std::uint32_t kWindowRecords = kCheckWindow / kBigramRecordSize;
+    std::vector<std::uint8_t> window(fd >= 0 ? std::size_t{std::min(kWindowRecords, count_)} * kBigramRecordSize : 0);
     std::uint32_t last = 0;
     for (std::uint32_t first = 0; first < count_; first += kWindowRecords) {
-      if (stop_.load(std::memory_order_relaxed)) return;
+      if (stop_.load(std::memory_order_relaxed)) return false;
       const std::uint32_t stop = first + std::min(kWindowRecords, count_ - first);
-      const std::uint8_t* rec = records_ + std::size_t{first} * kBigramRecordSize;
+      const std::size_t at = std::size_t{first} * kBigramRecordSize;
+      const std::size_t len = std::size_t{stop - first} * kBigramRecordSize;
+      const std::uint8_t* rec = records_ + at;
+      if (fd >= 0 && pread_all(fd, window.data(), len, offset_ + at) == 0) rec = window.data();
       for (std::uint32_t i = first; i < stop; ++i, rec += kBigramRecordSize) {
         const std::uint32_t prev = format::load_u32(rec);
         const std::uint32_t w = prev >> 16;
@@ -323,11 +346,9 @@ class LazyBigramIndex {
         }
         x.add(prev, format::load_u32(rec + 4));
       }
-      backing_.release_pages(offset_ + std::size_t{first} * kBigramRecordSize,
-                             std::size_t{stop - first} * kBigramRecordSize);
     }
     std::fill(x.buckets.begin() + last + 1, x.buckets.end(), count_);
-    ready_.store(true, std::memory_order_release);
+    return true;
   }
 
   const DictBacking& backing_;
@@ -364,7 +385,7 @@ SystemDict& SystemDict::operator=(SystemDict&& other) noexcept {
   return *this;
 }
 
-const BigramIndex* SystemDict::bigram_index() const { return index_ ? index_->ready() : nullptr; }
+const BigramIndex* SystemDict::bigram_index() const { return index_ ? index_->wait_ready() : nullptr; }
 
 Result<SystemDict, DictError> SystemDict::from_backing(DictBacking backing) {
   const std::span<const std::uint8_t> bytes = backing.bytes();

@@ -57,6 +57,9 @@ class DictBacking {
   // The open file behind a mapping (read-only; -1 for bytes in memory):
   // reading it does not make the mapping's pages resident.
   int descriptor() const { return guarded_.empty() ? map_fd_ : guarded_.descriptor(); }
+  // True once a writer broke the mapping's guard: the mapped bytes are a
+  // copy, and the file may hold others.
+  bool copied() const { return guarded_.copied(); }
   // Lets mapped pages of [offset, offset + length) leave the resident set
   // until they are read again; nothing for bytes held in memory.
   void release_pages(std::size_t offset, std::size_t length) const;
@@ -195,9 +198,9 @@ class SystemDict {
   std::pair<std::size_t, std::size_t> phrase_prefix_range(std::string_view prefix, std::size_t lo,
                                                           std::size_t hi) const;
 
-  // Where the bigram index stands: a large table is indexed on a thread
-  // of its own after loading, and lookups search the whole table until the
-  // index is ready (the answers are the same, only slower).
+  // The bigram index: a large table is indexed on a thread of its own
+  // after loading, and the first lookup waits until it is ready. Null only
+  // in a dictionary moved from.
   const BigramIndex* bigram_index() const;
   // The records that may hold pairs from `prev_hash`: its bucket, or the
   // whole table without an index.

@@ -184,10 +184,10 @@ TEST(SystemDictLoad, ManyBigramsAreFoundAcrossBuckets) {
   EXPECT_EQ(d.bigram_bonus("q1", "c1"), 0);
 }
 
-// A table large enough to be indexed on a thread of its own answers the
-// same from its first lookup on, the index ready or not, through a file
+// A table large enough to be indexed on a thread of its own answers every
+// pair from the first lookup on (which waits for the index), through a file
 // mapping as from memory.
-TEST(SystemDictLoad, ALargeTableAnswersTheSameBeforeAndAfterItsIndexIsReady) {
+TEST(SystemDictLoad, ALargeTableIndexedAfterLoadingAnswersEveryPair) {
   std::mt19937 rng(11);
   DictBuilder b;
   std::map<std::pair<std::string, std::string>, int> expected;
