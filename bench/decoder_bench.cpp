@@ -24,6 +24,7 @@
 #include "dict/user_lexicon.h"
 #include "pinyin/shuangpin.h"
 #include "pinyin/syllable.h"
+#include "typing_samples.h"
 
 namespace {
 
@@ -58,58 +59,17 @@ const SystemDict* dictionary() {
   return dict.get();
 }
 
-// The key pair of each syllable in a double-pinyin layout.
-std::map<SyllableId, std::string> double_pinyin_keys(PinyinSchema schema) {
-  std::map<SyllableId, std::string> keys;
-  const std::string key_set = "abcdefghijklmnopqrstuvwxyz;";
-  for (char k1 : key_set) {
-    for (char k2 : key_set) {
-      for (SyllableId id : shuangpin::decode_shuangpin_pair(schema, k1, k2)) keys.emplace(id, std::string{k1, k2});
-    }
-  }
-  return keys;
-}
-
 std::vector<std::string> compositions(bool double_pinyin) {
-  static const auto xiaohe = double_pinyin_keys(PinyinSchema::Xiaohe);
   std::vector<std::string> out;
-  for (const char* sentence : kSentences) {
-    std::string s;
-    for (std::string_view syl : text::split_white_space(sentence)) {
-      if (double_pinyin) {
-        const auto id = syllable::lookup_syllable(syl);
-        const auto it = id ? xiaohe.find(*id) : xiaohe.end();
-        if (it != xiaohe.end()) s += it->second;
-      } else {
-        s += syl;
-      }
-    }
-    out.push_back(std::move(s));
-  }
+  for (const char* sentence : kSentences) out.push_back(bench::keys_of(sentence, double_pinyin));
   return out;
 }
 
-// 100k learned words: the dictionary's own words, then two-syllable words
-// read backwards, each committed once.
+// 100k learned words (bench::learn_words), learned a day ago.
 const UserLexicon& learned_lexicon(const SystemDict& dict) {
   static const std::unique_ptr<UserLexicon> lex = [&dict] {
     auto l = std::make_unique<UserLexicon>();
-    std::size_t added = 0;
-    std::uint64_t ts = kNow - 86'400'000ULL;
-    for (std::uint32_t id = 0; id < dict.entry_count() && added < kLearnedWords; ++id) {
-      const auto e = dict.get_entry(id);
-      if (!e) continue;
-      l->apply_commit_word(e->text, user_lexicon::syllables_to_key(e->syllables()), ts++);
-      ++added;
-    }
-    for (std::uint32_t id = 0; id < dict.entry_count() && added < kLearnedWords; ++id) {
-      const auto e = dict.get_entry(id);
-      if (!e || e->syllable_count != 2) continue;
-      std::vector<SyllableId> s = e->syllables();
-      std::reverse(s.begin(), s.end());
-      l->apply_commit_word(std::string(e->text) + "々", user_lexicon::syllables_to_key(s), ts++);
-      ++added;
-    }
+    bench::learn_words(*l, dict, kLearnedWords, kNow - 86'400'000ULL);
     return l;
   }();
   return *lex;
