@@ -294,7 +294,7 @@ void push_typos(const Trie& t, std::string_view in, std::vector<SyllableEdge>& e
       if (!is_lower(in[i + len - 1])) break;
       const std::string_view window = in.substr(i, len);
       if (len <= 6 && lookup_letters(t, window) != 0) continue;  // a syllable has no corrections
-      for (const TypoCandidate& c : typo::typo_candidates(window))
+      for (const TypoCandidate& c : typo::remembered_typo_candidates(window))
         push_edge(edges, i, i + len, c.syllable, c.cost, SyllableEdgeKind::Typo);
     }
   }

@@ -322,4 +322,16 @@ std::vector<TypoCandidate> typo_candidates(std::string_view token) {
   return finish(std::move(out));
 }
 
+std::span<const TypoCandidate> remembered_typo_candidates(std::string_view token) {
+  // Windows of 2 to 7 letters: the packed key tells each apart. The table is
+  // emptied when full; a typing session touches a few hundred windows.
+  constexpr std::size_t kMaxRemembered = 8192;
+  thread_local std::unordered_map<std::uint64_t, std::vector<TypoCandidate>> remembered;
+  if (token.size() < 2 || token.size() > 7) return {};
+  const std::uint64_t key = pack_key(token);
+  if (auto it = remembered.find(key); it != remembered.end()) return it->second;
+  if (remembered.size() >= kMaxRemembered) remembered.clear();
+  return remembered.emplace(key, typo_candidates(token)).first->second;
+}
+
 }  // namespace vorn::typo
