@@ -126,6 +126,28 @@ void BM_Decode(benchmark::State& state, Variant variant) {
   state.counters["candidates"] = static_cast<double>(candidates) / static_cast<double>(micros.size());
 }
 
+// Input that no syllable reads to its end ("zhong" mistyped as "zhng",
+// every 39 letters), so typo correction runs over every window of it: the
+// first N letters.
+void BM_DecodeUnreachable(benchmark::State& state) {
+  const SystemDict* dict = dictionary();
+  if (dict == nullptr) {
+    state.SkipWithError(("no system dictionary at " + dict_path().string()).c_str());
+    return;
+  }
+  std::string input;
+  while (input.size() < static_cast<std::size_t>(state.range(0))) input += "woshizhongguorenwoaiwodezuguozhnghuaren";
+  input.resize(static_cast<std::size_t>(state.range(0)));
+  static const UserLexicon empty;
+  const EngineConfig cfg;
+  LatticeDecoder decoder;
+  for (auto _ : state) {
+    DecodeResult r = decoder.decode({input, std::nullopt, *dict, empty, cfg, kNow, false, 0});
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_DecodeUnreachable)->Arg(40)->Arg(160)->Unit(benchmark::kMicrosecond);
+
 #define VORN_DECODE_BENCH(name, variant) \
   BENCHMARK_CAPTURE(BM_Decode, name, variant)->Arg(5)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMicrosecond)
 

@@ -60,10 +60,10 @@ class PathWalker {
     return incomplete ? 4 : 12;
   }
 
-  WordEdge make_edge(std::string_view text, bool typo, bool incomplete, std::uint16_t end) const {
+  WordEdge make_edge(const PathWord& word, bool typo, bool incomplete, std::uint16_t end) const {
     WordEdge w;
-    w.text = text;
-    w.hashes = word_hashes(text);
+    w.text = word.text;
+    w.hashes = word.hashes;
     w.char_count = w.hashes.char_count;
     w.start = static_cast<std::uint16_t>(start_);
     w.end = end;
@@ -77,34 +77,49 @@ class PathWalker {
     return w;
   }
 
+  // The system words of the path (the suppressed ones too), at most `max`.
+  std::span<const PathWord> system_words(std::span<const SyllableId> path, std::size_t max) {
+    PathWordMemo& memo = scratch_.system_words;
+    if (auto found = memo.find(path, max)) return *found;
+    ctx_.dict.lookup_exact_into(path, max, scratch_.entries);
+    for (const DictEntryRef& e : scratch_.entries) memo.add(e.text, e.score);
+    return memo.finish_store(path, max);
+  }
+
+  // The learned words of the path, best first, at most `max`.
+  std::span<const PathWord> learned_words(std::span<const SyllableId> path, std::size_t max) {
+    PathWordMemo& memo = scratch_.learned_words;
+    if (auto found = memo.find(path, max)) return *found;
+    scratch_.learned = ctx_.lexicon.lookup_exact(path, ctx_.now_ms, max);
+    for (const ScoredWord& w : scratch_.learned) memo.add(w.word, w.score);
+    return memo.finish_store(path, max);
+  }
+
   void emit(std::int32_t penalty, bool typo, bool incomplete, std::uint16_t end) {
     const std::span<const SyllableId> path(syllables_.data(), depth_);
     const std::int64_t n = static_cast<std::int64_t>(depth_);
     const std::int64_t bonus = std::int64_t{ctx_.config.syllable_bonus} * n;
-    std::vector<DictEntryRef>& entries = scratch_.entries;
     const std::size_t limit = system_limit(incomplete);
-    ctx_.dict.lookup_exact_into(path, limit, entries);
+    const std::span<const PathWord> entries = system_words(path, limit);
 
     // Learned words obey the same limit (best first), so that a large
     // imported lexicon cannot make a key press arbitrarily slow.
-    std::vector<ScoredWord> learned = ctx_.lexicon.lookup_exact(path, ctx_.now_ms, limit);
-    for (ScoredWord& word : learned) {
+    for (const PathWord& word : learned_words(path, limit)) {
       std::int64_t quarter = 0;
-      for (const DictEntryRef& e : entries) {
-        if (e.text == word.word) {
+      for (const PathWord& e : entries) {
+        if (e.text == word.text) {
           quarter = e.score / 4;
           break;
         }
       }
-      scratch_.user_texts.push_back(std::move(word.word));
-      WordEdge w = make_edge(scratch_.user_texts.back(), typo, incomplete, end);
+      WordEdge w = make_edge(word, typo, incomplete, end);
       w.from_user = true;
       w.score = clamp_i32(std::int64_t{word.score} + quarter + bonus - penalty);
       out_.push_back(w);
     }
-    for (const DictEntryRef& e : entries) {
+    for (const PathWord& e : entries) {
       if (ctx_.lexicon.is_suppressed(e.text)) continue;
-      WordEdge w = make_edge(e.text, typo, incomplete, end);
+      WordEdge w = make_edge(e, typo, incomplete, end);
       w.score = clamp_i32(std::int64_t{e.score} + (n >= 2 ? bonus : 0) - penalty);
       out_.push_back(w);
     }
@@ -122,6 +137,55 @@ class PathWalker {
 };
 
 }  // namespace
+
+std::optional<std::uint64_t> PathWordMemo::key_of(std::span<const SyllableId> path) {
+  // 12 bits a syllable, the count in the top bits.
+  if (path.empty() || path.size() > kMaxPathSyllables) return std::nullopt;
+  std::uint64_t key = std::uint64_t{path.size()} << 60;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (path[i] >= (1u << 12)) return std::nullopt;
+    key |= std::uint64_t{path[i]} << (12 * i);
+  }
+  return key;
+}
+
+std::optional<std::span<const PathWord>> PathWordMemo::find(std::span<const SyllableId> path, std::size_t max) const {
+  const std::optional<std::uint64_t> key = key_of(path);
+  if (!key) return std::nullopt;
+  const auto it = found_.find(*key);
+  if (it == found_.end()) return std::nullopt;
+  const Found& f = it->second;
+  // A list shorter than its limit is the path's whole list.
+  if (f.max < max && f.count >= f.max) return std::nullopt;
+  return std::span<const PathWord>(words_).subspan(f.first, std::min<std::size_t>(f.count, max));
+}
+
+void PathWordMemo::add(std::string_view text, std::int16_t score) {
+  texts_.emplace_back(text);
+  const std::string_view held = texts_.back();
+  words_.push_back(PathWord{held, word_hashes(held), score});
+}
+
+std::span<const PathWord> PathWordMemo::finish_store(std::span<const SyllableId> path, std::size_t max) {
+  const std::size_t first = stored_;
+  const std::size_t count = words_.size() - first;
+  stored_ = words_.size();
+  if (const std::optional<std::uint64_t> key = key_of(path))
+    found_[*key] = Found{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(count), max};
+  return std::span<const PathWord>(words_).subspan(first, count);
+}
+
+void EnumScratch::clear(const SystemDict& dict) {
+  constexpr std::size_t kMaxSystemWords = 16384;
+  entries.clear();
+  if (system_dict != &dict || system_crc != dict.header().crc32 || system_words.word_count() > kMaxSystemWords) {
+    system_words.clear();
+    system_dict = &dict;
+    system_crc = dict.header().crc32;
+  }
+  learned_words.clear();
+  held.clear();
+}
 
 SyllableLattice lattice_for(std::string_view lowered, const EngineConfig& config, bool keypad) {
   const FuzzyFlags fuzzy(config.fuzzy_flags & 0xfffu);

@@ -173,6 +173,39 @@ TEST(Decode, ReusedDecoderGivesTheSameResult) {
   EXPECT_EQ(first.spans, again.spans);
 }
 
+SystemDict crowded_dict();
+
+// One decoder typing on, with the lexicon and the dictionary changing between
+// key presses: each answer is a fresh decoder's. The lists a path gets under
+// a smaller limit ("bashi": 16 for shi) must not answer a larger one ("shi":
+// 24); a word learned or deleted in between shows at once.
+TEST(Decode, ReusedDecoderFollowsLexiconDictionaryAndLimits) {
+  const SystemDict crowded = crowded_dict();
+  const SystemDict base = base_dict();
+  UserLexicon lex;
+  LatticeDecoder reused;
+  auto check = [&](std::string_view composition, const SystemDict& dict) {
+    LatticeDecoder fresh;
+    const DecodeRequest request{composition, std::nullopt, dict, lex, EngineConfig{}, kNow, false, 0};
+    const DecodeResult want = fresh.decode(request);
+    const DecodeResult got = reused.decode(request);
+    EXPECT_EQ(got.candidates, want.candidates) << composition;
+    EXPECT_EQ(got.spans, want.spans) << composition;
+    return want;
+  };
+  check("bashi", crowded);
+  check("shi", crowded);
+  check("bashi", crowded);
+  check("shishi", crowded);
+  lex.record_commit("实事", ids("shi shi"), "", kNow);
+  EXPECT_NE(find(check("shishi", crowded).candidates, "实事"), nullptr);
+  const std::string first_shi = check("shi", crowded).candidates.at(0).text;
+  lex.suppress_word(first_shi);
+  EXPECT_EQ(find(check("shi", crowded).candidates, first_shi), nullptr);
+  EXPECT_NE(find(check("zhongguo", base).candidates, "中国"), nullptr);
+  check("shi", crowded);
+}
+
 // ---- Word enumeration -------------------------------------------------------------
 
 TEST(EnumPaths, WordInBothSourcesGivesTwoEdgesTheUserOneWithAQuarter) {
