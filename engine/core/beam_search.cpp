@@ -62,6 +62,7 @@ class BeamSearch {
     if (len_ == 0) return {};
     mark_apostrophes();
     group_words_by_start();
+    mark_completing_positions();
     weigh_end_of_input();
     reset_states();
     s_.bounds.reset(len_, s_.apostrophe, beam_, final_count_);
@@ -109,6 +110,25 @@ class BeamSearch {
     group_by_start(
         ctx_.words, len, [len](const WordEdge& w) { return w.end > w.start && w.end <= len; }, s_.word_begin,
         s_.word_order);
+  }
+
+  // The positions from which words (and apostrophes) lead to the end. A
+  // state anywhere else never becomes part of a sentence, nor bears on the
+  // states of any position that does: such states are not made.
+  void mark_completing_positions() {
+    s_.completes.assign(len_ + 1, 0);
+    s_.completes[len_] = 1;
+    for (std::size_t p = len_; p-- > 0;) {
+      if (s_.apostrophe[p] != 0) {
+        std::size_t q = p + 1;
+        while (q < len_ && s_.apostrophe[q] != 0) ++q;
+        s_.completes[p] = s_.completes[q];
+        continue;
+      }
+      for (std::uint32_t k = s_.word_begin[p]; k < s_.word_begin[p + 1] && s_.completes[p] == 0; ++k) {
+        s_.completes[p] = s_.completes[ctx_.words[s_.word_order[k]].end];
+      }
+    }
   }
 
   // The end-of-input weight depends on the word alone. Trailing apostrophes
@@ -181,6 +201,7 @@ class BeamSearch {
       for (std::size_t j = 0; j < width; ++j) {
         const std::uint32_t wi = s_.word_order[first_word + j];
         const WordEdge& w = ctx_.words[wi];
+        if (s_.completes[w.end] == 0) continue;
         const std::int64_t base = std::int64_t{st.score} + w.score + s_.end_weight[wi] - ctx_.config.word_penalty;
         const std::int64_t floor = s_.bounds.floor(w.end);
         const std::optional<std::int64_t> weight = scorer_.weight(prev, j, w, floor - base);

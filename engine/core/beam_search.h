@@ -108,6 +108,7 @@ struct BeamScratch {
   std::vector<std::uint64_t> order;      // sort keys of one position's states
   std::vector<BeamState> kept;
   std::vector<std::uint8_t> apostrophe;  // per position (0 or 1)
+  std::vector<std::uint8_t> completes;   // per position: the end is reachable from it
   WeightMemo memo;
   PruneBounds bounds;
 };

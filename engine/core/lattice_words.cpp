@@ -20,11 +20,21 @@ constexpr unsigned kMaxExpansions = 64;
 constexpr std::size_t kTrimThreshold = 16;
 constexpr std::size_t kTrimKeep = 12;
 
+bool has_incomplete_edge(std::span<const SyllableEdge> edges) {
+  return std::any_of(edges.begin(), edges.end(),
+                     [](const SyllableEdge& e) { return e.kind == SyllableEdgeKind::Incomplete; });
+}
+
 // Depth-first walk over the syllable paths from one start position.
 class PathWalker {
  public:
   PathWalker(const EnumContext& ctx, std::size_t start, EnumScratch& scratch, std::vector<WordEdge>& out)
-      : ctx_(ctx), start_(start), input_len_(ctx.index.input_len), scratch_(scratch), out_(out) {}
+      : ctx_(ctx),
+        start_(start),
+        input_len_(ctx.index.input_len),
+        scratch_(scratch),
+        out_(out),
+        dead_ends_skipped_(start != 0 && !has_incomplete_edge(ctx.index.at(start))) {}
 
   void walk(std::size_t pos, std::int32_t penalty, bool typo) {
     if (expansions_ >= kMaxExpansions || depth_ >= kMaxPathSyllables) return;
@@ -45,7 +55,7 @@ class PathWalker {
       ++depth_;
       const std::int32_t path_penalty = clamp_i32(std::int64_t{penalty} + edge.penalty);
       const bool path_typo = typo || edge.kind == SyllableEdgeKind::Typo;
-      emit(path_penalty, path_typo, incomplete, edge.end);
+      if (!dead_ends_skipped_ || ctx_.index.completes[edge.end] != 0) emit(path_penalty, path_typo, incomplete, edge.end);
       if (expansions_ < kMaxExpansions && !incomplete) walk(edge.end, path_penalty, path_typo);
       --depth_;
     }
@@ -134,7 +144,13 @@ class PathWalker {
   std::array<ByteSpan, kMaxPathSyllables> spans_{};
   std::size_t depth_ = 0;
   unsigned expansions_ = 0;
+  // Words ending where nothing goes on to the end are left out: no sentence
+  // holds them. Not from the first position (its words are candidates of
+  // their own), nor from a start with incomplete edges, whose words' count
+  // decides the tail trimming.
+  const bool dead_ends_skipped_;
 };
+
 
 }  // namespace
 
@@ -149,20 +165,60 @@ std::optional<std::uint64_t> PathWordMemo::key_of(std::span<const SyllableId> pa
   return key;
 }
 
+void PathWordMemo::clear() {
+  std::fill(slots_.begin(), slots_.end(), Slot{});
+  paths_ = 0;
+  words_.clear();
+  stored_ = 0;
+  long_texts_.clear();
+  block_ = 0;
+  used_ = 0;
+}
+
+std::size_t PathWordMemo::slot_of(std::uint64_t key) const {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
+  while (slots_[i].key != 0 && slots_[i].key != key) i = (i + 1) & mask;
+  return i;
+}
+
+void PathWordMemo::grow_slots() {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
+  for (const Slot& s : old) {
+    if (s.key != 0) slots_[slot_of(s.key)] = s;
+  }
+}
+
+std::string_view PathWordMemo::keep_text(std::string_view text) {
+  if (text.size() > kTextBlock) {
+    long_texts_.push_back(std::make_unique<char[]>(text.size()));
+    std::copy(text.begin(), text.end(), long_texts_.back().get());
+    return {long_texts_.back().get(), text.size()};
+  }
+  if (blocks_.empty() || used_ + text.size() > kTextBlock) {
+    if (!blocks_.empty()) ++block_;
+    if (block_ == blocks_.size()) blocks_.push_back(std::make_unique<char[]>(kTextBlock));
+    used_ = 0;
+  }
+  char* at = blocks_[block_].get() + used_;
+  std::copy(text.begin(), text.end(), at);
+  used_ += text.size();
+  return {at, text.size()};
+}
+
 std::optional<std::span<const PathWord>> PathWordMemo::find(std::span<const SyllableId> path, std::size_t max) const {
   const std::optional<std::uint64_t> key = key_of(path);
-  if (!key) return std::nullopt;
-  const auto it = found_.find(*key);
-  if (it == found_.end()) return std::nullopt;
-  const Found& f = it->second;
+  if (!key || slots_.empty()) return std::nullopt;
+  const Slot& f = slots_[slot_of(*key)];
+  if (f.key == 0) return std::nullopt;
   // A list shorter than its limit is the path's whole list.
   if (f.max < max && f.count >= f.max) return std::nullopt;
   return std::span<const PathWord>(words_).subspan(f.first, std::min<std::size_t>(f.count, max));
 }
 
 void PathWordMemo::add(std::string_view text, std::int16_t score) {
-  texts_.emplace_back(text);
-  const std::string_view held = texts_.back();
+  const std::string_view held = keep_text(text);
   words_.push_back(PathWord{held, word_hashes(held), score});
 }
 
@@ -170,8 +226,12 @@ std::span<const PathWord> PathWordMemo::finish_store(std::span<const SyllableId>
   const std::size_t first = stored_;
   const std::size_t count = words_.size() - first;
   stored_ = words_.size();
-  if (const std::optional<std::uint64_t> key = key_of(path))
-    found_[*key] = Found{static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(count), max};
+  if (const std::optional<std::uint64_t> key = key_of(path)) {
+    if (2 * (paths_ + 1) > slots_.size()) grow_slots();
+    Slot& slot = slots_[slot_of(*key)];
+    if (slot.key == 0) ++paths_;
+    slot = Slot{*key, static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(count), max};
+  }
   return std::span<const PathWord>(words_).subspan(first, count);
 }
 
@@ -232,6 +292,21 @@ void EdgeIndex::build(const SyllableLattice& lattice) {
   for (std::uint16_t a : lattice.apostrophes) {
     if (a < input_len) apostrophe[a] = 1;
   }
+  reached.assign(input_len + 1, 0);
+  completes.assign(input_len + 1, 0);
+  reached[0] = 1;
+  for (std::size_t p = 0; p < input_len; ++p) {
+    if (!reached[p]) continue;
+    if (apostrophe[p] != 0) reached[p + 1] = 1;
+    for (const SyllableEdge& e : at(p)) reached[e.end] = 1;
+  }
+  completes[input_len] = 1;
+  for (std::size_t p = input_len; p-- > 0;) {
+    if (apostrophe[p] != 0 && completes[p + 1] != 0) completes[p] = 1;
+    for (const SyllableEdge& e : at(p)) {
+      if (completes[e.end] != 0) completes[p] = 1;
+    }
+  }
 }
 
 std::span<const SyllableEdge> EdgeIndex::at(std::size_t pos) const {
@@ -265,8 +340,10 @@ void enum_paths(const EnumContext& ctx, std::size_t start, EnumScratch& scratch,
 }
 
 void enum_all_paths(const EnumContext& ctx, EnumScratch& scratch, std::vector<WordEdge>& out) {
+  // The words of a start nothing leads to would be of use to no sentence;
+  // those of the first position are candidates of their own.
   for (std::size_t p = 0; p < ctx.index.input_len; ++p) {
-    if (!ctx.index.at(p).empty()) enum_paths(ctx, p, scratch, out);
+    if (!ctx.index.at(p).empty() && (p == 0 || ctx.index.reached[p] != 0)) enum_paths(ctx, p, scratch, out);
   }
 }
 

@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <memory>
 #include <optional>
 #include <unordered_map>
 #include <span>
@@ -106,6 +107,12 @@ struct EdgeIndex {
   std::vector<SyllableEdge> edges;
   std::vector<std::uint32_t> begin;  // input_len + 1 offsets into edges
   std::vector<std::uint8_t> apostrophe;  // input_len + 1 flags (0 or 1)
+  // Per position (input_len + 1 flags): whether the edges and apostrophes
+  // lead to it from the start, and from it to the end of the input. A word
+  // can follow another only where the first ends, so no sentence holds a
+  // word starting where nothing leads or ending where nothing goes on.
+  std::vector<std::uint8_t> reached;
+  std::vector<std::uint8_t> completes;
 
   void build(const SyllableLattice& lattice);
   std::span<const SyllableEdge> at(std::size_t pos) const;
@@ -138,12 +145,9 @@ struct PathWord {
 // smaller one by its prefix.
 class PathWordMemo {
  public:
-  void clear() {
-    found_.clear();
-    words_.clear();
-    stored_ = 0;
-    texts_.clear();
-  }
+  // Forgets every list; keeps the storage, so that emptying costs next to
+  // nothing on the key press that does it.
+  void clear();
   std::size_t word_count() const { return words_.size(); }
 
   // The list remembered for the path that answers `max`; nullopt when there
@@ -156,16 +160,29 @@ class PathWordMemo {
   std::span<const PathWord> finish_store(std::span<const SyllableId> path, std::size_t max);
 
  private:
-  struct Found {
+  // Open addressing by packed path; key 0 (no path packs to it) is free.
+  struct Slot {
+    std::uint64_t key = 0;
     std::uint32_t first = 0;  // into words_
     std::uint32_t count = 0;
     std::size_t max = 0;
   };
+  static constexpr std::size_t kTextBlock = 16384;
   static std::optional<std::uint64_t> key_of(std::span<const SyllableId> path);
-  std::unordered_map<std::uint64_t, Found> found_;
+  std::size_t slot_of(std::uint64_t key) const;
+  void grow_slots();
+  std::string_view keep_text(std::string_view text);
+
+  std::vector<Slot> slots_;  // a power of two, at most half full
+  std::size_t paths_ = 0;
   std::vector<PathWord> words_;
-  std::size_t stored_ = 0;         // words_ index where the list being stored begins
-  std::deque<std::string> texts_;  // stable addresses for the texts
+  std::size_t stored_ = 0;  // words_ index where the list being stored begins
+  // Texts in blocks that never move; a text longer than a block gets one of
+  // its own.
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<std::unique_ptr<char[]>> long_texts_;
+  std::size_t block_ = 0;  // the block being filled
+  std::size_t used_ = 0;   // bytes of it in use
 };
 
 // Storage reused across start positions and decodes.
