@@ -64,6 +64,7 @@ class BeamSearch {
     group_words_by_start();
     mark_completing_positions();
     weigh_end_of_input();
+    list_steps();
     reset_states();
     s_.bounds.reset(len_, s_.apostrophe, beam_, final_count_);
     for (std::size_t p = 0; p < len_; ++p) {
@@ -147,6 +148,25 @@ class BeamSearch {
     }
   }
 
+  // The words each position's states may take, in enumeration order, with
+  // what they add to a state's score before the context weight, in one
+  // compact list: the search reads it once per survivor.
+  void list_steps() {
+    s_.steps.clear();
+    s_.step_begin.assign(len_ + 1, 0);
+    for (std::size_t p = 0; p < len_; ++p) {
+      s_.step_begin[p] = static_cast<std::uint32_t>(s_.steps.size());
+      for (std::uint32_t k = s_.word_begin[p]; k < s_.word_begin[p + 1]; ++k) {
+        const std::uint32_t wi = s_.word_order[k];
+        const WordEdge& w = ctx_.words[wi];
+        if (s_.completes[w.end] == 0) continue;
+        const std::int64_t gain = std::int64_t{w.score} + s_.end_weight[wi] - ctx_.config.word_penalty;
+        s_.steps.push_back(WordStep{gain, wi, w.end});
+      }
+    }
+    s_.step_begin[len_] = static_cast<std::uint32_t>(s_.steps.size());
+  }
+
   void reset_states() {
     if (s_.states.size() < len_ + 1) s_.states.resize(len_ + 1);
     for (std::size_t p = 0; p <= len_; ++p) s_.states[p].clear();
@@ -192,23 +212,24 @@ class BeamSearch {
 
   // For each survivor, for each word starting here: bound, score, keep.
   void extend_survivors(std::size_t p) {
-    const std::uint32_t first_word = s_.word_begin[p];
-    const std::size_t width = s_.word_begin[p + 1] - first_word;
+    const std::uint32_t first = s_.step_begin[p];
+    const std::size_t width = s_.step_begin[p + 1] - first;
     if (width == 0) return;
+    const WordStep* steps = s_.steps.data() + first;
     scorer_.start_position(width);
     for (const BeamState& st : s_.kept) {
       const ContextScorer::Previous prev = scorer_.previous(last_of(st), st.context_hash);
       for (std::size_t j = 0; j < width; ++j) {
-        const std::uint32_t wi = s_.word_order[first_word + j];
-        const WordEdge& w = ctx_.words[wi];
-        if (s_.completes[w.end] == 0) continue;
-        const std::int64_t base = std::int64_t{st.score} + w.score + s_.end_weight[wi] - ctx_.config.word_penalty;
-        const std::int64_t floor = s_.bounds.floor(w.end);
+        const WordStep& step = steps[j];
+        const std::int64_t base = std::int64_t{st.score} + step.gain;
+        const std::int64_t floor = s_.bounds.floor(step.end);
+        if (!scorer_.may_exceed(floor - base)) continue;
+        const WordEdge& w = ctx_.words[step.word];
         const std::optional<std::int64_t> weight = scorer_.weight(prev, j, w, floor - base);
         if (!weight) continue;
         const std::int32_t score = clamp_i32(base + *weight);
         if (score <= floor) continue;
-        keep(st, wi, w, score, scorer_.next_context(prev, w));
+        keep(st, step.word, w, score, scorer_.next_context(prev, w));
       }
     }
   }
