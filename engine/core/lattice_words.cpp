@@ -34,7 +34,8 @@ class PathWalker {
         input_len_(ctx.index.input_len),
         scratch_(scratch),
         out_(out),
-        dead_ends_skipped_(start != 0 && !has_incomplete_edge(ctx.index.at(start))) {}
+        dead_ends_skipped_(start != 0 && !has_incomplete_edge(ctx.index.at(start))),
+        any_learned_(ctx.lexicon.stats().words != 0) {}
 
   void walk(std::size_t pos, std::int32_t penalty, bool typo) {
     if (expansions_ >= kMaxExpansions || depth_ >= kMaxPathSyllables) return;
@@ -98,6 +99,7 @@ class PathWalker {
 
   // The learned words of the path, best first, at most `max`.
   std::span<const PathWord> learned_words(std::span<const SyllableId> path, std::size_t max) {
+    if (!any_learned_) return {};
     PathWordMemo& memo = scratch_.learned_words;
     if (auto found = memo.find(path, max)) return *found;
     scratch_.learned = ctx_.lexicon.lookup_exact(path, ctx_.now_ms, max);
@@ -149,6 +151,7 @@ class PathWalker {
   // their own), nor from a start with incomplete edges, whose words' count
   // decides the tail trimming.
   const bool dead_ends_skipped_;
+  const bool any_learned_;  // the user lexicon holds words
 };
 
 
@@ -166,7 +169,11 @@ std::optional<std::uint64_t> PathWordMemo::key_of(std::span<const SyllableId> pa
 }
 
 void PathWordMemo::clear() {
-  std::fill(slots_.begin(), slots_.end(), Slot{});
+  // A slot of an earlier generation is free.
+  if (++generation_ == 0) {
+    std::fill(slots_.begin(), slots_.end(), Slot{});
+    generation_ = 1;
+  }
   paths_ = 0;
   words_.clear();
   stored_ = 0;
@@ -178,7 +185,7 @@ void PathWordMemo::clear() {
 std::size_t PathWordMemo::slot_of(std::uint64_t key) const {
   const std::size_t mask = slots_.size() - 1;
   std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
-  while (slots_[i].key != 0 && slots_[i].key != key) i = (i + 1) & mask;
+  while (slots_[i].generation == generation_ && slots_[i].key != key) i = (i + 1) & mask;
   return i;
 }
 
@@ -186,7 +193,7 @@ void PathWordMemo::grow_slots() {
   std::vector<Slot> old = std::move(slots_);
   slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
   for (const Slot& s : old) {
-    if (s.key != 0) slots_[slot_of(s.key)] = s;
+    if (s.generation == generation_) slots_[slot_of(s.key)] = s;
   }
 }
 
@@ -211,7 +218,7 @@ std::optional<std::span<const PathWord>> PathWordMemo::find(std::span<const Syll
   const std::optional<std::uint64_t> key = key_of(path);
   if (!key || slots_.empty()) return std::nullopt;
   const Slot& f = slots_[slot_of(*key)];
-  if (f.key == 0) return std::nullopt;
+  if (f.generation != generation_) return std::nullopt;
   // A list shorter than its limit is the path's whole list.
   if (f.max < max && f.count >= f.max) return std::nullopt;
   return std::span<const PathWord>(words_).subspan(f.first, std::min<std::size_t>(f.count, max));
@@ -229,8 +236,9 @@ std::span<const PathWord> PathWordMemo::finish_store(std::span<const SyllableId>
   if (const std::optional<std::uint64_t> key = key_of(path)) {
     if (2 * (paths_ + 1) > slots_.size()) grow_slots();
     Slot& slot = slots_[slot_of(*key)];
-    if (slot.key == 0) ++paths_;
-    slot = Slot{*key, static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(count), max};
+    if (slot.generation != generation_) ++paths_;
+    slot = Slot{*key, generation_, static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(count),
+                static_cast<std::uint32_t>(std::min<std::size_t>(max, UINT32_MAX))};
   }
   return std::span<const PathWord>(words_).subspan(first, count);
 }

@@ -160,12 +160,13 @@ class PathWordMemo {
   std::span<const PathWord> finish_store(std::span<const SyllableId> path, std::size_t max);
 
  private:
-  // Open addressing by packed path; key 0 (no path packs to it) is free.
+  // Open addressing by packed path; a slot of an earlier generation is free.
   struct Slot {
     std::uint64_t key = 0;
+    std::uint32_t generation = 0;
     std::uint32_t first = 0;  // into words_
     std::uint32_t count = 0;
-    std::size_t max = 0;
+    std::uint32_t max = 0;  // saturating
   };
   static constexpr std::size_t kTextBlock = 16384;
   static std::optional<std::uint64_t> key_of(std::span<const SyllableId> path);
@@ -174,6 +175,7 @@ class PathWordMemo {
   std::string_view keep_text(std::string_view text);
 
   std::vector<Slot> slots_;  // a power of two, at most half full
+  std::uint32_t generation_ = 1;
   std::size_t paths_ = 0;
   std::vector<PathWord> words_;
   std::size_t stored_ = 0;  // words_ index where the list being stored begins
