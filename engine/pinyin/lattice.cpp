@@ -172,7 +172,7 @@ void push_exact(std::vector<SyllableEdge>& edges, std::size_t start, std::size_t
                 FuzzyFlags fuzzy) {
   push_edge(edges, start, end, id, kExactPenalty, SyllableEdgeKind::Exact);
   if ((fuzzy.bits & FuzzyFlags::kAll) == 0) return;  // expansion would be empty
-  for (SyllableId alt : fuzzy::expand_syllable_with_fuzzy(id, fuzzy))
+  for (SyllableId alt : fuzzy::remembered_fuzzy_expansion(id, fuzzy))
     push_edge(edges, start, end, alt, kFuzzyPenalty, SyllableEdgeKind::Fuzzy);
 }
 
