@@ -217,13 +217,22 @@ class BeamSearch {
     if (width == 0) return;
     const WordStep* steps = s_.steps.data() + first;
     scorer_.start_position(width);
+    // The survivors come best first and the floors only rise: a step whose
+    // bound rules it out after one survivor is ruled out after every later
+    // one, and is not looked at again.
+    std::vector<std::uint32_t>& live = s_.live_steps;
+    live.resize(width);
+    for (std::size_t j = 0; j < width; ++j) live[j] = static_cast<std::uint32_t>(j);
     for (const BeamState& st : s_.kept) {
+      if (live.empty()) break;
       const ContextScorer::Previous prev = scorer_.previous(last_of(st), st.context_hash);
-      for (std::size_t j = 0; j < width; ++j) {
+      std::size_t still = 0;
+      for (const std::uint32_t j : live) {
         const WordStep& step = steps[j];
         const std::int64_t base = std::int64_t{st.score} + step.gain;
         const std::int64_t floor = s_.bounds.floor(step.end);
         if (!scorer_.may_exceed(floor - base)) continue;
+        live[still++] = j;
         const WordEdge& w = ctx_.words[step.word];
         const std::optional<std::int64_t> weight = scorer_.weight(prev, j, w, floor - base);
         if (!weight) continue;
@@ -231,6 +240,7 @@ class BeamSearch {
         if (score <= floor) continue;
         keep(st, step.word, w, score, scorer_.next_context(prev, w));
       }
+      live.resize(still);
     }
   }
 

@@ -120,6 +120,7 @@ struct BeamScratch {
   std::vector<std::uint8_t> completes;   // per position: the end is reachable from it
   std::vector<WordStep> steps;           // by start position
   std::vector<std::uint32_t> step_begin;  // per position: its first step
+  std::vector<std::uint32_t> live_steps;  // one position's steps not yet ruled out
   WeightMemo memo;
   PruneBounds bounds;
 };
