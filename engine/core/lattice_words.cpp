@@ -1,6 +1,8 @@
 #include "core/lattice_words.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 
 #include "base/checked.h"
 #include "base/hash.h"
@@ -171,7 +173,7 @@ std::optional<std::uint64_t> PathWordMemo::key_of(std::span<const SyllableId> pa
 void PathWordMemo::clear() {
   // A slot of an earlier generation is free.
   if (++generation_ == 0) {
-    std::fill(slots_.begin(), slots_.end(), Slot{});
+    std::fill_n(slots_.get(), slot_count_, Slot{});
     generation_ = 1;
   }
   paths_ = 0;
@@ -183,18 +185,30 @@ void PathWordMemo::clear() {
 }
 
 std::size_t PathWordMemo::slot_of(std::uint64_t key) const {
-  const std::size_t mask = slots_.size() - 1;
+  const std::size_t mask = slot_count_ - 1;
   std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
   while (slots_[i].generation == generation_ && slots_[i].key != key) i = (i + 1) & mask;
   return i;
 }
 
-void PathWordMemo::grow_slots() {
-  std::vector<Slot> old = std::move(slots_);
-  slots_.assign(old.empty() ? 1024 : old.size() * 2, Slot{});
-  for (const Slot& s : old) {
-    if (s.generation == generation_) slots_[slot_of(s.key)] = s;
+void PathWordMemo::resize_slots(std::size_t count) {
+  // Zeroed memory: every slot is free (generation 0), and only the slots
+  // used are ever touched.
+  std::unique_ptr<Slot[], FreeSlots> old(std::move(slots_));
+  const std::size_t old_count = slot_count_;
+  slots_.reset(static_cast<Slot*>(std::calloc(count, sizeof(Slot))));
+  if (slots_ == nullptr) throw std::bad_alloc();
+  slot_count_ = count;
+  for (std::size_t i = 0; i < old_count; ++i) {
+    if (old[i].generation == generation_) slots_[slot_of(old[i].key)] = old[i];
   }
+}
+
+void PathWordMemo::reserve(std::size_t words, std::size_t paths) {
+  words_.reserve(words);
+  std::size_t count = 1024;
+  while (count < 2 * paths) count *= 2;
+  if (count > slot_count_) resize_slots(count);
 }
 
 std::string_view PathWordMemo::keep_text(std::string_view text) {
@@ -216,7 +230,7 @@ std::string_view PathWordMemo::keep_text(std::string_view text) {
 
 std::optional<std::span<const PathWord>> PathWordMemo::find(std::span<const SyllableId> path, std::size_t max) const {
   const std::optional<std::uint64_t> key = key_of(path);
-  if (!key || slots_.empty()) return std::nullopt;
+  if (!key || slot_count_ == 0) return std::nullopt;
   const Slot& f = slots_[slot_of(*key)];
   if (f.generation != generation_) return std::nullopt;
   // A list shorter than its limit is the path's whole list.
@@ -234,7 +248,7 @@ std::span<const PathWord> PathWordMemo::finish_store(std::span<const SyllableId>
   const std::size_t count = words_.size() - first;
   stored_ = words_.size();
   if (const std::optional<std::uint64_t> key = key_of(path)) {
-    if (2 * (paths_ + 1) > slots_.size()) grow_slots();
+    if (2 * (paths_ + 1) > slot_count_) resize_slots(slot_count_ == 0 ? 1024 : 2 * slot_count_);
     Slot& slot = slots_[slot_of(*key)];
     if (slot.generation != generation_) ++paths_;
     slot = Slot{*key, generation_, static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(count),
@@ -244,9 +258,15 @@ std::span<const PathWord> PathWordMemo::finish_store(std::span<const SyllableId>
 }
 
 void EnumScratch::clear(const SystemDict& dict) {
+  // The bound on what the system words keep; one decode may add to it. The
+  // room is taken at the first decode, untouched until used, so that no key
+  // press later has to move what is kept.
   constexpr std::size_t kMaxSystemWords = 16384;
+  constexpr std::size_t kMaxSystemPaths = 16384;
   entries.clear();
-  if (system_dict != &dict || system_crc != dict.header().crc32 || system_words.word_count() > kMaxSystemWords) {
+  if (system_dict == nullptr) system_words.reserve(2 * kMaxSystemWords, 2 * kMaxSystemPaths);
+  if (system_dict != &dict || system_crc != dict.header().crc32 || system_words.word_count() > kMaxSystemWords ||
+      system_words.path_count() > kMaxSystemPaths) {
     system_words.clear();
     system_dict = &dict;
     system_crc = dict.header().crc32;

@@ -7,10 +7,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <cstdlib>
 #include <memory>
 #include <optional>
-#include <unordered_map>
 #include <span>
 #include <string>
 #include <string_view>
@@ -149,6 +148,9 @@ class PathWordMemo {
   // nothing on the key press that does it.
   void clear();
   std::size_t word_count() const { return words_.size(); }
+  std::size_t path_count() const { return paths_; }
+  // Room for this many words and paths, taken now.
+  void reserve(std::size_t words, std::size_t paths);
 
   // The list remembered for the path that answers `max`; nullopt when there
   // is none (or the path cannot be a key). Valid until the next store.
@@ -171,10 +173,14 @@ class PathWordMemo {
   static constexpr std::size_t kTextBlock = 16384;
   static std::optional<std::uint64_t> key_of(std::span<const SyllableId> path);
   std::size_t slot_of(std::uint64_t key) const;
-  void grow_slots();
+  void resize_slots(std::size_t count);
   std::string_view keep_text(std::string_view text);
 
-  std::vector<Slot> slots_;  // a power of two, at most half full
+  struct FreeSlots {
+    void operator()(Slot* p) const { std::free(p); }
+  };
+  std::unique_ptr<Slot[], FreeSlots> slots_;  // slot_count_ of them, a power of two, at most half full
+  std::size_t slot_count_ = 0;
   std::uint32_t generation_ = 1;
   std::size_t paths_ = 0;
   std::vector<PathWord> words_;
