@@ -1,5 +1,6 @@
-// The user lexicon on the typing path (a commit, every lookup) and at start
-// and compaction (log replay, snapshot write and load).
+// The user lexicon on the typing path (a commit, every lookup), at start
+// and compaction (log replay, snapshot write and load), and the memory its
+// structures hold with 10k and 100k learned words.
 #include <benchmark/benchmark.h>
 #include <malloc.h>
 #include <stdlib.h>
