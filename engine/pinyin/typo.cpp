@@ -360,7 +360,7 @@ class RememberedCorrections {
   }
 
  private:
-  static constexpr std::size_t kSlots = 8192;
+  static constexpr std::size_t kSlots = 4096;  // 200 KB
   struct Slot {
     std::uint64_t key;
     std::uint32_t generation;  // 0: never used
