@@ -24,6 +24,7 @@
 #include "dict/user_lexicon.h"
 #include "pinyin/shuangpin.h"
 #include "pinyin/syllable.h"
+#include "typing_samples.h"
 
 namespace {
 
@@ -58,58 +59,17 @@ const SystemDict* dictionary() {
   return dict.get();
 }
 
-// The key pair of each syllable in a double-pinyin layout.
-std::map<SyllableId, std::string> double_pinyin_keys(PinyinSchema schema) {
-  std::map<SyllableId, std::string> keys;
-  const std::string key_set = "abcdefghijklmnopqrstuvwxyz;";
-  for (char k1 : key_set) {
-    for (char k2 : key_set) {
-      for (SyllableId id : shuangpin::decode_shuangpin_pair(schema, k1, k2)) keys.emplace(id, std::string{k1, k2});
-    }
-  }
-  return keys;
-}
-
 std::vector<std::string> compositions(bool double_pinyin) {
-  static const auto xiaohe = double_pinyin_keys(PinyinSchema::Xiaohe);
   std::vector<std::string> out;
-  for (const char* sentence : kSentences) {
-    std::string s;
-    for (std::string_view syl : text::split_white_space(sentence)) {
-      if (double_pinyin) {
-        const auto id = syllable::lookup_syllable(syl);
-        const auto it = id ? xiaohe.find(*id) : xiaohe.end();
-        if (it != xiaohe.end()) s += it->second;
-      } else {
-        s += syl;
-      }
-    }
-    out.push_back(std::move(s));
-  }
+  for (const char* sentence : kSentences) out.push_back(bench::keys_of(sentence, double_pinyin));
   return out;
 }
 
-// 100k learned words: the dictionary's own words, then two-syllable words
-// read backwards, each committed once.
+// 100k learned words (bench::learn_words), learned a day ago.
 const UserLexicon& learned_lexicon(const SystemDict& dict) {
   static const std::unique_ptr<UserLexicon> lex = [&dict] {
     auto l = std::make_unique<UserLexicon>();
-    std::size_t added = 0;
-    std::uint64_t ts = kNow - 86'400'000ULL;
-    for (std::uint32_t id = 0; id < dict.entry_count() && added < kLearnedWords; ++id) {
-      const auto e = dict.get_entry(id);
-      if (!e) continue;
-      l->apply_commit_word(e->text, user_lexicon::syllables_to_key(e->syllables()), ts++);
-      ++added;
-    }
-    for (std::uint32_t id = 0; id < dict.entry_count() && added < kLearnedWords; ++id) {
-      const auto e = dict.get_entry(id);
-      if (!e || e->syllable_count != 2) continue;
-      std::vector<SyllableId> s = e->syllables();
-      std::reverse(s.begin(), s.end());
-      l->apply_commit_word(std::string(e->text) + "々", user_lexicon::syllables_to_key(s), ts++);
-      ++added;
-    }
+    bench::learn_words(*l, dict, kLearnedWords, kNow - 86'400'000ULL);
     return l;
   }();
   return *lex;
@@ -165,6 +125,28 @@ void BM_Decode(benchmark::State& state, Variant variant) {
   state.counters["p99_us"] = at(0.99);
   state.counters["candidates"] = static_cast<double>(candidates) / static_cast<double>(micros.size());
 }
+
+// Input that no syllable reads to its end ("zhong" mistyped as "zhng",
+// every 39 letters), so typo correction runs over every window of it: the
+// first N letters.
+void BM_DecodeUnreachable(benchmark::State& state) {
+  const SystemDict* dict = dictionary();
+  if (dict == nullptr) {
+    state.SkipWithError(("no system dictionary at " + dict_path().string()).c_str());
+    return;
+  }
+  std::string input;
+  while (input.size() < static_cast<std::size_t>(state.range(0))) input += "woshizhongguorenwoaiwodezuguozhnghuaren";
+  input.resize(static_cast<std::size_t>(state.range(0)));
+  static const UserLexicon empty;
+  const EngineConfig cfg;
+  LatticeDecoder decoder;
+  for (auto _ : state) {
+    DecodeResult r = decoder.decode({input, std::nullopt, *dict, empty, cfg, kNow, false, 0});
+    benchmark::DoNotOptimize(r);
+  }
+}
+BENCHMARK(BM_DecodeUnreachable)->Arg(40)->Arg(160)->Unit(benchmark::kMicrosecond);
 
 #define VORN_DECODE_BENCH(name, variant) \
   BENCHMARK_CAPTURE(BM_Decode, name, variant)->Arg(5)->Arg(10)->Arg(20)->Arg(40)->Unit(benchmark::kMicrosecond)

@@ -1,36 +1,67 @@
 // The engine as a front end sees it, through the C interface and the real
 // dictionary: the time of each vorn_session_process_key call while real
-// sentences are typed letter by letter and committed with Space (median,
-// p99 and max of the individual calls, published as counters), and the time
-// to create an engine.
+// sentences are typed key by key and committed with Space, and the time to
+// create an engine.
 //
-// The dictionary is $VORN_SYSTEM_DICT, else the build's system.vdict; the
-// sentences are the development set's clauses (data/devset/clauses.tsv)
-// and a set of longer sentences. Peak memory of a process typing 1,000
-// sentences is measured by vorn-type --type-file (see the README).
+// BM_TypingKeys/<setup> types the development set's clauses and help-page
+// sentences (data/devset/clauses.tsv, gnome_help.tsv) in one of the setups
+// below, twice over from a fresh engine, and publishes the median, p99 and
+// max of the single calls (each key's lesser time of the two runs: a stall
+// of the machine seldom strikes the same key twice) as counters, with the
+// first run's p99 and max beside them. It prints the slowest keys (what
+// had been typed, the key, its times).
+//
+// The dictionary is $VORN_SYSTEM_DICT, else the build's system.vdict. Peak
+// memory of a process typing 1,000 sentences is measured by vorn-type
+// --type-file (see the README).
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cstdint>
-#include <cstdlib>
+#include <cstdio>
 #include <cstring>
-#include <filesystem>
-#include <fstream>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "base/temp_dir.h"
+#include "dict/user_lexicon_files.h"
 #include "typing_samples.h"
 #include "vorn_engine.h"
 
 namespace {
 
-namespace fs = std::filesystem;
 using vorn::file::TempDir;
 using namespace vorn::bench;
+
+// The typing setups: the settings written through the C interface, the
+// layout the sentences are typed in, and whether the user lexicon starts
+// with 100,000 learned words.
+struct Setup {
+  const char* name;
+  const char* settings_json;  // nullptr: the defaults
+  bool xiaohe;
+  bool learned;
+};
+
+constexpr std::size_t kLearnedWords = 100000;
+
+constexpr std::array<Setup, 5> kSetups = {{
+    {"default", nullptr, false, false},
+    {"all_fuzzy", R"({"fuzzy_flags":4095})", false, false},
+    {"xiaohe", R"({"pinyin_schema":"xiaohe"})", true, false},
+    {"traditional", R"({"charset":"traditional"})", false, false},
+    {"learned_100k", nullptr, false, true},
+}};
+
+// Slowest keys listed per setup.
+constexpr std::size_t kWorstShown = 8;
+// Runs over the sentences per setup.
+constexpr int kRuns = 2;
 
 VornKeyEvent key_event(std::uint32_t code, char character, std::uint64_t& clock) {
   VornKeyEvent e;
@@ -44,79 +75,171 @@ VornKeyEvent key_event(std::uint32_t code, char character, std::uint64_t& clock)
   return e;
 }
 
-// Times one call to vorn_session_process_key.
-bool timed_key(VornSession* session, const VornKeyEvent& e, VornKeyResult& r, Samples& samples) {
+constexpr std::uint32_t kSpaceCode = 0x31;
+
+// Nanoseconds one call to vorn_session_process_key takes.
+double timed_key(VornSession* session, const VornKeyEvent& e, VornKeyResult& r) {
   const auto t0 = std::chrono::steady_clock::now();
-  const bool ok = vorn_session_process_key(session, &e, &r);
+  vorn_session_process_key(session, &e, &r);
   const auto t1 = std::chrono::steady_clock::now();
-  samples.ns.push_back(std::chrono::duration<double, std::nano>(t1 - t0).count());
-  return ok;
+  return std::chrono::duration<double, std::nano>(t1 - t0).count();
 }
 
-struct TypingSamples {
-  Samples all;
-  Samples letters;  // keys that extend the composition
-  Samples commits;  // Space: a commit, learned by the user lexicon
+bool has_preedit(const VornKeyResult& r) { return r.preedit_text != nullptr && r.preedit_text[0] != '\0'; }
+
+// One timed key: the sentence it belongs to and how many of its keys had
+// been typed before it (the whole sentence for a Space).
+struct KeyTime {
+  double ns = 0;
+  std::uint32_t sentence = 0;
+  std::uint32_t typed = 0;
+  bool space = false;
 };
 
-// Types the letters, then Space until everything is committed.
-void type_sentence(VornSession* session, std::string_view letters, std::uint64_t& clock, TypingSamples& samples) {
-  VornKeyResult r;
-  for (char c : letters) {
-    timed_key(session, key_event(0x00, c, clock), r, samples.letters);
-    samples.all.ns.push_back(samples.letters.ns.back());
+double percentile(const std::vector<double>& ns, double p) { return Samples{ns}.percentile(p); }
+
+// Every key of a run, in typing order.
+struct TypingRun {
+  std::vector<KeyTime> keys;
+  std::vector<double> first_ns;  // merged runs: the first run's times
+
+  std::vector<double> all_ns() const { return times([](const KeyTime&) { return true; }); }
+  // Times of the Space keys (true) or of the letters (false).
+  std::vector<double> ns_where(bool space) const {
+    return times([space](const KeyTime& k) { return k.space == space; });
   }
-  for (int i = 0; i < 32 && r.preedit_text != nullptr && r.preedit_text[0] != '\0'; ++i) {
-    timed_key(session, key_event(0x31, ' ', clock), r, samples.commits);
-    samples.all.ns.push_back(samples.commits.ns.back());
+  // Keeps each key's lesser time. The runs type the same keys: the engine's
+  // answers depend on nothing but the keys and their timestamps.
+  void merge_least(const TypingRun& run) {
+    if (keys.empty()) {
+      keys = run.keys;
+      first_ns = run.all_ns();
+      return;
+    }
+    for (std::size_t i = 0; i < keys.size() && i < run.keys.size(); ++i) keys[i].ns = std::min(keys[i].ns, run.keys[i].ns);
+  }
+
+ private:
+  template <typename Pred>
+  std::vector<double> times(Pred pred) const {
+    std::vector<double> out;
+    for (const KeyTime& k : keys)
+      if (pred(k)) out.push_back(k.ns);
+    return out;
+  }
+};
+
+// Types the sentence's keys, then Space until everything is committed.
+void type_sentence(VornSession* session, std::string_view keys, std::uint32_t sentence, std::uint64_t& clock,
+                   TypingRun& run) {
+  VornKeyResult r{};
+  for (std::size_t i = 0; i < keys.size(); ++i) {
+    const double ns = timed_key(session, key_event(0x00, keys[i], clock), r);
+    run.keys.push_back({ns, sentence, static_cast<std::uint32_t>(i), false});
+  }
+  for (int i = 0; i < 32 && has_preedit(r); ++i) {
+    const double ns = timed_key(session, key_event(kSpaceCode, ' ', clock), r);
+    run.keys.push_back({ns, sentence, static_cast<std::uint32_t>(keys.size()), true});
   }
 }
 
-void publish(benchmark::State& state, const TypingSamples& samples) {
-  state.counters["keys"] = static_cast<double>(samples.all.ns.size());
-  state.counters["median_us"] = samples.all.percentile(0.5) / 1000.0;
-  state.counters["p99_us"] = samples.all.percentile(0.99) / 1000.0;
-  state.counters["max_us"] = samples.all.max() / 1000.0;
-  state.counters["letter_p99_us"] = samples.letters.percentile(0.99) / 1000.0;
-  state.counters["commit_median_us"] = samples.commits.percentile(0.5) / 1000.0;
-  state.counters["commit_p99_us"] = samples.commits.percentile(0.99) / 1000.0;
-  state.counters["commit_max_us"] = samples.commits.max() / 1000.0;
+// An engine over the real dictionary and a fresh user directory, in one
+// setup; with 100k learned words, their snapshot is written to the
+// directory before the engine reads it.
+class SetupEngine {
+ public:
+  explicit SetupEngine(const Setup& setup) {
+    if (setup.learned && !write_learned_snapshot()) return;
+    engine_ = vorn_engine_new(dict_path().c_str(), user_.str().c_str());
+    if (engine_ != nullptr && setup.settings_json != nullptr &&
+        !vorn_engine_set_config_json(engine_, setup.settings_json)) {
+      vorn_engine_free(engine_);
+      engine_ = nullptr;
+    }
+  }
+  ~SetupEngine() { vorn_engine_free(engine_); }
+  SetupEngine(const SetupEngine&) = delete;
+  SetupEngine& operator=(const SetupEngine&) = delete;
+
+  VornEngine* get() const { return engine_; }
+
+ private:
+  bool write_learned_snapshot() {
+    auto dict = vorn::SystemDict::open(dict_path());
+    if (!dict) return false;
+    vorn::UserLexicon lexicon;
+    learn_words(lexicon, dict.value(), kLearnedWords, 1'699'900'000'000);
+    return vorn::user_lexicon::write_snapshot_atomic(user_.path(), lexicon.to_snapshot(kLearnedWords)).ok();
+  }
+
+  TempDir user_;
+  VornEngine* engine_ = nullptr;
+};
+
+std::vector<std::string> sentences_of(const Setup& setup) {
+  std::vector<std::string> out;
+  for (const char* file : {"clauses", "gnome_help"}) {
+    for (const std::string& syllables : devset_syllables(file)) {
+      std::string keys = keys_of(syllables, setup.xiaohe);
+      if (!keys.empty()) out.push_back(std::move(keys));
+    }
+  }
+  return out;
 }
 
-void run_typing(benchmark::State& state, const std::vector<std::string>& sentences) {
-  TempDir user;
-  VornEngine* engine = vorn_engine_new(dict_path().c_str(), user.str().c_str());
-  if (engine == nullptr || sentences.empty()) {
-    state.SkipWithError("no system dictionary or no sentences");
-    vorn_engine_free(engine);
-    return;
+void report_worst(const Setup& setup, const std::vector<std::string>& sentences, const TypingRun& run) {
+  std::vector<std::size_t> order(run.keys.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = i;
+  const std::size_t shown = std::min(kWorstShown, order.size());
+  const auto slower = [&run](std::size_t a, std::size_t b) { return run.keys[a].ns > run.keys[b].ns; };
+  std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(shown), order.end(), slower);
+  std::fprintf(stderr, "slowest keys, %s (ms, the least of %d runs; then the first run's):\n", setup.name, kRuns);
+  for (std::size_t i = 0; i < shown; ++i) {
+    const KeyTime& k = run.keys[order[i]];
+    const std::string& s = sentences[k.sentence];
+    const std::string typed = s.substr(0, k.typed);
+    const std::string key = k.space ? "Space" : std::string(1, s[k.typed]);
+    std::fprintf(stderr, "  %7.3f %7.3f  %s + %s (%zu letters)\n", k.ns / 1e6, run.first_ns[order[i]] / 1e6,
+                 typed.c_str(), key.c_str(), typed.size() + (k.space ? 0 : 1));
   }
-  VornSession* session = vorn_session_new(engine);
-  TypingSamples samples;
-  samples.all.ns.reserve(1 << 16);
-  std::uint64_t clock = 1'700'000'000'000;
-  std::size_t next = 0;
+}
+
+// Types every sentence in the setup of state.range(0), kRuns times over,
+// each time from a new engine and user directory, and keeps each key's
+// least time: a machine stall rarely hits the same key in every run.
+void BM_TypingKeys(benchmark::State& state) {
+  const Setup& setup = kSetups[static_cast<std::size_t>(state.range(0))];
+  state.SetLabel(setup.name);
+  const std::vector<std::string> sentences = sentences_of(setup);
+  TypingRun best;
   for (auto _ : state) {
-    type_sentence(session, sentences[next], clock, samples);
-    next = (next + 1) % sentences.size();
+    for (int i = 0; i < kRuns; ++i) {
+      SetupEngine engine(setup);
+      if (engine.get() == nullptr || sentences.empty()) {
+        state.SkipWithError("no system dictionary or no sentences");
+        return;
+      }
+      VornSession* session = vorn_session_new(engine.get());
+      TypingRun run;
+      std::uint64_t clock = 1'700'000'000'000;
+      for (std::size_t k = 0; k < sentences.size(); ++k)
+        type_sentence(session, sentences[k], static_cast<std::uint32_t>(k), clock, run);
+      vorn_session_free(session);
+      best.merge_least(run);
+    }
   }
-  publish(state, samples);
-  state.SetItemsProcessed(static_cast<std::int64_t>(samples.all.ns.size()));
-  vorn_session_free(session);
-  vorn_engine_free(engine);
+  const auto us = [](const std::vector<double>& ns, double p) { return percentile(ns, p) / 1000.0; };
+  state.counters["keys"] = static_cast<double>(best.keys.size());
+  state.counters["median_us"] = us(best.all_ns(), 0.5);
+  state.counters["p99_us"] = us(best.all_ns(), 0.99);
+  state.counters["max_us"] = us(best.all_ns(), 1.0);
+  state.counters["first_run_p99_us"] = us(best.first_ns, 0.99);
+  state.counters["first_run_max_us"] = us(best.first_ns, 1.0);
+  state.counters["commit_p99_us"] = us(best.ns_where(true), 0.99);
+  state.SetItemsProcessed(static_cast<std::int64_t>(best.keys.size()) * kRuns);
+  report_worst(setup, sentences, best);
 }
-
-void BM_ProcessKeyDevsetClauses(benchmark::State& state) {
-  static const std::vector<std::string> sentences = devset_sentences();
-  run_typing(state, sentences);
-}
-BENCHMARK(BM_ProcessKeyDevsetClauses)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
-
-void BM_ProcessKeyLongSentences(benchmark::State& state) {
-  static const std::vector<std::string> sentences(std::begin(kLongSentences), std::end(kLongSentences));
-  run_typing(state, sentences);
-}
-BENCHMARK(BM_ProcessKeyLongSentences)->Unit(benchmark::kMicrosecond)->MinTime(3.0);
+BENCHMARK(BM_TypingKeys)->DenseRange(0, kSetups.size() - 1)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 // vorn_engine_new over the real dictionary: with an empty user directory
 // (arg 0), and over a user lexicon that learned the development set (arg 1).
@@ -126,9 +249,9 @@ void BM_EngineCreate(benchmark::State& state) {
     VornEngine* engine = vorn_engine_new(dict_path().c_str(), user.str().c_str());
     if (engine != nullptr) {
       VornSession* session = vorn_session_new(engine);
-      TypingSamples ignored;
+      TypingRun ignored;
       std::uint64_t clock = 1'700'000'000'000;
-      for (const std::string& s : devset_sentences()) type_sentence(session, s, clock, ignored);
+      for (const std::string& s : devset_sentences()) type_sentence(session, s, 0, clock, ignored);
       vorn_session_free(session);
     }
     vorn_engine_free(engine);

@@ -1,9 +1,14 @@
-// The user lexicon on the typing path (a commit, every lookup) and at start
-// and compaction (log replay, snapshot write and load).
+// The user lexicon on the typing path (a commit, every lookup), at start
+// and compaction (log replay, snapshot write and load), and the memory its
+// structures hold with 10k and 100k learned words.
 #include <benchmark/benchmark.h>
+#include <malloc.h>
 #include <stdlib.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cstdlib>
+#include <new>
 #include <filesystem>
 #include <memory>
 #include <random>
@@ -181,6 +186,32 @@ void BM_SnapshotLoad(benchmark::State& state) {
 }
 BENCHMARK(BM_SnapshotLoad)->Arg(10000)->Arg(100000)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", fastest);
 
+// ---- Memory ----
+
+// Bytes held by operator new in this process, on every thread (the snapshot
+// is parsed on several).
+std::atomic<std::int64_t> live_bytes{0};
+
+std::int64_t heap_in_use() { return live_bytes.load(); }
+
+// The heap a lexicon loaded from the snapshot of `n` learned words holds (n
+// words, n/2 learned pairs, n/50 English words, 100 deleted texts): in all
+// and per learned word. A single run: the figure does not depend on time.
+void BM_InMemoryBytes(benchmark::State& state) {
+  const std::string file = snapshot_file(static_cast<std::size_t>(state.range(0)));
+  double bytes = 0;
+  for (auto _ : state) {
+    const std::int64_t before = heap_in_use();
+    auto lex = std::make_unique<UserLexicon>();
+    if (!lex->load_snapshot_bytes(file).ok()) state.SkipWithError("load");
+    bytes = static_cast<double>(heap_in_use() - before);
+  }
+  state.counters["heap_bytes"] = bytes;
+  state.counters["bytes_per_word"] = bytes / static_cast<double>(state.range(0));
+  state.counters["snapshot_bytes"] = static_cast<double>(file.size());
+}
+BENCHMARK(BM_InMemoryBytes)->Arg(10000)->Arg(100000)->Iterations(1)->Unit(benchmark::kMillisecond);
+
 // ---- Lookups with 100k learned words ----
 
 std::vector<UserSnapshot>& sample_rows() {
@@ -267,3 +298,20 @@ void BM_IsSuppressed(benchmark::State& state) {
 BENCHMARK(BM_IsSuppressed);
 
 }  // namespace
+
+// Every allocation counted by its usable size (what the heap gives it).
+void* operator new(std::size_t n) {
+  void* p = std::malloc(n == 0 ? 1 : n);
+  if (p == nullptr) throw std::bad_alloc();
+  live_bytes.fetch_add(static_cast<std::int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
+  return p;
+}
+void* operator new[](std::size_t n) { return operator new(n); }
+void operator delete(void* p) noexcept {
+  if (p == nullptr) return;
+  live_bytes.fetch_sub(static_cast<std::int64_t>(malloc_usable_size(p)), std::memory_order_relaxed);
+  std::free(p);
+}
+void operator delete[](void* p) noexcept { operator delete(p); }
+void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
+void operator delete[](void* p, std::size_t) noexcept { operator delete(p); }

@@ -62,7 +62,9 @@ class BeamSearch {
     if (len_ == 0) return {};
     mark_apostrophes();
     group_words_by_start();
+    mark_completing_positions();
     weigh_end_of_input();
+    list_steps();
     reset_states();
     s_.bounds.reset(len_, s_.apostrophe, beam_, final_count_);
     for (std::size_t p = 0; p < len_; ++p) {
@@ -111,6 +113,25 @@ class BeamSearch {
         s_.word_order);
   }
 
+  // The positions from which words (and apostrophes) lead to the end. A
+  // state anywhere else never becomes part of a sentence, nor bears on the
+  // states of any position that does: such states are not made.
+  void mark_completing_positions() {
+    s_.completes.assign(len_ + 1, 0);
+    s_.completes[len_] = 1;
+    for (std::size_t p = len_; p-- > 0;) {
+      if (s_.apostrophe[p] != 0) {
+        std::size_t q = p + 1;
+        while (q < len_ && s_.apostrophe[q] != 0) ++q;
+        s_.completes[p] = s_.completes[q];
+        continue;
+      }
+      for (std::uint32_t k = s_.word_begin[p]; k < s_.word_begin[p + 1] && s_.completes[p] == 0; ++k) {
+        s_.completes[p] = s_.completes[ctx_.words[s_.word_order[k]].end];
+      }
+    }
+  }
+
   // The end-of-input weight depends on the word alone. Trailing apostrophes
   // neither move the end nor make the input longer.
   void weigh_end_of_input() {
@@ -125,6 +146,25 @@ class BeamSearch {
       s_.end_weight[wi] = e < 0 ? std::max(e, kEndWeightFloor)
                                 : std::min<std::int32_t>(e / kEndWeightDivisor, ctx_.config.tail_bigram_cap);
     }
+  }
+
+  // The words each position's states may take, in enumeration order, with
+  // what they add to a state's score before the context weight, in one
+  // compact list: the search reads it once per survivor.
+  void list_steps() {
+    s_.steps.clear();
+    s_.step_begin.assign(len_ + 1, 0);
+    for (std::size_t p = 0; p < len_; ++p) {
+      s_.step_begin[p] = static_cast<std::uint32_t>(s_.steps.size());
+      for (std::uint32_t k = s_.word_begin[p]; k < s_.word_begin[p + 1]; ++k) {
+        const std::uint32_t wi = s_.word_order[k];
+        const WordEdge& w = ctx_.words[wi];
+        if (s_.completes[w.end] == 0) continue;
+        const std::int64_t gain = std::int64_t{w.score} + s_.end_weight[wi] - ctx_.config.word_penalty;
+        s_.steps.push_back(WordStep{gain, wi, w.end});
+      }
+    }
+    s_.step_begin[len_] = static_cast<std::uint32_t>(s_.steps.size());
   }
 
   void reset_states() {
@@ -172,23 +212,35 @@ class BeamSearch {
 
   // For each survivor, for each word starting here: bound, score, keep.
   void extend_survivors(std::size_t p) {
-    const std::uint32_t first_word = s_.word_begin[p];
-    const std::size_t width = s_.word_begin[p + 1] - first_word;
+    const std::uint32_t first = s_.step_begin[p];
+    const std::size_t width = s_.step_begin[p + 1] - first;
     if (width == 0) return;
+    const WordStep* steps = s_.steps.data() + first;
     scorer_.start_position(width);
+    // The survivors come best first and the floors only rise: a step whose
+    // bound rules it out after one survivor is ruled out after every later
+    // one, and is not looked at again.
+    std::vector<std::uint32_t>& live = s_.live_steps;
+    live.resize(width);
+    for (std::size_t j = 0; j < width; ++j) live[j] = static_cast<std::uint32_t>(j);
     for (const BeamState& st : s_.kept) {
+      if (live.empty()) break;
       const ContextScorer::Previous prev = scorer_.previous(last_of(st), st.context_hash);
-      for (std::size_t j = 0; j < width; ++j) {
-        const std::uint32_t wi = s_.word_order[first_word + j];
-        const WordEdge& w = ctx_.words[wi];
-        const std::int64_t base = std::int64_t{st.score} + w.score + s_.end_weight[wi] - ctx_.config.word_penalty;
-        const std::int64_t floor = s_.bounds.floor(w.end);
+      std::size_t still = 0;
+      for (const std::uint32_t j : live) {
+        const WordStep& step = steps[j];
+        const std::int64_t base = std::int64_t{st.score} + step.gain;
+        const std::int64_t floor = s_.bounds.floor(step.end);
+        if (!scorer_.may_exceed(floor - base)) continue;
+        live[still++] = j;
+        const WordEdge& w = ctx_.words[step.word];
         const std::optional<std::int64_t> weight = scorer_.weight(prev, j, w, floor - base);
         if (!weight) continue;
         const std::int32_t score = clamp_i32(base + *weight);
         if (score <= floor) continue;
-        keep(st, wi, w, score, scorer_.next_context(prev, w));
+        keep(st, step.word, w, score, scorer_.next_context(prev, w));
       }
+      live.resize(still);
     }
   }
 

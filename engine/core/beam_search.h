@@ -99,6 +99,15 @@ class PruneBounds {
   std::vector<std::int32_t> final_scores_;
 };
 
+// A word a position's states may take: what it adds to a state's score
+// before the context weight (its score, end-of-input weight and the word
+// penalty), its index and where it ends.
+struct WordStep {
+  std::int64_t gain = 0;
+  std::uint32_t word = 0;
+  std::uint16_t end = 0;
+};
+
 struct BeamScratch {
   std::vector<std::vector<BeamState>> states;  // per position
   std::vector<BackPointer> arena;
@@ -108,6 +117,10 @@ struct BeamScratch {
   std::vector<std::uint64_t> order;      // sort keys of one position's states
   std::vector<BeamState> kept;
   std::vector<std::uint8_t> apostrophe;  // per position (0 or 1)
+  std::vector<std::uint8_t> completes;   // per position: the end is reachable from it
+  std::vector<WordStep> steps;           // by start position
+  std::vector<std::uint32_t> step_begin;  // per position: its first step
+  std::vector<std::uint32_t> live_steps;  // one position's steps not yet ruled out
   WeightMemo memo;
   PruneBounds bounds;
 };

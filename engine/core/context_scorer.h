@@ -142,12 +142,15 @@ class ContextScorer {
     return p;
   }
 
+  // False when no word's weight can exceed `need`.
+  bool may_exceed(std::int64_t need) const { return any_max_ + user_max_ > need; }
+
   // weight(last, word): the weight of word `w` (the `j`-th word of the
   // position) after `prev`, or nullopt as soon as it is sure not to exceed
   // `need`.
   [[gnu::always_inline]] std::optional<std::int64_t> weight(const Previous& prev, std::size_t j, const WordEdge& w,
                                                              std::int64_t need) {
-    if (any_max_ + user_max_ <= need) return std::nullopt;
+    if (!may_exceed(need)) return std::nullopt;
     const std::int32_t pair = memo_.get(prev.pair_row, j, [&] {
       return prev.pair_rows ? dict_.bigram_bonus_hashed(prev.last.hash, w.hashes.whole) : std::int32_t{0};
     });

@@ -29,7 +29,7 @@ DecodeResult LatticeDecoder::decode(const DecodeRequest& request) {
   const SyllableLattice lattice = decoder::lattice_for(lowered, config, request.keypad);
 
   index_.build(lattice);
-  enum_scratch_.clear();
+  enum_scratch_.clear(request.dict);
   words_.clear();
   const decoder::EnumContext enum_ctx{index_, request.dict, request.lexicon, config, request.now_ms};
   decoder::enum_all_paths(enum_ctx, enum_scratch_, words_);

@@ -1,6 +1,8 @@
 #include "core/lattice_words.h"
 
 #include <algorithm>
+#include <cstdlib>
+#include <new>
 
 #include "base/checked.h"
 #include "base/hash.h"
@@ -20,11 +22,22 @@ constexpr unsigned kMaxExpansions = 64;
 constexpr std::size_t kTrimThreshold = 16;
 constexpr std::size_t kTrimKeep = 12;
 
+bool has_incomplete_edge(std::span<const SyllableEdge> edges) {
+  return std::any_of(edges.begin(), edges.end(),
+                     [](const SyllableEdge& e) { return e.kind == SyllableEdgeKind::Incomplete; });
+}
+
 // Depth-first walk over the syllable paths from one start position.
 class PathWalker {
  public:
   PathWalker(const EnumContext& ctx, std::size_t start, EnumScratch& scratch, std::vector<WordEdge>& out)
-      : ctx_(ctx), start_(start), input_len_(ctx.index.input_len), scratch_(scratch), out_(out) {}
+      : ctx_(ctx),
+        start_(start),
+        input_len_(ctx.index.input_len),
+        scratch_(scratch),
+        out_(out),
+        dead_ends_skipped_(start != 0 && !has_incomplete_edge(ctx.index.at(start))),
+        any_learned_(ctx.lexicon.stats().words != 0) {}
 
   void walk(std::size_t pos, std::int32_t penalty, bool typo) {
     if (expansions_ >= kMaxExpansions || depth_ >= kMaxPathSyllables) return;
@@ -45,7 +58,7 @@ class PathWalker {
       ++depth_;
       const std::int32_t path_penalty = clamp_i32(std::int64_t{penalty} + edge.penalty);
       const bool path_typo = typo || edge.kind == SyllableEdgeKind::Typo;
-      emit(path_penalty, path_typo, incomplete, edge.end);
+      if (!dead_ends_skipped_ || ctx_.index.completes[edge.end] != 0) emit(path_penalty, path_typo, incomplete, edge.end);
       if (expansions_ < kMaxExpansions && !incomplete) walk(edge.end, path_penalty, path_typo);
       --depth_;
     }
@@ -60,10 +73,10 @@ class PathWalker {
     return incomplete ? 4 : 12;
   }
 
-  WordEdge make_edge(std::string_view text, bool typo, bool incomplete, std::uint16_t end) const {
+  WordEdge make_edge(const PathWord& word, bool typo, bool incomplete, std::uint16_t end) const {
     WordEdge w;
-    w.text = text;
-    w.hashes = word_hashes(text);
+    w.text = word.text;
+    w.hashes = word.hashes;
     w.char_count = w.hashes.char_count;
     w.start = static_cast<std::uint16_t>(start_);
     w.end = end;
@@ -77,34 +90,50 @@ class PathWalker {
     return w;
   }
 
+  // The system words of the path (the suppressed ones too), at most `max`.
+  std::span<const PathWord> system_words(std::span<const SyllableId> path, std::size_t max) {
+    PathWordMemo& memo = scratch_.system_words;
+    if (auto found = memo.find(path, max)) return *found;
+    ctx_.dict.lookup_exact_into(path, max, scratch_.entries);
+    for (const DictEntryRef& e : scratch_.entries) memo.add(e.text, e.score);
+    return memo.finish_store(path, max);
+  }
+
+  // The learned words of the path, best first, at most `max`.
+  std::span<const PathWord> learned_words(std::span<const SyllableId> path, std::size_t max) {
+    if (!any_learned_) return {};
+    PathWordMemo& memo = scratch_.learned_words;
+    if (auto found = memo.find(path, max)) return *found;
+    scratch_.learned = ctx_.lexicon.lookup_exact(path, ctx_.now_ms, max);
+    for (const ScoredWord& w : scratch_.learned) memo.add(w.word, w.score);
+    return memo.finish_store(path, max);
+  }
+
   void emit(std::int32_t penalty, bool typo, bool incomplete, std::uint16_t end) {
     const std::span<const SyllableId> path(syllables_.data(), depth_);
     const std::int64_t n = static_cast<std::int64_t>(depth_);
     const std::int64_t bonus = std::int64_t{ctx_.config.syllable_bonus} * n;
-    std::vector<DictEntryRef>& entries = scratch_.entries;
     const std::size_t limit = system_limit(incomplete);
-    ctx_.dict.lookup_exact_into(path, limit, entries);
+    const std::span<const PathWord> entries = system_words(path, limit);
 
     // Learned words obey the same limit (best first), so that a large
     // imported lexicon cannot make a key press arbitrarily slow.
-    std::vector<ScoredWord> learned = ctx_.lexicon.lookup_exact(path, ctx_.now_ms, limit);
-    for (ScoredWord& word : learned) {
+    for (const PathWord& word : learned_words(path, limit)) {
       std::int64_t quarter = 0;
-      for (const DictEntryRef& e : entries) {
-        if (e.text == word.word) {
+      for (const PathWord& e : entries) {
+        if (e.text == word.text) {
           quarter = e.score / 4;
           break;
         }
       }
-      scratch_.user_texts.push_back(std::move(word.word));
-      WordEdge w = make_edge(scratch_.user_texts.back(), typo, incomplete, end);
+      WordEdge w = make_edge(word, typo, incomplete, end);
       w.from_user = true;
       w.score = clamp_i32(std::int64_t{word.score} + quarter + bonus - penalty);
       out_.push_back(w);
     }
-    for (const DictEntryRef& e : entries) {
+    for (const PathWord& e : entries) {
       if (ctx_.lexicon.is_suppressed(e.text)) continue;
-      WordEdge w = make_edge(e.text, typo, incomplete, end);
+      WordEdge w = make_edge(e, typo, incomplete, end);
       w.score = clamp_i32(std::int64_t{e.score} + (n >= 2 ? bonus : 0) - penalty);
       out_.push_back(w);
     }
@@ -119,9 +148,134 @@ class PathWalker {
   std::array<ByteSpan, kMaxPathSyllables> spans_{};
   std::size_t depth_ = 0;
   unsigned expansions_ = 0;
+  // Words ending where nothing goes on to the end are left out: no sentence
+  // holds them. Not from the first position (its words are candidates of
+  // their own), nor from a start with incomplete edges, whose words' count
+  // decides the tail trimming.
+  const bool dead_ends_skipped_;
+  const bool any_learned_;  // the user lexicon holds words
 };
 
+
 }  // namespace
+
+std::optional<std::uint64_t> PathWordMemo::key_of(std::span<const SyllableId> path) {
+  // 12 bits a syllable, the count in the top bits.
+  if (path.empty() || path.size() > kMaxPathSyllables) return std::nullopt;
+  std::uint64_t key = std::uint64_t{path.size()} << 60;
+  for (std::size_t i = 0; i < path.size(); ++i) {
+    if (path[i] >= (1u << 12)) return std::nullopt;
+    key |= std::uint64_t{path[i]} << (12 * i);
+  }
+  return key;
+}
+
+void PathWordMemo::clear() {
+  // A slot of an earlier generation is free.
+  if (++generation_ == 0) {
+    std::fill_n(slots_.get(), slot_count_, Slot{});
+    generation_ = 1;
+  }
+  paths_ = 0;
+  words_.clear();
+  stored_ = 0;
+  long_texts_.clear();
+  block_ = 0;
+  used_ = 0;
+}
+
+std::size_t PathWordMemo::slot_of(std::uint64_t key) const {
+  const std::size_t mask = slot_count_ - 1;
+  std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
+  while (slots_[i].generation == generation_ && slots_[i].key != key) i = (i + 1) & mask;
+  return i;
+}
+
+void PathWordMemo::resize_slots(std::size_t count) {
+  // Zeroed memory: every slot is free (generation 0), and only the slots
+  // used are ever touched.
+  std::unique_ptr<Slot[], FreeSlots> old(std::move(slots_));
+  const std::size_t old_count = slot_count_;
+  slots_.reset(static_cast<Slot*>(std::calloc(count, sizeof(Slot))));
+  if (slots_ == nullptr) throw std::bad_alloc();
+  slot_count_ = count;
+  for (std::size_t i = 0; i < old_count; ++i) {
+    if (old[i].generation == generation_) slots_[slot_of(old[i].key)] = old[i];
+  }
+}
+
+void PathWordMemo::reserve(std::size_t words, std::size_t paths) {
+  words_.reserve(words);
+  std::size_t count = 1024;
+  while (count < 2 * paths) count *= 2;
+  if (count > slot_count_) resize_slots(count);
+}
+
+std::string_view PathWordMemo::keep_text(std::string_view text) {
+  if (text.size() > kTextBlock) {
+    long_texts_.push_back(std::make_unique<char[]>(text.size()));
+    std::copy(text.begin(), text.end(), long_texts_.back().get());
+    return {long_texts_.back().get(), text.size()};
+  }
+  if (blocks_.empty() || used_ + text.size() > kTextBlock) {
+    if (!blocks_.empty()) ++block_;
+    if (block_ == blocks_.size()) blocks_.push_back(std::make_unique<char[]>(kTextBlock));
+    used_ = 0;
+  }
+  char* at = blocks_[block_].get() + used_;
+  std::copy(text.begin(), text.end(), at);
+  used_ += text.size();
+  return {at, text.size()};
+}
+
+std::optional<std::span<const PathWord>> PathWordMemo::find(std::span<const SyllableId> path, std::size_t max) const {
+  const std::optional<std::uint64_t> key = key_of(path);
+  if (!key || slot_count_ == 0) return std::nullopt;
+  const Slot& f = slots_[slot_of(*key)];
+  if (f.generation != generation_) return std::nullopt;
+  // A list shorter than its limit is the path's whole list.
+  if (f.max < max && f.count >= f.max) return std::nullopt;
+  return std::span<const PathWord>(words_).subspan(f.first, std::min<std::size_t>(f.count, max));
+}
+
+void PathWordMemo::add(std::string_view text, std::int16_t score) {
+  const std::string_view held = keep_text(text);
+  words_.push_back(PathWord{held, word_hashes(held), score});
+}
+
+std::span<const PathWord> PathWordMemo::finish_store(std::span<const SyllableId> path, std::size_t max) {
+  const std::size_t first = stored_;
+  const std::size_t count = words_.size() - first;
+  stored_ = words_.size();
+  if (const std::optional<std::uint64_t> key = key_of(path)) {
+    if (2 * (paths_ + 1) > slot_count_) resize_slots(slot_count_ == 0 ? 1024 : 2 * slot_count_);
+    Slot& slot = slots_[slot_of(*key)];
+    if (slot.generation != generation_) ++paths_;
+    slot = Slot{*key, generation_, static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(count),
+                static_cast<std::uint32_t>(std::min<std::size_t>(max, UINT32_MAX))};
+  }
+  return std::span<const PathWord>(words_).subspan(first, count);
+}
+
+void EnumScratch::clear(const SystemDict& dict) {
+  // The bound on what the system words keep (a few sentences' worth: under
+  // 1 MB once full); one decode may add to it. The room is taken at the
+  // first decode, untouched until used, so that no key press later has to
+  // move what is kept.
+  constexpr std::size_t kMaxSystemWords = 4096;
+  constexpr std::size_t kMaxSystemPaths = 4096;
+  constexpr std::size_t kOneDecode = 4096;
+  entries.clear();
+  if (system_dict == nullptr) system_words.reserve(kMaxSystemWords + kOneDecode, kMaxSystemPaths + kOneDecode);
+  if (system_dict != &dict || system_crc != dict.header().crc32 || system_words.word_count() > kMaxSystemWords ||
+      system_words.path_count() > kMaxSystemPaths) {
+    system_words.clear();
+    system_dict = &dict;
+    system_crc = dict.header().crc32;
+  }
+  learned_words.clear();
+  held.clear();
+}
 
 SyllableLattice lattice_for(std::string_view lowered, const EngineConfig& config, bool keypad) {
   const FuzzyFlags fuzzy(config.fuzzy_flags & 0xfffu);
@@ -168,6 +322,21 @@ void EdgeIndex::build(const SyllableLattice& lattice) {
   for (std::uint16_t a : lattice.apostrophes) {
     if (a < input_len) apostrophe[a] = 1;
   }
+  reached.assign(input_len + 1, 0);
+  completes.assign(input_len + 1, 0);
+  reached[0] = 1;
+  for (std::size_t p = 0; p < input_len; ++p) {
+    if (!reached[p]) continue;
+    if (apostrophe[p] != 0) reached[p + 1] = 1;
+    for (const SyllableEdge& e : at(p)) reached[e.end] = 1;
+  }
+  completes[input_len] = 1;
+  for (std::size_t p = input_len; p-- > 0;) {
+    if (apostrophe[p] != 0 && completes[p + 1] != 0) completes[p] = 1;
+    for (const SyllableEdge& e : at(p)) {
+      if (completes[e.end] != 0) completes[p] = 1;
+    }
+  }
 }
 
 std::span<const SyllableEdge> EdgeIndex::at(std::size_t pos) const {
@@ -201,8 +370,10 @@ void enum_paths(const EnumContext& ctx, std::size_t start, EnumScratch& scratch,
 }
 
 void enum_all_paths(const EnumContext& ctx, EnumScratch& scratch, std::vector<WordEdge>& out) {
+  // The words of a start nothing leads to would be of use to no sentence;
+  // those of the first position are candidates of their own.
   for (std::size_t p = 0; p < ctx.index.input_len; ++p) {
-    if (!ctx.index.at(p).empty()) enum_paths(ctx, p, scratch, out);
+    if (!ctx.index.at(p).empty() && (p == 0 || ctx.index.reached[p] != 0)) enum_paths(ctx, p, scratch, out);
   }
 }
 

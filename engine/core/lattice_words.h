@@ -7,7 +7,9 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <deque>
+#include <cstdlib>
+#include <memory>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -37,8 +39,8 @@ inline constexpr std::size_t kMaxPathSyllables = 5;
 
 // A dictionary or learned word lying on the lattice.
 struct WordEdge {
-  // System words borrow from the mapped dictionary, learned words from the
-  // decoder's scratch store; valid while both live and until the next decode.
+  // Held by the decoder's scratch store (EnumScratch); valid until its next
+  // decode.
   std::string_view text;
   WordHashes hashes;
   std::array<ByteSpan, kMaxPathSyllables> spans{};  // byte spans of the path's syllables; unused slots 0
@@ -104,6 +106,12 @@ struct EdgeIndex {
   std::vector<SyllableEdge> edges;
   std::vector<std::uint32_t> begin;  // input_len + 1 offsets into edges
   std::vector<std::uint8_t> apostrophe;  // input_len + 1 flags (0 or 1)
+  // Per position (input_len + 1 flags): whether the edges and apostrophes
+  // lead to it from the start, and from it to the end of the input. A word
+  // can follow another only where the first ends, so no sentence holds a
+  // word starting where nothing leads or ending where nothing goes on.
+  std::vector<std::uint8_t> reached;
+  std::vector<std::uint8_t> completes;
 
   void build(const SyllableLattice& lattice);
   std::span<const SyllableEdge> at(std::size_t pos) const;
@@ -122,16 +130,86 @@ struct EnumContext {
   std::uint64_t now_ms = 0;
 };
 
+// A word found under a syllable path: its text (a copy held by the memo),
+// hashes and score.
+struct PathWord {
+  std::string_view text;
+  WordHashes hashes;
+  std::int16_t score = 0;
+};
+
+// Words found per syllable path, each path's list looked up once. A list
+// looked up with the limit `max` is the first `max` of the path's words in
+// an order of their own, so a list found with a larger limit answers a
+// smaller one by its prefix.
+class PathWordMemo {
+ public:
+  // Forgets every list; keeps the storage, so that emptying costs next to
+  // nothing on the key press that does it.
+  void clear();
+  std::size_t word_count() const { return words_.size(); }
+  std::size_t path_count() const { return paths_; }
+  // Room for this many words and paths, taken now.
+  void reserve(std::size_t words, std::size_t paths);
+
+  // The list remembered for the path that answers `max`; nullopt when there
+  // is none (or the path cannot be a key). Valid until the next store.
+  std::optional<std::span<const PathWord>> find(std::span<const SyllableId> path, std::size_t max) const;
+  // Stores the list of the path looked up with the limit `max`, one word at
+  // a time (add), then returns it (finish_store). Texts stay put until
+  // clear(); a list stored again replaces the earlier one.
+  void add(std::string_view text, std::int16_t score);
+  std::span<const PathWord> finish_store(std::span<const SyllableId> path, std::size_t max);
+
+ private:
+  // Open addressing by packed path; a slot of an earlier generation is free.
+  struct Slot {
+    std::uint64_t key = 0;
+    std::uint32_t generation = 0;
+    std::uint32_t first = 0;  // into words_
+    std::uint32_t count = 0;
+    std::uint32_t max = 0;  // saturating
+  };
+  static constexpr std::size_t kTextBlock = 16384;
+  static std::optional<std::uint64_t> key_of(std::span<const SyllableId> path);
+  std::size_t slot_of(std::uint64_t key) const;
+  void resize_slots(std::size_t count);
+  std::string_view keep_text(std::string_view text);
+
+  struct FreeSlots {
+    void operator()(Slot* p) const { std::free(p); }
+  };
+  std::unique_ptr<Slot[], FreeSlots> slots_;  // slot_count_ of them, a power of two, at most half full
+  std::size_t slot_count_ = 0;
+  std::uint32_t generation_ = 1;
+  std::size_t paths_ = 0;
+  std::vector<PathWord> words_;
+  std::size_t stored_ = 0;  // words_ index where the list being stored begins
+  // Texts in blocks that never move; a text longer than a block gets one of
+  // its own.
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<std::unique_ptr<char[]>> long_texts_;
+  std::size_t block_ = 0;  // the block being filled
+  std::size_t used_ = 0;   // bytes of it in use
+};
+
 // Storage reused across start positions and decodes.
 struct EnumScratch {
-  std::vector<DictEntryRef> entries;   // the system lookup's list
-  std::deque<std::string> user_texts;  // texts of learned words (stable addresses)
-  std::vector<WordEdge> held;          // for the tail trimming
-  void clear() {
-    entries.clear();
-    user_texts.clear();
-    held.clear();
-  }
+  std::vector<DictEntryRef> entries;  // the system lookup's list
+  std::vector<ScoredWord> learned;    // the user lexicon's list
+  // The system dictionary's words, kept across decodes: a key press asks
+  // again for nearly every path the key before it asked for.
+  PathWordMemo system_words;
+  const SystemDict* system_dict = nullptr;  // the dictionary system_words holds words of
+  std::uint32_t system_crc = 0;
+  // The user lexicon's words, kept for one decode: their scores depend on
+  // the time, and a commit changes the lexicon.
+  PathWordMemo learned_words;
+  std::vector<WordEdge> held;  // for the tail trimming
+
+  // Before a decode over `dict`: the system words stay while the dictionary
+  // is the same and the memo is not too large.
+  void clear(const SystemDict& dict);
 };
 
 // Appends to `out` every word on a path of at most five syllables starting at

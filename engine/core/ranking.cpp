@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 #include <optional>
+#include <unordered_map>
 
 #include "base/checked.h"
 #include "base/hash.h"
@@ -66,6 +67,27 @@ bool ascii_iequal(std::string_view a, std::string_view b) {
     if (text::ascii_lower(a[i]) != text::ascii_lower(b[i])) return false;
   }
   return true;
+}
+
+// dict.convert_s2t(text), remembered per thread for the dictionary that
+// gave it: a key press converts again nearly every text the key before it
+// converted. The memory is emptied when it holds kMaxConverted texts.
+std::string traditional_of(const SystemDict& dict, const std::string& text) {
+  constexpr std::size_t kMaxConverted = 4096;
+  struct Converted {
+    const SystemDict* dict = nullptr;
+    std::uint32_t crc = 0;
+    std::unordered_map<std::string, std::string> texts;
+  };
+  thread_local Converted memory;
+  if (memory.dict != &dict || memory.crc != dict.header().crc32 || memory.texts.size() >= kMaxConverted) {
+    memory.texts.clear();
+    memory.dict = &dict;
+    memory.crc = dict.header().crc32;
+  }
+  const auto [it, added] = memory.texts.try_emplace(text);
+  if (added) it->second = dict.convert_s2t(text);
+  return it->second;
 }
 
 void add_sentences(const AssemblyContext& ctx, std::vector<Candidate>& out) {
@@ -221,7 +243,7 @@ std::vector<Candidate> rank_and_filter(std::vector<Candidate> all, const SystemD
     if (kept.size() >= kMaxCandidates) break;
     if (lexicon.is_suppressed(c.text)) continue;
     if (charset == CharsetMode::Traditional && !candidate::is_literal_kind(c.kind)) {
-      std::string converted = dict.convert_s2t(c.text);
+      std::string converted = traditional_of(dict, c.text);
       if (converted != c.text) {
         // The user may have deleted the text as it was shown.
         if (lexicon.is_suppressed(converted)) continue;

@@ -1,6 +1,7 @@
 #include "dict/lexicon_store.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -18,13 +19,17 @@ namespace vorn {
 
 namespace user_lexicon {
 
+void append_syllable_key(std::span<const SyllableId> syllables, std::string& out) {
+  for (std::size_t i = 0; i < syllables.size(); ++i) {
+    if (i > 0) out.push_back(' ');
+    out += syllable::text_of(syllables[i]);
+  }
+}
+
 std::string syllables_to_key(std::span<const SyllableId> syllables) {
   std::string key;
   key.reserve(syllables.size() * 5);
-  for (std::size_t i = 0; i < syllables.size(); ++i) {
-    if (i > 0) key.push_back(' ');
-    key += syllable::text_of(syllables[i]);
-  }
+  append_syllable_key(syllables, key);
   return key;
 }
 
@@ -81,10 +86,19 @@ std::int16_t usage_score(std::uint32_t count, std::uint64_t last_ts_ms, std::uin
   const double elapsed = now_ms > last_ts_ms ? static_cast<double>(now_ms - last_ts_ms) : 0.0;
   const double minutes = elapsed / 60000.0;
   const double hours = elapsed / 3600000.0;
-  const double raw = (720.0 * std::exp(-hours / 48.0) + 450.0 * std::exp(-minutes / 30.0)) +
-                     (180.0 * std::log(static_cast<double>(count) + 1.0) +
-                      static_cast<double>(recency_bonus) * std::exp(-minutes / 45.0)) +
-                     220.0;
+  // The count's term from a table for small counts (the same expression,
+  // so the same value); without a recency bonus its term is +0.0 and leaves
+  // the sum as it is.
+  static const std::array<double, 64> count_terms = [] {
+    std::array<double, 64> t{};
+    for (std::size_t c = 0; c < t.size(); ++c) t[c] = 180.0 * std::log(static_cast<double>(c) + 1.0);
+    return t;
+  }();
+  const double count_term =
+      count < count_terms.size() ? count_terms[count] : 180.0 * std::log(static_cast<double>(count) + 1.0);
+  const double recency_term = recency_bonus == 0 ? 0.0 : static_cast<double>(recency_bonus) * std::exp(-minutes / 45.0);
+  const double raw =
+      (720.0 * std::exp(-hours / 48.0) + 450.0 * std::exp(-minutes / 30.0)) + (count_term + recency_term) + 220.0;
   const double clamped = std::clamp(std::round(raw), 100.0, 3200.0);
   return static_cast<std::int16_t>(clamped);
 }
@@ -341,12 +355,19 @@ std::vector<ScoredWord> LexiconStore::lookup_exact(std::span<const SyllableId> s
                                                   std::size_t max) const {
   std::vector<ScoredWord> out;
   if (syllables.empty() || words_count_ == 0 || max == 0) return out;
-  auto it = words_.find(user_lexicon::syllables_to_key(syllables));
+  // The key spelt into a buffer of the thread's: no allocation once grown.
+  thread_local std::string key;
+  key.clear();
+  user_lexicon::append_syllable_key(syllables, key);
+  auto it = words_.find(std::string_view(key));
   if (it == words_.end()) return out;
   // Score every word of the key, then copy only the best `max` (best first,
-  // ties in list order).
-  std::vector<const LearnedWord*> nodes;
-  std::vector<Scored> scored;
+  // ties in list order). The lists are the thread's too: the decoder asks for
+  // hundreds of keys per key press.
+  thread_local std::vector<const LearnedWord*> nodes;
+  thread_local std::vector<Scored> scored;
+  nodes.clear();
+  scored.clear();
   for (const LearnedWord* node = it->second.head; node; node = node->next) {
     if (is_suppressed(node->word)) continue;
     scored.push_back({user_lexicon::usage_score(node->count, node->last_ts_ms, now_ms,

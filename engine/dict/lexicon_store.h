@@ -54,6 +54,8 @@ inline constexpr std::uint32_t kMaxImportWeight = 100;
 // Syllable texts joined by single spaces; an id outside the inventory gives
 // an empty text between its separators.
 std::string syllables_to_key(std::span<const SyllableId> syllables);
+// The same appended to `out`.
+void append_syllable_key(std::span<const SyllableId> syllables, std::string& out);
 
 // The ids of the white-space-separated tokens that name a syllable (as they
 // stand, or once normalised); other tokens are dropped.

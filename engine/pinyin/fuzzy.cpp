@@ -194,4 +194,25 @@ std::vector<SyllableId> expand_syllable_with_fuzzy(SyllableId id, FuzzyFlags fla
   return out;
 }
 
+std::span<const SyllableId> remembered_fuzzy_expansion(SyllableId id, FuzzyFlags flags) {
+  struct Expansions {
+    std::uint32_t bits = 0;
+    std::vector<std::vector<SyllableId>> lists;  // by id
+    std::vector<std::uint8_t> known;             // by id: its list is made
+  };
+  thread_local Expansions memory;
+  if (!syllable::is_valid_id(id)) return {};
+  const std::uint32_t bits = flags.bits & FuzzyFlags::kAll;
+  if (memory.known.empty() || memory.bits != bits) {
+    memory.bits = bits;
+    memory.lists.assign(std::size_t{kSyllableCount} + 1, {});
+    memory.known.assign(std::size_t{kSyllableCount} + 1, 0);
+  }
+  if (memory.known[id] == 0) {
+    memory.lists[id] = expand_syllable_with_fuzzy(id, flags);
+    memory.known[id] = 1;
+  }
+  return memory.lists[id];
+}
+
 }  // namespace vorn::fuzzy

@@ -112,5 +112,10 @@ std::string to_upper_hex_string(FuzzyFlags flags);
 // is empty or `id` is not in 1..418. Bits outside the named 12 are ignored.
 std::vector<SyllableId> expand_syllable_with_fuzzy(SyllableId id, FuzzyFlags flags);
 
+// expand_syllable_with_fuzzy(id, flags), remembered per thread for the last
+// flags asked for: the lattice asks for each syllable's expansion on every
+// edge of every key press. Valid until the thread asks with other flags.
+std::span<const SyllableId> remembered_fuzzy_expansion(SyllableId id, FuzzyFlags flags);
+
 }  // namespace fuzzy
 }  // namespace vorn

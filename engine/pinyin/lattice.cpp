@@ -174,7 +174,7 @@ void push_exact(std::vector<SyllableEdge>& edges, std::size_t start, std::size_t
                 FuzzyFlags fuzzy) {
   push_edge(edges, start, end, id, kExactPenalty, SyllableEdgeKind::Exact);
   if ((fuzzy.bits & FuzzyFlags::kAll) == 0) return;  // expansion would be empty
-  for (SyllableId alt : fuzzy::expand_syllable_with_fuzzy(id, fuzzy))
+  for (SyllableId alt : fuzzy::remembered_fuzzy_expansion(id, fuzzy))
     push_edge(edges, start, end, alt, kFuzzyPenalty, SyllableEdgeKind::Fuzzy);
 }
 
@@ -296,7 +296,7 @@ void push_typos(const Trie& t, std::string_view in, std::vector<SyllableEdge>& e
       if (!is_lower(in[i + len - 1])) break;
       const std::string_view window = in.substr(i, len);
       if (len <= 6 && lookup_letters(t, window) != 0) continue;  // a syllable has no corrections
-      for (const TypoCandidate& c : typo::typo_candidates(window))
+      for (const TypoCandidate& c : typo::remembered_typo_candidates(window))
         push_edge(edges, i, i + len, c.syllable, c.cost, SyllableEdgeKind::Typo);
     }
   }

@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <unordered_map>
 #include <unordered_set>
@@ -320,6 +323,77 @@ std::vector<TypoCandidate> typo_candidates(std::string_view token) {
   }
   if (n >= 3 && n <= 5) add_missing_letter(out, token);
   return finish(std::move(out));
+}
+
+namespace {
+
+// The corrections of windows, by packed window, in an open-addressing table
+// whose slots belong to a generation: starting the next one empties it at
+// once (freeing thousands of lists on some key press would make it slow).
+// The table is zeroed memory that only the slots used ever touch.
+class RememberedCorrections {
+ public:
+  std::span<const TypoCandidate> get(std::string_view token) {
+    const std::uint64_t key = pack_key(token);
+    if (slots_ == nullptr) {
+      slots_.reset(static_cast<Slot*>(std::calloc(kSlots, sizeof(Slot))));
+      if (slots_ == nullptr) return remember_none(token);
+    }
+    Slot* slot = find(key);
+    if (slot->generation == generation_) return {slot->list.data(), slot->count};
+    if (used_ == kSlots / 2) {  // at most half full: start the next generation
+      if (++generation_ == 0) {
+        std::fill_n(slots_.get(), kSlots, Slot{});
+        generation_ = 1;
+      }
+      used_ = 0;
+      slot = find(key);
+    }
+    const std::vector<TypoCandidate> list = typo_candidates(token);
+    if (list.size() > kMaxCandidates) return remember_none(token);
+    slot->key = key;
+    slot->generation = generation_;
+    slot->count = static_cast<std::uint8_t>(list.size());
+    std::copy(list.begin(), list.end(), slot->list.begin());
+    ++used_;
+    return {slot->list.data(), slot->count};
+  }
+
+ private:
+  static constexpr std::size_t kSlots = 4096;  // 200 KB
+  struct Slot {
+    std::uint64_t key;
+    std::uint32_t generation;  // 0: never used
+    std::uint8_t count;
+    std::array<TypoCandidate, kMaxCandidates> list;
+  };
+  struct Free {
+    void operator()(Slot* p) const { std::free(p); }
+  };
+
+  Slot* find(std::uint64_t key) {
+    std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 51) & (kSlots - 1);
+    while (slots_[i].generation == generation_ && slots_[i].key != key) i = (i + 1) & (kSlots - 1);
+    return &slots_[i];
+  }
+  // Without a table: the list computed, held until the next call.
+  std::span<const TypoCandidate> remember_none(std::string_view token) {
+    fallback_ = typo_candidates(token);
+    return fallback_;
+  }
+
+  std::unique_ptr<Slot[], Free> slots_;
+  std::uint32_t generation_ = 1;
+  std::size_t used_ = 0;
+  std::vector<TypoCandidate> fallback_;
+};
+
+}  // namespace
+
+std::span<const TypoCandidate> remembered_typo_candidates(std::string_view token) {
+  thread_local RememberedCorrections remembered;
+  if (token.size() < 2 || token.size() > 7) return {};
+  return remembered.get(token);
 }
 
 }  // namespace vorn::typo

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -23,6 +24,11 @@ namespace typo {
 // syllable), ordered by cost ascending, then syllable id ascending; each
 // syllable at most once, at its lowest cost. Any other token gives nothing.
 std::vector<TypoCandidate> typo_candidates(std::string_view token);
+
+// typo_candidates(token), remembered per thread: typing a letter asks again
+// for the corrections of nearly every window it asked for on the key
+// before. The list is valid until the thread's next call.
+std::span<const TypoCandidate> remembered_typo_candidates(std::string_view token);
 
 // Adds (id, cost) to `list`: ignores id 0, ids past the inventory, the
 // one-letter syllables (a, e, o, m, n) and ng, hm, hng; an id already present

@@ -173,6 +173,39 @@ TEST(Decode, ReusedDecoderGivesTheSameResult) {
   EXPECT_EQ(first.spans, again.spans);
 }
 
+SystemDict crowded_dict();
+
+// One decoder typing on, with the lexicon and the dictionary changing between
+// key presses: each answer is a fresh decoder's. The lists a path gets under
+// a smaller limit ("bashi": 16 for shi) must not answer a larger one ("shi":
+// 24); a word learned or deleted in between shows at once.
+TEST(Decode, ReusedDecoderFollowsLexiconDictionaryAndLimits) {
+  const SystemDict crowded = crowded_dict();
+  const SystemDict base = base_dict();
+  UserLexicon lex;
+  LatticeDecoder reused;
+  auto check = [&](std::string_view composition, const SystemDict& dict) {
+    LatticeDecoder fresh;
+    const DecodeRequest request{composition, std::nullopt, dict, lex, EngineConfig{}, kNow, false, 0};
+    const DecodeResult want = fresh.decode(request);
+    const DecodeResult got = reused.decode(request);
+    EXPECT_EQ(got.candidates, want.candidates) << composition;
+    EXPECT_EQ(got.spans, want.spans) << composition;
+    return want;
+  };
+  check("bashi", crowded);
+  check("shi", crowded);
+  check("bashi", crowded);
+  check("shishi", crowded);
+  lex.record_commit("实事", ids("shi shi"), "", kNow);
+  EXPECT_NE(find(check("shishi", crowded).candidates, "实事"), nullptr);
+  const std::string first_shi = check("shi", crowded).candidates.at(0).text;
+  lex.suppress_word(first_shi);
+  EXPECT_EQ(find(check("shi", crowded).candidates, first_shi), nullptr);
+  EXPECT_NE(find(check("zhongguo", base).candidates, "中国"), nullptr);
+  check("shi", crowded);
+}
+
 // ---- Word enumeration -------------------------------------------------------------
 
 TEST(EnumPaths, WordInBothSourcesGivesTwoEdgesTheUserOneWithAQuarter) {
@@ -364,6 +397,41 @@ TEST(EnumPaths, ManyIncompleteSinglesAfterTheFirstPositionKeepTheBestTwelve) {
   // From position 0 nothing is trimmed.
   const Front g("sa", dict, lex);
   EXPECT_EQ(g.words_at(0).size(), 3u);
+}
+
+// "xianzai": 杂 (za, 4-6) ends where nothing reads on ("i"), and 爱 (ai, 5-7)
+// starts where nothing leads: no sentence can hold them, so neither is
+// looked up. The first position's words are all kept: they are candidates
+// of their own.
+TEST(EnumPaths, NoWordsWhereNoSentenceCanHoldThem) {
+  DictBuilder b;
+  b.entries = {word("西", "xi", 500),  word("安", "an", 400),   word("先", "xian", 600),
+               word("在", "zai", 900), word("杂", "za", 300),   word("爱", "ai", 700),
+               word("现在", "xian zai", 800), word("西安", "xi an", 450)};
+  const SystemDict dict = testing::load(std::move(b));
+  const UserLexicon lex;
+  const SyllableLattice lattice = decoder::lattice_for("xianzai", EngineConfig{}, false);
+  decoder::EdgeIndex index;
+  index.build(lattice);
+  EXPECT_EQ(index.reached, (std::vector<std::uint8_t>{1, 0, 1, 1, 1, 0, 1, 1}));  // xia reaches 3
+  EXPECT_EQ(index.completes, (std::vector<std::uint8_t>{1, 0, 1, 0, 1, 1, 0, 1}));
+
+  decoder::EnumScratch scratch;
+  std::vector<WordEdge> words;
+  decoder::enum_all_paths({index, dict, lex, EngineConfig{}, kNow}, scratch, words);
+  auto has = [&words](std::string_view text, std::uint16_t start) {
+    return std::any_of(words.begin(), words.end(), [&](const WordEdge& w) { return w.text == text && w.start == start; });
+  };
+  EXPECT_TRUE(has("在", 4));
+  EXPECT_TRUE(has("西", 0));
+  EXPECT_TRUE(has("安", 2));
+  EXPECT_FALSE(has("杂", 4));
+  EXPECT_FALSE(has("爱", 5));
+
+  LatticeDecoder d;
+  const DecodeResult r = d.decode({"xianzai", std::nullopt, dict, lex, EngineConfig{}, kNow, false, 0});
+  ASSERT_FALSE(r.candidates.empty());
+  EXPECT_EQ(r.candidates.front().text, "现在");
 }
 
 TEST(EnumPaths, ExpansionsAreBounded) {

@@ -364,6 +364,24 @@ TEST(RankAndFilter, TraditionalConversion) {
   EXPECT_EQ(texts(simple), (std::vector<std::string>{"台", "臺", "发展", "hello", "2025年", "1e3", "hey"}));
 }
 
+// Conversions are remembered per dictionary: the same text converted over
+// another dictionary, in turn on one thread, takes that one's tables.
+TEST(RankAndFilter, TraditionalConversionFollowsTheDictionary) {
+  const SystemDict with_tables = base_dict();
+  DictBuilder b = base_builder();
+  b.s2t_chars.clear();
+  b.s2t_phrases.clear();
+  const SystemDict without = testing::load(std::move(b));
+  const UserLexicon lex;
+  const std::vector<Candidate> all = {cand("发展", CandidateKind::SystemWord, 6, 300)};
+  for (int round = 0; round < 2; ++round) {
+    EXPECT_EQ(texts(ranking::rank_and_filter(all, with_tables, lex, CharsetMode::Traditional)),
+              (std::vector<std::string>{"發展"}));
+    EXPECT_EQ(texts(ranking::rank_and_filter(all, without, lex, CharsetMode::Traditional)),
+              (std::vector<std::string>{"发展"}));
+  }
+}
+
 TEST(RankAndFilter, DeletedTextIsCaughtBeforeAndAfterConversion) {
   const SystemDict dict = base_dict();
   struct Case {

@@ -5,6 +5,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "user_lexicon_test_util.h"
 
 namespace vorn {
@@ -97,6 +100,32 @@ TEST(UserLexiconScore, SpotValues) {
   }
   // A last use later than now counts as no elapsed time.
   EXPECT_EQ(user_lexicon::usage_score(1, kT0 + kHour, kT0, 0), user_lexicon::usage_score(1, kT0, kT0, 0));
+}
+
+// The score as its formula states it, term by term: the scoring takes small
+// counts' terms from a table and leaves out a zero recency term, and must
+// give the same score everywhere, rounding boundaries included.
+TEST(UserLexiconScore, SameAsTheFormulaOverAGrid) {
+  auto formula = [](std::uint32_t count, std::uint64_t elapsed_ms, std::uint32_t bonus) {
+    const double minutes = static_cast<double>(elapsed_ms) / 60000.0;
+    const double hours = static_cast<double>(elapsed_ms) / 3600000.0;
+    const double raw = (720.0 * std::exp(-hours / 48.0) + 450.0 * std::exp(-minutes / 30.0)) +
+                       (180.0 * std::log(static_cast<double>(count) + 1.0) +
+                        static_cast<double>(bonus) * std::exp(-minutes / 45.0)) +
+                       220.0;
+    return static_cast<std::int16_t>(std::clamp(std::round(raw), 100.0, 3200.0));
+  };
+  std::size_t checked = 0;
+  for (std::uint32_t count : {0u, 1u, 2u, 3u, 7u, 31u, 62u, 63u, 64u, 65u, 100u, 1000u, 4294967295u}) {
+    for (std::uint32_t bonus : {0u, 250u, 550u, 950u, 1800u}) {
+      for (std::uint64_t elapsed = 0; elapsed < 400ull * 24 * kHour; elapsed = elapsed * 3 / 2 + 977) {
+        ASSERT_EQ(user_lexicon::usage_score(count, kT0, kT0 + elapsed, bonus), formula(count, elapsed, bonus))
+            << count << " " << elapsed << " " << bonus;
+        ++checked;
+      }
+    }
+  }
+  EXPECT_GT(checked, 2000u);
 }
 
 TEST(UserLexiconScore, RecencyBonus) {

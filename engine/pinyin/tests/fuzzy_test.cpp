@@ -225,5 +225,18 @@ TEST(FuzzyFlagsText, ParsesArbitraryBytesWithoutCrashing) {
   }
 }
 
+// The remembered expansions are the computed ones, for every syllable, with
+// the flags changing between calls (and bits outside the named 12 set).
+TEST(FuzzyExpand, RememberedExpansionsAreTheComputedOnes) {
+  const std::uint32_t flag_sets[] = {0xfff, 0x1, 0x800, 0xfff, 0x0, 0x1000 | 0x3, 0x3, 0xa5a};
+  for (std::uint32_t bits : flag_sets) {
+    for (SyllableId id = 0; id <= kSyllableCount + 1; ++id) {
+      const std::span<const SyllableId> got = fuzzy::remembered_fuzzy_expansion(id, FuzzyFlags(bits));
+      ASSERT_EQ(std::vector<SyllableId>(got.begin(), got.end()), fuzzy::expand_syllable_with_fuzzy(id, FuzzyFlags(bits)))
+          << bits << " " << id;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vorn

@@ -114,6 +114,27 @@ TEST(TypoCandidates, ListInvariantsOverAllShortTokens) {
   EXPECT_GT(nonempty, 1000u);
 }
 
+// The remembered lists are the computed ones: asked for the first time, again
+// at once, and again after more tokens than the memory holds (it empties
+// itself and fills again); tokens of other lengths or bytes give nothing.
+TEST(TypoCandidates, RememberedListsAreTheComputedOnes) {
+  std::vector<std::string> tokens;
+  for (int k = 0; k < 26 * 26 * 26; ++k) tokens.push_back({char('a' + k / 676), char('a' + k / 26 % 26), char('a' + k % 26)});
+  for (std::string_view t : {"zhuanng", "chuangg", "xvnn", "jvna", "shuagn", "zhnog"}) tokens.emplace_back(t);
+  auto same = [](const std::string& t) {
+    const std::span<const TypoCandidate> remembered = typo::remembered_typo_candidates(t);
+    return std::vector<TypoCandidate>(remembered.begin(), remembered.end()) == typo::typo_candidates(t);
+  };
+  for (int round = 0; round < 2; ++round) {
+    for (const std::string& t : tokens) {
+      ASSERT_TRUE(same(t)) << t;
+      ASSERT_TRUE(same(t)) << t << " again";
+    }
+  }
+  for (std::string_view t : {"", "q", "zhuangzz", "a'b", "AB"})
+    EXPECT_TRUE(typo::remembered_typo_candidates(t).empty()) << t;
+}
+
 TEST(TypoCandidates, ArbitraryBytesAreSafe) {
   std::string t;
   for (int a = 0; a < 256; ++a) {
