@@ -300,6 +300,11 @@ BENCHMARK(BM_IsSuppressed);
 }  // namespace
 
 // Every allocation counted by its usable size (what the heap gives it).
+// (g++ takes the free() below for a mismatch once it sees this operator new
+// inlined into the deletes; both are the replacements here.)
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic ignored "-Wmismatched-new-delete"
+#endif
 void* operator new(std::size_t n) {
   void* p = std::malloc(n == 0 ? 1 : n);
   if (p == nullptr) throw std::bad_alloc();
