@@ -119,8 +119,16 @@ mkfifo "$work/keys"
 first=$!
 exec 3>"$work/keys"  # its keys, until this end is closed
 printf 'nihao{space}\n' >&3
+# Wait for its lock by reading /proc/locks: probing with flock would itself
+# hold the directory for a moment, and an engine starting in that moment
+# would be refused.
+busy_ino=$(stat -c %i "$work/busy")
+held() {
+  awk -v ino="$busy_ino" '$2 == "FLOCK" && $4 == "WRITE" { n = split($6, f, ":"); if (f[n] == ino) found = 1 }
+                          END { exit !found }' /proc/locks
+}
 for _ in $(seq 100); do
-  if ! flock -n -s "$work/busy" true; then break; fi
+  if held; then break; fi
   sleep 0.1
 done
 flock -n -s "$work/busy" true && fail "the first engine never held its directory"
