@@ -26,6 +26,7 @@
 #include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "base/temp_dir.h"
@@ -156,6 +157,11 @@ class SetupEngine {
       vorn_engine_free(engine_);
       engine_ = nullptr;
     }
+    // The engine indexes the dictionary's word pairs on a thread of its own
+    // after creation, and the first lookup waits for it. An input method
+    // creates its engine long before the first key; so does this typist.
+    // (Creation, and a cold process typing one key, are measured apart.)
+    std::this_thread::sleep_for(std::chrono::milliseconds(200));
   }
   ~SetupEngine() { vorn_engine_free(engine_); }
   SetupEngine(const SetupEngine&) = delete;

@@ -110,30 +110,26 @@ struct BigramIndex {
   // A number below `n` from the upper half of a hash.
   static std::size_t reduce(std::uint64_t h, std::size_t n) { return static_cast<std::size_t>(((h >> 32) * n) >> 32); }
 
-  static std::uint64_t mix(std::uint64_t x) {
-    x ^= x >> 30;
-    x *= 0xBF58476D1CE4E5B9ull;
-    x ^= x >> 27;
-    x *= 0x94D049BB133111EBull;
-    return x ^ (x >> 31);
-  }
+  // Multiplicative hashing: the upper half picks the block or bit, the
+  // lower bits the three bits within a block.
+  static std::uint64_t spread(std::uint64_t x) { return x * 0x9E3779B97F4A7C15ull; }
   static std::uint64_t pair_mask(std::uint64_t h) {
     return (std::uint64_t{1} << (h & 63)) | (std::uint64_t{1} << ((h >> 6) & 63)) |
            (std::uint64_t{1} << ((h >> 12) & 63));
   }
   void add(std::uint32_t prev, std::uint32_t curr) {
-    const std::uint64_t h = mix((std::uint64_t{prev} << 32) | curr);
+    const std::uint64_t h = spread((std::uint64_t{prev} << 32) | curr);
     pair_filter[reduce(h, pair_filter.size())] |= pair_mask(h);
-    const std::size_t p = reduce(mix(prev), prev_filter.size() * 64);
+    const std::size_t p = reduce(spread(prev), prev_filter.size() * 64);
     prev_filter[p / 64] |= std::uint64_t{1} << (p % 64);
   }
   bool may_hold(std::uint32_t prev, std::uint32_t curr) const {
-    const std::uint64_t h = mix((std::uint64_t{prev} << 32) | curr);
+    const std::uint64_t h = spread((std::uint64_t{prev} << 32) | curr);
     const std::uint64_t m = pair_mask(h);
     return (pair_filter[reduce(h, pair_filter.size())] & m) == m;
   }
   bool may_lead(std::uint32_t prev) const {
-    const std::size_t p = reduce(mix(prev), prev_filter.size() * 64);
+    const std::size_t p = reduce(spread(prev), prev_filter.size() * 64);
     return (prev_filter[p / 64] >> (p % 64)) & 1u;
   }
 };
