@@ -5,12 +5,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cerrno>
 #include <cstring>
-#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -21,13 +19,10 @@ namespace {
 // What the signal handler knows of one mapping. A slot goes free -> taken
 // (being filled) -> live; the handler takes a live slot to busy while it
 // copies, then leaves it copied (or live again when the copy failed).
-enum SlotState : int { kFree, kTaken, kLive, kBusy, kCopied, kReleasing };
+enum SlotState : int { kFree, kTaken, kLive, kBusy, kCopied };
 
 struct Slot {
   std::atomic<int> state{kFree};
-  // A break that came while the pages were being released: the releasing
-  // thread copies when it is done.
-  std::atomic<bool> break_pending{false};
   int fd = -1;
   void* addr = nullptr;
   std::size_t length = 0;
@@ -65,47 +60,28 @@ void copy_and_let_go(Slot& s) {
   ::fcntl(s.fd, F_SETLEASE, F_UNLCK);
 }
 
-struct sigaction g_previous {};
-
-void on_lease_break(int sig, siginfo_t* info, void* context) {
+void on_lease_break(int, siginfo_t* info, void*) {
   const int saved_errno = errno;
-  bool ours = false;
   for (Slot& s : g_slots) {
-    const int state = s.state.load(std::memory_order_acquire);
-    if ((state != kLive && state != kReleasing) || s.fd != info->si_fd) continue;
-    ours = true;
+    if (s.state.load(std::memory_order_acquire) != kLive || s.fd != info->si_fd) continue;
     int live = kLive;
-    if (s.state.compare_exchange_strong(live, kBusy, std::memory_order_acq_rel)) {
-      copy_and_let_go(s);
-    } else {
-      s.break_pending.store(true, std::memory_order_release);
-    }
-  }
-  if (!ours) {
-    // Not one of our descriptors: whoever had the signal before us.
-    if (g_previous.sa_flags & SA_SIGINFO) {
-      if (g_previous.sa_sigaction != nullptr) g_previous.sa_sigaction(sig, info, context);
-    } else if (g_previous.sa_handler != SIG_DFL && g_previous.sa_handler != SIG_IGN &&
-               g_previous.sa_handler != nullptr) {
-      g_previous.sa_handler(sig);
-    }
+    if (s.state.compare_exchange_strong(live, kBusy, std::memory_order_acq_rel)) copy_and_let_go(s);
   }
   errno = saved_errno;
 }
 
-// Installs the handler once. A program that already handles the signal
-// keeps it, and no lease is taken.
+// Installs the handler once, only over the signal's default: a program that
+// handles the signal itself keeps it, and no lease is taken.
 bool install_handler() {
   static const bool installed = [] {
     struct sigaction old {};
     if (::sigaction(lease_signal(), nullptr, &old) != 0) return false;
-    if ((old.sa_flags & SA_SIGINFO) == 0 && old.sa_handler != SIG_DFL) return false;
+    if ((old.sa_flags & SA_SIGINFO) != 0 || old.sa_handler != SIG_DFL) return false;
     struct sigaction sa {};
     sa.sa_sigaction = on_lease_break;
     sa.sa_flags = SA_SIGINFO | SA_RESTART;
     sigemptyset(&sa.sa_mask);
-    if (::sigaction(lease_signal(), &sa, &g_previous) != 0) return false;
-    return true;
+    return ::sigaction(lease_signal(), &sa, nullptr) == 0;
   }();
   return installed;
 }
@@ -134,31 +110,8 @@ void free_slot(int index) {
   s.fd = -1;
   s.addr = nullptr;
   s.length = 0;
-  s.break_pending.store(false, std::memory_order_relaxed);
   s.state.store(kFree, std::memory_order_release);
 }
-
-}  // namespace
-
-void prefer_small_pages(void* addr, std::size_t length) {
-#ifdef MADV_NOHUGEPAGE
-  ::madvise(addr, length, MADV_NOHUGEPAGE);
-#else
-  (void)addr;
-  (void)length;
-#endif
-}
-
-void release_mapped_pages(void* addr, std::size_t map_length, std::size_t offset, std::size_t length) {
-  static const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
-  if (offset >= map_length) return;
-  length = std::min(length, map_length - offset);
-  const std::size_t first = offset / page * page;
-  const std::size_t last = std::min(map_length, (offset + length + page - 1) / page * page);
-  ::madvise(static_cast<std::uint8_t*>(addr) + first, last - first, MADV_DONTNEED);
-}
-
-namespace {
 
 std::error_code last_error() { return {errno, std::system_category()}; }
 
@@ -194,7 +147,6 @@ Result<GuardedMap, std::error_code> GuardedMap::map(int fd, std::size_t length) 
     ::fcntl(s.fd, F_SETLEASE, F_UNLCK);
     return give_back(ec);
   }
-  prefer_small_pages(p, length);
   s.addr = p;
   s.length = length;
   s.state.store(kLive, std::memory_order_release);
@@ -237,21 +189,6 @@ int GuardedMap::descriptor() const { return slot_ >= 0 ? g_slots[static_cast<std
 
 bool GuardedMap::copied() const {
   return slot_ >= 0 && g_slots[static_cast<std::size_t>(slot_)].state.load(std::memory_order_acquire) == kCopied;
-}
-
-void GuardedMap::release_pages(std::size_t offset, std::size_t length) const {
-  if (addr_ == nullptr || slot_ < 0) return;
-  Slot& s = g_slots[static_cast<std::size_t>(slot_)];
-  // Taken out of the handler's reach meanwhile: pages of a private copy
-  // would be lost, not released.
-  int live = kLive;
-  if (!s.state.compare_exchange_strong(live, kReleasing, std::memory_order_acq_rel)) return;
-  release_mapped_pages(addr_, length_, offset, length);
-  s.state.store(kLive, std::memory_order_release);
-  if (s.break_pending.exchange(false, std::memory_order_acq_rel)) {
-    live = kLive;
-    if (s.state.compare_exchange_strong(live, kBusy, std::memory_order_acq_rel)) copy_and_let_go(s);
-  }
 }
 
 }  // namespace vorn

@@ -38,19 +38,6 @@
 
 namespace vorn {
 
-// madvise(MADV_DONTNEED) over the whole pages of [offset, offset + length)
-// inside a shared file mapping of `map_length` bytes at `addr`: they leave
-// the resident set and are read again from the page cache when touched.
-// Only for file mappings: private memory would read back as zeros.
-void release_mapped_pages(void* addr, std::size_t map_length, std::size_t offset, std::size_t length);
-
-// Asks that a file mapping be mapped a small page at a time. A file in the
-// page cache may be held in large blocks (whole 2 MiB pages, typically right
-// after it was written); mapped as such, one read of a byte makes the whole
-// block resident, and a lookup table read here and there ends up resident
-// in full.
-void prefer_small_pages(void* addr, std::size_t length);
-
 class GuardedMap {
  public:
   GuardedMap() = default;
@@ -71,11 +58,6 @@ class GuardedMap {
   int descriptor() const;
   // True once a writer broke the lease and the bytes were copied.
   bool copied() const;
-  // Tells the kernel the pages are not needed now: a file's pages drop out
-  // of this process's resident set (they stay in the page cache) and come
-  // back when read again. Does nothing once the bytes were copied. The
-  // range is widened to whole pages inside the mapping.
-  void release_pages(std::size_t offset, std::size_t length) const;
 
  private:
   void reset();

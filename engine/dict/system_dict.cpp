@@ -107,7 +107,6 @@ Result<DictBacking, DictError> DictBacking::map_file(const std::filesystem::path
   if (!file) return make_err(file.error());
   void* p = ::mmap(nullptr, file->size, PROT_READ, MAP_SHARED, file->fd, 0);
   if (p == MAP_FAILED) return make_err(DictError::io(errno_text(errno)));
-  prefer_small_pages(p, file->size);
   DictBacking backing;
   backing.map_ = p;
   backing.map_len_ = file->size;
@@ -179,9 +178,13 @@ void DictBacking::release() {
   owned_.shrink_to_fit();
 }
 
-void DictBacking::release_pages(std::size_t offset, std::size_t length) const {
-  if (map_ != nullptr) release_mapped_pages(map_, map_len_, offset, length);
-  if (!guarded_.empty()) guarded_.release_pages(offset, length);
+std::optional<std::span<const std::uint8_t>> DictBacking::read(std::size_t offset, std::size_t length,
+                                                               std::vector<std::uint8_t>& buffer) const {
+  const int fd = descriptor();
+  if (fd < 0 || copied()) return bytes().subspan(offset, length);
+  if (buffer.size() < length) buffer.resize(length);
+  if (pread_all(fd, buffer.data(), length, offset) != 0) return std::nullopt;
+  return std::span<const std::uint8_t>(buffer.data(), length);
 }
 
 std::span<const std::uint8_t> DictBacking::bytes() const {
@@ -213,12 +216,9 @@ bool DictEntryRef::matches_syllables(std::span<const SyllableId> syllables) cons
 namespace {
 
 // The CRC-32 of bytes [begin, end) of the backing, nullopt when the file
-// cannot be read. Pieces go to threads of their own. A mapped file is read
-// through its descriptor a window at a time, so that checking it makes
-// none of the mapping resident.
+// cannot be read. Pieces go to threads of their own, each read a window at
+// a time (DictBacking::read).
 std::optional<std::uint32_t> body_crc(const DictBacking& backing, std::size_t begin, std::size_t end) {
-  const std::span<const std::uint8_t> bytes = backing.bytes();
-  const int fd = backing.descriptor();
   const std::size_t size = end - begin;
   const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
   const std::size_t pieces = std::clamp<std::size_t>(size / kMinPiece, 1, std::min(kMaxCheckThreads, cores));
@@ -228,18 +228,15 @@ std::optional<std::uint32_t> body_crc(const DictBacking& backing, std::size_t be
   const auto check_piece = [&](std::size_t k) {
     const std::size_t from = begin + std::min(size, k * piece);
     const std::size_t to = begin + std::min(size, (k + 1) * piece);
-    std::vector<std::uint8_t> window(fd >= 0 ? std::min(kCheckWindow, to - from) : 0);
+    std::vector<std::uint8_t> window;
     std::uint32_t crc = 0;
     for (std::size_t at = from; at < to; at += kCheckWindow) {
-      const std::size_t len = std::min(kCheckWindow, to - at);
-      if (fd < 0) {
-        crc = hash::crc32_update(crc, bytes.subspan(at, len));
-      } else if (pread_all(fd, window.data(), len, at) == 0) {
-        crc = hash::crc32_update(crc, std::span<const std::uint8_t>(window.data(), len));
-      } else {
+      const auto read = backing.read(at, std::min(kCheckWindow, to - at), window);
+      if (!read) {
         failed[k] = 1;
         return;
       }
+      crc = hash::crc32_update(crc, *read);
     }
     crcs[k] = crc;
   };
@@ -310,33 +307,32 @@ class LazyBigramIndex {
   // the filters answer those from small arrays instead of a binary search
   // through the records.
   void build() {
-    // Read through the file's descriptor where there is one, so that
-    // indexing makes none of the mapping resident. Should a writer have
-    // broken the guard meanwhile, the file may hold other bytes now: the
-    // index is then built again from the mapped copy.
-    const int fd = backing_.descriptor();
-    if (!build_from(fd)) return;
-    if (fd >= 0 && backing_.copied() && !build_from(-1)) return;
+    // Read as DictBacking::read reads, so that indexing makes none of a
+    // mapping resident. Should a writer have broken the guard meanwhile,
+    // some records may have been read from the file's new bytes: the index
+    // is then built again, from the mapped copy.
+    const bool copied_before = backing_.copied();
+    if (!build_once()) return;
+    if (!copied_before && backing_.copied() && !build_once()) return;
     ready_.store(true, std::memory_order_release);
     ready_.notify_all();
   }
 
   // False when stopped.
-  bool build_from(int fd) {
+  bool build_once() {
     BigramIndex& x = index_;
     x.buckets.assign(kBucketSlots, 0);
     x.pair_filter.assign(BigramIndex::blocks_for(count_, 12), 0);
     x.prev_filter.assign(BigramIndex::blocks_for(count_, 1), 0);
     constexpr std::uint32_t kWindowRecords = kCheckWindow / kBigramRecordSize;
-    std::vector<std::uint8_t> window(fd >= 0 ? std::size_t{std::min(kWindowRecords, count_)} * kBigramRecordSize : 0);
+    std::vector<std::uint8_t> window;
     std::uint32_t last = 0;
     for (std::uint32_t first = 0; first < count_; first += kWindowRecords) {
       if (stop_.load(std::memory_order_relaxed)) return false;
       const std::uint32_t stop = first + std::min(kWindowRecords, count_ - first);
       const std::size_t at = std::size_t{first} * kBigramRecordSize;
-      const std::size_t len = std::size_t{stop - first} * kBigramRecordSize;
-      const std::uint8_t* rec = records_ + at;
-      if (fd >= 0 && pread_all(fd, window.data(), len, offset_ + at) == 0) rec = window.data();
+      const auto read = backing_.read(offset_ + at, std::size_t{stop - first} * kBigramRecordSize, window);
+      const std::uint8_t* rec = read ? read->data() : records_ + at;
       for (std::uint32_t i = first; i < stop; ++i, rec += kBigramRecordSize) {
         const std::uint32_t prev = format::load_u32(rec);
         const std::uint32_t w = prev >> 16;

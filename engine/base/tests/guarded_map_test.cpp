@@ -116,16 +116,12 @@ TEST_F(GuardedMapTest, ATruncationInThisProcessLeavesTheMappedBytes) {
   ASSERT_EQ(::truncate(path_.c_str(), 0), 0);
   EXPECT_TRUE(m->copied());
   EXPECT_EQ(mapped(*m), original_);
-  m->release_pages(0, original_.size());  // a copy keeps its pages
-  EXPECT_EQ(mapped(*m), original_);
 }
 
 // A file replaced by rename breaks no lease: the mapping keeps the old file.
-// Pages let go are read back from it.
-TEST_F(GuardedMapTest, ReplacedByRenameOrPagesReleasedTheBytesStay) {
+TEST_F(GuardedMapTest, ReplacedByRenameTheBytesStay) {
   auto m = map();
   ASSERT_TRUE(m) << m.error().message();
-  m->release_pages(100, 5000);
   EXPECT_EQ(mapped(*m), original_);
   const auto next = dir_ / "next.bin";
   write_whole(next, pattern(100, 'q'));
