@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/file.h"
+#include "base/hash.h"
 #include "base/utf8.h"
 #include "dict/builder.h"
 #include "dict/format.h"
@@ -117,6 +118,17 @@ void BM_LoadMapped(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadMapped)->Unit(benchmark::kMillisecond);
 
+// The checksum's raw speed over a buffer that stays in the cache, as the
+// load's windows do.
+void BM_Crc32(benchmark::State& state) {
+  std::vector<std::uint8_t> buffer(static_cast<std::size_t>(state.range(0)));
+  std::mt19937 rng(7);
+  for (auto& b : buffer) b = static_cast<std::uint8_t>(rng());
+  for (auto _ : state) benchmark::DoNotOptimize(hash::crc32(buffer));
+  state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * buffer.size()));
+}
+BENCHMARK(BM_Crc32)->Arg(4096)->Arg(256 << 10);
+
 // The shipped dictionary, when the build generated it (or VORN_SYSTEM_DICT names one).
 void BM_LoadRealDictionary(benchmark::State& state) {
   const char* env = std::getenv("VORN_SYSTEM_DICT");
@@ -137,6 +149,25 @@ void BM_LoadRealDictionary(benchmark::State& state) {
   state.counters["MB"] = static_cast<double>(size) / 1e6;
 }
 BENCHMARK(BM_LoadRealDictionary)->Unit(benchmark::kMillisecond);
+
+// Load and wait for the bigram index, which a large table builds after the
+// load returns: the first bigram lookup's wait.
+void BM_LoadRealDictionaryIndexed(benchmark::State& state) {
+  const char* env = std::getenv("VORN_SYSTEM_DICT");
+  const std::filesystem::path path = env && *env ? env : std::filesystem::path(VORN_BINARY_DIR) / "system.vdict";
+  if (!std::filesystem::exists(path)) {
+    state.SkipWithError("no system.vdict: build the system_dict target");
+    for (auto _ : state) {
+    }
+    return;
+  }
+  for (auto _ : state) {
+    auto d = SystemDict::open(path);
+    if (!d) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(d->bigram_bonus_hashed(1, 2));
+  }
+}
+BENCHMARK(BM_LoadRealDictionaryIndexed)->Unit(benchmark::kMillisecond);
 
 void BM_LookupExactSingle(benchmark::State& state) {
   auto& f = fixture();

@@ -215,13 +215,36 @@ bool DictEntryRef::matches_syllables(std::span<const SyllableId> syllables) cons
 
 namespace {
 
+// Runs run(k) for k in [0, pieces): piece 0 on this thread, the others on
+// threads of their own while they can be had, the rest here.
+template <typename Run>
+void run_pieces(std::size_t pieces, const Run& run) {
+  std::vector<std::thread> threads;
+  threads.reserve(pieces > 0 ? pieces - 1 : 0);
+  std::size_t spawned = 1;
+  for (; spawned < pieces; ++spawned) {
+    try {
+      threads.emplace_back([&run, spawned] { run(spawned); });
+    } catch (const std::system_error&) {
+      break;  // no more threads: the rest on this one
+    }
+  }
+  if (pieces > 0) run(0);
+  for (std::size_t k = spawned; k < pieces; ++k) run(k);
+  for (std::thread& t : threads) t.join();
+}
+
+std::size_t worker_count(std::size_t bytes) {
+  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
+  return std::clamp<std::size_t>(bytes / kMinPiece, 1, std::min(kMaxCheckThreads, cores));
+}
+
 // The CRC-32 of bytes [begin, end) of the backing, nullopt when the file
 // cannot be read. Pieces go to threads of their own, each read a window at
 // a time (DictBacking::read).
 std::optional<std::uint32_t> body_crc(const DictBacking& backing, std::size_t begin, std::size_t end) {
   const std::size_t size = end - begin;
-  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  const std::size_t pieces = std::clamp<std::size_t>(size / kMinPiece, 1, std::min(kMaxCheckThreads, cores));
+  const std::size_t pieces = worker_count(size);
   const std::size_t piece = (size / pieces + kCheckWindow - 1) / kCheckWindow * kCheckWindow;
   std::vector<std::uint32_t> crcs(pieces, 0);
   std::vector<char> failed(pieces, 0);
@@ -240,19 +263,7 @@ std::optional<std::uint32_t> body_crc(const DictBacking& backing, std::size_t be
     }
     crcs[k] = crc;
   };
-  std::vector<std::thread> threads;
-  threads.reserve(pieces - 1);
-  std::size_t spawned = 1;
-  for (; spawned < pieces; ++spawned) {
-    try {
-      threads.emplace_back(check_piece, spawned);
-    } catch (const std::system_error&) {
-      break;  // no more threads: the rest on this one
-    }
-  }
-  check_piece(0);
-  for (std::size_t k = spawned; k < pieces; ++k) check_piece(k);
-  for (std::thread& t : threads) t.join();
+  run_pieces(pieces, check_piece);
   if (std::find(failed.begin(), failed.end(), 1) != failed.end()) return std::nullopt;
   std::uint32_t crc = crcs[0];
   for (std::size_t k = 1; k < pieces; ++k) {
@@ -298,8 +309,13 @@ class LazyBigramIndex {
 
  private:
   static constexpr std::uint32_t kBackgroundIndexRecords = 1u << 16;
+  static constexpr std::uint32_t kPrefetchRecords = 16;
 
-  // One pass over the records in file order, a window at a time.
+  // The records are read a window at a time, in pieces on several
+  // threads: the filters take their bits by atomic OR, and each piece notes
+  // where the previous hash's upper half first exceeds all it saw before
+  // in the piece. Merged in file order, those points give the buckets of
+  // one pass over the whole table.
   //
   // Buckets: the slots never decrease and never exceed the record count,
   // whatever the records hold. Most pairs the decoder asks about are
@@ -325,22 +341,44 @@ class LazyBigramIndex {
     x.pair_filter.assign(BigramIndex::blocks_for(count_, 12), 0);
     x.prev_filter.assign(BigramIndex::blocks_for(count_, 1), 0);
     constexpr std::uint32_t kWindowRecords = kCheckWindow / kBigramRecordSize;
-    std::vector<std::uint8_t> window;
-    std::uint32_t last = 0;
-    for (std::uint32_t first = 0; first < count_; first += kWindowRecords) {
-      if (stop_.load(std::memory_order_relaxed)) return false;
-      const std::uint32_t stop = first + std::min(kWindowRecords, count_ - first);
-      const std::size_t at = std::size_t{first} * kBigramRecordSize;
-      const auto read = backing_.read(offset_ + at, std::size_t{stop - first} * kBigramRecordSize, window);
-      const std::uint8_t* rec = read ? read->data() : records_ + at;
-      for (std::uint32_t i = first; i < stop; ++i, rec += kBigramRecordSize) {
-        const std::uint32_t prev = format::load_u32(rec);
-        const std::uint32_t w = prev >> 16;
-        if (w > last) {
-          std::fill(x.buckets.begin() + last + 1, x.buckets.begin() + w + 1, i);
-          last = w;
+    const std::size_t pieces = worker_count(std::size_t{count_} * kBigramRecordSize);
+    const std::uint32_t per_piece =
+        static_cast<std::uint32_t>((count_ / pieces + kWindowRecords - 1) / kWindowRecords * kWindowRecords);
+    // (upper half, first record) where a piece's running maximum rises.
+    std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> rises(pieces);
+    run_pieces(pieces, [&](std::size_t k) {
+      const std::uint32_t from = static_cast<std::uint32_t>(std::min<std::size_t>(count_, k * per_piece));
+      const std::uint32_t to = static_cast<std::uint32_t>(std::min<std::size_t>(count_, (k + 1) * std::size_t{per_piece}));
+      std::vector<std::uint8_t> window;
+      std::uint32_t top = 0;
+      for (std::uint32_t first = from; first < to; first += kWindowRecords) {
+        if (stop_.load(std::memory_order_relaxed)) return;
+        const std::uint32_t stop = first + std::min(kWindowRecords, to - first);
+        const std::size_t at = std::size_t{first} * kBigramRecordSize;
+        const auto read = backing_.read(offset_ + at, std::size_t{stop - first} * kBigramRecordSize, window);
+        const std::uint8_t* rec = read ? read->data() : records_ + at;
+        for (std::uint32_t i = first; i < stop; ++i, rec += kBigramRecordSize) {
+          // An atomic OR waits for its block: ask for blocks some records ahead.
+          if (i + kPrefetchRecords < stop) {
+            const std::uint8_t* ahead = rec + kPrefetchRecords * kBigramRecordSize;
+            __builtin_prefetch(x.pair_block(format::load_u32(ahead), format::load_u32(ahead + 4)), 1);
+          }
+          const std::uint32_t prev = format::load_u32(rec);
+          if (prev >> 16 > top) {
+            top = prev >> 16;
+            rises[k].emplace_back(top, i);
+          }
+          x.add_shared(prev, format::load_u32(rec + 4));
         }
-        x.add(prev, format::load_u32(rec + 4));
+      }
+    });
+    if (stop_.load(std::memory_order_relaxed)) return false;
+    std::uint32_t last = 0;
+    for (const auto& piece : rises) {
+      for (const auto& [w, i] : piece) {
+        if (w <= last) continue;
+        std::fill(x.buckets.begin() + last + 1, x.buckets.begin() + w + 1, i);
+        last = w;
       }
     }
     std::fill(x.buckets.begin() + last + 1, x.buckets.end(), count_);

@@ -2,6 +2,7 @@
 // checks, and the lookups the decoder makes on every key press.
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -120,11 +121,18 @@ struct BigramIndex {
     return (std::uint64_t{1} << (h & 63)) | (std::uint64_t{1} << ((h >> 6) & 63)) |
            (std::uint64_t{1} << ((h >> 12) & 63));
   }
-  void add(std::uint32_t prev, std::uint32_t curr) {
+  const std::uint64_t* pair_block(std::uint32_t prev, std::uint32_t curr) const {
+    return &pair_filter[reduce(spread((std::uint64_t{prev} << 32) | curr), pair_filter.size())];
+  }
+  // Sets a pair's bits; safe while other threads add pairs too.
+  void add_shared(std::uint32_t prev, std::uint32_t curr) {
     const std::uint64_t h = spread((std::uint64_t{prev} << 32) | curr);
-    pair_filter[reduce(h, pair_filter.size())] |= pair_mask(h);
+    std::atomic_ref(pair_filter[reduce(h, pair_filter.size())]).fetch_or(pair_mask(h), std::memory_order_relaxed);
     const std::size_t p = reduce(spread(prev), prev_filter.size() * 64);
-    prev_filter[p / 64] |= std::uint64_t{1} << (p % 64);
+    const std::uint64_t bit = std::uint64_t{1} << (p % 64);
+    std::atomic_ref<std::uint64_t> word(prev_filter[p / 64]);
+    // Pairs of one previous word come together: its bit is mostly set.
+    if ((word.load(std::memory_order_relaxed) & bit) == 0) word.fetch_or(bit, std::memory_order_relaxed);
   }
   bool may_hold(std::uint32_t prev, std::uint32_t curr) const {
     const std::uint64_t h = spread((std::uint64_t{prev} << 32) | curr);

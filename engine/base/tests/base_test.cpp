@@ -6,6 +6,8 @@
 #include <string>
 #include <sys/stat.h>
 #include <unistd.h>
+#include <zlib.h>
+#include <vector>
 
 #include "base/checked.h"
 #include "base/file.h"
@@ -147,6 +149,32 @@ TEST(Hash, KnownValues) {
   EXPECT_EQ(hash::fnv1a32(std::string_view("foobar")), 0xBF9CF968u);
   EXPECT_EQ(hash::crc32(std::string_view("123456789")), 0xCBF43926u);
   EXPECT_EQ(hash::crc32(std::string_view("")), 0u);
+}
+
+// Long buffers take the folding path: every length around its block sizes,
+// every alignment and a running value must give zlib's CRC exactly.
+TEST(Hash, Crc32MatchesZlibAtEveryLengthAndOffset) {
+  std::vector<std::uint8_t> data(5000);
+  std::uint32_t state = 12345;
+  for (auto& b : data) {
+    state = state * 1103515245u + 12345u;
+    b = static_cast<std::uint8_t>(state >> 16);
+  }
+  auto reference = [&](std::uint32_t crc, std::size_t from, std::size_t n) {
+    return static_cast<std::uint32_t>(::crc32(crc, data.data() + from, static_cast<uInt>(n)));
+  };
+  for (std::size_t n : {0u, 1u, 15u, 63u, 64u, 255u, 256u, 257u, 271u, 272u, 319u, 320u, 321u, 1000u, 4096u, 4977u}) {
+    for (std::size_t from : {0u, 1u, 7u, 16u, 23u}) {
+      const std::span<const std::uint8_t> piece(data.data() + from, n);
+      EXPECT_EQ(hash::crc32(piece), reference(0, from, n)) << n << " at " << from;
+      EXPECT_EQ(hash::crc32_update(0xDEADBEEFu, piece), reference(0xDEADBEEFu, from, n)) << n << " at " << from;
+    }
+  }
+  // All-ones and all-zero blocks, where a wrong multiplier would cancel out least.
+  for (std::uint8_t fill : {std::uint8_t{0}, std::uint8_t{0xFF}}) {
+    std::vector<std::uint8_t> flat(1024, fill);
+    EXPECT_EQ(hash::crc32(flat), static_cast<std::uint32_t>(::crc32(0, flat.data(), 1024)));
+  }
 }
 
 TEST(Result, ValueAndError) {

@@ -184,15 +184,15 @@ TEST(SystemDictLoad, ManyBigramsAreFoundAcrossBuckets) {
   EXPECT_EQ(d.bigram_bonus("q1", "c1"), 0);
 }
 
-// A table large enough to be indexed on a thread of its own answers every
-// pair from the first lookup on (which waits for the index), through a file
-// mapping as from memory.
+// A table large enough to be indexed on threads of their own, in several
+// pieces, answers every pair from the first lookup on (which waits for the
+// index), through a file mapping as from memory.
 TEST(SystemDictLoad, ALargeTableIndexedAfterLoadingAnswersEveryPair) {
   std::mt19937 rng(11);
   DictBuilder b;
   std::map<std::pair<std::string, std::string>, int> expected;
-  while (expected.size() < 90000) {
-    std::string prev = "p" + std::to_string(rng() % 30000);
+  while (expected.size() < 400000) {
+    std::string prev = "p" + std::to_string(rng() % 60000);
     std::string curr = "c" + std::to_string(rng() % 400);
     const int w = static_cast<int>(rng() % 2000) + 1;
     if (expected.emplace(std::pair{prev, curr}, w).second) b.bigrams.push_back({prev, curr, double(w)});
@@ -211,7 +211,7 @@ TEST(SystemDictLoad, ALargeTableIndexedAfterLoadingAnswersEveryPair) {
       ASSERT_TRUE(d->has_bigrams_from(format::text_hash(pair.first)));
     }
     for (int i = 0; i < 2000; ++i) {
-      const std::string prev = "p" + std::to_string(rng() % 30000);
+      const std::string prev = "p" + std::to_string(rng() % 60000);
       const std::string curr = "c" + std::to_string(400 + rng() % 400);  // never stored
       ASSERT_EQ(d->bigram_bonus(prev, curr), 0);
       ASSERT_FALSE(d->has_bigrams_from(format::text_hash("q" + std::to_string(i))));
