@@ -266,26 +266,35 @@ void apply_vowel_boundary(std::string_view in, std::vector<SyllableEdge>& edges,
   }
 }
 
-// True when the edges (pushed grouped by ascending start) and the apostrophes
-// lead from position 0 to the end of the input.
-bool end_reachable(std::string_view in, const std::vector<SyllableEdge>& edges, std::vector<std::uint8_t>& reach) {
+// The furthest position that the edges (pushed grouped by ascending start)
+// and the apostrophes lead to from position 0; the input's length when they
+// read it to the end.
+std::size_t readable_prefix(std::string_view in, const std::vector<SyllableEdge>& edges,
+                            std::vector<std::uint8_t>& reach) {
   const std::size_t n = in.size();
   reach.assign(n + 1, 0);
   reach[0] = 1;
+  std::size_t furthest = 0;
   std::size_t k = 0;
   for (std::size_t pos = 0; pos < n; ++pos) {
     while (k < edges.size() && edges[k].start < pos) ++k;
     if (!reach[pos]) continue;
+    furthest = pos;
     if (in[pos] == '\'') {
       reach[pos + 1] = 1;
       continue;
     }
     for (std::size_t j = k; j < edges.size() && edges[j].start == pos; ++j) reach[edges[j].end] = 1;
   }
-  return reach[n] != 0;
+  return reach[n] != 0 ? n : furthest;
 }
 
-void push_typos(const Trie& t, std::string_view in, std::vector<SyllableEdge>& edges) {
+// Corrections for the windows that end past the readable prefix: the
+// mistake is where reading stops. (Offering them for windows inside the
+// prefix too let corrections of sound syllables crowd the exact readings
+// out of a long input, which then came out as nonsense for one stray
+// letter at its end.)
+void push_typos(const Trie& t, std::string_view in, std::size_t readable, std::vector<SyllableEdge>& edges) {
   const std::size_t n = in.size();
   for (std::size_t i = 0; i + 2 <= n; ++i) {
     // Corrections exist only for windows of letters a-z, and a window that
@@ -294,6 +303,7 @@ void push_typos(const Trie& t, std::string_view in, std::vector<SyllableEdge>& e
     const std::size_t longest = std::min<std::size_t>(7, n - i);
     for (std::size_t len = 2; len <= longest; ++len) {
       if (!is_lower(in[i + len - 1])) break;
+      if (i + len <= readable) continue;
       const std::string_view window = in.substr(i, len);
       if (len <= 6 && lookup_letters(t, window) != 0) continue;  // a syllable has no corrections
       for (const TypoCandidate& c : typo::remembered_typo_candidates(window))
@@ -363,7 +373,10 @@ void build_full_pinyin(SyllableLattice& lat, FuzzyFlags fuzzy, std::uint8_t opti
 
   std::vector<std::uint8_t> scratch;
   apply_vowel_boundary(in, edges, scratch);
-  if ((options & kOptionTypoCorrection) != 0 && n > 0 && !end_reachable(in, edges, scratch)) push_typos(t, in, edges);
+  if ((options & kOptionTypoCorrection) != 0 && n > 0) {
+    const std::size_t readable = readable_prefix(in, edges, scratch);
+    if (readable < n) push_typos(t, in, readable, edges);
+  }
 
   sort_and_dedupe(edges);
   sort_for_decoder(edges);

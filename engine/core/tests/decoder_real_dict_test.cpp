@@ -71,6 +71,10 @@ TEST_F(RealDict, FirstCandidates) {
       {"xian", "西安", 3},
       {"xi'an", "西安", 1},
       {"bjdx", "北京大学", 7},
+      // One stray letter at the end of a long input: the readable part stays as it reads.
+      {"xialienayigezhutidewentigenn", "下列哪一个主题的问题根", 1},
+      {"ruguoninhenn", "如果您很", 1},
+      {"xiangguann", "相关", 1},
   };
   for (const Case& c : cases) {
     const std::vector<Candidate> list = decode(c.composition);

@@ -352,30 +352,44 @@ TEST(LatticeTypo, OnlyWhenTheEndCannotBeReached) {
   }
 }
 
-TEST(LatticeTypo, EveryWindowIsOffered) {
-  // nihkao: windows of 2 to 6 bytes from every position; each correction is
-  // an edge at its cost unless a cheaper edge has the same span and syllable.
-  const std::string in = "nihkao";
-  const SyllableLattice on = lattice::build_syllable_lattice_with_options(in, PinyinSchema::FullPinyin, 0, 1);
-  const SyllableLattice off = lattice::build_syllable_lattice_with_options(in, PinyinSchema::FullPinyin, 0, 0);
-  std::size_t offered = 0;
-  for (std::size_t i = 0; i + 2 <= in.size(); ++i)
-    for (std::size_t len = 2; i + len <= in.size() && len <= 7; ++len)
-      for (const TypoCandidate& c : typo::typo_candidates(std::string_view(in).substr(i, len))) {
-        ++offered;
-        const SyllableEdge* got = find(on, static_cast<int>(i), static_cast<int>(i + len), syllable::text_of(c.syllable));
-        ASSERT_NE(got, nullptr) << in.substr(i, len) << " -> " << syllable::text_of(c.syllable);
-        EXPECT_LE(got->penalty, c.cost);
+TEST(LatticeTypo, EveryWindowPastTheReadablePrefixIsOffered) {
+  // Windows of 2 to 7 bytes that end past the furthest position the exact
+  // readings reach (nihkao: 2; xiangguann: 9, after guan; the long one: 27,
+  // after gen) are offered; each correction is an edge at its cost unless a
+  // cheaper edge has the same span and syllable. Windows inside the readable
+  // prefix get none.
+  const struct {
+    std::string in;
+    std::size_t readable;
+  } cases[] = {{"nihkao", 2}, {"xiangguann", 9}, {"xialienayigezhutidewentigenn", 27}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.in);
+    const SyllableLattice on = lattice::build_syllable_lattice_with_options(c.in, PinyinSchema::FullPinyin, 0, 1);
+    const SyllableLattice off = lattice::build_syllable_lattice_with_options(c.in, PinyinSchema::FullPinyin, 0, 0);
+    std::size_t offered = 0;
+    for (std::size_t i = 0; i + 2 <= c.in.size(); ++i)
+      for (std::size_t len = 2; i + len <= c.in.size() && len <= 7; ++len) {
+        if (i + len <= c.readable) continue;
+        for (const TypoCandidate& t : typo::typo_candidates(std::string_view(c.in).substr(i, len))) {
+          ++offered;
+          const SyllableEdge* got = find(on, static_cast<int>(i), static_cast<int>(i + len), syllable::text_of(t.syllable));
+          ASSERT_NE(got, nullptr) << c.in.substr(i, len) << " -> " << syllable::text_of(t.syllable);
+          EXPECT_LE(got->penalty, t.cost);
+        }
       }
-  EXPECT_GE(offered, 2u);
-  // ... and nothing else was added.
-  for (const SyllableEdge& e : of_kind(on, Kind::Typo)) {
-    const auto cands = typo::typo_candidates(std::string_view(in).substr(e.start, e.end - e.start));
-    EXPECT_TRUE(std::any_of(cands.begin(), cands.end(), [&](const TypoCandidate& c) {
-      return c.syllable == e.syllable && c.cost == e.penalty;
-    })) << show(e);
+    EXPECT_GE(offered, 2u);
+    // ... and nothing else was added.
+    for (const SyllableEdge& e : of_kind(on, Kind::Typo)) {
+      EXPECT_GT(static_cast<std::size_t>(e.end), c.readable) << show(e);
+      const auto cands = typo::typo_candidates(std::string_view(c.in).substr(e.start, e.end - e.start));
+      EXPECT_TRUE(std::any_of(cands.begin(), cands.end(), [&](const TypoCandidate& t) {
+        return t.syllable == e.syllable && t.cost == e.penalty;
+      })) << show(e);
+    }
+    EXPECT_EQ(on.edges.size(), off.edges.size() + of_kind(on, Kind::Typo).size());
   }
-  EXPECT_EQ(on.edges.size(), off.edges.size() + of_kind(on, Kind::Typo).size());
+  // The doubled n is still read as one.
+  EXPECT_NE(find(lattice::build_syllable_lattice("xiangguann", PinyinSchema::FullPinyin, 0), 5, 10, "guan"), nullptr);
 }
 
 TEST(LatticeTypo, WindowsStopAtApostrophes) {
