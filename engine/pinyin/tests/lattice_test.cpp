@@ -789,12 +789,16 @@ std::vector<SyllableEdge> reference_full(std::string_view raw, FuzzyFlags fuzzy,
         for (const auto& e : out)
           if (e.start == pos) reach[e.end] = true;
     }
+    std::size_t readable = 0;
+    for (std::size_t pos = 0; pos <= n; ++pos)
+      if (reach[pos]) readable = pos;
     if (!reach[n])
       for (std::size_t i = 0; i + 2 <= n; ++i) {
         if (in[i] == '\'') continue;
         for (std::size_t len = 2; len <= 7 && i + len <= n; ++len) {
           const std::string w = in.substr(i, len);
           if (!letters(w)) break;
+          if (i + len <= readable) continue;
           for (const TypoCandidate& c : typo::typo_candidates(w))
             out.push_back({static_cast<std::uint16_t>(i), static_cast<std::uint16_t>(i + len), c.syllable, c.cost,
                            Kind::Typo, 0});
