@@ -27,7 +27,7 @@ constexpr std::size_t kMaxPhraseChars = 8;
 // kMaxCheckThreads; each read in windows of kCheckWindow bytes.
 constexpr std::size_t kMinPiece = std::size_t{2} << 20;
 constexpr std::size_t kMaxCheckThreads = 8;
-constexpr std::size_t kCheckWindow = std::size_t{256} << 10;
+constexpr std::size_t kCheckWindow = std::size_t{64} << 10;
 
 std::string errno_text(int err) { return std::error_code(err, std::system_category()).message(); }
 
