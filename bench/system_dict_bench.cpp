@@ -129,7 +129,9 @@ void BM_Crc32(benchmark::State& state) {
 }
 BENCHMARK(BM_Crc32)->Arg(4096)->Arg(256 << 10);
 
-// The shipped dictionary, when the build generated it (or VORN_SYSTEM_DICT names one).
+// The shipped dictionary, when the build generated it (or VORN_SYSTEM_DICT
+// names one). Argument 1 also waits for the bigram index, which a large
+// table builds after the load returns: the first bigram lookup's wait.
 void BM_LoadRealDictionary(benchmark::State& state) {
   const char* env = std::getenv("VORN_SYSTEM_DICT");
   const std::filesystem::path path = env && *env ? env : std::filesystem::path(VORN_BINARY_DIR) / "system.vdict";
@@ -139,35 +141,21 @@ void BM_LoadRealDictionary(benchmark::State& state) {
     }
     return;
   }
+  const bool indexed = state.range(0) == 1;
   const auto size = std::filesystem::file_size(path);
   for (auto _ : state) {
     auto d = SystemDict::open(path);
-    if (!d) state.SkipWithError("load failed");
+    if (!d) {
+      state.SkipWithError("load failed");
+      break;
+    }
+    if (indexed) benchmark::DoNotOptimize(d->bigram_bonus_hashed(1, 2));
     benchmark::DoNotOptimize(d);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));
   state.counters["MB"] = static_cast<double>(size) / 1e6;
 }
-BENCHMARK(BM_LoadRealDictionary)->Unit(benchmark::kMillisecond);
-
-// Load and wait for the bigram index, which a large table builds after the
-// load returns: the first bigram lookup's wait.
-void BM_LoadRealDictionaryIndexed(benchmark::State& state) {
-  const char* env = std::getenv("VORN_SYSTEM_DICT");
-  const std::filesystem::path path = env && *env ? env : std::filesystem::path(VORN_BINARY_DIR) / "system.vdict";
-  if (!std::filesystem::exists(path)) {
-    state.SkipWithError("no system.vdict: build the system_dict target");
-    for (auto _ : state) {
-    }
-    return;
-  }
-  for (auto _ : state) {
-    auto d = SystemDict::open(path);
-    if (!d) state.SkipWithError("load failed");
-    benchmark::DoNotOptimize(d->bigram_bonus_hashed(1, 2));
-  }
-}
-BENCHMARK(BM_LoadRealDictionaryIndexed)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadRealDictionary)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 void BM_LookupExactSingle(benchmark::State& state) {
   auto& f = fixture();
