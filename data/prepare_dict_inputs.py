@@ -668,6 +668,10 @@ CORPUS_PACKAGES = [
     ("kolourpaint", [_MO], "mo"),
     ("hugin-data", [_MO], "mo"),
     ("tuxpaint-data", [_MO], "mo"),
+    ("geeqie-common", [_MO], "mo"),
+    ("mtpaint", [_MO], "mo"),
+    ("synfigstudio", [_MO], "mo"),
+    ("fontforge-common", [_MO], "mo"),
     # sound and video
     ("vlc-l10n", [_MO], "mo"),
     ("audacity-data", [_MO], "mo"),
@@ -681,6 +685,8 @@ CORPUS_PACKAGES = [
     # office and money
     ("gnucash-common", [_MO], "mo"),
     ("homebank-data", [_MO], "mo"),
+    ("lyx-common", [_MO], "mo"),
+    ("gramps", [_MO], "mo"),
     # the Xfce desktop
     ("xfce4-panel", [_MO], "mo"),
     ("xfce4-session", [_MO], "mo"),
@@ -722,6 +728,8 @@ CORPUS_PACKAGES = [
     ("kmail", [_MO], "mo"),
     ("akregator", [_MO], "mo"),
     ("korganizer", [_MO], "mo"),
+    ("krusader", [_MO], "mo"),
+    ("kphotoalbum", [_MO], "mo"),
     # the LXDE desktop
     ("pcmanfm", [_MO], "mo"),
     ("lxterminal", [_MO], "mo"),
