@@ -868,7 +868,7 @@ def mo_messages(data):
     texts = []
     for i in range(count):
         msgid = string(originals, i).split(b"\0", 1)[0].rpartition(b"\x04")[2]
-        if not msgid:
+        if not msgid or msgid in _MO_CREDITS:
             continue
         texts.extend(t.decode("utf-8", "replace") for t in string(translations, i).split(b"\0"))
     return texts
