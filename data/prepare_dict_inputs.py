@@ -1047,10 +1047,10 @@ def corpus_new_words(runs, word_freq, readings, inventory, min_count, stats, min
         count_uses(words, uses)
         for i in range(len(words)):
             for k in range(1, NEW_WORD_MAX_CHARS + 1):
-                piece = words[i:i + k]
-                if len(piece) < k or len(piece[-1]) != 1:
+                segments = words[i:i + k]
+                if len(segments) < k or len(segments[-1]) != 1:
                     break
-                text = "".join(piece)
+                text = "".join(segments)
                 counts[text] = counts.get(text, 0) + 1
                 if k == 1:
                     continue
