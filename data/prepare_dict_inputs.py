@@ -821,13 +821,25 @@ def fetch_corpus(corpus_dir, no_install, names=None):
             if r.returncode != 0:
                 shutil.rmtree(tmp, ignore_errors=True)
                 raise PrepareError("dpkg-deb -x %s failed: %s" % (deb, r.stderr.strip()))
-            with open(os.path.join(tmp, ".unpacked-from"), "w", encoding="utf-8") as f:
+            # only the pages read are kept (the packages unpack to over 1 GB)
+            kept = tmp + ".kept"
+            shutil.rmtree(kept, ignore_errors=True)
+            for pattern in next(p for name, p, _ in CORPUS_PACKAGES if name == package):
+                for path in glob.glob(os.path.join(tmp, pattern)):
+                    if not os.path.isfile(path):
+                        continue
+                    target = os.path.join(kept, os.path.relpath(path, tmp))
+                    os.makedirs(os.path.dirname(target), exist_ok=True)
+                    shutil.copyfile(path, target)  # a link's target, not the link
+            os.makedirs(kept, exist_ok=True)
+            shutil.rmtree(tmp, ignore_errors=True)
+            with open(os.path.join(kept, ".unpacked-from"), "w", encoding="utf-8") as f:
                 f.write(os.path.basename(deb))
             shutil.rmtree(unpacked, ignore_errors=True)
             try:
-                os.replace(tmp, unpacked)
+                os.replace(kept, unpacked)
             except OSError:
-                shutil.rmtree(tmp, ignore_errors=True)
+                shutil.rmtree(kept, ignore_errors=True)
                 if not unpacked_already():  # another run unpacked it meanwhile
                     raise
         return package, version, unpacked
