@@ -7,6 +7,7 @@ Writes into OUT_DIR:
   entries.tsv      main word list (rime-data-pinyin-simp), traditional-only
                    characters filtered out
   extra.tsv        readings of the sunpinyin word list missing from entries
+  corpus_words.tsv words the lists lack, found in the counted Debian texts
   bigrams.tsv      word-pair weights from the sunpinyin trigram model, in
                    1/256 nat of pointwise mutual information, with "^" (start
                    of input) and "$" (end of input) rows
@@ -26,6 +27,7 @@ is given; every source can also be named explicitly.
 """
 
 import argparse
+import concurrent.futures
 import glob
 import gzip
 import hashlib
@@ -636,6 +638,7 @@ def model_context_rows(sources, words, word_ids, unigram, pair_weight, prune, mi
 # Documentation corpus: word pairs counted in Simplified-Chinese Debian
 # documentation, segmented with the word lists themselves.
 
+_MO = "usr/share/locale/zh_CN/LC_MESSAGES/*.mo"
 # (package, page globs under the unpacked package, page kind)
 CORPUS_PACKAGES = [
     ("manpages-zh", ["usr/share/man/zh_CN/man*/*.gz"], "man"),
@@ -651,6 +654,106 @@ CORPUS_PACKAGES = [
     # language pack); the toolkit's files both share are read once
     ("firefox-esr-l10n-zh-cn", ["usr/lib/firefox-esr/browser/extensions/*.xpi"], "xpi"),
     ("thunderbird-l10n-zh-cn", ["usr/lib/thunderbird/extensions/*.xpi"], "xpi"),
+    # Message catalogs of common desktop programs (their Simplified Chinese
+    # translations), by kind of program. Nothing of the GNOME project or of
+    # desktops built from its programs, nor of GIMP or LibreOffice.
+    # graphics and photographs
+    ("inkscape", [_MO], "mo"),
+    ("krita-l10n", [_MO], "mo"),
+    ("mypaint-data", [_MO], "mo"),
+    ("libmypaint-common", [_MO], "mo"),
+    ("darktable", [_MO], "mo"),
+    ("digikam-data", [_MO], "mo"),
+    ("gwenview", [_MO], "mo"),
+    ("kolourpaint", [_MO], "mo"),
+    ("hugin-data", [_MO], "mo"),
+    ("tuxpaint-data", [_MO], "mo"),
+    ("geeqie-common", [_MO], "mo"),
+    ("mtpaint", [_MO], "mo"),
+    ("synfigstudio", [_MO], "mo"),
+    ("fontforge-common", [_MO], "mo"),
+    # sound and video
+    ("vlc-l10n", [_MO], "mo"),
+    ("audacity-data", [_MO], "mo"),
+    ("kdenlive-data", [_MO], "mo"),
+    ("audacious", [_MO], "mo"),
+    ("handbrake", [_MO], "mo"),
+    ("kaffeine", [_MO], "mo"),
+    ("elisa", [_MO], "mo"),
+    ("parole", [_MO], "mo"),
+    ("xfburn", [_MO], "mo"),
+    # office and money
+    ("gnucash-common", [_MO], "mo"),
+    ("homebank-data", [_MO], "mo"),
+    ("lyx-common", [_MO], "mo"),
+    ("gramps", [_MO], "mo"),
+    # the Xfce desktop
+    ("xfce4-panel", [_MO], "mo"),
+    ("xfce4-session", [_MO], "mo"),
+    ("xfce4-settings", [_MO], "mo"),
+    ("xfwm4", [_MO], "mo"),
+    ("xfdesktop4-data", [_MO], "mo"),
+    ("libxfce4ui-common", [_MO], "mo"),
+    ("libxfce4util-common", [_MO], "mo"),
+    ("thunar-data", [_MO], "mo"),
+    ("xfce4-terminal", [_MO], "mo"),
+    ("mousepad", [_MO], "mo"),
+    ("ristretto", [_MO], "mo"),
+    ("xfce4-screenshooter", [_MO], "mo"),
+    ("xfce4-notifyd", [_MO], "mo"),
+    ("xfce4-taskmanager", [_MO], "mo"),
+    ("catfish", [_MO], "mo"),
+    # the KDE desktop, its libraries and programs
+    ("plasma-workspace-data", [_MO], "mo"),
+    ("plasma-desktop-data", [_MO], "mo"),
+    ("kwin-data", [_MO], "mo"),
+    ("systemsettings", [_MO], "mo"),
+    ("kinfocenter", [_MO], "mo"),
+    ("kio", [_MO], "mo"),
+    ("libkf5xmlgui-data", [_MO], "mo"),
+    ("libkf5configwidgets-data", [_MO], "mo"),
+    ("libkf5textwidgets-data", [_MO], "mo"),
+    ("ktexteditor-data", [_MO], "mo"),
+    ("dolphin", [_MO], "mo"),
+    ("konsole", [_MO], "mo"),
+    ("kate5-data", [_MO], "mo"),
+    ("okular", [_MO], "mo"),
+    ("kcalc", [_MO], "mo"),
+    ("kcharselect", [_MO], "mo"),
+    ("ark", [_MO], "mo"),
+    ("okteta", [_MO], "mo"),
+    ("kfind", [_MO], "mo"),
+    ("filelight", [_MO], "mo"),
+    ("sweeper", [_MO], "mo"),
+    ("kmail", [_MO], "mo"),
+    ("akregator", [_MO], "mo"),
+    ("korganizer", [_MO], "mo"),
+    ("krusader", [_MO], "mo"),
+    ("kphotoalbum", [_MO], "mo"),
+    # the LXDE desktop
+    ("pcmanfm", [_MO], "mo"),
+    ("lxterminal", [_MO], "mo"),
+    ("lxappearance", [_MO], "mo"),
+    ("xarchiver", [_MO], "mo"),
+    ("galculator", [_MO], "mo"),
+    # network, chat and programming
+    ("filezilla-common", [_MO], "mo"),
+    ("transmission-gtk", [_MO], "mo"),
+    ("hexchat-common", [_MO], "mo"),
+    ("pidgin-data", [_MO], "mo"),
+    ("geany-common", [_MO], "mo"),
+    # system tools
+    ("synaptic", [_MO], "mo"),
+    ("apt", [_MO], "mo"),
+    ("dpkg", [_MO], "mo"),
+    ("gdebi-core", [_MO], "mo"),
+    ("bleachbit", [_MO], "mo"),
+    ("timeshift", [_MO], "mo"),
+    ("blueman", [_MO], "mo"),
+    ("pavucontrol", [_MO], "mo"),
+    ("system-config-printer-common", [_MO], "mo"),
+    ("partitionmanager", [_MO], "mo"),
+    ("ksystemlog", [_MO], "mo"),
 ]
 CORPUS_NAMES = [name for name, _, _ in CORPUS_PACKAGES]
 DEVSET_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "devset")
@@ -672,23 +775,32 @@ def fetch_corpus(corpus_dir, no_install, names=None):
     documentation packages (those of `names`, default all) into corpus_dir;
     nothing is installed. Returns [(package, version, unpacked directory)]."""
     os.makedirs(corpus_dir, exist_ok=True)
-    found = []
-    for package in (CORPUS_NAMES if names is None else names):
-        debs = sorted(glob.glob(os.path.join(corpus_dir, package + "_*.deb")))
-        if not debs:
-            if no_install:
-                raise PrepareError("corpus package %s not downloaded in %s" % (package, corpus_dir))
-            r = subprocess.run(["apt-get", "download", "-qq", package], cwd=corpus_dir,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-            if r.returncode != 0:
-                subprocess.run(["apt-get", "update", "-qq"], check=False,
-                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-                r = subprocess.run(["apt-get", "download", "-qq", package], cwd=corpus_dir,
-                                   stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
-            debs = sorted(glob.glob(os.path.join(corpus_dir, package + "_*.deb")))
-            if r.returncode != 0 or not debs:
-                raise PrepareError("apt-get download %s failed: %s" % (package, r.stderr.strip()))
-        deb = debs[-1]
+    names = CORPUS_NAMES if names is None else names
+
+    def debs_of(package):
+        return sorted(glob.glob(os.path.join(corpus_dir, package + "_*.deb")))
+
+    missing = [p for p in names if not debs_of(p)]
+    if missing:
+        if no_install:
+            raise PrepareError("corpus packages not downloaded in %s: %s"
+                               % (corpus_dir, " ".join(missing)))
+        # one apt-get for them all: each run costs a reading of the package lists
+        download = ["apt-get", "download", "-qq"] + missing
+        r = subprocess.run(download, cwd=corpus_dir, stdout=subprocess.DEVNULL,
+                           stderr=subprocess.PIPE, text=True)
+        if r.returncode != 0:
+            subprocess.run(["apt-get", "update", "-qq"], check=False,
+                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+            r = subprocess.run(download, cwd=corpus_dir, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.PIPE, text=True)
+        still = [p for p in missing if not debs_of(p)]
+        if r.returncode != 0 or still:
+            raise PrepareError("apt-get download %s failed: %s"
+                               % (" ".join(still or missing), r.stderr.strip()))
+
+    def unpack(package):
+        deb = debs_of(package)[-1]
         version = os.path.basename(deb)[len(package) + 1:].rsplit("_", 1)[0]
         unpacked = os.path.join(corpus_dir, package)
         stamp = os.path.join(unpacked, ".unpacked-from")
@@ -709,25 +821,83 @@ def fetch_corpus(corpus_dir, no_install, names=None):
             if r.returncode != 0:
                 shutil.rmtree(tmp, ignore_errors=True)
                 raise PrepareError("dpkg-deb -x %s failed: %s" % (deb, r.stderr.strip()))
-            with open(os.path.join(tmp, ".unpacked-from"), "w", encoding="utf-8") as f:
+            # only the pages read are kept (the packages unpack to over 1 GB)
+            kept = tmp + ".kept"
+            shutil.rmtree(kept, ignore_errors=True)
+            for pattern in next(p for name, p, _ in CORPUS_PACKAGES if name == package):
+                for path in glob.glob(os.path.join(tmp, pattern)):
+                    if not os.path.isfile(path):
+                        continue
+                    target = os.path.join(kept, os.path.relpath(path, tmp))
+                    os.makedirs(os.path.dirname(target), exist_ok=True)
+                    shutil.copyfile(path, target)  # a link's target, not the link
+            os.makedirs(kept, exist_ok=True)
+            shutil.rmtree(tmp, ignore_errors=True)
+            with open(os.path.join(kept, ".unpacked-from"), "w", encoding="utf-8") as f:
                 f.write(os.path.basename(deb))
             shutil.rmtree(unpacked, ignore_errors=True)
             try:
-                os.replace(tmp, unpacked)
+                os.replace(kept, unpacked)
             except OSError:
-                shutil.rmtree(tmp, ignore_errors=True)
+                shutil.rmtree(kept, ignore_errors=True)
                 if not unpacked_already():  # another run unpacked it meanwhile
                     raise
-        found.append((package, version, unpacked))
-    return found
+        return package, version, unpacked
+
+    # unpacking is mostly decompression: a few at a time
+    with concurrent.futures.ThreadPoolExecutor(max_workers=4) as pool:
+        return list(pool.map(unpack, names))
 
 
 _XPI_TEXT = (".ftl", ".properties", ".dtd")
 
 
+# Messages whose translation is the translators' names, not the program's text.
+_MO_CREDITS = {b"translator-credits", b"NAME OF TRANSLATORS", b"Your names",
+               b"EMAIL OF TRANSLATORS", b"Your emails"}
+
+
+def mo_messages(data):
+    """The translations (msgstr) of a compiled gettext catalog, in the file's
+    order; plural forms are separate texts. The header (empty msgid) and the
+    translators' credits are left out. Raises ValueError on a malformed file."""
+    if len(data) < 20:
+        raise ValueError("too short for a message catalog")
+    magic = struct.unpack_from("<I", data)[0]
+    order = "<" if magic == 0x950412DE else ">" if magic == 0xDE120495 else None
+    if order is None:
+        raise ValueError("not a message catalog")
+    count, originals, translations = struct.unpack_from(order + "3I", data, 8)
+    if max(originals, translations) + 8 * count > len(data):
+        raise ValueError("string tables beyond the end of the file")
+
+    def string(table, i):
+        length, offset = struct.unpack_from(order + "2I", data, table + 8 * i)
+        if offset + length > len(data):
+            raise ValueError("string beyond the end of the file")
+        return data[offset:offset + length]
+
+    texts = []
+    for i in range(count):
+        msgid = string(originals, i).split(b"\0", 1)[0].rpartition(b"\x04")[2]
+        if not msgid or msgid in _MO_CREDITS:
+            continue
+        texts.extend(t.decode("utf-8", "replace") for t in string(translations, i).split(b"\0"))
+    return texts
+
+
 def page_texts(path, kind):
     """The texts of one corpus file: a language pack (a zip archive) gives
-    each of its text files in name order, any other file its one page."""
+    each of its text files in name order, a message catalog its translations
+    (one page, a blank line after each), any other file its one page."""
+    if kind == "mo":
+        try:
+            with open(path, "rb") as f:
+                messages = mo_messages(f.read())
+        except ValueError as e:
+            raise PrepareError("%s: unreadable message catalog: %s" % (path, e))
+        yield "".join(m + "\n\n" for m in messages)
+        return
     if kind != "xpi":
         yield page_text(path, kind)
         return
@@ -831,6 +1001,113 @@ def segment(run, logp, unknown):
     return words
 
 
+def segmented_runs(runs, word_freq):
+    """Each run split into words of `word_freq` (text -> frequency) by the
+    most probable segmentation."""
+    total = sum(word_freq.values())
+    logp = {w: math.log(f / total) for w, f in word_freq.items() if f > 0}
+    unknown = math.log(0.5 / total)
+    for run in runs:
+        yield segment(run, logp, unknown)
+
+
+def count_uses(words, uses):
+    """Adds the uses of a segmented run's words to `uses`: every word, except
+    that a one-character word beside another one-character word is not
+    counted (such neighbours are most often pieces of a word the lists lack,
+    显 + 式, not uses of the characters)."""
+    for k, w in enumerate(words):
+        if len(w) > 1 or not ((k and len(words[k - 1]) == 1)
+                              or (k + 1 < len(words) and len(words[k + 1]) == 1)):
+            uses[w] = uses.get(w, 0) + 1
+
+
+def frequency_per_use(word_freq, uses):
+    """The lists' frequency units per counted use: the median of frequency /
+    uses over the words of two or more characters used at least 5 times
+    (None when there is none)."""
+    ratios = sorted(word_freq[t] / c for t, c in uses.items()
+                    if c >= 5 and len(t) > 1 and word_freq.get(t, 0) > 0)
+    return ratios[len(ratios) // 2] if ratios else None
+
+
+NEW_WORD_MAX_CHARS = 4
+
+
+def corpus_new_words(runs, word_freq, readings, inventory, min_count, stats, min_cohesion=0.5,
+                     max_neighbour_share=0.5, clear_reading=0.9):
+    """Words the lists lack, found in the runs: a string of 2 to 4 characters
+    that the segmentation leaves as single characters side by side (笔 + 刷,
+    拾 + 色 + 器), and that
+    - is seen so at least `min_count` times, with no one word before it or
+      after it in more than `max_neighbour_share` of them (else it is most
+      often a piece of a longer string: 套接 of 套接字);
+    - holds together: at every split of it into a left and a right part, one
+      of the parts is seen inside it at least `min_cohesion` of the times the
+      part is seen at all (counted as the same run of segments);
+    - has a clear reading: each character's most frequent one-syllable
+      reading in the lists (`readings`: text -> {syllables: frequency}) holds
+      at least `clear_reading` of the character's frequency, and is a
+      syllable of `inventory`.
+    Returns {(text, syllables): frequency}, the frequency being its count x
+    the lists' frequency per use (frequency_per_use of this segmentation), so
+    that it weighs what a list word used as often weighs."""
+    counts = {}  # runs of one-character segments, 1 to 4 long -> count
+    neighbours = {}  # candidate -> (words before, words after)
+    uses = {}
+    for words in segmented_runs(runs, word_freq):
+        count_uses(words, uses)
+        for i in range(len(words)):
+            for k in range(1, NEW_WORD_MAX_CHARS + 1):
+                segments = words[i:i + k]
+                if len(segments) < k or len(segments[-1]) != 1:
+                    break
+                text = "".join(segments)
+                counts[text] = counts.get(text, 0) + 1
+                if k == 1:
+                    continue
+                sides = neighbours.get(text)
+                if sides is None:
+                    sides = neighbours[text] = ({}, {})
+                for side, j in ((sides[0], i - 1), (sides[1], i + k)):
+                    if 0 <= j < len(words):
+                        side[words[j]] = side.get(words[j], 0) + 1
+    scale = frequency_per_use(word_freq, uses)
+    found = {}
+    rare = piece = loose = unclear = 0
+    for text, (before, after) in sorted(neighbours.items()):
+        c = counts[text]
+        if c < min_count or text in word_freq or any(ch not in word_freq for ch in text):
+            rare += 1
+            continue
+        if max(list(before.values()) + list(after.values()) + [0]) > max_neighbour_share * c:
+            piece += 1
+            continue
+        if any(max(c / counts[text[:j]], c / counts[text[j:]]) < min_cohesion
+               for j in range(1, len(text))):
+            loose += 1
+            continue
+        syllables = []
+        for ch in text:
+            options = {s: f for s, f in readings.get(ch, {}).items() if len(s) == 1}
+            best = max(sorted(options), key=lambda s: options[s], default=None)
+            if (best is None or options[best] < clear_reading * sum(options.values())
+                    or best[0] not in inventory):
+                break
+            syllables.extend(best)
+        else:
+            if scale:
+                found[(text, tuple(syllables))] = scale * c
+                continue
+        unclear += 1
+    stats["corpus new words: too rare or known"] = rare
+    stats["corpus new words: piece of a longer string"] = piece
+    stats["corpus new words: not cohesive"] = loose
+    stats["corpus new words: no clear reading"] = unclear
+    stats["corpus new words"] = len(found)
+    return found
+
+
 def corpus_pairs(runs, word_freq, known_pairs, min_weight, stats, raise_count=0):
     """Pair rows counted in the runs: for c(a,b) >= 2, w = 256 x ln(P(b|a) / P(b))
     with P(b|a) = (c(a,b) - 0.5) / c(a) and P(b) = c(b) / N. Pairs in
@@ -839,24 +1116,16 @@ def corpus_pairs(runs, word_freq, known_pairs, min_weight, stats, raise_count=0)
     row returned replaces the model's. Also
     returns the words' uses: their counts, where a one-character word counts
     only when neither neighbour is one character too."""
-    total = sum(word_freq.values())
-    logp = {w: math.log(f / total) for w, f in word_freq.items() if f > 0}
-    unknown = math.log(0.5 / total)
     unigrams = {}
     pairs = {}
     uses = {}
-    for run in runs:
-        words = segment(run, logp, unknown)
+    for words in segmented_runs(runs, word_freq):
         for k, w in enumerate(words):
             unigrams[w] = unigrams.get(w, 0) + 1
             if k:
                 key = (words[k - 1], w)
                 pairs[key] = pairs.get(key, 0) + 1
-            # A character beside another lone character is most often a piece
-            # of a word the lists lack (显 + 式): not a use of the character.
-            if len(w) > 1 or not ((k and len(words[k - 1]) == 1)
-                                  or (k + 1 < len(words) and len(words[k + 1]) == 1)):
-                uses[w] = uses.get(w, 0) + 1
+        count_uses(words, uses)
     n = sum(unigrams.values())
     rows = []
     weak = known = raised = 0
@@ -884,19 +1153,16 @@ def corpus_pairs(runs, word_freq, known_pairs, min_weight, stats, raise_count=0)
     return rows, uses
 
 
-def raise_corpus_words(entries, extra, word_freq, counts, factor, stats):
-    """Adds the documentation's use of a word to its frequency: a word seen
-    c >= 2 times gains factor x scale x c, shared
-    among its readings in proportion to their frequencies, where scale is the
-    median frequency / count over the words of two or more characters seen at
-    least 5 times (the lists' units per counted use)."""
-    ratios = sorted(word_freq[t] / c for t, c in counts.items()
-                    if c >= 5 and len(t) > 1 and word_freq.get(t, 0) > 0)
-    if not ratios:
+def raise_corpus_words(lists, word_freq, counts, factor, stats):
+    """Adds the documentation's use of a word to its frequency in `lists`
+    (word lists, (text, syllables) -> frequency): a word seen c >= 2 times
+    gains factor x scale x c, shared among its readings in proportion to their
+    frequencies, where scale is the lists' frequency per use."""
+    scale = frequency_per_use(word_freq, counts)
+    if scale is None:
         return
-    scale = ratios[len(ratios) // 2]
     raised = 0
-    for rows in (entries, extra):
+    for rows in lists:
         for (text, syl), weight in rows.items():
             c = counts.get(text, 0)
             if c >= 2 and word_freq.get(text, 0) > 0:
@@ -1015,6 +1281,7 @@ def build(args):
     bigram_rows = [r for r in bigram_rows
                    if (r[0] == "^" or r[0] in final_words) and (r[1] == "$" or r[1] in final_words)]
     stats["bigrams dropped: not a word of the lists"] += before - len(bigram_rows)
+    found = {}  # words the lists lack, found in the corpus
     if args.corpus:
         word_freq = {}
         for (text, _), weight in list(entries.items()) + list(extra.items()):
@@ -1023,14 +1290,24 @@ def build(args):
                                 args.no_install, args.corpus_packages)
         stats["corpus packages"] = ", ".join("%s %s" % (p, v) for p, v, _ in packages)
         known = {(a, b): w for a, b, w in bigram_rows}
-        rows, counts = corpus_pairs(corpus_runs(packages, stats), word_freq, known,
+        runs = corpus_runs(packages, stats)
+        if args.corpus_new_words:
+            readings = {}
+            for (text, syl), weight in list(entries.items()) + list(extra.items()):
+                readings.setdefault(text, {})[syl] = readings.get(text, {}).get(syl, 0.0) + weight
+            found = corpus_new_words(runs, word_freq, readings, set(syllable_inventory()),
+                                     args.corpus_new_words, stats)
+            # counted and raised below like any word of the lists
+            for (text, _), freq in found.items():
+                word_freq[text] = word_freq.get(text, 0.0) + freq
+        rows, counts = corpus_pairs(runs, word_freq, known,
                                     args.min_weight, stats, args.corpus_raise_pairs)
         # a corpus row for a model pair replaces it
         replace = {(a, b): w for a, b, w in rows}
         bigram_rows = [(a, b, replace.pop((a, b), w)) for a, b, w in bigram_rows]
         bigram_rows.extend((a, b, w) for (a, b), w in replace.items())
         if args.corpus_freq > 0:
-            raise_corpus_words(entries, extra, word_freq, counts, args.corpus_freq, stats)
+            raise_corpus_words((entries, extra, found), word_freq, counts, args.corpus_freq, stats)
     if args.context_prune is not None:
         weights = {(a, b): w for a, b, w in bigram_rows}
         rows = model_context_rows(sources, words, word_ids & {word_index[t] for t in final_words
@@ -1061,6 +1338,10 @@ def build(args):
     write_lines(os.path.join(out, "extra.tsv"),
                 ["text\tpinyin\tfrequency (sunpinyin-data, CC BY-SA 3.0)"],
                 ("%s\t%s\t%d" % (t, format_syllables(s), w) for (t, s), w in sorted(extra.items())))
+    write_lines(os.path.join(out, "corpus_words.tsv"),
+                ["text\tpinyin\tfrequency (found in the counted texts: counts only)"],
+                ("%s\t%s\t%s" % (t, format_syllables(s), format_number(w))
+                 for (t, s), w in sorted(found.items())))
     write_lines(os.path.join(out, "bigrams.tsv"),
                 ["prev\tcurr\tweight (sunpinyin-data, CC BY-SA 3.0)"],
                 ("%s\t%s\t%d" % r for r in bigram_rows))
@@ -1097,7 +1378,7 @@ def check_outputs(out_dir, min_weight, trad_only_source):
             problems.append(msg)
 
     lists = {}
-    for name in ("entries.tsv", "extra.tsv"):
+    for name in ("entries.tsv", "extra.tsv", "corpus_words.tsv"):
         keys = []
         for line in _read_rows(os.path.join(out_dir, name)):
             fields = line.split("\t")
@@ -1135,6 +1416,10 @@ def check_outputs(out_dir, min_weight, trad_only_source):
             if len(t) == 1 and f < 50:
                 problem("entries.tsv: rare traditional single character: %s" % t)
     words = entry_texts | {t for t, _, _ in lists["extra.tsv"]}
+    for t, s, _ in lists["corpus_words.tsv"]:
+        if t in words or len(s) < 2:
+            problem("corpus_words.tsv: a word of the lists or of one syllable: %s" % t)
+    words |= {t for t, _, _ in lists["corpus_words.tsv"]}
 
     keys = []
     for line in _read_rows(os.path.join(out_dir, "bigrams.tsv")):
@@ -1185,6 +1470,7 @@ def check_outputs(out_dir, min_weight, trad_only_source):
     figures = {
         "entries rows": len(lists["entries.tsv"]),
         "extra rows": len(lists["extra.tsv"]),
+        "corpus_words rows": len(lists["corpus_words.tsv"]),
         "bigram rows": len(keys),
         "bigram ^ rows": sum(1 for p, _ in keys if p == "^"),
         "bigram $ rows": sum(1 for _, c in keys if c == "$"),
@@ -1230,15 +1516,18 @@ def main(argv=None):
     parser.add_argument("--no-corpus", dest="corpus", action="store_false",
                         help="leave out the word pairs and frequencies counted in Debian's "
                              "Chinese documentation")
-    parser.add_argument("--corpus-freq", type=float, default=3.0,
+    parser.add_argument("--corpus-freq", type=float, default=4.0,
                         help="raise words by this many times their documentation use "
-                             "(default 3; 0: off)")
+                             "(default 4; 0: off)")
     parser.add_argument("--corpus-packages", type=lambda v: [p for p in v.split(",") if p],
                         help="comma-separated documentation packages to count (default: all "
                              "of " + ", ".join(CORPUS_NAMES) + ")")
     parser.add_argument("--corpus-raise-pairs", type=int, default=5,
                         help="a model pair seen this many times in the corpus takes the corpus's "
                              "weight when that is higher (default 5; 0: the model's always)")
+    parser.add_argument("--corpus-new-words", type=int, default=10,
+                        help="add words the lists lack that the corpus uses this many times "
+                             "or more (default 10; 0: none)")
     parser.add_argument("--corpus-dir",
                         help="where the documentation packages are downloaded and unpacked "
                              "(default: OUT_DIR/corpus)")
@@ -1279,8 +1568,8 @@ def main(argv=None):
                              key=lambda kv: next((i for i, p in enumerate(order)
                                                   if kv[0].startswith(p)), len(order))):
         log("  %-*s %s" % (width, key, value))
-    for name in ("entries.tsv", "extra.tsv", "bigrams.tsv", "s2t_chars.txt", "s2t_phrases.txt",
-                 "s2t_protect.tsv"):
+    for name in ("entries.tsv", "extra.tsv", "corpus_words.tsv", "bigrams.tsv", "s2t_chars.txt",
+                 "s2t_phrases.txt", "s2t_protect.tsv"):
         size = os.path.getsize(os.path.join(args.out_dir, name))
         log("  %-*s %.1f MB" % (width, name, size / 1e6))
 

@@ -5,6 +5,7 @@ made-up inputs (standard library only; run with python3 -m unittest)."""
 import gzip
 import math
 import os
+import struct
 import sys
 import tempfile
 import unittest
@@ -84,7 +85,7 @@ class RaiseWords(unittest.TestCase):
         # scale: median frequency / count over words of 2+ characters counted
         # >= 5 times: 图标 5/5, 标题 30/10 -> 3 (行 is one character)
         counts = {"行": 8, "图标": 5, "标题": 10, "阈值": 1}
-        prep.raise_corpus_words(entries, extra, word_freq, counts, 2.0, {})
+        prep.raise_corpus_words((entries, extra), word_freq, counts, 2.0, {})
         self.assertAlmostEqual(entries[("行", ("xing",))], 30 + 2 * 3 * 8 * 30 / 40)
         self.assertAlmostEqual(entries[("行", ("hang",))], 10 + 2 * 3 * 8 * 10 / 40)
         self.assertAlmostEqual(entries[("图标", ("tu", "biao"))], 5 + 2 * 3 * 5)
@@ -126,6 +127,106 @@ class CorpusRuns(unittest.TestCase):
         # members in name order; a value wrapped onto the next line is one run
         self.assertEqual(runs, ["书签", "下载", "打开文件并保存", "书签"])
         self.assertEqual(stats["corpus pages read twice (skipped)"], 2)
+
+
+def make_mo(messages, order="<"):
+    """A compiled gettext catalog of (msgid, msgstr) byte strings."""
+    count = len(messages)
+    originals, translations = 28, 28 + 8 * count
+    offset = 28 + 16 * count
+    table_o, table_t, blob = b"", b"", b""
+    for column, table in ((0, "o"), (1, "t")):
+        for message in messages:
+            text = message[column]
+            entry = struct.pack(order + "2I", len(text), offset + len(blob))
+            if table == "o":
+                table_o += entry
+            else:
+                table_t += entry
+            blob += text + b"\0"
+    head = struct.pack(order + "7I", 0x950412DE, 0, count, originals, translations, 0, 0)
+    return head + table_o + table_t + blob
+
+
+class MessageCatalogs(unittest.TestCase):
+    MESSAGES = [
+        (b"", b"Content-Type: text/plain; charset=UTF-8\n"),  # header: left out
+        (b"NAME OF TRANSLATORS", "张三".encode()),            # credits: left out
+        (b"menu\x04Open", "打开(_O)".encode()),               # with a context
+        (b"file\0files", "个文件\0多个文件".encode()),          # plural forms
+        (b"Brush size", "笔刷\n大小".encode()),
+    ]
+
+    def test_translations_in_either_byte_order(self):
+        for order in ("<", ">"):
+            with self.subTest(order=order):
+                self.assertEqual(prep.mo_messages(make_mo(self.MESSAGES, order)),
+                                 ["打开(_O)", "个文件", "多个文件", "笔刷\n大小"])
+
+    def test_malformed_catalogs_rejected(self):
+        good = make_mo(self.MESSAGES)
+        for data in (b"", good[:27], b"\0" * 4 + good[4:], good[:-8]):
+            with self.subTest(length=len(data)):
+                with self.assertRaises(ValueError):
+                    prep.mo_messages(data)
+
+    def test_each_message_its_own_runs(self):
+        with tempfile.TemporaryDirectory() as root:
+            folder = os.path.join(root, os.path.dirname(prep._MO))
+            os.makedirs(folder)
+            with open(os.path.join(folder, "a.mo"), "wb") as f:
+                f.write(make_mo(self.MESSAGES))
+            with open(os.path.join(folder, "b.mo"), "wb") as f:
+                f.write(make_mo(self.MESSAGES[:3]))
+            runs = prep.corpus_runs([("inkscape", "0", root)], {})
+            # a line break inside a message is wrapping; messages stay apart
+            self.assertEqual(runs, ["打开", "个文件", "多个文件", "笔刷大小", "打开"])
+            with open(os.path.join(folder, "b.mo"), "wb") as f:
+                f.write(b"\x95\x04\x12\xde")
+            with self.assertRaises(prep.PrepareError):
+                prep.corpus_runs([("inkscape", "0", root)], {})
+
+
+class NewWords(unittest.TestCase):
+    FREQ = {"打开": 50.0, "文件": 50.0, "图标": 50.0, "改变": 50.0, "大小": 50.0,
+            "笔": 10.0, "刷": 10.0, "套": 10.0, "接": 10.0, "字": 10.0, "色": 10.0,
+            "块": 10.0, "的": 100.0, "幂": 5.0}
+    READINGS = {"笔": {("bi",): 10.0}, "刷": {("shua",): 10.0}, "套": {("tao",): 10.0},
+                "接": {("jie",): 10.0}, "字": {("zi",): 10.0}, "块": {("kuai",): 10.0},
+                "色": {("se",): 5.0, ("shai",): 5.0},           # no clear reading
+                "的": {("de",): 90.0, ("di",): 10.0}, "幂": {("mi",): 5.0}}
+    INVENTORY = {"bi", "shua", "tao", "jie", "zi", "kuai", "se", "shai", "de", "di", "mi"}
+    RUNS = (["改变笔刷大小"] * 4 + ["打开笔刷"] * 3 + ["笔刷图标"] * 3     # 笔刷: a word
+            + ["打开套接字"] * 5 + ["套接字文件"] * 5    # 套接 and 接字 only inside 套接字
+            + ["打开色块"] * 5 + ["色块文件"] * 5        # 色块: which reading?
+            # 的幂 seen 10 times, but 的 and 幂 each 40 times: no word
+            + ["图标的幂"] * 4 + ["文件的幂"] * 3 + ["大小的幂"] * 3
+            + ["打开的文件"] * 30 + ["幂文件"] * 30)
+
+    def test_words_found_and_weighed_by_their_use(self):
+        stats = {}
+        found = prep.corpus_new_words(self.RUNS, self.FREQ, self.READINGS, self.INVENTORY,
+                                      10, stats)
+        # frequency per use: the median over 打开 50/43, 文件 50/73, 图标 and
+        # 大小 50/7 (改变, used 4 times, is left out) is 50/7
+        self.assertEqual(sorted(found), [("套接字", ("tao", "jie", "zi")), ("笔刷", ("bi", "shua"))])
+        for key in found:
+            self.assertAlmostEqual(found[key], 10 * 50 / 7)
+        self.assertEqual(stats["corpus new words: piece of a longer string"], 2)  # 套接, 接字
+        self.assertEqual(stats["corpus new words: not cohesive"], 1)               # 的幂
+        self.assertEqual(stats["corpus new words: no clear reading"], 1)           # 色块
+
+    def test_limits(self):
+        cases = [
+            # (minimum count, inventory, words found)
+            (11, self.INVENTORY, []),
+            (10, self.INVENTORY - {"shua"}, ["套接字"]),  # a syllable the engine lacks
+        ]
+        for count, inventory, words in cases:
+            with self.subTest(count=count, inventory=len(inventory)):
+                found = prep.corpus_new_words(self.RUNS, self.FREQ, self.READINGS, inventory,
+                                              count, {})
+                self.assertEqual(sorted(t for t, _ in found), words)
 
 
 
