@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <limits>
@@ -263,8 +264,43 @@ std::optional<std::uint64_t> LexiconStore::file_packed(WordMap::iterator list) {
   user_lexicon::append_syllable_key(std::span<const SyllableId>(ids.data(), n), spelt);
   if (spelt != key) return std::nullopt;
   const auto packed = packed_path(std::span<const SyllableId>(ids.data(), n));
-  if (packed) packed_[*packed] = &list->second;
+  if (packed) {
+    packed_[*packed] = &list->second;
+    path_filter_.add(*packed, packed_);
+  }
   return packed;
+}
+
+void LexiconStore::PathFilter::set(std::uint64_t packed) {
+  const std::uint64_t a = (packed * 0x9E3779B97F4A7C15ULL) >> shift_;
+  const std::uint64_t b = (packed * 0xC2B2AE3D27D4EB4FULL) >> shift_;
+  words_[a >> 6] |= std::uint64_t{1} << (a & 63);
+  words_[b >> 6] |= std::uint64_t{1} << (b & 63);
+}
+
+void LexiconStore::PathFilter::add(std::uint64_t packed, const PackedMap& all) {
+  if (words_.size() * 64 >= all.size() * 16) {
+    set(packed);
+    return;
+  }
+  // Twice the bits (at least 4096), filled again from every path.
+  std::size_t bits = std::max<std::size_t>(4096, words_.size() * 128);
+  while (bits < all.size() * 16) bits *= 2;
+  words_.assign(bits / 64, 0);
+  shift_ = 64 - static_cast<unsigned>(std::countr_zero(bits));
+  for (const auto& [p, list] : all) set(p);
+}
+
+bool LexiconStore::PathFilter::may_hold(std::uint64_t packed) const {
+  if (words_.empty()) return false;
+  const std::uint64_t a = (packed * 0x9E3779B97F4A7C15ULL) >> shift_;
+  const std::uint64_t b = (packed * 0xC2B2AE3D27D4EB4FULL) >> shift_;
+  return ((words_[a >> 6] >> (a & 63)) & (words_[b >> 6] >> (b & 63)) & 1) != 0;
+}
+
+void LexiconStore::PathFilter::clear() {
+  words_.clear();
+  shift_ = 64;
 }
 
 LexiconStore::LearnedWord* LexiconStore::find_in(const WordList& list, std::string_view word) {
@@ -475,8 +511,12 @@ struct LexiconStore::RankedList {
     std::int16_t score = 0;
     bool stale = true;  // to be scored
   };
+  // The words kept at hand for the decoder, whose limits are below this.
+  static constexpr std::size_t kTop = 32;
+
   std::vector<Item> items;          // in list order, deleted texts left out
   std::vector<std::uint32_t> best;  // into items: best first, ties in list order
+  std::vector<ScoredWord> top;      // the first kTop of best, copied
   std::uint64_t stamp = 0;          // the list's when read
   std::uint64_t commit_clock = 0;   // the store's the recency bonuses are of
   std::uint64_t newest_clock = 0;   // the items' latest
@@ -529,6 +569,12 @@ struct LexiconStore::RankedList {
       if (items[a].score != items[b].score) return items[a].score > items[b].score;
       return a < b;
     });
+    top.resize(std::min(kTop, best.size()));
+    for (std::size_t i = 0; i < top.size(); ++i) {
+      const Item& item = items[best[i]];
+      top[i].word.assign(item.node->word);
+      top[i].score = item.score;
+    }
   }
 };
 
@@ -658,6 +704,11 @@ void LexiconStore::best_of(const RankedList& list, std::size_t max, std::vector<
   // Assigned over the caller's entries, so that their strings' room is kept.
   out.resize(keep);
   for (std::size_t i = 0; i < keep; ++i) {
+    if (i < list.top.size()) {
+      out[i].word.assign(list.top[i].word);
+      out[i].score = list.top[i].score;
+      continue;
+    }
     const RankedList::Item& item = list.items[list.best[i]];
     out[i].word.assign(item.node->word);
     out[i].score = item.score;
@@ -675,13 +726,16 @@ void LexiconStore::lookup_exact_into(std::span<const SyllableId> syllables, std:
                                      std::vector<ScoredWord>& out) const {
   out.clear();
   if (syllables.empty() || words_count_ == 0 || max == 0) return;
-  // The decoder asks for hundreds of paths per key press, nearly all of
-  // them asked for on the key press before: the thread remembers each
+  // The decoder asks for hundreds of paths per key press, most of them
+  // without a list, and nearly all of them asked for on the key press before:
+  // the filter answers most at once, and the thread remembers each other
   // path's list and its ranking.
+  const auto packed = packed_path(syllables);
+  if (packed && !path_filter_.may_hold(*packed)) return;
   RankMemory& memory = rank_memory();
   const WordList* list = nullptr;
   std::uint32_t* index = nullptr;
-  if (const auto packed = packed_path(syllables)) {
+  if (packed) {
     RankMemory::PathSlot& slot = memory.slot(*packed);
     if (!slot.looked_up) {
       slot.list = find_list(syllables);
@@ -1000,6 +1054,7 @@ void LexiconStore::forget_learned() {
   new_version();
   words_.clear();
   packed_.clear();
+  path_filter_.clear();
   added_paths_.clear();
   initials_index_.clear();
   pool_.clear();

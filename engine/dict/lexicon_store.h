@@ -304,6 +304,21 @@ class LexiconStore {
   NodePool pool_;
   WordMap words_;
   PackedMap packed_;
+  // A filter over packed_'s paths, two bits a path and at least 16 bits per
+  // path: a path with either bit clear has no list. Most paths the decoder
+  // asks for have none, and the filter is small enough to stay in cache.
+  class PathFilter {
+   public:
+    void add(std::uint64_t packed, const PackedMap& all);
+    bool may_hold(std::uint64_t packed) const;
+    void clear();
+
+   private:
+    void set(std::uint64_t packed);
+    std::vector<std::uint64_t> words_;
+    unsigned shift_ = 64;  // 64 less log2 of the bit count
+  };
+  PathFilter path_filter_;
   InitialsMap initials_index_;
   BigramMap bigrams_;
   TextSet bigram_prevs_;  // every previous text of bigrams_ (pairs are never erased one by one)

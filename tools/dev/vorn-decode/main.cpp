@@ -22,7 +22,8 @@ namespace {
 using namespace vorn;
 
 constexpr const char* kUsage = R"(Usage: vorn-decode --dict FILE.vdict [--show N] [--spans] [--traditional]
-                   [--schema NAME] [--fuzzy BITS] [--user-dir DIR] [FILE]
+                   [--schema NAME] [--fuzzy BITS] [--user-dir DIR]
+                   [--clock-step MS] [FILE]
 
 Reads compositions (typed letters, one per line) from FILE or standard input
 and prints the first candidate of each, one line per composition (an empty
@@ -41,6 +42,8 @@ names one.
   --user-dir DIR  decode with the user lexicon of this directory, opened as
                   the engine opens it (its files are read and may be
                   compacted; nothing is learned)
+  --clock-step MS the clock of the n-th line (from 0) is a fixed time plus
+                  n times MS (default 0: the same time for every line)
 )";
 
 int usage_error(const std::string& message) {
@@ -48,7 +51,8 @@ int usage_error(const std::string& message) {
   return 2;
 }
 
-// A fixed clock: the output depends on nothing but the input.
+// A fixed clock (moved on by --clock-step per line): the output depends on
+// nothing but the input.
 constexpr std::uint64_t kNowMs = 1700000000000ULL;
 
 int run(int argc, char** argv) {
@@ -56,6 +60,7 @@ int run(int argc, char** argv) {
   std::string input_path;
   std::string user_dir;
   std::size_t show = 0;
+  std::uint64_t clock_step = 0;
   bool spans = false;
   EngineConfig config;
   for (int i = 1; i < argc; ++i) {
@@ -65,13 +70,17 @@ int run(int argc, char** argv) {
       return 0;
     }
     if (arg == "--dict" || arg == "--show" || arg == "--schema" || arg == "--fuzzy" ||
-        arg == "--user-dir") {
+        arg == "--user-dir" || arg == "--clock-step") {
       if (i + 1 >= argc) return usage_error(std::string(arg) + " needs a value");
       const std::string_view value = argv[++i];
       if (arg == "--dict") {
         dict_path = value;
       } else if (arg == "--user-dir") {
         user_dir = value;
+      } else if (arg == "--clock-step") {
+        const auto ms = number::parse_unsigned<std::uint64_t>(value);
+        if (!ms) return usage_error("--clock-step needs a number");
+        clock_step = *ms;
       } else if (arg == "--schema") {
         const auto schema = shuangpin::parse_schema(value);
         if (!schema) return usage_error("unknown schema " + std::string(value));
@@ -132,12 +141,13 @@ int run(int argc, char** argv) {
   LatticeDecoder decoder;
   std::string out;
   std::string_view rest = input;
-  while (!rest.empty()) {
+  std::uint64_t now_ms = kNowMs;
+  for (; !rest.empty(); now_ms += clock_step) {
     const std::size_t nl = rest.find('\n');
     std::string_view line = rest.substr(0, nl);
     rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const DecodeResult r = decoder.decode({line, std::nullopt, dict.value(), lexicon, config, kNowMs, false, 0});
+    const DecodeResult r = decoder.decode({line, std::nullopt, dict.value(), lexicon, config, now_ms, false, 0});
     if (show == 0) {
       if (!r.candidates.empty()) out += r.candidates.front().text;
     } else {
