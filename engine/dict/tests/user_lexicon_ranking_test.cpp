@@ -17,6 +17,7 @@ namespace vorn {
 namespace {
 
 using testing::syl;
+using testing::words_of;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
@@ -24,12 +25,6 @@ constexpr std::uint64_t kSecond = 1000;
 constexpr std::uint64_t kMinute = 60 * kSecond;
 constexpr std::uint64_t kHour = 60 * kMinute;
 constexpr std::uint64_t kT0 = 1700000000000;
-
-std::vector<std::string> words_of(const std::vector<ScoredWord>& v) {
-  std::vector<std::string> out;
-  for (const auto& s : v) out.push_back(s.word);
-  return out;
-}
 
 // ---- How long a score holds ----
 
