@@ -223,7 +223,8 @@ LexiconStore::WordMap::iterator LexiconStore::word_list(std::string_view key) {
   auto it = words_.find(key);
   if (it == words_.end()) {
     it = words_.emplace(std::string(key), WordList{}).first;
-    if (const auto packed = file_packed(it)) added_paths_.push_back(*packed);
+    path_filter_.add(it->first, words_);
+    if (const auto packed = packed_key(key)) added_paths_.push_back(*packed);
   }
   return it;
 }
@@ -243,14 +244,44 @@ std::optional<std::uint64_t> packed_path(std::span<const SyllableId> syllables) 
   return packed;
 }
 
+// The filter's hash of a key: its tokens between single spaces, each hashed
+// alone, folded in order. A path's syllables spell a key token by token, so
+// the path gives the hash of its key from its syllables' hashes.
+std::uint64_t fold_token(std::uint64_t h, std::uint64_t token) {
+  h = (h + token) * 0xFF51AFD7ED558CCDULL;
+  return h ^ (h >> 33);
+}
+
+std::uint64_t token_hash(std::string_view token) { return std::hash<std::string_view>{}(token); }
+
+std::uint64_t key_hash(std::string_view key) {
+  std::uint64_t h = 0;
+  std::size_t pos = 0;
+  while (true) {
+    const std::size_t space = key.find(' ', pos);
+    h = fold_token(h, token_hash(key.substr(pos, space == std::string_view::npos ? std::string_view::npos : space - pos)));
+    if (space == std::string_view::npos) return h;
+    pos = space + 1;
+  }
+}
+
+std::uint64_t path_hash(std::span<const SyllableId> syllables) {
+  static const std::array<std::uint64_t, std::size_t{kSyllableCount} + 1> tokens = [] {
+    std::array<std::uint64_t, std::size_t{kSyllableCount} + 1> t{};
+    for (SyllableId id = 1; id <= kSyllableCount; ++id) t[id] = token_hash(syllable::text_of(id));
+    return t;
+  }();
+  std::uint64_t h = 0;
+  for (SyllableId id : syllables) h = fold_token(h, tokens[id]);  // ids of the inventory
+  return h;
+}
+
 }  // namespace
 
-std::optional<std::uint64_t> LexiconStore::file_packed(WordMap::iterator list) {
-  // Only a key spelt exactly as a lookup spells its syllables: the same
-  // lists are found either way.
+std::optional<std::uint64_t> LexiconStore::packed_key(std::string_view key) {
+  // Only a key spelt exactly as a lookup spells its syllables.
   std::array<SyllableId, 5> ids{};
   std::size_t n = 0;
-  const std::string_view key = list->first;
   std::size_t pos = 0;
   while (pos <= key.size()) {
     const std::size_t space = std::min(key.find(' ', pos), key.size());
@@ -259,42 +290,36 @@ std::optional<std::uint64_t> LexiconStore::file_packed(WordMap::iterator list) {
     ids[n++] = *id;
     pos = space + 1;
   }
-  thread_local std::string spelt;
-  spelt.clear();
-  user_lexicon::append_syllable_key(std::span<const SyllableId>(ids.data(), n), spelt);
-  if (spelt != key) return std::nullopt;
-  const auto packed = packed_path(std::span<const SyllableId>(ids.data(), n));
-  if (packed) {
-    packed_[*packed] = &list->second;
-    path_filter_.add(*packed, packed_);
-  }
-  return packed;
+  const std::span<const SyllableId> path(ids.data(), n);
+  if (user_lexicon::syllables_to_key(path) != key) return std::nullopt;
+  return packed_path(path);
 }
 
-void LexiconStore::PathFilter::set(std::uint64_t packed) {
-  const std::uint64_t a = (packed * 0x9E3779B97F4A7C15ULL) >> shift_;
-  const std::uint64_t b = (packed * 0xC2B2AE3D27D4EB4FULL) >> shift_;
+void LexiconStore::PathFilter::set(std::uint64_t h) {
+  const std::uint64_t a = h >> shift_;
+  const std::uint64_t b = (h * 0xC2B2AE3D27D4EB4FULL) >> shift_;
   words_[a >> 6] |= std::uint64_t{1} << (a & 63);
   words_[b >> 6] |= std::uint64_t{1} << (b & 63);
 }
 
-void LexiconStore::PathFilter::add(std::uint64_t packed, const PackedMap& all) {
+void LexiconStore::PathFilter::add(std::string_view key, const WordMap& all) {
   if (words_.size() * 64 >= all.size() * 16) {
-    set(packed);
+    set(key_hash(key));
     return;
   }
-  // Twice the bits (at least 4096), filled again from every path.
+  // Twice the bits (at least 4096), filled again from every key.
   std::size_t bits = std::max<std::size_t>(4096, words_.size() * 128);
   while (bits < all.size() * 16) bits *= 2;
   words_.assign(bits / 64, 0);
   shift_ = 64 - static_cast<unsigned>(std::countr_zero(bits));
-  for (const auto& [p, list] : all) set(p);
+  for (const auto& [k, list] : all) set(key_hash(k));
 }
 
-bool LexiconStore::PathFilter::may_hold(std::uint64_t packed) const {
+bool LexiconStore::PathFilter::may_hold(std::span<const SyllableId> syllables) const {
   if (words_.empty()) return false;
-  const std::uint64_t a = (packed * 0x9E3779B97F4A7C15ULL) >> shift_;
-  const std::uint64_t b = (packed * 0xC2B2AE3D27D4EB4FULL) >> shift_;
+  const std::uint64_t h = path_hash(syllables);
+  const std::uint64_t a = h >> shift_;
+  const std::uint64_t b = (h * 0xC2B2AE3D27D4EB4FULL) >> shift_;
   return ((words_[a >> 6] >> (a & 63)) & (words_[b >> 6] >> (b & 63)) & 1) != 0;
 }
 
@@ -501,12 +526,11 @@ std::uint64_t LexiconStore::Version::fresh() {
 // One entry of a ranked list: what its score is made of, and the score with
 // the last time it holds.
 struct LexiconStore::RankedList {
+  // What is scored is read from the node: its own counters, or those of its
+  // initials record.
   struct Item {
     const LearnedWord* node = nullptr;
-    std::uint64_t ts_ms = 0;
-    std::uint64_t clock = 0;
     std::uint64_t until_ms = 0;
-    std::uint32_t count = 0;
     std::uint32_t recency_bonus = 0;
     std::int16_t score = 0;
     bool stale = true;  // to be scored
@@ -522,7 +546,13 @@ struct LexiconStore::RankedList {
   std::uint64_t newest_clock = 0;   // the items' latest
   std::uint64_t from_ms = 0;        // every score holds from here
   std::uint64_t until_ms = 0;       // to here
+  std::uint64_t asked = 0;          // the memory's lookup count when last asked for
+  bool initials = false;            // a list of the initials index
   bool any_stale = true;
+
+  std::uint32_t count_of(const LearnedWord& n) const { return initials ? n.index_count : n.count; }
+  std::uint64_t ts_of(const LearnedWord& n) const { return initials ? n.index_ts_ms : n.last_ts_ms; }
+  std::uint64_t clock_of(const LearnedWord& n) const { return initials ? n.index_clock : n.last_clock; }
 
   // Follows the commit clock: only an entry among the last few commits has
   // a recency bonus, so the bonuses are read again only while one of the
@@ -531,7 +561,7 @@ struct LexiconStore::RankedList {
     if (clock == commit_clock) return;
     if (clock < commit_clock || newest_clock + 6 > commit_clock) {
       for (Item& item : items) {
-        const std::uint32_t bonus = user_lexicon::recency_bonus(clock, item.clock);
+        const std::uint32_t bonus = user_lexicon::recency_bonus(clock, clock_of(*item.node));
         if (bonus == item.recency_bonus) continue;
         item.recency_bonus = bonus;
         item.stale = true;
@@ -551,7 +581,7 @@ struct LexiconStore::RankedList {
     for (Item& item : items) {
       if (all || item.stale || item.until_ms < now_ms) {
         const user_lexicon::StableScore s =
-            user_lexicon::stable_usage_score(item.count, item.ts_ms, now_ms, item.recency_bonus);
+            user_lexicon::stable_usage_score(count_of(*item.node), ts_of(*item.node), now_ms, item.recency_bonus);
         changed = changed || item.stale || s.score != item.score;
         item.score = s.score;
         item.until_ms = s.until_ms;
@@ -583,8 +613,9 @@ struct LexiconStore::RankedList {
 // the path has, or that it has none as long as no key has been added since.
 // Bounded: past the bounds it starts afresh.
 struct LexiconStore::RankMemory {
+  // About 2 MB of items and 0.5 MB of paths at the most.
   static constexpr std::size_t kMaxItems = 1 << 16;
-  static constexpr std::size_t kMaxPaths = 1 << 15;
+  static constexpr std::size_t kMaxPaths = 1 << 13;
   static constexpr std::uint32_t kNone = UINT32_MAX;
 
   struct PathSlot {
@@ -601,6 +632,22 @@ struct LexiconStore::RankMemory {
   std::vector<PathSlot> slots;  // open addressing, a power of two, at most half full
   std::size_t paths = 0;
   std::size_t items = 0;
+  std::uint64_t lookups = 0;
+
+  // Past the bound on items, the lists asked for longest ago are forgotten
+  // (they keep their places, empty) until a quarter of the room is free.
+  void forget_old_lists() {
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> by_age;  // (asked, index)
+    for (std::uint32_t i = 0; i < lists.size(); ++i) {
+      if (!lists[i].items.empty()) by_age.emplace_back(lists[i].asked, i);
+    }
+    std::sort(by_age.begin(), by_age.end());
+    for (const auto& [asked, i] : by_age) {
+      if (items <= kMaxItems * 3 / 4) break;
+      items -= std::min(items, lists[i].items.size());
+      lists[i] = RankedList{};
+    }
+  }
 
   void start_afresh(std::uint64_t for_version, std::size_t keys_added) {
     version = for_version;
@@ -610,6 +657,7 @@ struct LexiconStore::RankMemory {
     std::fill(slots.begin(), slots.end(), PathSlot{});
     paths = 0;
     items = 0;
+    lookups = 0;
   }
 
   // The slot of `packed`, if it has one.
@@ -652,9 +700,11 @@ struct LexiconStore::RankMemory {
 
 LexiconStore::RankMemory& LexiconStore::rank_memory() const {
   thread_local RankMemory memory;
-  if (memory.version != version_.value() || memory.items > RankMemory::kMaxItems ||
-      memory.paths > RankMemory::kMaxPaths) {
+  ++memory.lookups;
+  if (memory.version != version_.value() || memory.paths > RankMemory::kMaxPaths) {
     memory.start_afresh(version_.value(), added_paths_.size());
+  } else if (memory.items > RankMemory::kMaxItems) {
+    memory.forget_old_lists();
   }
   // A path with no list gains one when its key is added.
   for (; memory.keys_read < added_paths_.size(); ++memory.keys_read) {
@@ -664,12 +714,7 @@ LexiconStore::RankMemory& LexiconStore::rank_memory() const {
 }
 
 const LexiconStore::WordList* LexiconStore::find_list(std::span<const SyllableId> syllables) const {
-  if (const auto packed = packed_path(syllables)) {
-    auto it = packed_.find(*packed);
-    return it == packed_.end() ? nullptr : it->second;
-  }
-  // A longer path, or one with ids outside the inventory: by its spelling,
-  // in a buffer of the thread's (no allocation once grown).
+  // By its spelling, in a buffer of the thread's (no allocation once grown).
   thread_local std::string key;
   key.clear();
   user_lexicon::append_syllable_key(syllables, key);
@@ -679,21 +724,24 @@ const LexiconStore::WordList* LexiconStore::find_list(std::span<const SyllableId
 
 template <typename ForEach>
 const LexiconStore::RankedList& LexiconStore::ranked(RankMemory& memory, std::uint32_t& index, std::uint64_t stamp,
-                                                     ForEach for_each, std::uint64_t now_ms) const {
+                                                     bool initials, ForEach for_each, std::uint64_t now_ms) const {
   if (index == RankMemory::kNone) index = memory.add_list();
   RankedList& list = memory.lists[index];
   if (list.stamp != stamp || list.items.empty()) {
     memory.items -= std::min(memory.items, list.items.size());
     list = RankedList{};
     list.stamp = stamp;
+    list.initials = initials;
     list.commit_clock = commit_clock_;
-    for_each([&](const LearnedWord& node, std::uint32_t count, std::uint64_t ts_ms, std::uint64_t clock) {
+    for_each([&](const LearnedWord& node) {
       if (is_suppressed(node.word)) return;
-      list.items.push_back({&node, ts_ms, clock, 0, count, user_lexicon::recency_bonus(commit_clock_, clock), 0, true});
+      const std::uint64_t clock = list.clock_of(node);
+      list.items.push_back({&node, 0, user_lexicon::recency_bonus(commit_clock_, clock), 0, true});
       list.newest_clock = std::max(list.newest_clock, clock);
     });
     memory.items += list.items.size();
   }
+  list.asked = memory.lookups;
   list.follow_clock(commit_clock_);
   if (list.any_stale || now_ms < list.from_ms || now_ms > list.until_ms) list.score(now_ms);
   return list;
@@ -731,7 +779,7 @@ void LexiconStore::lookup_exact_into(std::span<const SyllableId> syllables, std:
   // the filter answers most at once, and the thread remembers each other
   // path's list and its ranking.
   const auto packed = packed_path(syllables);
-  if (packed && !path_filter_.may_hold(*packed)) return;
+  if (packed && !path_filter_.may_hold(syllables)) return;
   RankMemory& memory = rank_memory();
   const WordList* list = nullptr;
   std::uint32_t* index = nullptr;
@@ -749,9 +797,9 @@ void LexiconStore::lookup_exact_into(std::span<const SyllableId> syllables, std:
   }
   if (list == nullptr || list->head == nullptr) return;
   const auto for_each = [list](auto add) {
-    for (const LearnedWord* n = list->head; n; n = n->next) add(*n, n->count, n->last_ts_ms, n->last_clock);
+    for (const LearnedWord* n = list->head; n; n = n->next) add(*n);
   };
-  best_of(ranked(memory, *index, list->stamp, for_each, now_ms), max, out);
+  best_of(ranked(memory, *index, list->stamp, /*initials=*/false, for_each, now_ms), max, out);
 }
 
 std::vector<ScoredWord> LexiconStore::lookup_initials(std::string_view initials, std::uint64_t now_ms,
@@ -762,11 +810,11 @@ std::vector<ScoredWord> LexiconStore::lookup_initials(std::string_view initials,
   if (it == initials_index_.end()) return out;
   const InitialsList& list = it->second;
   const auto for_each = [&list](auto add) {
-    for (const LearnedWord* n : list.nodes) add(*n, n->index_count, n->index_ts_ms, n->index_clock);
+    for (const LearnedWord* n : list.nodes) add(*n);
   };
   RankMemory& memory = rank_memory();
   std::uint32_t& index = memory.by_list.try_emplace(&list, RankMemory::kNone).first->second;
-  best_of(ranked(memory, index, list.stamp, for_each, now_ms), max, out);
+  best_of(ranked(memory, index, list.stamp, /*initials=*/true, for_each, now_ms), max, out);
   return out;
 }
 
@@ -920,7 +968,7 @@ void LexiconStore::install_word(UserWordEntry& w) {
   total_commits_ = saturating_add<std::uint64_t>(total_commits_, w.count);
   commit_clock_ = saturating_add<std::uint64_t>(commit_clock_, 1);
   const auto [list, added] = words_.try_emplace(std::move(w.syllable_key));
-  if (added) (void)file_packed(list);
+  if (added) path_filter_.add(list->first, words_);
   LearnedWord* first = find_in(list->second, w.word);
   LearnedWord* node = add_learned(list, std::move(w.word));
   node->count = w.count;
@@ -1053,7 +1101,6 @@ std::optional<std::uint64_t> LexiconStore::load_snapshot_payload(std::string_vie
 void LexiconStore::forget_learned() {
   new_version();
   words_.clear();
-  packed_.clear();
   path_filter_.clear();
   added_paths_.clear();
   initials_index_.clear();

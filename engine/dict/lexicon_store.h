@@ -217,9 +217,6 @@ class LexiconStore {
   };
   using WordMap = std::unordered_map<std::string, WordList, StringHash, std::equal_to<>>;
   using InitialsMap = std::unordered_map<std::string, InitialsList, StringHash, std::equal_to<>>;
-  // The lists of words_ whose keys spell up to five syllables, by the ids
-  // packed 12 bits apart with their number on top (see packed_path).
-  using PackedMap = std::unordered_map<std::uint64_t, WordList*>;
   using BigramMap = std::unordered_map<BigramKey, UserBigramEntry, BigramHash, BigramEq>;
   using TextSet = std::unordered_set<std::string, StringHash, std::equal_to<>>;
   using EnglishMap = std::unordered_map<std::string, EnglishWordEntry, StringHash, std::equal_to<>>;
@@ -276,9 +273,9 @@ class LexiconStore {
   RankMemory& rank_memory() const;
   // The list of these syllables in words_, or nullptr.
   const WordList* find_list(std::span<const SyllableId> syllables) const;
-  // Files a new list of words_ in packed_ when its key spells syllables;
-  // returns the packed path it is filed under.
-  std::optional<std::uint64_t> file_packed(WordMap::iterator list);
+  // The syllables a key spells, packed as the memories know paths (see
+  // packed_path); nullopt for a key a lookup would not spell.
+  static std::optional<std::uint64_t> packed_key(std::string_view key);
   // A change beyond single lists: the memories start afresh.
   void new_version() {
     version_.bump();
@@ -287,12 +284,12 @@ class LexiconStore {
   // A new stamp for a changed list.
   std::uint64_t next_stamp() { return ++stamps_; }
   // The list with this stamp, ranked for `now_ms`, at `index` in the
-  // memory's lists (kNone: a place is made and `index` set):
-  // `for_each(add)` calls add(node, count, last_ts_ms, last_clock) for each
-  // of its entries in list order.
+  // memory's lists (kNone: a place is made and `index` set): `for_each(add)`
+  // calls add(node) for each of its entries in list order, scored by their
+  // own counters or (`initials`) by those of their initials records.
   template <typename ForEach>
-  const RankedList& ranked(RankMemory& memory, std::uint32_t& index, std::uint64_t stamp, ForEach for_each,
-                           std::uint64_t now_ms) const;
+  const RankedList& ranked(RankMemory& memory, std::uint32_t& index, std::uint64_t stamp, bool initials,
+                           ForEach for_each, std::uint64_t now_ms) const;
   // The best `max` of a ranked list, best first, into `out`.
   static void best_of(const RankedList& list, std::size_t max, std::vector<ScoredWord>& out);
 
@@ -303,18 +300,19 @@ class LexiconStore {
   std::vector<std::uint64_t> added_paths_;
   NodePool pool_;
   WordMap words_;
-  PackedMap packed_;
-  // A filter over packed_'s paths, two bits a path and at least 16 bits per
-  // path: a path with either bit clear has no list. Most paths the decoder
-  // asks for have none, and the filter is small enough to stay in cache.
+  // A filter over words_'s keys, two bits a key and at least 16 bits per
+  // key: a path of syllables with either bit of its key clear has no list.
+  // Most paths the decoder asks for have none, and the filter is small
+  // enough to stay in cache.
   class PathFilter {
    public:
-    void add(std::uint64_t packed, const PackedMap& all);
-    bool may_hold(std::uint64_t packed) const;
+    // After `key` was added to `all`.
+    void add(std::string_view key, const WordMap& all);
+    bool may_hold(std::span<const SyllableId> syllables) const;  // ids of the inventory
     void clear();
 
    private:
-    void set(std::uint64_t packed);
+    void set(std::uint64_t hash);
     std::vector<std::uint64_t> words_;
     unsigned shift_ = 64;  // 64 less log2 of the bit count
   };

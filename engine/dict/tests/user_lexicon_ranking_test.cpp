@@ -187,6 +187,45 @@ TEST(UserLexiconRankMemory, ATextCommittedAgainComesBackEverywhere) {
   EXPECT_EQ(ask(lex, kT0 + kHour), ask_fresh(lex, kT0 + kHour));
 }
 
+// More than the memory keeps: long lists asked for in turn push each other
+// out, and more paths than it keeps make it start afresh. Answers stay
+// exact throughout.
+TEST(UserLexiconRankMemory, StaysExactPastItsBounds) {
+  UserLexicon lex;
+  std::uint64_t ts = kT0;
+  // 40 single syllables with 1,700 words each: more words than the memory
+  // ranks at once.
+  for (int i = 0; i < 1700; ++i) {
+    const std::string word = "词" + std::to_string(i);
+    for (SyllableId id = 1; id <= 40; ++id) lex.apply_commit_word(word, syllable::text_of(id), ts += 7);
+  }
+  // 10,000 two-syllable keys, one word each: more paths than it keeps.
+  for (SyllableId a = 1; a <= 100; ++a) {
+    for (SyllableId b = 1; b <= 100; ++b) {
+      lex.apply_commit_word("对", user_lexicon::syllables_to_key(std::vector<SyllableId>{a, b}), ts++);
+    }
+  }
+  const std::uint64_t now = ts + kHour;
+  const auto answers = [&] {
+    std::vector<std::vector<ScoredWord>> out;
+    for (int round = 0; round < 2; ++round) {
+      for (SyllableId id = 1; id <= 40; ++id) out.push_back(lex.lookup_exact(std::vector<SyllableId>{id}, now + round, 5));
+    }
+    for (SyllableId a = 1; a <= 100; ++a) {
+      for (SyllableId b = 1; b <= 100; ++b) out.push_back(lex.lookup_exact(std::vector<SyllableId>{a, b}, now, 2));
+    }
+    out.push_back(lex.lookup_exact(std::vector<SyllableId>{1}, now, SIZE_MAX));
+    return out;
+  };
+  const auto warm = answers();
+  std::vector<std::vector<ScoredWord>> fresh;
+  std::thread([&] { fresh = answers(); }).join();
+  EXPECT_EQ(warm, fresh);
+  EXPECT_EQ(warm.front().size(), 5u);
+  EXPECT_EQ(warm[80].size(), 1u);
+  EXPECT_EQ(warm.back().size(), 1700u);
+}
+
 // Keys from a log are taken as they stand: only the key spelt exactly as the
 // syllables are is theirs, whichever way it is found.
 TEST(UserLexiconRankMemory, OnlyTheExactSpellingIsFound) {
