@@ -260,5 +260,25 @@ TEST(UserLexiconRankMemory, FollowsNewKeysAndOtherLexicons) {
   EXPECT_THAT(a.lookup_exact(syl("ni hao"), kT0), IsEmpty());  // NOLINT(bugprone-use-after-move)
 }
 
+// Readers share the lexicon (under the owner's read lock), each with a
+// memory of its own: all rank alike while the clock goes on.
+TEST(UserLexiconThreads, ReadersRankAtOnce) {
+  UserLexicon lex;
+  std::uint64_t ts = kT0;
+  for (int i = 0; i < 200; ++i) {
+    for (const auto& path : paths()) lex.record_commit("词" + std::to_string(i % 37), path, "", ts += 997);
+  }
+  std::vector<std::vector<Answers>> seen(4);
+  std::vector<std::thread> readers;
+  for (auto& mine : seen) {
+    readers.emplace_back([&lex, &mine, ts] {
+      for (std::uint64_t now = ts; now < ts + 200 * kSecond; now += 5 * kSecond) mine.push_back(ask(lex, now));
+    });
+  }
+  for (auto& r : readers) r.join();
+  for (const auto& other : seen) EXPECT_EQ(other, seen.front());
+  EXPECT_EQ(seen.front().back(), ask_fresh(lex, ts + 195 * kSecond));
+}
+
 }  // namespace
 }  // namespace vorn
