@@ -523,8 +523,8 @@ std::uint64_t LexiconStore::Version::fresh() {
   return next.fetch_add(1, std::memory_order_relaxed);
 }
 
-// One entry of a ranked list: what its score is made of, and the score with
-// the last time it holds.
+// A learned list ranked for a time: each entry's score and the last time it
+// holds, the entries in rank order, and the first of them copied out.
 struct LexiconStore::RankedList {
   // What is scored is read from the node: its own counters, or those of its
   // initials record.
@@ -535,7 +535,8 @@ struct LexiconStore::RankedList {
     std::int16_t score = 0;
     bool stale = true;  // to be scored
   };
-  // The words kept at hand for the decoder, whose limits are below this.
+  // Words copied out of the nodes for the answers: the decoder asks for at
+  // most 24.
   static constexpr std::size_t kTop = 32;
 
   std::vector<Item> items;          // in list order, deleted texts left out

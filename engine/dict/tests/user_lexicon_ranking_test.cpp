@@ -236,6 +236,8 @@ TEST(UserLexiconRankMemory, OnlyTheExactSpellingIsFound) {
   EXPECT_THAT(lex.lookup_exact(std::vector<SyllableId>{0, 1}, kT0, 9), IsEmpty());  // an id outside the inventory
   lex.apply_commit_word("外", std::string(" ") + std::string(syllable::text_of(1)), kT0);
   EXPECT_THAT(lex.lookup_exact(std::vector<SyllableId>{0, 1}, kT0, 9), ElementsAre(ScoredWord{"外", 3200}));
+  // Paths are remembered by their ids: each spelling names one syllable.
+  for (SyllableId id = 1; id <= kSyllableCount; ++id) ASSERT_EQ(syllable::lookup_exact(syllable::text_of(id)), id);
 }
 
 // A path asked for before its key is learned finds the key once it is, on
