@@ -252,17 +252,31 @@ std::uint64_t fold_token(std::uint64_t h, std::uint64_t token) {
   return h ^ (h >> 33);
 }
 
-std::uint64_t token_hash(std::string_view token) { return std::hash<std::string_view>{}(token); }
+// FNV-1a over a token's bytes.
+constexpr std::uint64_t kTokenSeed = 0xCBF29CE484222325ULL;
+constexpr std::uint64_t token_step(std::uint64_t t, char c) {
+  return (t ^ static_cast<unsigned char>(c)) * 0x100000001B3ULL;
+}
 
+std::uint64_t token_hash(std::string_view token) {
+  std::uint64_t t = kTokenSeed;
+  for (char c : token) t = token_step(t, c);
+  return t;
+}
+
+// In one pass over the key (loading a large lexicon hashes every key).
 std::uint64_t key_hash(std::string_view key) {
   std::uint64_t h = 0;
-  std::size_t pos = 0;
-  while (true) {
-    const std::size_t space = key.find(' ', pos);
-    h = fold_token(h, token_hash(key.substr(pos, space == std::string_view::npos ? std::string_view::npos : space - pos)));
-    if (space == std::string_view::npos) return h;
-    pos = space + 1;
+  std::uint64_t t = kTokenSeed;
+  for (char c : key) {
+    if (c == ' ') {
+      h = fold_token(h, t);
+      t = kTokenSeed;
+    } else {
+      t = token_step(t, c);
+    }
   }
+  return fold_token(h, t);
 }
 
 std::uint64_t path_hash(std::span<const SyllableId> syllables) {
@@ -303,13 +317,15 @@ void LexiconStore::PathFilter::set(std::uint64_t h) {
 }
 
 void LexiconStore::PathFilter::add(std::string_view key, const WordMap& all) {
-  if (words_.size() * 64 >= all.size() * 16) {
-    set(key_hash(key));
-    return;
-  }
-  // Twice the bits (at least 4096), filled again from every key.
+  if (words_.size() * 64 < all.size() * 16) reserve(all.size(), all);
+  set(key_hash(key));
+}
+
+void LexiconStore::PathFilter::reserve(std::size_t keys, const WordMap& all) {
+  if (words_.size() * 64 >= keys * 16) return;
+  // Twice the bits at least (and 4096), filled again from every key.
   std::size_t bits = std::max<std::size_t>(4096, words_.size() * 128);
-  while (bits < all.size() * 16) bits *= 2;
+  while (bits < keys * 16) bits *= 2;
   words_.assign(bits / 64, 0);
   shift_ = 64 - static_cast<unsigned>(std::countr_zero(bits));
   for (const auto& [k, list] : all) set(key_hash(k));
@@ -1046,6 +1062,7 @@ std::optional<std::uint64_t> LexiconStore::load_snapshot_split(std::string_view 
   bool complete = true;
   {
     words_.reserve(payload.size() / 100);
+    path_filter_.reserve(payload.size() / 100, words_);
     std::uint64_t previous_ts = 0;
     auto file = [&](std::vector<UserWordEntry>& words) {
       for (UserWordEntry& w : words) {
@@ -1093,6 +1110,7 @@ std::optional<std::uint64_t> LexiconStore::load_snapshot_payload(std::string_vie
       order.emplace_back(s.words[i].last_ts_ms, static_cast<std::uint32_t>(i));
     std::sort(order.begin(), order.end());
     words_.reserve(words_.size() + s.words.size());
+    path_filter_.reserve(words_.size() + s.words.size(), words_);
     for (const auto& [ts, i] : order) install_word(s.words[i]);
   }
   install_english(s.english);

@@ -308,6 +308,8 @@ class LexiconStore {
    public:
     // After `key` was added to `all`.
     void add(std::string_view key, const WordMap& all);
+    // Room for this many keys (`all` are there already).
+    void reserve(std::size_t keys, const WordMap& all);
     bool may_hold(std::span<const SyllableId> syllables) const;  // ids of the inventory
     void clear();
 
