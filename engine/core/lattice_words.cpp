@@ -104,7 +104,7 @@ class PathWalker {
     if (!any_learned_) return {};
     PathWordMemo& memo = scratch_.learned_words;
     if (auto found = memo.find(path, max)) return *found;
-    scratch_.learned = ctx_.lexicon.lookup_exact(path, ctx_.now_ms, max);
+    ctx_.lexicon.lookup_exact_into(path, ctx_.now_ms, max, scratch_.learned);
     for (const ScoredWord& w : scratch_.learned) memo.add(w.word, w.score);
     return memo.finish_store(path, max);
   }

@@ -2,9 +2,12 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <bit>
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <numeric>
 #include <system_error>
 #include <thread>
 #include <tuple>
@@ -81,7 +84,18 @@ std::uint32_t recency_bonus(std::uint64_t commit_clock, std::uint64_t last_clock
   return 0;
 }
 
-std::int16_t usage_score(std::uint32_t count, std::uint64_t last_ts_ms, std::uint64_t now_ms,
+namespace {
+
+// The parts of a usage score before rounding: the three decaying terms (as
+// factors of their weights) and their sum with the rest.
+struct RawScore {
+  double hours_decay = 0;    // exp(-hours / 48)
+  double minutes_decay = 0;  // exp(-minutes / 30)
+  double recency_decay = 0;  // exp(-minutes / 45), 0 without a recency bonus
+  double raw = 0;
+};
+
+RawScore raw_usage_score(std::uint32_t count, std::uint64_t last_ts_ms, std::uint64_t now_ms,
                          std::uint32_t recency_bonus) {
   const double elapsed = now_ms > last_ts_ms ? static_cast<double>(now_ms - last_ts_ms) : 0.0;
   const double minutes = elapsed / 60000.0;
@@ -94,13 +108,61 @@ std::int16_t usage_score(std::uint32_t count, std::uint64_t last_ts_ms, std::uin
     for (std::size_t c = 0; c < t.size(); ++c) t[c] = 180.0 * std::log(static_cast<double>(c) + 1.0);
     return t;
   }();
+  RawScore r;
   const double count_term =
       count < count_terms.size() ? count_terms[count] : 180.0 * std::log(static_cast<double>(count) + 1.0);
-  const double recency_term = recency_bonus == 0 ? 0.0 : static_cast<double>(recency_bonus) * std::exp(-minutes / 45.0);
-  const double raw =
-      (720.0 * std::exp(-hours / 48.0) + 450.0 * std::exp(-minutes / 30.0)) + (count_term + recency_term) + 220.0;
-  const double clamped = std::clamp(std::round(raw), 100.0, 3200.0);
-  return static_cast<std::int16_t>(clamped);
+  r.hours_decay = std::exp(-hours / 48.0);
+  r.minutes_decay = std::exp(-minutes / 30.0);
+  r.recency_decay = recency_bonus == 0 ? 0.0 : std::exp(-minutes / 45.0);
+  const double recency_term = recency_bonus == 0 ? 0.0 : static_cast<double>(recency_bonus) * r.recency_decay;
+  r.raw = (720.0 * r.hours_decay + 450.0 * r.minutes_decay) + (count_term + recency_term) + 220.0;
+  return r;
+}
+
+std::int16_t clamped_score(double raw) {
+  return static_cast<std::int16_t>(std::clamp(std::round(raw), 100.0, 3200.0));
+}
+
+}  // namespace
+
+std::int16_t usage_score(std::uint32_t count, std::uint64_t last_ts_ms, std::uint64_t now_ms,
+                         std::uint32_t recency_bonus) {
+  return clamped_score(raw_usage_score(count, last_ts_ms, now_ms, recency_bonus).raw);
+}
+
+StableScore stable_usage_score(std::uint32_t count, std::uint64_t last_ts_ms, std::uint64_t now_ms,
+                               std::uint32_t recency_bonus) {
+  const RawScore r = raw_usage_score(count, last_ts_ms, now_ms, recency_bonus);
+  StableScore out{clamped_score(r.raw), now_ms};
+  // As time goes on, each decaying term only shrinks, so the exact sum only
+  // falls: the score holds while the sum stays at or above the lower edge
+  // of its rounding step (the top score's step has no upper edge). The
+  // computed sum lies within kSlack of the exact one (a handful of rounding
+  // errors of a sum below 10^4: under 10^-11), so the gap left to that edge
+  // is taken less twice the slack; a sum that could round up through
+  // computing error alone holds for this instant only.
+  constexpr double kSlack = 1e-7;
+  const double edge = static_cast<double>(out.score) - 0.5;
+  const double gap = r.raw - edge - 2 * kSlack;
+  if (gap <= 0 || (out.score < 3200 && r.raw + 2 * kSlack >= edge + 1.0)) return out;
+  // All the decay still to come (the terms fall towards zero), and the
+  // steepest fall per millisecond from now on (the slopes shrink with the
+  // terms), each taken a little high for the error of the exponentials.
+  constexpr double kHigh = 1.0 + 1e-9;
+  const double rb = static_cast<double>(recency_bonus);
+  const double decay_left = (720.0 * r.hours_decay + 450.0 * r.minutes_decay + rb * r.recency_decay) * kHigh;
+  if (decay_left < gap) {
+    out.until_ms = UINT64_MAX;
+    return out;
+  }
+  const double slope = (720.0 / (48.0 * 3600000.0) * r.hours_decay + 450.0 / (30.0 * 60000.0) * r.minutes_decay +
+                        rb / (45.0 * 60000.0) * r.recency_decay) *
+                       kHigh;
+  const double ms = std::floor(gap / slope);
+  constexpr double kFar = 9.0e15;  // beyond any clock, and exact as an integer
+  const std::uint64_t step = ms >= kFar ? static_cast<std::uint64_t>(kFar) : static_cast<std::uint64_t>(ms);
+  out.until_ms = saturating_add<std::uint64_t>(now_ms, step);
+  return out;
 }
 
 }  // namespace user_lexicon
@@ -119,14 +181,6 @@ std::string_view lower_into(std::string_view word, char (&buf)[32]) {
   return {buf, n};
 }
 
-struct Scored {
-  std::int16_t score;
-  std::size_t order;
-  bool operator<(const Scored& o) const {  // best first; ties keep their order
-    if (score != o.score) return score > o.score;
-    return order < o.order;
-  }
-};
 
 }  // namespace
 
@@ -167,8 +221,127 @@ void LexiconStore::NodePool::clear() {
 
 LexiconStore::WordMap::iterator LexiconStore::word_list(std::string_view key) {
   auto it = words_.find(key);
-  if (it == words_.end()) it = words_.emplace(std::string(key), WordList{}).first;
+  if (it == words_.end()) {
+    it = words_.emplace(std::string(key), WordList{}).first;
+    path_filter_.add(it->first, words_);
+    if (const auto packed = packed_key(key)) added_paths_.push_back(*packed);
+  }
   return it;
+}
+
+namespace {
+
+// Up to five syllables of the inventory, their ids 12 bits apart, with
+// their number on top.
+std::optional<std::uint64_t> packed_path(std::span<const SyllableId> syllables) {
+  static_assert(kSyllableCount < (1u << 12));
+  if (syllables.empty() || syllables.size() > 5) return std::nullopt;
+  std::uint64_t packed = std::uint64_t{syllables.size()} << 60;
+  for (std::size_t i = 0; i < syllables.size(); ++i) {
+    if (!syllable::is_valid_id(syllables[i])) return std::nullopt;
+    packed |= std::uint64_t{syllables[i]} << (12 * i);
+  }
+  return packed;
+}
+
+// The filter's hash of a key: its tokens between single spaces, each hashed
+// alone, folded in order. A path's syllables spell a key token by token, so
+// the path gives the hash of its key from its syllables' hashes.
+std::uint64_t fold_token(std::uint64_t h, std::uint64_t token) {
+  h = (h + token) * 0xFF51AFD7ED558CCDULL;
+  return h ^ (h >> 33);
+}
+
+// FNV-1a over a token's bytes.
+constexpr std::uint64_t kTokenSeed = 0xCBF29CE484222325ULL;
+constexpr std::uint64_t token_step(std::uint64_t t, char c) {
+  return (t ^ static_cast<unsigned char>(c)) * 0x100000001B3ULL;
+}
+
+std::uint64_t token_hash(std::string_view token) {
+  std::uint64_t t = kTokenSeed;
+  for (char c : token) t = token_step(t, c);
+  return t;
+}
+
+// In one pass over the key (loading a large lexicon hashes every key).
+std::uint64_t key_hash(std::string_view key) {
+  std::uint64_t h = 0;
+  std::uint64_t t = kTokenSeed;
+  for (char c : key) {
+    if (c == ' ') {
+      h = fold_token(h, t);
+      t = kTokenSeed;
+    } else {
+      t = token_step(t, c);
+    }
+  }
+  return fold_token(h, t);
+}
+
+std::uint64_t path_hash(std::span<const SyllableId> syllables) {
+  static const std::array<std::uint64_t, std::size_t{kSyllableCount} + 1> tokens = [] {
+    std::array<std::uint64_t, std::size_t{kSyllableCount} + 1> t{};
+    for (SyllableId id = 1; id <= kSyllableCount; ++id) t[id] = token_hash(syllable::text_of(id));
+    return t;
+  }();
+  std::uint64_t h = 0;
+  for (SyllableId id : syllables) h = fold_token(h, tokens[id]);  // ids of the inventory
+  return h;
+}
+
+}  // namespace
+
+std::optional<std::uint64_t> LexiconStore::packed_key(std::string_view key) {
+  // Only a key spelt exactly as a lookup spells its syllables.
+  std::array<SyllableId, 5> ids{};
+  std::size_t n = 0;
+  std::size_t pos = 0;
+  while (pos <= key.size()) {
+    const std::size_t space = std::min(key.find(' ', pos), key.size());
+    const auto id = n < ids.size() ? syllable::lookup_exact(key.substr(pos, space - pos)) : std::nullopt;
+    if (!id) return std::nullopt;
+    ids[n++] = *id;
+    pos = space + 1;
+  }
+  const std::span<const SyllableId> path(ids.data(), n);
+  if (user_lexicon::syllables_to_key(path) != key) return std::nullopt;
+  return packed_path(path);
+}
+
+void LexiconStore::PathFilter::set(std::uint64_t h) {
+  const std::uint64_t a = h >> shift_;
+  const std::uint64_t b = (h * 0xC2B2AE3D27D4EB4FULL) >> shift_;
+  words_[a >> 6] |= std::uint64_t{1} << (a & 63);
+  words_[b >> 6] |= std::uint64_t{1} << (b & 63);
+}
+
+void LexiconStore::PathFilter::add(std::string_view key, const WordMap& all) {
+  if (words_.size() * 64 < all.size() * 16) reserve(all.size(), all);
+  set(key_hash(key));
+}
+
+void LexiconStore::PathFilter::reserve(std::size_t keys, const WordMap& all) {
+  if (words_.size() * 64 >= keys * 16) return;
+  // Twice the bits at least (and 4096), filled again from every key.
+  std::size_t bits = std::max<std::size_t>(4096, words_.size() * 128);
+  while (bits < keys * 16) bits *= 2;
+  words_.assign(bits / 64, 0);
+  shift_ = 64 - static_cast<unsigned>(std::countr_zero(bits));
+  for (const auto& [k, list] : all) set(key_hash(k));
+}
+
+bool LexiconStore::PathFilter::may_hold(std::span<const SyllableId> syllables) const {
+  if (words_.empty()) return false;
+  const std::uint64_t h = path_hash(syllables);
+  const std::uint64_t a = h >> shift_;
+  const std::uint64_t b = (h * 0xC2B2AE3D27D4EB4FULL) >> shift_;
+  return ((words_[a >> 6] >> (a & 63)) & (words_[b >> 6] >> (b & 63)) & 1) != 0;
+}
+
+void LexiconStore::PathFilter::clear() {
+  words_.clear();
+  shift_ = 64;
 }
 
 LexiconStore::LearnedWord* LexiconStore::find_in(const WordList& list, std::string_view word) {
@@ -182,6 +355,7 @@ LexiconStore::LearnedWord* LexiconStore::add_learned(WordMap::iterator list, std
   n->word = std::move(word);
   n->key = list->first;
   WordList& l = list->second;
+  l.stamp = next_stamp();
   if (l.tail)
     l.tail->next = n;
   else
@@ -200,27 +374,31 @@ LexiconStore::LearnedWord* LexiconStore::find_learned(std::string_view word, std
 // index files for this (word, key).
 void LexiconStore::index_initials(LearnedWord& node, std::uint32_t weight, std::uint64_t ts_ms,
                                  std::uint64_t clock) {
+  std::string initials = user_lexicon::initials_of_key(node.key);
+  if (initials.empty()) return;
+  auto it = initials_index_.find(initials);
   if (node.indexed) {
     node.index_count = saturating_add(node.index_count, weight);
     node.index_ts_ms = std::max(node.index_ts_ms, ts_ms);
     node.index_clock = std::max(node.index_clock, clock);
+    if (it != initials_index_.end()) it->second.stamp = next_stamp();
     return;
   }
-  std::string initials = user_lexicon::initials_of_key(node.key);
-  if (initials.empty()) return;
   node.indexed = true;
   node.index_count = weight;
   node.index_ts_ms = ts_ms;
   node.index_clock = clock;
-  auto it = initials_index_.find(initials);
-  if (it == initials_index_.end()) it = initials_index_.emplace(std::move(initials), std::vector<LearnedWord*>{}).first;
-  it->second.push_back(&node);
+  if (it == initials_index_.end()) it = initials_index_.emplace(std::move(initials), InitialsList{}).first;
+  it->second.nodes.push_back(&node);
+  it->second.stamp = next_stamp();
 }
 
 void LexiconStore::erase_from_suppressed(std::string_view text) {
   if (suppressed_.empty()) return;
   auto it = suppressed_.find(text);
-  if (it != suppressed_.end()) suppressed_.erase(it);
+  if (it == suppressed_.end()) return;
+  suppressed_.erase(it);
+  new_version();  // the text comes back in whichever lists hold it
 }
 
 // ---- Learning ----
@@ -234,6 +412,7 @@ void LexiconStore::apply_commit_word(std::string_view word, std::string_view key
   LearnedWord* node = find_in(list->second, word);
   if (node) {
     node->count = sat_inc(node->count);
+    list->second.stamp = next_stamp();
   } else {
     node = add_learned(list, std::string(word));
     node->count = 1;
@@ -268,6 +447,7 @@ void LexiconStore::apply_commit_english(std::string_view word, std::string_view 
 }
 
 void LexiconStore::apply_suppress(std::string_view text) {
+  new_version();
   if (suppressed_.find(text) == suppressed_.end()) suppressed_.emplace(text);
   if (auto it = english_.find(text::ascii_lower(text)); it != english_.end()) english_.erase(it);
 
@@ -283,7 +463,7 @@ void LexiconStore::apply_suppress(std::string_view text) {
       }
       if (n->indexed) {
         auto idx = initials_index_.find(user_lexicon::initials_of_key(key));
-        if (idx != initials_index_.end()) std::erase(idx->second, n);
+        if (idx != initials_index_.end()) std::erase(idx->second.nodes, n);
       }
       *link = n->next;
       pool_.release(n);
@@ -296,6 +476,7 @@ void LexiconStore::apply_suppress(std::string_view text) {
 void LexiconStore::apply_clear_suppress(std::string_view text) { erase_from_suppressed(text); }
 
 std::size_t LexiconStore::import_rows(std::span<const ImportRow> rows, std::uint64_t ts_ms) {
+  new_version();
   std::size_t merged = 0;
   for (const ImportRow& row : rows) {
     if (row.text.empty() || row.syllables.empty() || !utf8::is_valid(row.text)) continue;
@@ -351,35 +532,291 @@ UserLexiconStats LexiconStore::stats(std::uint64_t pending_ops) const {
                           custom_phrase_count_, pending_ops};
 }
 
-std::vector<ScoredWord> LexiconStore::lookup_exact(std::span<const SyllableId> syllables, std::uint64_t now_ms,
-                                                  std::size_t max) const {
-  std::vector<ScoredWord> out;
-  if (syllables.empty() || words_count_ == 0 || max == 0) return out;
-  // The key spelt into a buffer of the thread's: no allocation once grown.
+// ---- Ranked lists ----
+
+std::uint64_t LexiconStore::Version::fresh() {
+  static std::atomic<std::uint64_t> next{1};
+  return next.fetch_add(1, std::memory_order_relaxed);
+}
+
+// A learned list ranked for a time: each entry's score and the last time it
+// holds, the entries in rank order, and the first of them copied out.
+struct LexiconStore::RankedList {
+  // What is scored is read from the node: its own counters, or those of its
+  // initials record.
+  struct Item {
+    const LearnedWord* node = nullptr;
+    std::uint64_t until_ms = 0;
+    std::uint32_t recency_bonus = 0;
+    std::int16_t score = 0;
+    bool stale = true;  // to be scored
+  };
+  // Words copied out of the nodes for the answers: the decoder asks for at
+  // most 24.
+  static constexpr std::size_t kTop = 32;
+
+  std::vector<Item> items;          // in list order, deleted texts left out
+  std::vector<std::uint32_t> best;  // into items: best first, ties in list order
+  std::vector<ScoredWord> top;      // the first kTop of best, copied
+  std::uint64_t stamp = 0;          // the list's when read
+  std::uint64_t commit_clock = 0;   // the store's the recency bonuses are of
+  std::uint64_t newest_clock = 0;   // the items' latest
+  std::uint64_t from_ms = 0;        // every score holds from here
+  std::uint64_t until_ms = 0;       // to here
+  std::uint64_t asked = 0;          // the memory's lookup count when last asked for
+  bool initials = false;            // a list of the initials index
+  bool any_stale = true;
+
+  std::uint32_t count_of(const LearnedWord& n) const { return initials ? n.index_count : n.count; }
+  std::uint64_t ts_of(const LearnedWord& n) const { return initials ? n.index_ts_ms : n.last_ts_ms; }
+  std::uint64_t clock_of(const LearnedWord& n) const { return initials ? n.index_clock : n.last_clock; }
+
+  // Follows the commit clock: only an entry among the last few commits has
+  // a recency bonus, so the bonuses are read again only while one of the
+  // items was among them (or when the clock went back).
+  void follow_clock(std::uint64_t clock) {
+    if (clock == commit_clock) return;
+    if (clock < commit_clock || newest_clock + 6 > commit_clock) {
+      for (Item& item : items) {
+        const std::uint32_t bonus = user_lexicon::recency_bonus(clock, clock_of(*item.node));
+        if (bonus == item.recency_bonus) continue;
+        item.recency_bonus = bonus;
+        item.stale = true;
+        any_stale = true;
+      }
+    }
+    commit_clock = clock;
+  }
+
+  // Scores the stale items and those whose scores may have changed by
+  // `now_ms` (all of them when the time went back), then ranks them again
+  // when a score did change.
+  void score(std::uint64_t now_ms) {
+    const bool all = now_ms < from_ms;
+    bool changed = false;
+    std::uint64_t until = UINT64_MAX;
+    for (Item& item : items) {
+      if (all || item.stale || item.until_ms < now_ms) {
+        const user_lexicon::StableScore s =
+            user_lexicon::stable_usage_score(count_of(*item.node), ts_of(*item.node), now_ms, item.recency_bonus);
+        changed = changed || item.stale || s.score != item.score;
+        item.score = s.score;
+        item.until_ms = s.until_ms;
+        item.stale = false;
+      }
+      until = std::min(until, item.until_ms);
+    }
+    from_ms = now_ms;
+    until_ms = until;
+    any_stale = false;
+    if (!changed) return;
+    best.resize(items.size());
+    std::iota(best.begin(), best.end(), 0u);
+    std::sort(best.begin(), best.end(), [this](std::uint32_t a, std::uint32_t b) {
+      if (items[a].score != items[b].score) return items[a].score > items[b].score;
+      return a < b;
+    });
+    top.resize(std::min(kTop, best.size()));
+    for (std::size_t i = 0; i < top.size(); ++i) {
+      const Item& item = items[best[i]];
+      top[i].word.assign(item.node->word);
+      top[i].score = item.score;
+    }
+  }
+};
+
+// What one thread remembers of one store's state: ranked lists, found by
+// syllable path (packed) or by list. A path's entry also remembers which list
+// the path has, or that it has none as long as no key has been added since.
+// Bounded: past the bounds it starts afresh.
+struct LexiconStore::RankMemory {
+  // About 2 MB of items and 0.5 MB of paths at the most.
+  static constexpr std::size_t kMaxItems = 1 << 16;
+  static constexpr std::size_t kMaxPaths = 1 << 13;
+  static constexpr std::uint32_t kNone = UINT32_MAX;
+
+  struct PathSlot {
+    std::uint64_t packed = 0;  // 0: free (a packed path is never 0)
+    const WordList* list = nullptr;
+    bool looked_up = false;
+    std::uint32_t ranked = kNone;  // into lists
+  };
+
+  std::uint64_t version = 0;
+  std::size_t keys_read = 0;  // how much of the store's added_paths_ this memory has followed
+  std::vector<RankedList> lists;
+  std::unordered_map<const void*, std::uint32_t> by_list;  // lists not found by path
+  std::vector<PathSlot> slots;  // open addressing, a power of two, at most half full
+  std::size_t paths = 0;
+  std::size_t items = 0;
+  std::uint64_t lookups = 0;
+
+  // Past the bound on items, the lists asked for longest ago are forgotten
+  // (they keep their places, empty) until a quarter of the room is free.
+  void forget_old_lists() {
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> by_age;  // (asked, index)
+    for (std::uint32_t i = 0; i < lists.size(); ++i) {
+      if (!lists[i].items.empty()) by_age.emplace_back(lists[i].asked, i);
+    }
+    std::sort(by_age.begin(), by_age.end());
+    for (const auto& [asked, i] : by_age) {
+      if (items <= kMaxItems * 3 / 4) break;
+      items -= std::min(items, lists[i].items.size());
+      lists[i] = RankedList{};
+    }
+  }
+
+  void start_afresh(std::uint64_t for_version, std::size_t keys_added) {
+    version = for_version;
+    keys_read = keys_added;
+    lists.clear();
+    by_list.clear();
+    std::fill(slots.begin(), slots.end(), PathSlot{});
+    paths = 0;
+    items = 0;
+    lookups = 0;
+  }
+
+  // The slot of `packed`, if it has one.
+  PathSlot* find(std::uint64_t packed) {
+    if (slots.empty()) return nullptr;
+    const std::size_t mask = slots.size() - 1;
+    std::size_t i = static_cast<std::size_t>((packed * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
+    while (slots[i].packed != 0 && slots[i].packed != packed) i = (i + 1) & mask;
+    return slots[i].packed == 0 ? nullptr : &slots[i];
+  }
+
+  PathSlot& slot(std::uint64_t packed) {
+    if (2 * (paths + 1) > slots.size()) grow();
+    const std::size_t mask = slots.size() - 1;
+    std::size_t i = static_cast<std::size_t>((packed * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
+    while (slots[i].packed != 0 && slots[i].packed != packed) i = (i + 1) & mask;
+    if (slots[i].packed == 0) {
+      slots[i].packed = packed;
+      ++paths;
+    }
+    return slots[i];
+  }
+
+  // A new empty ranked list.
+  std::uint32_t add_list() {
+    lists.emplace_back();
+    return static_cast<std::uint32_t>(lists.size() - 1);
+  }
+
+ private:
+  void grow() {
+    std::vector<PathSlot> old(std::max<std::size_t>(1024, 2 * slots.size()));
+    old.swap(slots);
+    paths = 0;
+    for (const PathSlot& s : old) {
+      if (s.packed != 0) slot(s.packed) = s;
+    }
+  }
+};
+
+LexiconStore::RankMemory& LexiconStore::rank_memory() const {
+  thread_local RankMemory memory;
+  ++memory.lookups;
+  if (memory.version != version_.value() || memory.paths > RankMemory::kMaxPaths) {
+    memory.start_afresh(version_.value(), added_paths_.size());
+  } else if (memory.items > RankMemory::kMaxItems) {
+    memory.forget_old_lists();
+  }
+  // A path with no list gains one when its key is added.
+  for (; memory.keys_read < added_paths_.size(); ++memory.keys_read) {
+    if (RankMemory::PathSlot* slot = memory.find(added_paths_[memory.keys_read])) slot->looked_up = false;
+  }
+  return memory;
+}
+
+const LexiconStore::WordList* LexiconStore::find_list(std::span<const SyllableId> syllables) const {
+  // By its spelling, in a buffer of the thread's (no allocation once grown).
   thread_local std::string key;
   key.clear();
   user_lexicon::append_syllable_key(syllables, key);
   auto it = words_.find(std::string_view(key));
-  if (it == words_.end()) return out;
-  // Score every word of the key, then copy only the best `max` (best first,
-  // ties in list order). The lists are the thread's too: the decoder asks for
-  // hundreds of keys per key press.
-  thread_local std::vector<const LearnedWord*> nodes;
-  thread_local std::vector<Scored> scored;
-  nodes.clear();
-  scored.clear();
-  for (const LearnedWord* node = it->second.head; node; node = node->next) {
-    if (is_suppressed(node->word)) continue;
-    scored.push_back({user_lexicon::usage_score(node->count, node->last_ts_ms, now_ms,
-                                                user_lexicon::recency_bonus(commit_clock_, node->last_clock)),
-                      nodes.size()});
-    nodes.push_back(node);
+  return it == words_.end() ? nullptr : &it->second;
+}
+
+template <typename ForEach>
+const LexiconStore::RankedList& LexiconStore::ranked(RankMemory& memory, std::uint32_t& index, std::uint64_t stamp,
+                                                     bool initials, ForEach for_each, std::uint64_t now_ms) const {
+  if (index == RankMemory::kNone) index = memory.add_list();
+  RankedList& list = memory.lists[index];
+  if (list.stamp != stamp || list.items.empty()) {
+    memory.items -= std::min(memory.items, list.items.size());
+    list = RankedList{};
+    list.stamp = stamp;
+    list.initials = initials;
+    list.commit_clock = commit_clock_;
+    for_each([&](const LearnedWord& node) {
+      if (is_suppressed(node.word)) return;
+      const std::uint64_t clock = list.clock_of(node);
+      list.items.push_back({&node, 0, user_lexicon::recency_bonus(commit_clock_, clock), 0, true});
+      list.newest_clock = std::max(list.newest_clock, clock);
+    });
+    memory.items += list.items.size();
   }
-  const std::size_t keep = std::min(max, scored.size());
-  std::partial_sort(scored.begin(), scored.begin() + static_cast<std::ptrdiff_t>(keep), scored.end());
-  out.reserve(keep);
-  for (std::size_t i = 0; i < keep; ++i) out.push_back({nodes[scored[i].order]->word, scored[i].score});
+  list.asked = memory.lookups;
+  list.follow_clock(commit_clock_);
+  if (list.any_stale || now_ms < list.from_ms || now_ms > list.until_ms) list.score(now_ms);
+  return list;
+}
+
+void LexiconStore::best_of(const RankedList& list, std::size_t max, std::vector<ScoredWord>& out) {
+  const std::size_t keep = std::min(max, list.best.size());
+  // Assigned over the caller's entries, so that their strings' room is kept.
+  out.resize(keep);
+  for (std::size_t i = 0; i < keep; ++i) {
+    if (i < list.top.size()) {
+      out[i].word.assign(list.top[i].word);
+      out[i].score = list.top[i].score;
+      continue;
+    }
+    const RankedList::Item& item = list.items[list.best[i]];
+    out[i].word.assign(item.node->word);
+    out[i].score = item.score;
+  }
+}
+
+std::vector<ScoredWord> LexiconStore::lookup_exact(std::span<const SyllableId> syllables, std::uint64_t now_ms,
+                                                  std::size_t max) const {
+  std::vector<ScoredWord> out;
+  lookup_exact_into(syllables, now_ms, max, out);
   return out;
+}
+
+void LexiconStore::lookup_exact_into(std::span<const SyllableId> syllables, std::uint64_t now_ms, std::size_t max,
+                                     std::vector<ScoredWord>& out) const {
+  out.clear();
+  if (syllables.empty() || words_count_ == 0 || max == 0) return;
+  // The decoder asks for hundreds of paths per key press, most of them
+  // without a list, and nearly all of them asked for on the key press before:
+  // the filter answers most at once, and the thread remembers each other
+  // path's list and its ranking.
+  const auto packed = packed_path(syllables);
+  if (packed && !path_filter_.may_hold(syllables)) return;
+  RankMemory& memory = rank_memory();
+  const WordList* list = nullptr;
+  std::uint32_t* index = nullptr;
+  if (packed) {
+    RankMemory::PathSlot& slot = memory.slot(*packed);
+    if (!slot.looked_up) {
+      slot.list = find_list(syllables);
+      slot.looked_up = true;
+    }
+    list = slot.list;
+    index = &slot.ranked;
+  } else {
+    list = find_list(syllables);
+    if (list != nullptr) index = &memory.by_list.try_emplace(list, RankMemory::kNone).first->second;
+  }
+  if (list == nullptr || list->head == nullptr) return;
+  const auto for_each = [list](auto add) {
+    for (const LearnedWord* n = list->head; n; n = n->next) add(*n);
+  };
+  best_of(ranked(memory, *index, list->stamp, /*initials=*/false, for_each, now_ms), max, out);
 }
 
 std::vector<ScoredWord> LexiconStore::lookup_initials(std::string_view initials, std::uint64_t now_ms,
@@ -388,20 +825,13 @@ std::vector<ScoredWord> LexiconStore::lookup_initials(std::string_view initials,
   if (max == 0 || initials_index_.empty() || !utf8::is_valid(initials)) return out;
   auto it = initials_index_.find(initials);
   if (it == initials_index_.end()) return out;
-  const auto& list = it->second;
-  std::vector<Scored> scored;
-  scored.reserve(list.size());
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    const LearnedWord& n = *list[i];
-    if (is_suppressed(n.word)) continue;
-    scored.push_back({user_lexicon::usage_score(n.index_count, n.index_ts_ms, now_ms,
-                                                user_lexicon::recency_bonus(commit_clock_, n.index_clock)),
-                      i});
-  }
-  const std::size_t keep = std::min(max, scored.size());
-  std::partial_sort(scored.begin(), scored.begin() + static_cast<std::ptrdiff_t>(keep), scored.end());
-  out.reserve(keep);
-  for (std::size_t i = 0; i < keep; ++i) out.push_back({list[scored[i].order]->word, scored[i].score});
+  const InitialsList& list = it->second;
+  const auto for_each = [&list](auto add) {
+    for (const LearnedWord* n : list.nodes) add(*n);
+  };
+  RankMemory& memory = rank_memory();
+  std::uint32_t& index = memory.by_list.try_emplace(&list, RankMemory::kNone).first->second;
+  best_of(ranked(memory, index, list.stamp, /*initials=*/true, for_each, now_ms), max, out);
   return out;
 }
 
@@ -457,7 +887,7 @@ std::optional<UserWordEntry> LexiconStore::word_entry(std::string_view word, std
 
 std::optional<EnglishWordEntry> LexiconStore::english_entry(std::string_view word) const {
   if (word.size() > 32) return std::nullopt;
-  char buf[32];
+  char buf[32] = {};
   auto it = english_.find(lower_into(word, buf));
   if (it == english_.end()) return std::nullopt;
   return it->second;
@@ -554,7 +984,8 @@ UserSnapshot LexiconStore::to_snapshot(std::uint64_t last_op_seq) const {
 void LexiconStore::install_word(UserWordEntry& w) {
   total_commits_ = saturating_add<std::uint64_t>(total_commits_, w.count);
   commit_clock_ = saturating_add<std::uint64_t>(commit_clock_, 1);
-  auto list = words_.try_emplace(std::move(w.syllable_key)).first;
+  const auto [list, added] = words_.try_emplace(std::move(w.syllable_key));
+  if (added) path_filter_.add(list->first, words_);
   LearnedWord* first = find_in(list->second, w.word);
   LearnedWord* node = add_learned(list, std::move(w.word));
   node->count = w.count;
@@ -631,6 +1062,7 @@ std::optional<std::uint64_t> LexiconStore::load_snapshot_split(std::string_view 
   bool complete = true;
   {
     words_.reserve(payload.size() / 100);
+    path_filter_.reserve(payload.size() / 100, words_);
     std::uint64_t previous_ts = 0;
     auto file = [&](std::vector<UserWordEntry>& words) {
       for (UserWordEntry& w : words) {
@@ -661,6 +1093,7 @@ std::optional<std::uint64_t> LexiconStore::load_snapshot_split(std::string_view 
 }
 
 std::optional<std::uint64_t> LexiconStore::load_snapshot_payload(std::string_view payload) {
+  new_version();
   if (holds_nothing_learned() && payload.size() >= user_lexicon::detail::kParallelBytes) {
     if (auto seq = load_snapshot_split(payload)) return seq;
   }
@@ -677,6 +1110,7 @@ std::optional<std::uint64_t> LexiconStore::load_snapshot_payload(std::string_vie
       order.emplace_back(s.words[i].last_ts_ms, static_cast<std::uint32_t>(i));
     std::sort(order.begin(), order.end());
     words_.reserve(words_.size() + s.words.size());
+    path_filter_.reserve(words_.size() + s.words.size(), words_);
     for (const auto& [ts, i] : order) install_word(s.words[i]);
   }
   install_english(s.english);
@@ -684,7 +1118,10 @@ std::optional<std::uint64_t> LexiconStore::load_snapshot_payload(std::string_vie
 }
 
 void LexiconStore::forget_learned() {
+  new_version();
   words_.clear();
+  path_filter_.clear();
+  added_paths_.clear();
   initials_index_.clear();
   pool_.clear();
   bigrams_.clear();

@@ -74,6 +74,17 @@ std::uint32_t recency_bonus(std::uint64_t commit_clock, std::uint64_t last_clock
 std::int16_t usage_score(std::uint32_t count, std::uint64_t last_ts_ms, std::uint64_t now_ms,
                          std::uint32_t recency_bonus);
 
+// A usage score and the last time up to which it stays the same: the
+// score usage_score gives at `now_ms`, and `until_ms` such that usage_score
+// gives that score for every time from `now_ms` to `until_ms` (UINT64_MAX:
+// for all later times). The bound is safe, not tight.
+struct StableScore {
+  std::int16_t score = 0;
+  std::uint64_t until_ms = 0;
+};
+StableScore stable_usage_score(std::uint32_t count, std::uint64_t last_ts_ms, std::uint64_t now_ms,
+                               std::uint32_t recency_bonus);
+
 // The score cap of a learned pair.
 inline constexpr std::int16_t kMaxBigramBonus = 1800;
 
@@ -99,6 +110,9 @@ class LexiconStore {
   bool has_bigrams() const { return !bigrams_.empty(); }
   std::vector<ScoredWord> lookup_exact(std::span<const SyllableId> syllables, std::uint64_t now_ms,
                                        std::size_t max) const;
+  // The same into `out` (emptied first), reusing its room.
+  void lookup_exact_into(std::span<const SyllableId> syllables, std::uint64_t now_ms, std::size_t max,
+                         std::vector<ScoredWord>& out) const;
   std::vector<ScoredWord> lookup_initials(std::string_view initials, std::uint64_t now_ms, std::size_t max) const;
   std::uint16_t bigram_bonus(std::string_view previous, std::string_view current, std::uint64_t now_ms) const;
   bool has_bigrams_from(std::string_view previous) const;
@@ -175,9 +189,16 @@ class LexiconStore {
     bool indexed = false;
   };
   // The entries of one syllable key, in the order they were learned.
+  // `stamp` changes with any entry (see RankMemory).
   struct WordList {
     LearnedWord* head = nullptr;
     LearnedWord* tail = nullptr;
+    std::uint64_t stamp = 0;
+  };
+  // The entries filed under one string of initials; `stamp` as above.
+  struct InitialsList {
+    std::vector<LearnedWord*> nodes;
+    std::uint64_t stamp = 0;
   };
   // Learned-word nodes, allocated in chunks so that loading a large snapshot
   // costs no allocation per word; node addresses never change, moves
@@ -195,7 +216,7 @@ class LexiconStore {
     LearnedWord* free_ = nullptr;
   };
   using WordMap = std::unordered_map<std::string, WordList, StringHash, std::equal_to<>>;
-  using InitialsMap = std::unordered_map<std::string, std::vector<LearnedWord*>, StringHash, std::equal_to<>>;
+  using InitialsMap = std::unordered_map<std::string, InitialsList, StringHash, std::equal_to<>>;
   using BigramMap = std::unordered_map<BigramKey, UserBigramEntry, BigramHash, BigramEq>;
   using TextSet = std::unordered_set<std::string, StringHash, std::equal_to<>>;
   using EnglishMap = std::unordered_map<std::string, EnglishWordEntry, StringHash, std::equal_to<>>;
@@ -219,8 +240,85 @@ class LexiconStore {
   void install_english(std::vector<EnglishWordEntry>& english);
   std::optional<std::uint64_t> load_snapshot_split(std::string_view payload);
 
+  // Ranking learned lists is what the decoder asks of the store most: a
+  // list's order, with the scores and how long each holds, is remembered per
+  // thread (RankMemory, in the source file) under the list's stamp, which
+  // changes with its entries; scores move with the commit clock only through
+  // the recency bonus of the last few commits, which the memory follows. What
+  // changes more than single lists (deleted texts, imports, loading) takes a
+  // new `version_`, a number no other store or state ever had, and the
+  // memories start afresh; a store moved from is another store.
+  class Version {
+   public:
+    Version() : value_(fresh()) {}
+    Version(Version&& o) noexcept : value_(o.value_) { o.value_ = fresh(); }
+    Version& operator=(Version&& o) noexcept {
+      value_ = o.value_;
+      o.value_ = fresh();
+      return *this;
+    }
+    Version(const Version&) = delete;
+    Version& operator=(const Version&) = delete;
+    void bump() { value_ = fresh(); }
+    std::uint64_t value() const { return value_; }
+
+   private:
+    static std::uint64_t fresh();
+    std::uint64_t value_;
+  };
+  struct RankMemory;
+  struct RankedList;
+  // This thread's memory for the store's state, started afresh when it held
+  // another's.
+  RankMemory& rank_memory() const;
+  // The list of these syllables in words_, or nullptr.
+  const WordList* find_list(std::span<const SyllableId> syllables) const;
+  // The syllables a key spells, packed as the memories know paths (see
+  // packed_path); nullopt for a key a lookup would not spell.
+  static std::optional<std::uint64_t> packed_key(std::string_view key);
+  // A change beyond single lists: the memories start afresh.
+  void new_version() {
+    version_.bump();
+    added_paths_.clear();
+  }
+  // A new stamp for a changed list.
+  std::uint64_t next_stamp() { return ++stamps_; }
+  // The list with this stamp, ranked for `now_ms`, at `index` in the
+  // memory's lists (kNone: a place is made and `index` set): `for_each(add)`
+  // calls add(node) for each of its entries in list order, scored by their
+  // own counters or (`initials`) by those of their initials records.
+  template <typename ForEach>
+  const RankedList& ranked(RankMemory& memory, std::uint32_t& index, std::uint64_t stamp, bool initials,
+                           ForEach for_each, std::uint64_t now_ms) const;
+  // The best `max` of a ranked list, best first, into `out`.
+  static void best_of(const RankedList& list, std::size_t max, std::vector<ScoredWord>& out);
+
+  Version version_;
+  std::uint64_t stamps_ = 0;
+  // The packed paths of the keys words_ gained since the version began, in
+  // order: a thread's memory that knew a path without a list reads on.
+  std::vector<std::uint64_t> added_paths_;
   NodePool pool_;
   WordMap words_;
+  // A filter over words_'s keys, two bits a key and at least 16 bits per
+  // key: a path of syllables with either bit of its key clear has no list.
+  // Most paths the decoder asks for have none, and the filter is small
+  // enough to stay in cache.
+  class PathFilter {
+   public:
+    // After `key` was added to `all`.
+    void add(std::string_view key, const WordMap& all);
+    // Room for this many keys (`all` are there already).
+    void reserve(std::size_t keys, const WordMap& all);
+    bool may_hold(std::span<const SyllableId> syllables) const;  // ids of the inventory
+    void clear();
+
+   private:
+    void set(std::uint64_t hash);
+    std::vector<std::uint64_t> words_;
+    unsigned shift_ = 64;  // 64 less log2 of the bit count
+  };
+  PathFilter path_filter_;
   InitialsMap initials_index_;
   BigramMap bigrams_;
   TextSet bigram_prevs_;  // every previous text of bigrams_ (pairs are never erased one by one)

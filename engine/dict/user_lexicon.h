@@ -106,6 +106,11 @@ class UserLexicon {
                                        std::size_t max = SIZE_MAX) const {
     return store_.lookup_exact(syllables, now_ms, max);
   }
+  // The same into `out` (emptied first), reusing its room and its strings'.
+  void lookup_exact_into(std::span<const SyllableId> syllables, std::uint64_t now_ms, std::size_t max,
+                         std::vector<ScoredWord>& out) const {
+    store_.lookup_exact_into(syllables, now_ms, max, out);
+  }
   // Learned words whose syllables start with these letters, one per syllable;
   // best first (stable), at most `max`.
   std::vector<ScoredWord> lookup_initials(std::string_view initials, std::uint64_t now_ms, std::size_t max) const {

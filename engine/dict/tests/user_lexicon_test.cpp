@@ -14,18 +14,13 @@ namespace vorn {
 namespace {
 
 using testing::syl;
+using testing::words_of;
 using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 
 constexpr std::uint64_t kMinute = 60000;
 constexpr std::uint64_t kHour = 3600000;
 constexpr std::uint64_t kT0 = 1700000000000;  // an arbitrary "now"
-
-std::vector<std::string> words_of(const std::vector<ScoredWord>& v) {
-  std::vector<std::string> out;
-  for (const auto& s : v) out.push_back(s.word);
-  return out;
-}
 
 // ---- Syllable keys ----
 

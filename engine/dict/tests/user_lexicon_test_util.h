@@ -35,6 +35,13 @@ namespace vorn::testing {
 // The ids of a space-separated pinyin text ("ni hao").
 inline std::vector<SyllableId> syl(std::string_view pinyin) { return user_lexicon::parse_syllable_key(pinyin); }
 
+// The texts of a lookup's answer, in order.
+inline std::vector<std::string> words_of(const std::vector<ScoredWord>& v) {
+  std::vector<std::string> out;
+  for (const auto& s : v) out.push_back(s.word);
+  return out;
+}
+
 inline std::string read_bytes(const std::filesystem::path& path) {
   auto r = file::read_file(path);
   return r ? std::move(*r) : std::string();

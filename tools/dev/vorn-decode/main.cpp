@@ -1,6 +1,8 @@
 // vorn-decode: prints the decoder's first candidate for each composition read
 // from standard input or a file, over a system dictionary and an empty
-// user lexicon. Used to measure first-candidate accuracy.
+// user lexicon (or the one of a user directory). Used to measure
+// first-candidate accuracy and to compare the decoder's output before and
+// after a change.
 #include <cstdio>
 #include <exception>
 #include <string>
@@ -20,11 +22,13 @@ namespace {
 using namespace vorn;
 
 constexpr const char* kUsage = R"(Usage: vorn-decode --dict FILE.vdict [--show N] [--spans] [--traditional]
-                   [--schema NAME] [--fuzzy BITS] [FILE]
+                   [--schema NAME] [--fuzzy BITS] [--user-dir DIR]
+                   [--clock-step MS] [FILE]
 
 Reads compositions (typed letters, one per line) from FILE or standard input
 and prints the first candidate of each, one line per composition (an empty
-line when there is none). The user lexicon is empty.
+line when there is none). The user lexicon is empty unless --user-dir
+names one.
 
   --dict FILE     the system dictionary
   --show N        print the first N candidates of each line, tab-separated,
@@ -35,6 +39,11 @@ line when there is none). The user lexicon is empty.
   --schema NAME   full_pinyin (default), xiaohe, ziranma, sogou, microsoft or
                   zhineng_abc
   --fuzzy BITS    fuzzy-sound flags, a number (4095: all)
+  --user-dir DIR  decode with the user lexicon of this directory, opened as
+                  the engine opens it (its files are read and may be
+                  compacted; nothing is learned)
+  --clock-step MS the clock of the n-th line (from 0) is a fixed time plus
+                  n times MS (default 0: the same time for every line)
 )";
 
 int usage_error(const std::string& message) {
@@ -42,13 +51,16 @@ int usage_error(const std::string& message) {
   return 2;
 }
 
-// A fixed clock: the output depends on nothing but the input.
+// A fixed clock (moved on by --clock-step per line): the output depends on
+// nothing but the input.
 constexpr std::uint64_t kNowMs = 1700000000000ULL;
 
 int run(int argc, char** argv) {
   std::string dict_path;
   std::string input_path;
+  std::string user_dir;
   std::size_t show = 0;
+  std::uint64_t clock_step = 0;
   bool spans = false;
   EngineConfig config;
   for (int i = 1; i < argc; ++i) {
@@ -57,11 +69,18 @@ int run(int argc, char** argv) {
       std::fputs(kUsage, stdout);
       return 0;
     }
-    if (arg == "--dict" || arg == "--show" || arg == "--schema" || arg == "--fuzzy") {
+    if (arg == "--dict" || arg == "--show" || arg == "--schema" || arg == "--fuzzy" ||
+        arg == "--user-dir" || arg == "--clock-step") {
       if (i + 1 >= argc) return usage_error(std::string(arg) + " needs a value");
       const std::string_view value = argv[++i];
       if (arg == "--dict") {
         dict_path = value;
+      } else if (arg == "--user-dir") {
+        user_dir = value;
+      } else if (arg == "--clock-step") {
+        const auto ms = number::parse_unsigned<std::uint64_t>(value);
+        if (!ms) return usage_error("--clock-step needs a number");
+        clock_step = *ms;
       } else if (arg == "--schema") {
         const auto schema = shuangpin::parse_schema(value);
         if (!schema) return usage_error("unknown schema " + std::string(value));
@@ -112,16 +131,23 @@ int run(int argc, char** argv) {
     input = std::move(text).value();
   }
 
-  const UserLexicon lexicon = UserLexicon::in_memory();
+  auto opened = user_dir.empty() ? Result<UserLexicon, DictError>(UserLexicon::in_memory()) : UserLexicon::open(user_dir);
+  if (!opened) {
+    std::fprintf(stderr, "vorn-decode: cannot open the user lexicon in %s: %s\n", user_dir.c_str(),
+                 opened.error().message().c_str());
+    return 1;
+  }
+  const UserLexicon& lexicon = opened.value();
   LatticeDecoder decoder;
   std::string out;
   std::string_view rest = input;
-  while (!rest.empty()) {
+  std::uint64_t now_ms = kNowMs;
+  for (; !rest.empty(); now_ms += clock_step) {
     const std::size_t nl = rest.find('\n');
     std::string_view line = rest.substr(0, nl);
     rest = nl == std::string_view::npos ? std::string_view{} : rest.substr(nl + 1);
     if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    const DecodeResult r = decoder.decode({line, std::nullopt, dict.value(), lexicon, config, kNowMs, false, 0});
+    const DecodeResult r = decoder.decode({line, std::nullopt, dict.value(), lexicon, config, now_ms, false, 0});
     if (show == 0) {
       if (!r.candidates.empty()) out += r.candidates.front().text;
     } else {
