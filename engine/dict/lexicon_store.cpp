@@ -638,6 +638,7 @@ struct LexiconStore::RankMemory {
   struct PathSlot {
     std::uint64_t packed = 0;  // 0: free (a packed path is never 0)
     const WordList* list = nullptr;
+    std::uint64_t asked = 0;  // the lookup count when last asked for
     bool looked_up = false;
     std::uint32_t ranked = kNone;  // into lists
   };
@@ -650,6 +651,12 @@ struct LexiconStore::RankMemory {
   std::size_t paths = 0;
   std::size_t items = 0;
   std::uint64_t lookups = 0;
+  std::vector<RankedList> released;
+  // Buffers of forget_old_paths, kept between calls.
+  std::vector<std::uint64_t> ages;
+  std::vector<std::uint32_t> moved;
+  std::vector<PathSlot> kept_slots;
+  std::vector<RankedList> spare_lists;
 
   // Past the bound on items, the lists asked for longest ago are forgotten
   // (they keep their places, empty) until a quarter of the room is free.
@@ -659,16 +666,68 @@ struct LexiconStore::RankMemory {
       if (!lists[i].items.empty()) by_age.emplace_back(lists[i].asked, i);
     }
     std::sort(by_age.begin(), by_age.end());
+    released.reserve(released.size() + by_age.size());
     for (const auto& [asked, i] : by_age) {
       if (items <= kMaxItems * 3 / 4) break;
       items -= std::min(items, lists[i].items.size());
-      lists[i] = RankedList{};
+      release(lists[i]);
     }
+  }
+
+  // Past the bound on paths, the half asked for longest ago is forgotten,
+  // and with it every list that only those paths led to (a list found by
+  // list is kept when it was asked for since the oldest path kept). The
+  // rest keep their lists and rankings, so no key press ranks everything
+  // anew. Done in place and in buffers kept from time to time: a fresh
+  // megabyte would cost a page fault for every 4 KiB of it.
+  void forget_old_paths() {
+    ages.clear();
+    for (const PathSlot& s : slots) {
+      if (s.packed != 0) ages.push_back(s.asked);
+    }
+    if (ages.empty()) return;
+    const auto middle = ages.begin() + static_cast<std::ptrdiff_t>(ages.size() / 2);
+    std::nth_element(ages.begin(), middle, ages.end());
+    const std::uint64_t keep_from = *middle;
+    moved.assign(lists.size(), kNone);
+    spare_lists.clear();
+    auto keep = [&](std::uint32_t& i) {
+      if (i == kNone || i >= moved.size()) return;
+      if (moved[i] == kNone) {
+        moved[i] = static_cast<std::uint32_t>(spare_lists.size());
+        spare_lists.push_back(std::move(lists[i]));
+      }
+      i = moved[i];
+    };
+    std::erase_if(by_list, [&](const auto& entry) {
+      return entry.second == kNone || entry.second >= lists.size() || lists[entry.second].asked < keep_from;
+    });
+    for (auto& entry : by_list) keep(entry.second);
+    kept_slots.clear();
+    for (PathSlot& s : slots) {
+      if (s.packed != 0 && s.asked >= keep_from) {
+        keep(s.ranked);
+        kept_slots.push_back(s);
+      }
+      s = PathSlot{};
+    }
+    paths = 0;
+    for (const PathSlot& s : kept_slots) slot(s.packed) = s;
+    released.reserve(released.size() + lists.size());
+    for (std::size_t i = 0; i < lists.size(); ++i) {
+      if (moved[i] == kNone) release(lists[i]);
+    }
+    lists.swap(spare_lists);
+    spare_lists.clear();
+    items = 0;
+    for (const RankedList& list : lists) items += list.items.size();
   }
 
   void start_afresh(std::uint64_t for_version, std::size_t keys_added) {
     version = for_version;
     keys_read = keys_added;
+    released.reserve(released.size() + lists.size());
+    for (RankedList& list : lists) release(list);
     lists.clear();
     by_list.clear();
     std::fill(slots.begin(), slots.end(), PathSlot{});
@@ -698,6 +757,16 @@ struct LexiconStore::RankMemory {
     return slots[i];
   }
 
+  // Lists let go of are freed a few at a time on later lookups, so that no
+  // key press pays for freeing thousands of them at once.
+  void release(RankedList& list) {
+    if (!list.items.empty() || !list.top.empty()) released.push_back(std::move(list));
+    list = RankedList{};
+  }
+  void free_some() {
+    for (int k = 0; k < 2 && !released.empty(); ++k) released.pop_back();
+  }
+
   // A new empty ranked list.
   std::uint32_t add_list() {
     lists.emplace_back();
@@ -718,11 +787,13 @@ struct LexiconStore::RankMemory {
 LexiconStore::RankMemory& LexiconStore::rank_memory() const {
   thread_local RankMemory memory;
   ++memory.lookups;
-  if (memory.version != version_.value() || memory.paths > RankMemory::kMaxPaths) {
+  memory.free_some();
+  if (memory.version != version_.value()) {
     memory.start_afresh(version_.value(), added_paths_.size());
-  } else if (memory.items > RankMemory::kMaxItems) {
-    memory.forget_old_lists();
+  } else if (memory.paths >= RankMemory::kMaxPaths) {
+    memory.forget_old_paths();
   }
+  if (memory.items > RankMemory::kMaxItems) memory.forget_old_lists();
   // A path with no list gains one when its key is added.
   for (; memory.keys_read < added_paths_.size(); ++memory.keys_read) {
     if (RankMemory::PathSlot* slot = memory.find(added_paths_[memory.keys_read])) slot->looked_up = false;
@@ -802,6 +873,7 @@ void LexiconStore::lookup_exact_into(std::span<const SyllableId> syllables, std:
   std::uint32_t* index = nullptr;
   if (packed) {
     RankMemory::PathSlot& slot = memory.slot(*packed);
+    slot.asked = memory.lookups;
     if (!slot.looked_up) {
       slot.list = find_list(syllables);
       slot.looked_up = true;
