@@ -651,36 +651,21 @@ struct LexiconStore::RankMemory {
   std::size_t paths = 0;
   std::size_t items = 0;
   std::uint64_t lookups = 0;
-  std::vector<RankedList> released;
-  // Buffers of forget_old_paths, kept between calls.
-  std::vector<std::uint64_t> ages;
-  std::vector<std::uint32_t> moved;
-  std::vector<PathSlot> kept_slots;
-  std::vector<RankedList> spare_lists;
+  std::vector<RankedList> released;     // to be freed, a few at each lookup
+  std::vector<std::uint32_t> to_free;   // lists nobody leads to any more, the same
+  std::vector<std::uint32_t> free_lists;  // places in lists to use again
+  std::vector<std::uint64_t> ages;      // forget_old's, kept between calls
+  std::vector<PathSlot> kept_slots;     // the same
 
-  // Past the bound on items, the lists asked for longest ago are forgotten
-  // (they keep their places, empty) until a quarter of the room is free.
-  void forget_old_lists() {
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> by_age;  // (asked, index)
-    for (std::uint32_t i = 0; i < lists.size(); ++i) {
-      if (!lists[i].items.empty()) by_age.emplace_back(lists[i].asked, i);
-    }
-    std::sort(by_age.begin(), by_age.end());
-    released.reserve(released.size() + by_age.size());
-    for (const auto& [asked, i] : by_age) {
-      if (items <= kMaxItems * 3 / 4) break;
-      items -= std::min(items, lists[i].items.size());
-      release(lists[i]);
-    }
-  }
+  bool full() const { return to_free.empty() && (paths >= kMaxPaths || items > kMaxItems); }
 
-  // Past the bound on paths, the half asked for longest ago is forgotten,
-  // and with it every list that only those paths led to (a list found by
-  // list is kept when it was asked for since the oldest path kept). The
-  // rest keep their lists and rankings, so no key press ranks everything
-  // anew. Done in place and in buffers kept from time to time: a fresh
-  // megabyte would cost a page fault for every 4 KiB of it.
-  void forget_old_paths() {
+  // Past a bound, the half of the paths asked for longest ago is forgotten,
+  // and with them every list that only they led to (a list found by list
+  // goes when it was asked for before the oldest path kept). The rest keep
+  // their lists and rankings, so no key press ranks everything anew. The
+  // lists stay where they are and are freed a few at a time on later
+  // lookups: a key press never walks or frees thousands of them at once.
+  void forget_old() {
     ages.clear();
     for (const PathSlot& s : slots) {
       if (s.packed != 0) ages.push_back(s.asked);
@@ -689,38 +674,24 @@ struct LexiconStore::RankMemory {
     const auto middle = ages.begin() + static_cast<std::ptrdiff_t>(ages.size() / 2);
     std::nth_element(ages.begin(), middle, ages.end());
     const std::uint64_t keep_from = *middle;
-    moved.assign(lists.size(), kNone);
-    spare_lists.clear();
-    auto keep = [&](std::uint32_t& i) {
-      if (i == kNone || i >= moved.size()) return;
-      if (moved[i] == kNone) {
-        moved[i] = static_cast<std::uint32_t>(spare_lists.size());
-        spare_lists.push_back(std::move(lists[i]));
-      }
-      i = moved[i];
-    };
     std::erase_if(by_list, [&](const auto& entry) {
-      return entry.second == kNone || entry.second >= lists.size() || lists[entry.second].asked < keep_from;
+      if (entry.second != kNone && entry.second < lists.size() && lists[entry.second].asked >= keep_from) return false;
+      if (entry.second != kNone) to_free.push_back(entry.second);
+      return true;
     });
-    for (auto& entry : by_list) keep(entry.second);
     kept_slots.clear();
     for (PathSlot& s : slots) {
-      if (s.packed != 0 && s.asked >= keep_from) {
-        keep(s.ranked);
-        kept_slots.push_back(s);
+      if (s.packed != 0) {
+        if (s.asked >= keep_from) {
+          kept_slots.push_back(s);
+        } else if (s.ranked != kNone) {
+          to_free.push_back(s.ranked);
+        }
       }
       s = PathSlot{};
     }
     paths = 0;
     for (const PathSlot& s : kept_slots) slot(s.packed) = s;
-    released.reserve(released.size() + lists.size());
-    for (std::size_t i = 0; i < lists.size(); ++i) {
-      if (moved[i] == kNone) release(lists[i]);
-    }
-    lists.swap(spare_lists);
-    spare_lists.clear();
-    items = 0;
-    for (const RankedList& list : lists) items += list.items.size();
   }
 
   void start_afresh(std::uint64_t for_version, std::size_t keys_added) {
@@ -729,6 +700,8 @@ struct LexiconStore::RankMemory {
     released.reserve(released.size() + lists.size());
     for (RankedList& list : lists) release(list);
     lists.clear();
+    to_free.clear();
+    free_lists.clear();
     by_list.clear();
     std::fill(slots.begin(), slots.end(), PathSlot{});
     paths = 0;
@@ -765,10 +738,22 @@ struct LexiconStore::RankMemory {
   }
   void free_some() {
     for (int k = 0; k < 2 && !released.empty(); ++k) released.pop_back();
+    for (int k = 0; k < 2 && !to_free.empty(); ++k) {
+      const std::uint32_t i = to_free.back();
+      to_free.pop_back();
+      items -= std::min(items, lists[i].items.size());
+      lists[i] = RankedList{};
+      free_lists.push_back(i);
+    }
   }
 
   // A new empty ranked list.
   std::uint32_t add_list() {
+    if (!free_lists.empty()) {
+      const std::uint32_t i = free_lists.back();
+      free_lists.pop_back();
+      return i;
+    }
     lists.emplace_back();
     return static_cast<std::uint32_t>(lists.size() - 1);
   }
@@ -790,10 +775,9 @@ LexiconStore::RankMemory& LexiconStore::rank_memory() const {
   memory.free_some();
   if (memory.version != version_.value()) {
     memory.start_afresh(version_.value(), added_paths_.size());
-  } else if (memory.paths >= RankMemory::kMaxPaths) {
-    memory.forget_old_paths();
+  } else if (memory.full()) {
+    memory.forget_old();
   }
-  if (memory.items > RankMemory::kMaxItems) memory.forget_old_lists();
   // A path with no list gains one when its key is added.
   for (; memory.keys_read < added_paths_.size(); ++memory.keys_read) {
     if (RankMemory::PathSlot* slot = memory.find(added_paths_[memory.keys_read])) slot->looked_up = false;
