@@ -188,8 +188,8 @@ TEST(UserLexiconRankMemory, ATextCommittedAgainComesBackEverywhere) {
 }
 
 // More than the memory keeps: long lists asked for in turn push each other
-// out, and more paths than it keeps make it start afresh. Answers stay
-// exact throughout.
+// out, and more paths than it keeps make it forget the older half. Answers
+// stay exact throughout.
 TEST(UserLexiconRankMemory, StaysExactPastItsBounds) {
   UserLexicon lex;
   std::uint64_t ts = kT0;
@@ -222,8 +222,19 @@ TEST(UserLexiconRankMemory, StaysExactPastItsBounds) {
   std::thread([&] { fresh = answers(); }).join();
   EXPECT_EQ(warm, fresh);
   EXPECT_EQ(warm.front().size(), 5u);
-  EXPECT_EQ(warm[80].size(), 1u);
   EXPECT_EQ(warm.back().size(), 1700u);
+  for (std::size_t k = 80; k + 1 < warm.size(); ++k) ASSERT_THAT(words_of(warm[k]), ElementsAre("对")) << k;
+  // Both of the above forgot alike; a thread of its own for each list, which
+  // forgets nothing, is the truth. The remembering thread, asked again after
+  // forgetting and reusing its places, still agrees.
+  for (SyllableId id = 1; id <= 40; ++id) {
+    for (int round = 0; round < 2; ++round) {
+      std::vector<ScoredWord> alone;
+      std::thread([&] { alone = lex.lookup_exact(std::vector<SyllableId>{id}, now + round, 5); }).join();
+      EXPECT_EQ(warm[static_cast<std::size_t>(round * 40 + id - 1)], alone) << id;
+      EXPECT_EQ(lex.lookup_exact(std::vector<SyllableId>{id}, now + round, 5), alone) << id;
+    }
+  }
 }
 
 // Keys from a log are taken as they stand: only the key spelt exactly as the
