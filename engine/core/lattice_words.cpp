@@ -160,14 +160,8 @@ class PathWalker {
 }  // namespace
 
 std::optional<std::uint64_t> PathWordMemo::key_of(std::span<const SyllableId> path) {
-  // 12 bits a syllable, the count in the top bits.
-  if (path.empty() || path.size() > kMaxPathSyllables) return std::nullopt;
-  std::uint64_t key = std::uint64_t{path.size()} << 60;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (path[i] >= (1u << 12)) return std::nullopt;
-    key |= std::uint64_t{path[i]} << (12 * i);
-  }
-  return key;
+  static_assert(kMaxPathSyllables <= syllable::kPackedPathMax);
+  return syllable::pack_path(path);
 }
 
 void PathWordMemo::clear() {

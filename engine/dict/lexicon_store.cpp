@@ -231,19 +231,6 @@ LexiconStore::WordMap::iterator LexiconStore::word_list(std::string_view key) {
 
 namespace {
 
-// Up to five syllables of the inventory, their ids 12 bits apart, with
-// their number on top.
-std::optional<std::uint64_t> packed_path(std::span<const SyllableId> syllables) {
-  static_assert(kSyllableCount < (1u << 12));
-  if (syllables.empty() || syllables.size() > 5) return std::nullopt;
-  std::uint64_t packed = std::uint64_t{syllables.size()} << 60;
-  for (std::size_t i = 0; i < syllables.size(); ++i) {
-    if (!syllable::is_valid_id(syllables[i])) return std::nullopt;
-    packed |= std::uint64_t{syllables[i]} << (12 * i);
-  }
-  return packed;
-}
-
 // The filter's hash of a key: its tokens between single spaces, each hashed
 // alone, folded in order. A path's syllables spell a key token by token, so
 // the path gives the hash of its key from its syllables' hashes.
@@ -306,7 +293,7 @@ std::optional<std::uint64_t> LexiconStore::packed_key(std::string_view key) {
   }
   const std::span<const SyllableId> path(ids.data(), n);
   if (user_lexicon::syllables_to_key(path) != key) return std::nullopt;
-  return packed_path(path);
+  return syllable::pack_path(path);
 }
 
 void LexiconStore::PathFilter::set(std::uint64_t h) {
@@ -850,7 +837,7 @@ void LexiconStore::lookup_exact_into(std::span<const SyllableId> syllables, std:
   // without a list, and nearly all of them asked for on the key press before:
   // the filter answers most at once, and the thread remembers each other
   // path's list and its ranking.
-  const auto packed = packed_path(syllables);
+  const auto packed = syllable::pack_path(syllables);
   if (packed && !path_filter_.may_hold(syllables)) return;
   RankMemory& memory = rank_memory();
   const WordList* list = nullptr;

@@ -274,7 +274,7 @@ class LexiconStore {
   // The list of these syllables in words_, or nullptr.
   const WordList* find_list(std::span<const SyllableId> syllables) const;
   // The syllables a key spells, packed as the memories know paths (see
-  // packed_path); nullopt for a key a lookup would not spell.
+  // syllable::pack_path); nullopt for a key a lookup would not spell.
   static std::optional<std::uint64_t> packed_key(std::string_view key);
   // A change beyond single lists: the memories start afresh.
   void new_version() {
