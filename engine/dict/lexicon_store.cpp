@@ -281,7 +281,7 @@ std::uint64_t path_hash(std::span<const SyllableId> syllables) {
 
 std::optional<std::uint64_t> LexiconStore::packed_key(std::string_view key) {
   // Only a key spelt exactly as a lookup spells its syllables.
-  std::array<SyllableId, 5> ids{};
+  std::array<SyllableId, syllable::kPackedPathMax> ids{};
   std::size_t n = 0;
   std::size_t pos = 0;
   while (pos <= key.size()) {
@@ -296,9 +296,12 @@ std::optional<std::uint64_t> LexiconStore::packed_key(std::string_view key) {
   return syllable::pack_path(path);
 }
 
+std::pair<std::uint64_t, std::uint64_t> LexiconStore::PathFilter::bits_of(std::uint64_t h) const {
+  return {h >> shift_, (h * 0xC2B2AE3D27D4EB4FULL) >> shift_};
+}
+
 void LexiconStore::PathFilter::set(std::uint64_t h) {
-  const std::uint64_t a = h >> shift_;
-  const std::uint64_t b = (h * 0xC2B2AE3D27D4EB4FULL) >> shift_;
+  const auto [a, b] = bits_of(h);
   words_[a >> 6] |= std::uint64_t{1} << (a & 63);
   words_[b >> 6] |= std::uint64_t{1} << (b & 63);
 }
@@ -320,9 +323,7 @@ void LexiconStore::PathFilter::reserve(std::size_t keys, const WordMap& all) {
 
 bool LexiconStore::PathFilter::may_hold(std::span<const SyllableId> syllables) const {
   if (words_.empty()) return false;
-  const std::uint64_t h = path_hash(syllables);
-  const std::uint64_t a = h >> shift_;
-  const std::uint64_t b = (h * 0xC2B2AE3D27D4EB4FULL) >> shift_;
+  const auto [a, b] = bits_of(path_hash(syllables));
   return ((words_[a >> 6] >> (a & 63)) & (words_[b >> 6] >> (b & 63)) & 1) != 0;
 }
 
@@ -699,22 +700,18 @@ struct LexiconStore::RankMemory {
   // The slot of `packed`, if it has one.
   PathSlot* find(std::uint64_t packed) {
     if (slots.empty()) return nullptr;
-    const std::size_t mask = slots.size() - 1;
-    std::size_t i = static_cast<std::size_t>((packed * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
-    while (slots[i].packed != 0 && slots[i].packed != packed) i = (i + 1) & mask;
-    return slots[i].packed == 0 ? nullptr : &slots[i];
+    PathSlot& s = probe(packed);
+    return s.packed == 0 ? nullptr : &s;
   }
 
   PathSlot& slot(std::uint64_t packed) {
     if (2 * (paths + 1) > slots.size()) grow();
-    const std::size_t mask = slots.size() - 1;
-    std::size_t i = static_cast<std::size_t>((packed * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
-    while (slots[i].packed != 0 && slots[i].packed != packed) i = (i + 1) & mask;
-    if (slots[i].packed == 0) {
-      slots[i].packed = packed;
+    PathSlot& s = probe(packed);
+    if (s.packed == 0) {
+      s.packed = packed;
       ++paths;
     }
-    return slots[i];
+    return s;
   }
 
   // Lists let go of are freed a few at a time on later lookups, so that no
@@ -746,6 +743,14 @@ struct LexiconStore::RankMemory {
   }
 
  private:
+  // The slot holding `packed`, or the free one where it would go.
+  PathSlot& probe(std::uint64_t packed) {
+    const std::size_t mask = slots.size() - 1;
+    std::size_t i = static_cast<std::size_t>((packed * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
+    while (slots[i].packed != 0 && slots[i].packed != packed) i = (i + 1) & mask;
+    return slots[i];
+  }
+
   void grow() {
     std::vector<PathSlot> old(std::max<std::size_t>(1024, 2 * slots.size()));
     old.swap(slots);

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <unordered_map>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 #include "dict/entries.h"
@@ -315,6 +316,8 @@ class LexiconStore {
 
    private:
     void set(std::uint64_t hash);
+    // The hash's two bits.
+    std::pair<std::uint64_t, std::uint64_t> bits_of(std::uint64_t hash) const;
     std::vector<std::uint64_t> words_;
     unsigned shift_ = 64;  // 64 less log2 of the bit count
   };
