@@ -15,7 +15,7 @@
 #include <string>
 
 #include "bridge/response.h"
-#include "bridge/user_lexicon.h"
+#include "bridge/user_lexicon_actions.h"
 #include "platform/event.h"
 #include "settings/preferences_store.h"
 #include "vorn_engine.h"
@@ -23,7 +23,7 @@
 namespace vorn::app {
 
 class VornEngineBridge final : public EngineSync,
-                               public UserLexicon,
+                               public UserLexiconActions,
                                public std::enable_shared_from_this<VornEngineBridge> {
  public:
   // The process-wide bridge, created on first use from the installed

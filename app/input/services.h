@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "preferences/preferences_tab.h"
+#include "settings/preferences_tab.h"
 #include "settings/screenshot_config.h"
 
 namespace vorn::app {

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "candidates/candidate_bar_view.h"
+#include "preferences/binding.h"
 #include "settings/option_enum.h"
 
 namespace vorn::app {
@@ -41,13 +42,6 @@ enum class TextStyle { plain, monospaced, secondary, captionSecondary, captionWa
 enum class SymbolTint { none, green, orange };
 enum class ButtonRole { plain, destructive };
 enum class PickerStyle { menu, segmented };
-
-// A two-way connection to one value.
-template <class T>
-struct Binding {
-  std::function<T()> get;
-  std::function<void(T)> set;
-};
 
 struct PickerOption {
   std::string rawValue;

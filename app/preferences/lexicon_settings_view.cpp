@@ -3,7 +3,7 @@
 #include <cinttypes>
 #include <cstdio>
 
-#include "bridge/user_lexicon.h"
+#include "bridge/user_lexicon_actions.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
 #include "platform/registry.h"

@@ -13,7 +13,7 @@
 
 namespace vorn::app {
 
-class UserLexicon;
+class UserLexiconActions;
 
 class LexiconSettingsView final : public PreferencesPage {
  public:
@@ -27,7 +27,7 @@ class LexiconSettingsView final : public PreferencesPage {
   static constexpr char exportFailedPrefix[] = "导出失败：";
 
   // `lexicon` none: as without an engine.
-  LexiconSettingsView(std::shared_ptr<PreferencesStore> store, std::shared_ptr<UserLexicon> lexicon)
+  LexiconSettingsView(std::shared_ptr<PreferencesStore> store, std::shared_ptr<UserLexiconActions> lexicon)
       : PreferencesPage(std::move(store)), lexicon_(std::move(lexicon)) {}
 
   PreferencesTab tab() const override { return PreferencesTab::lexicon; }
@@ -47,7 +47,7 @@ class LexiconSettingsView final : public PreferencesPage {
   void clearUserLexicon();
 
  private:
-  std::shared_ptr<UserLexicon> lexicon_;
+  std::shared_ptr<UserLexiconActions> lexicon_;
 };
 
 }  // namespace vorn::app

@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "preferences/controls.h"
-#include "preferences/preferences_tab.h"
+#include "settings/preferences_tab.h"
 #include "settings/preferences_store.h"
 
 namespace vorn::app {

@@ -19,14 +19,14 @@
 
 namespace vorn::app {
 
-class UserLexicon;
+class UserLexiconActions;
 class ScreenshotCoordinator;
 
 // Where the pages that act beyond the settings find their collaborators:
 // the lexicon page the engine bridge, the screenshot page the coordinator.
 // An empty source (or one giving none): the page works without it.
 struct PreferencesServices {
-  std::function<std::shared_ptr<UserLexicon>()> lexicon;
+  std::function<std::shared_ptr<UserLexiconActions>()> lexicon;
   std::function<std::shared_ptr<ScreenshotCoordinator>()> coordinator;
   // The process-wide bridge and coordinator, asked for when a page needs
   // them.

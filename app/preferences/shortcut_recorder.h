@@ -19,7 +19,7 @@
 #include "platform/event.h"
 #include "platform/focus.h"
 #include "platform/geometry.h"
-#include "preferences/controls.h"
+#include "preferences/binding.h"
 #include "settings/screenshot_config.h"
 #include "ui/text_measurer.h"
 #include "ui/view.h"

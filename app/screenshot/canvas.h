@@ -32,7 +32,7 @@
 #include "screenshot/capture.h"
 #include "screenshot/composer.h"
 #include "screenshot/editor_state.h"
-#include "screenshot/geometry.h"
+#include "screenshot/selection.h"
 #include "screenshot/window_list.h"
 
 namespace vorn::app {

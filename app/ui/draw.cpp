@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 #include "ui/pango_text.h"
+#include "ui/shapes.h"
 #include "ui/symbols.h"
 
 namespace vorn::app::ui {
@@ -87,20 +87,6 @@ void drawBox(cairo_t* cr, const LayoutBox& box) {
 }
 
 }  // namespace
-
-void roundedRectPath(cairo_t* cr, const Rect& r, double radius) {
-  const double rad = std::clamp(radius, 0.0, std::min(r.width(), r.height()) / 2);
-  const double x0 = r.minX();
-  const double y0 = r.minY();
-  const double x1 = r.maxX();
-  const double y1 = r.maxY();
-  cairo_new_sub_path(cr);
-  cairo_arc(cr, x1 - rad, y0 + rad, rad, -std::numbers::pi / 2, 0);
-  cairo_arc(cr, x1 - rad, y1 - rad, rad, 0, std::numbers::pi / 2);
-  cairo_arc(cr, x0 + rad, y1 - rad, rad, std::numbers::pi / 2, std::numbers::pi);
-  cairo_arc(cr, x0 + rad, y0 + rad, rad, std::numbers::pi, 3 * std::numbers::pi / 2);
-  cairo_close_path(cr);
-}
 
 void draw(const Layout& layout, cairo_t* cr) { drawBox(cr, layout.root()); }
 

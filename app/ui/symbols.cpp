@@ -1,6 +1,6 @@
 #include "ui/symbols.h"
 
-#include "ui/draw.h"
+#include "ui/shapes.h"
 
 #include <array>
 #include <initializer_list>

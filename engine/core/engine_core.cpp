@@ -9,7 +9,6 @@
 #include "base/file.h"
 #include "base/utf8.h"
 #include "dict/tsv.h"
-#include "dict/user_lexicon_files.h"
 
 namespace vorn {
 

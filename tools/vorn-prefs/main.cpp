@@ -435,7 +435,7 @@ int main(int argc, char** argv) {
     ~Stop() { coordinator->stop(); }
   } stop{coordinator};
   PreferencesServices services;
-  services.lexicon = [bridge]() -> std::shared_ptr<UserLexicon> { return bridge; };
+  services.lexicon = [bridge]() -> std::shared_ptr<UserLexiconActions> { return bridge; };
   services.coordinator = [coordinator] { return coordinator; };
   Session session(store, tab, std::move(services), desktop.panels);
   if (isInteractive) return interactive(session);

@@ -24,7 +24,7 @@ class LexiconTest : public ::testing::Test {
     root_ = PreferencesRootView::make(store_, PreferencesTab::lexicon, services());
   }
   PreferencesServices services() {
-    std::shared_ptr<UserLexicon> lexicon = bridge_;
+    std::shared_ptr<UserLexiconActions> lexicon = bridge_;
     return {[lexicon] { return lexicon; }, nullptr};
   }
 
@@ -173,7 +173,7 @@ TEST_F(LexiconTest, TheMessageSurvivesATabSwitch) {
 }
 
 // An engine that answers the reset with false.
-class RefusingLexicon final : public UserLexicon {
+class RefusingLexicon final : public UserLexiconActions {
  public:
   bool hasEngine() const override { return true; }
   std::string importLexiconFile(const std::filesystem::path&) override { return ""; }

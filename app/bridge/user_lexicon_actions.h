@@ -10,9 +10,9 @@
 
 namespace vorn::app {
 
-class UserLexicon {
+class UserLexiconActions {
  public:
-  virtual ~UserLexicon() = default;
+  virtual ~UserLexiconActions() = default;
   virtual bool hasEngine() const = 0;
   // The status line for the import of `path`.
   virtual std::string importLexiconFile(const std::filesystem::path& path) = 0;

@@ -1,4 +1,4 @@
-#include "screenshot/geometry.h"
+#include "screenshot/selection.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "preferences/preferences_tab.h"
+#include "settings/preferences_tab.h"
 
 #include <array>
 #include <cstddef>
