@@ -49,15 +49,7 @@ InputSession::~InputSession() = default;
 
 // ---- Small helpers.
 
-std::shared_ptr<const EngineConfig> InputSession::settings() const {
-  return settings_ ? settings_ : core_->settings();
-}
-
-void InputSession::refresh_settings() {
-  if (settings_) settings_ = core_->settings();
-}
-
-std::uint64_t InputSession::page_size() const { return session::page_size_of(settings()->page_size); }
+std::shared_ptr<const EngineConfig> InputSession::settings() const { return core_->settings(); }
 
 bool InputSession::v_mode_active_with(const EngineConfig& cfg) const {
   return v_mode::applies(cfg, composition_.raw, !composition_.locked.empty());
@@ -108,13 +100,14 @@ void InputSession::set_keypad_mode(bool on) {
 
 // ---- Re-decoding.
 
-void InputSession::redecode() {
+void InputSession::redecode() { redecode(*settings()); }
+
+void InputSession::redecode(const EngineConfig& cfg) {
   if (composition_.raw.empty()) {
     pager_.clear();
     composition_.spans.clear();
     return;
   }
-  const std::shared_ptr<const EngineConfig> cfg = settings();
   std::optional<std::string_view> context;
   if (!composition_.locked.empty()) {
     context = composition_.locked.back().source_text;
@@ -131,7 +124,7 @@ void InputSession::redecode() {
                                           .context = context,
                                           .dict = dict,
                                           .lexicon = lex,
-                                          .config = *cfg,
+                                          .config = cfg,
                                           .now_ms = last_event_ms_,
                                           .keypad = keypad_mode_,
                                           .utc_offset_minutes = last_utc_offset_,
@@ -152,8 +145,23 @@ void InputSession::redecode() {
 
 KeyOutcome InputSession::build_outcome(bool consumed, std::optional<std::string> commit,
                                        std::optional<std::string> badge) {
-  const std::shared_ptr<const EngineConfig> snapshot = settings();
-  const EngineConfig& cfg = *snapshot;
+  return build_outcome(*settings(), consumed, std::move(commit), std::move(badge));
+}
+
+KeyOutcome InputSession::consumed_outcome(const EngineConfig& cfg) {
+  return build_outcome(cfg, true, std::nullopt, std::nullopt);
+}
+
+KeyOutcome InputSession::unconsumed_outcome(const EngineConfig& cfg) {
+  return build_outcome(cfg, false, std::nullopt, std::nullopt);
+}
+
+KeyOutcome InputSession::commit_outcome(const EngineConfig& cfg, std::string commit) {
+  return build_outcome(cfg, true, std::move(commit), std::nullopt);
+}
+
+KeyOutcome InputSession::build_outcome(const EngineConfig& cfg, bool consumed, std::optional<std::string> commit,
+                                       std::optional<std::string> badge) {
   KeyOutcome out;
   if (!pager_.empty()) {
     const CandidatePager::Page page = pager_.page(session::page_size_of(cfg.page_size));
@@ -195,29 +203,34 @@ KeyOutcome InputSession::build_outcome(bool consumed, std::optional<std::string>
 
 // ---- Paging and highlight.
 
-KeyOutcome InputSession::step_page(bool forward) {
-  const SettingsScope scope(*this);
-  if (pager_.empty()) return build_outcome(false, std::nullopt, std::nullopt);
-  pager_.step_page(forward, page_size());
-  return build_outcome(true, std::nullopt, std::nullopt);
+KeyOutcome InputSession::step_page(bool forward) { return step_page(forward, *settings()); }
+
+KeyOutcome InputSession::step_page(bool forward, const EngineConfig& cfg) {
+  if (pager_.empty()) return unconsumed_outcome(cfg);
+  pager_.step_page(forward, session::page_size_of(cfg.page_size));
+  return consumed_outcome(cfg);
 }
 
 // ---- Choosing.
 
 KeyOutcome InputSession::select_candidate_in_page(std::uint64_t index) {
-  const SettingsScope scope(*this);
+  return select_candidate_in_page(index, *settings());
+}
+
+KeyOutcome InputSession::select_candidate_in_page(std::uint64_t index, const EngineConfig& cfg) {
   // Only a candidate the user can see on this page can be chosen by its
   // place on the page.
-  const std::optional<std::uint64_t> global = pager_.on_page(index, page_size());
-  if (!global) return build_outcome(true, std::nullopt, std::nullopt);
-  return commit_candidate_at(*global);
+  const std::optional<std::uint64_t> global = pager_.on_page(index, session::page_size_of(cfg.page_size));
+  if (!global) return consumed_outcome(cfg);
+  return commit_candidate_at(*global, cfg);
 }
 
 KeyOutcome InputSession::select_candidate_global(std::uint64_t index) { return commit_candidate_at(index); }
 
-KeyOutcome InputSession::commit_candidate_at(std::uint64_t index) {
-  const SettingsScope scope(*this);
-  if (index >= pager_.size()) return build_outcome(true, std::nullopt, std::nullopt);
+KeyOutcome InputSession::commit_candidate_at(std::uint64_t index) { return commit_candidate_at(index, *settings()); }
+
+KeyOutcome InputSession::commit_candidate_at(std::uint64_t index, const EngineConfig& cfg) {
+  if (index >= pager_.size()) return consumed_outcome(cfg);
   const Candidate chosen = pager_.at(static_cast<std::size_t>(index));
   core_->clear_rejected_candidate(text::ascii_lower(composition_.raw), chosen.text);
 
@@ -230,72 +243,105 @@ KeyOutcome InputSession::commit_candidate_at(std::uint64_t index) {
   while (!utf8::is_char_boundary(composition_.raw, n)) ++n;
   std::string_view rest = std::string_view(composition_.raw).substr(n);
   while (!rest.empty() && rest.front() == '\'') rest.remove_prefix(1);
+  if (!rest.empty()) return lock_segment(chosen, n, std::string(rest), cfg);
+  return commit_and_learn(chosen, cfg);
+}
 
-  if (!rest.empty()) {
-    composition_.locked.push_back(
-        LockedSegment{chosen.text, composition_.raw.substr(0, n), chosen.syllables,
-                      std::string(chosen.unconverted_text())});
-    composition_.raw = std::string(rest);
-    composition_.caret = composition_.raw.size();
-    keypad_filter_.reset();
-    redecode();
-    return build_outcome(true, std::nullopt, std::nullopt);
+KeyOutcome InputSession::lock_segment(const Candidate& chosen, std::size_t covered, std::string rest,
+                                      const EngineConfig& cfg) {
+  composition_.locked.push_back(LockedSegment{chosen.text, composition_.raw.substr(0, covered), chosen.syllables,
+                                              std::string(chosen.unconverted_text())});
+  composition_.raw = std::move(rest);
+  composition_.caret = composition_.raw.size();
+  keypad_filter_.reset();
+  redecode(cfg);
+  return consumed_outcome(cfg);
+}
+
+namespace {
+
+// What one commit teaches the user lexicon, in the order it is recorded:
+// worked out before the lexicon is locked, so that the lock is held only
+// for the recording.
+struct LearningPlan {
+  struct Word {
+    std::string text;
+    std::vector<SyllableId> syllables;
+    std::string previous;
+  };
+  std::vector<Word> words;
+  std::optional<std::string> english;  // a chosen English word, after the words
+};
+
+// Learning works on the unconverted texts, so that what is learned serves
+// both charsets. Each locked segment that has a reading and the chosen
+// candidate are learned after what preceded them; the whole phrase is filed
+// under its reading only when every part has one: an English word, a custom
+// phrase or an abbreviation in it would put the phrase under the wrong
+// syllables.
+LearningPlan plan_learning(const std::vector<LockedSegment>& locked, const Candidate& chosen,
+                           const std::string& before) {
+  LearningPlan plan;
+  const std::string chosen_source(chosen.unconverted_text());
+  std::string context = before;
+  for (const LockedSegment& seg : locked) {
+    if (seg.syllables.empty()) continue;
+    plan.words.push_back({seg.source_text, seg.syllables, context});
+    context = seg.source_text;
+  }
+  if (!chosen.syllables.empty()) {
+    plan.words.push_back({chosen_source, chosen.syllables, context});
+  } else if (chosen.kind == CandidateKind::English) {
+    plan.english = chosen.text;
   }
 
-  std::string commit = composition_.locked_text() + chosen.text;
-  // Learning works on the unconverted texts, so that what is learned serves
-  // both charsets.
-  const std::string chosen_source(chosen.unconverted_text());
   std::string combined_source;
-  for (const LockedSegment& seg : composition_.locked) combined_source += seg.source_text;
+  for (const LockedSegment& seg : locked) combined_source += seg.source_text;
   combined_source += chosen_source;
   std::vector<SyllableId> combined;
   bool every_part_read = !chosen.syllables.empty();
-  for (const LockedSegment& seg : composition_.locked) {
+  for (const LockedSegment& seg : locked) {
     combined.insert(combined.end(), seg.syllables.begin(), seg.syllables.end());
     if (seg.syllables.empty()) every_part_read = false;
   }
   combined.insert(combined.end(), chosen.syllables.begin(), chosen.syllables.end());
+  if (!locked.empty() && every_part_read && !combined.empty() && combined.size() <= 8) {
+    plan.words.push_back({std::move(combined_source), std::move(combined), before});
+  }
+  return plan;
+}
 
-  const std::string before = previous_commit_.value_or(std::string());
+}  // namespace
+
+KeyOutcome InputSession::commit_and_learn(const Candidate& chosen, const EngineConfig& cfg) {
+  std::string commit = composition_.locked_text() + chosen.text;
+  const LearningPlan plan = plan_learning(composition_.locked, chosen, previous_commit_.value_or(std::string()));
   core_->with_lexicon_write([&](UserLexicon& lex) {
-    std::string context = before;
-    for (const LockedSegment& seg : composition_.locked) {
-      if (seg.syllables.empty()) continue;
-      lex.record_commit(seg.source_text, seg.syllables, context, last_event_ms_);
-      context = seg.source_text;
-    }
-    if (!chosen.syllables.empty()) {
-      lex.record_commit(chosen_source, chosen.syllables, context, last_event_ms_);
-    } else if (chosen.kind == CandidateKind::English) {
-      lex.record_english_commit(chosen.text, last_event_ms_);
-    }
-    // The whole phrase is filed under its reading only when every part has
-    // one: an English word, a custom phrase or an abbreviation in it would
-    // put the phrase under the wrong syllables.
-    if (!composition_.locked.empty() && every_part_read && !combined.empty() && combined.size() <= 8) {
-      lex.record_commit(combined_source, combined, before, last_event_ms_);
-    }
+    for (const LearningPlan::Word& w : plan.words) lex.record_commit(w.text, w.syllables, w.previous, last_event_ms_);
+    if (plan.english) lex.record_english_commit(*plan.english, last_event_ms_);
   });
 
-  previous_commit_ = chosen_source;
+  previous_commit_ = std::string(chosen.unconverted_text());
   set_after_digit_from(commit);
   reset_composition();
-  return build_outcome(true, std::move(commit), std::nullopt);
+  return commit_outcome(cfg, std::move(commit));
 }
 
 KeyOutcome InputSession::suppress_candidate_global(std::uint64_t index) {
-  const SettingsScope scope(*this);
-  if (index >= pager_.size()) return build_outcome(false, std::nullopt, std::nullopt);
+  return suppress_candidate_global(index, *settings());
+}
+
+KeyOutcome InputSession::suppress_candidate_global(std::uint64_t index, const EngineConfig& cfg) {
+  if (index >= pager_.size()) return unconsumed_outcome(cfg);
   const Candidate& c = pager_.at(static_cast<std::size_t>(index));
   // A V-mode result is a computation of the typed text (often the text
   // itself): deleting it would hide that text from every later input.
-  if (c.kind == CandidateKind::VMode) return build_outcome(false, std::nullopt, std::nullopt);
+  if (c.kind == CandidateKind::VMode) return unconsumed_outcome(cfg);
   const std::string text = c.text;
   const std::string source(c.unconverted_text());
   core_->with_lexicon_write([&](UserLexicon& lex) { lex.suppress_word(source); });
-  redecode();
-  return build_outcome(true, std::nullopt, std::string(session::kBadgeDeletedPrefix) + text);
+  redecode(cfg);
+  return build_outcome(cfg, true, std::nullopt, std::string(session::kBadgeDeletedPrefix) + text);
 }
 
 std::span<const Candidate> InputSession::candidates_range(std::uint64_t start, std::uint64_t count) const {
@@ -328,10 +374,11 @@ std::vector<std::string> InputSession::keypad_syllables() const {
 }
 
 KeyOutcome InputSession::filter_keypad_syllable(std::optional<std::string_view> syllable) {
-  const SettingsScope scope(*this);
+  const std::shared_ptr<const EngineConfig> snapshot = settings();
+  const EngineConfig& cfg = *snapshot;
   if (!keypad_mode_ || composition_.raw.empty()) {
     keypad_filter_.reset();
-    return build_outcome(false, std::nullopt, std::nullopt);
+    return unconsumed_outcome(cfg);
   }
   std::string wanted = syllable ? text::ascii_lower(text::trim(*syllable)) : std::string();
   if (wanted.empty() || (keypad_filter_ && *keypad_filter_ == wanted)) {
@@ -339,8 +386,8 @@ KeyOutcome InputSession::filter_keypad_syllable(std::optional<std::string_view> 
   } else {
     keypad_filter_ = std::move(wanted);
   }
-  redecode();
-  return build_outcome(true, std::nullopt, std::nullopt);
+  redecode(cfg);
+  return consumed_outcome(cfg);
 }
 
 }  // namespace vorn

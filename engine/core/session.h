@@ -151,6 +151,7 @@ class InputSession {
   // Rebuilds the candidate list for the raw composition, demotes candidates
   // the user has just rejected and applies the keypad filter.
   void redecode();
+  // The outcome of the session as it stands, over the settings in force.
   KeyOutcome build_outcome(bool consumed, std::optional<std::string> commit, std::optional<std::string> badge);
   // One page forward or backward, the highlight going to the page's first
   // candidate. Not consumed without candidates.
@@ -203,36 +204,57 @@ class InputSession {
   const std::shared_ptr<VornEngineCore>& core() const { return core_; }
 
  private:
-  // Takes the engine's settings snapshot for the outermost session call
-  // under way; the calls it makes read that one snapshot.
-  class SettingsScope;
-  // The snapshot of the call under way, or a fresh one outside any.
+  // Each public operation takes the engine's settings snapshot once and
+  // hands it down: everything one call decides reads that one snapshot.
   std::shared_ptr<const EngineConfig> settings() const;
-  // Takes the snapshot again after this call changed the settings.
-  void refresh_settings();
   bool v_mode_active_with(const EngineConfig& cfg) const;
-  std::uint64_t page_size() const;
   void note_rejected_composition();
   void set_after_digit_from(std::string_view committed);
 
-  KeyOutcome mode_badge();
-  KeyOutcome caps_commit();
-  KeyOutcome handle_flags_changed(const KeyEvent& event);
-  KeyOutcome handle_key_down(const KeyEvent& event);
+  // The outcome over the snapshot `cfg`, and its three common shapes: the
+  // key taken, the key passed on, a text committed.
+  KeyOutcome build_outcome(const EngineConfig& cfg, bool consumed, std::optional<std::string> commit,
+                           std::optional<std::string> badge);
+  KeyOutcome consumed_outcome(const EngineConfig& cfg);
+  KeyOutcome unconsumed_outcome(const EngineConfig& cfg);
+  KeyOutcome commit_outcome(const EngineConfig& cfg, std::string commit);
+
+  void redecode(const EngineConfig& cfg);
+  KeyOutcome mode_badge(const EngineConfig& cfg);
+  KeyOutcome caps_commit(const EngineConfig& cfg);
+  KeyOutcome handle_flags_changed(const KeyEvent& event, const EngineConfig& cfg);
+  KeyOutcome handle_key_down(const KeyEvent& event, const EngineConfig& cfg);
   KeyOutcome handle_not_composing(const KeyEvent& event, const EngineConfig& cfg);
   KeyOutcome handle_composing(const KeyEvent& event, const EngineConfig& cfg);
-  KeyOutcome handle_backspace();
-  KeyOutcome handle_delete();
+  // A character typed while composing: paging, the keypad's digits, choosing
+  // by digit, composing, or committing with a punctuation mark.
+  KeyOutcome handle_composing_char(char32_t c, bool v_mode, const EngineConfig& cfg);
+  KeyOutcome handle_backspace(const EngineConfig& cfg);
+  KeyOutcome handle_delete(const EngineConfig& cfg);
   KeyOutcome commit_with_punctuation(char32_t c, const EngineConfig& cfg);
   // Inserts and re-decodes; consumed either way.
-  KeyOutcome insert_and_redecode(char32_t c);
+  KeyOutcome insert_and_redecode(char32_t c, const EngineConfig& cfg);
+  KeyOutcome toggle_input_mode(const EngineConfig& cfg);
+  KeyOutcome step_page(bool forward, const EngineConfig& cfg);
+  KeyOutcome select_candidate_in_page(std::uint64_t index, const EngineConfig& cfg);
+  KeyOutcome commit_candidate_at(std::uint64_t index, const EngineConfig& cfg);
+  // The chosen candidate covers the raw composition's first `covered`
+  // bytes; `rest` (what follows, without leading apostrophes) stays to be
+  // converted and the candidate becomes a locked segment.
+  KeyOutcome lock_segment(const Candidate& chosen, std::size_t covered, std::string rest, const EngineConfig& cfg);
+  // The chosen candidate covers the rest of the raw composition: the locked
+  // segments and it are committed and learned, and the composition ends.
+  KeyOutcome commit_and_learn(const Candidate& chosen, const EngineConfig& cfg);
+  KeyOutcome suppress_candidate_global(std::uint64_t index, const EngineConfig& cfg);
+  std::vector<std::size_t> syllable_caret_stops(bool not_full_pinyin, const EngineConfig& cfg) const;
+  void move_caret_syllable_left(bool not_full_pinyin, const EngineConfig& cfg);
+  void move_caret_syllable_right(bool not_full_pinyin, const EngineConfig& cfg);
   void unlock_last_segment(bool in_front);
   // One caret step; false when the caret did not move.
-  bool caret_step(bool left, bool by_syllable, bool not_full_pinyin);
+  bool caret_step(bool left, bool by_syllable, bool not_full_pinyin, const EngineConfig& cfg);
 
   std::shared_ptr<VornEngineCore> core_;
   std::unique_ptr<LatticeDecoder> decoder_;  // with its reusable buffers
-  mutable std::shared_ptr<const EngineConfig> settings_;  // set by SettingsScope
 
   Composition composition_;
   CandidatePager pager_;

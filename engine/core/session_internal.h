@@ -1,5 +1,5 @@
-// Helpers shared by the two halves of the input session: the settings scope
-// of one call and the apostrophe-separated preedit.
+// Helpers shared by the two halves of the input session: the
+// apostrophe-separated preedit.
 #pragma once
 
 #include <cstddef>
@@ -8,29 +8,7 @@
 #include <string_view>
 
 #include "core/candidate.h"
-#include "core/engine_core.h"
-#include "core/session.h"
 #include "pinyin/lattice.h"
-
-namespace vorn {
-
-class InputSession::SettingsScope {
- public:
-  explicit SettingsScope(const InputSession& session) : session_(session), outermost_(!session.settings_) {
-    if (outermost_) session_.settings_ = session_.core_->settings();
-  }
-  ~SettingsScope() {
-    if (outermost_) session_.settings_.reset();
-  }
-  SettingsScope(const SettingsScope&) = delete;
-  SettingsScope& operator=(const SettingsScope&) = delete;
-
- private:
-  const InputSession& session_;
-  const bool outermost_;
-};
-
-}  // namespace vorn
 
 namespace vorn::session {
 

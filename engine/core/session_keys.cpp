@@ -7,7 +7,6 @@
 #include "base/utf8.h"
 #include "core/engine_core.h"
 #include "core/session.h"
-#include "core/session_internal.h"
 #include "core/v_mode.h"
 #include "pinyin/shuangpin.h"
 
@@ -38,18 +37,21 @@ std::string mode_badge_text(bool english) {
 
 }  // namespace
 
-KeyOutcome InputSession::mode_badge() { return build_outcome(false, std::nullopt, mode_badge_text(english_mode_)); }
+KeyOutcome InputSession::mode_badge(const EngineConfig& cfg) {
+  return build_outcome(cfg, false, std::nullopt, mode_badge_text(english_mode_));
+}
 
-KeyOutcome InputSession::caps_commit() {
+KeyOutcome InputSession::caps_commit(const EngineConfig& cfg) {
   std::optional<std::string> flushed = flush_composition_raw();
   const bool consumed = flushed.has_value();
-  return build_outcome(consumed, std::move(flushed), std::string(session::kBadgeCapsLock));
+  return build_outcome(cfg, consumed, std::move(flushed), std::string(session::kBadgeCapsLock));
 }
 
 // ---- Key handling.
 
 KeyOutcome InputSession::process_key(const KeyEvent& event) {
-  const SettingsScope scope(*this);
+  const std::shared_ptr<const EngineConfig> snapshot = settings();
+  const EngineConfig& cfg = *snapshot;
   last_event_ms_ = event.timestamp_ms;
   last_utc_offset_ = event.utc_offset_minutes;
   const bool caps_bit = event.has_modifier(Modifiers::CAPS_LOCK);
@@ -57,50 +59,50 @@ KeyOutcome InputSession::process_key(const KeyEvent& event) {
   if (event.kind == KeyEventKind::CapsLock) {
     switch (event.phase) {
       case KeyPhase::Up:
-        return build_outcome(false, std::nullopt, std::nullopt);
+        return unconsumed_outcome(cfg);
       case KeyPhase::FlagsChanged:
         shift_pending_ = false;
         shift_press_ms_ = 0;
         caps_lock_ = caps_bit;
-        return caps_lock_ ? caps_commit() : mode_badge();
+        return caps_lock_ ? caps_commit(cfg) : mode_badge(cfg);
       case KeyPhase::Down:
         shift_pending_ = false;
         shift_press_ms_ = 0;
         if (caps_bit) {
           caps_lock_ = true;
-          return caps_commit();
+          return caps_commit(cfg);
         }
         caps_lock_ = !caps_lock_;
-        return caps_lock_ ? caps_commit() : mode_badge();
+        return caps_lock_ ? caps_commit(cfg) : mode_badge(cfg);
     }
   }
-  if (event.phase == KeyPhase::Up) return build_outcome(false, std::nullopt, std::nullopt);
-  if (event.phase == KeyPhase::FlagsChanged) return handle_flags_changed(event);
-  return handle_key_down(event);
+  if (event.phase == KeyPhase::Up) return unconsumed_outcome(cfg);
+  if (event.phase == KeyPhase::FlagsChanged) return handle_flags_changed(event, cfg);
+  return handle_key_down(event, cfg);
 }
 
-KeyOutcome InputSession::handle_flags_changed(const KeyEvent& event) {
+KeyOutcome InputSession::handle_flags_changed(const KeyEvent& event, const EngineConfig& cfg) {
   const bool caps_bit = event.has_modifier(Modifiers::CAPS_LOCK);
   const bool modifier_key = is_modifier_kind(event.kind);
   if (caps_lock_ != caps_bit) {
     caps_lock_ = caps_bit;
     if (!modifier_key) {
       shift_pending_ = false;
-      return caps_bit ? caps_commit() : mode_badge();
+      return caps_bit ? caps_commit(cfg) : mode_badge(cfg);
     }
     if (caps_bit && is_composing()) {
       // Caps Lock came on with a modifier change while composing: the
       // composition is committed as typed, never silently dropped.
       shift_pending_ = false;
       std::optional<std::string> flushed = flush_composition_raw();
-      return build_outcome(true, std::move(flushed), std::string(session::kBadgeCapsLock));
+      return build_outcome(cfg, true, std::move(flushed), std::string(session::kBadgeCapsLock));
     }
   }
 
   if (!is_shift_kind(event.kind)) {
     shift_pending_ = false;
     shift_press_ms_ = 0;
-    return build_outcome(false, std::nullopt, std::nullopt);
+    return unconsumed_outcome(cfg);
   }
   const bool chorded = event.has_modifier(kCommandMods);
   if (event.has_modifier(Modifiers::SHIFT)) {
@@ -111,18 +113,18 @@ KeyOutcome InputSession::handle_flags_changed(const KeyEvent& event) {
       shift_pending_ = true;
       shift_press_ms_ = event.timestamp_ms;
     }
-    return build_outcome(false, std::nullopt, std::nullopt);
+    return unconsumed_outcome(cfg);
   }
   const bool was_pending = shift_pending_;
   const std::uint64_t pressed_at = shift_press_ms_;
   shift_pending_ = false;
   shift_press_ms_ = 0;
   const std::uint64_t held = event.timestamp_ms >= pressed_at ? event.timestamp_ms - pressed_at : 0;
-  if (was_pending && !chorded && held <= session::kShiftTapMaxMs) return toggle_input_mode();
-  return build_outcome(false, std::nullopt, std::nullopt);
+  if (was_pending && !chorded && held <= session::kShiftTapMaxMs) return toggle_input_mode(cfg);
+  return unconsumed_outcome(cfg);
 }
 
-KeyOutcome InputSession::handle_key_down(const KeyEvent& event) {
+KeyOutcome InputSession::handle_key_down(const KeyEvent& event, const EngineConfig& cfg) {
   shift_pending_ = false;
   const bool ctrl = event.has_modifier(Modifiers::CONTROL);
   const bool alt = event.has_modifier(Modifiers::ALT);
@@ -135,22 +137,22 @@ KeyOutcome InputSession::handle_key_down(const KeyEvent& event) {
   }
   if (is_composing()) {
     if (event.kind == KeyEventKind::Backspace && (ctrl || meta) && pager_.highlighted() != nullptr) {
-      return suppress_candidate_global(pager_.highlight());
+      return suppress_candidate_global(pager_.highlight(), cfg);
     }
     if (alt && !ctrl && !meta && !english_mode_) {
       if (event.kind == KeyEventKind::Left) {
         move_caret_char_left();
-        return build_outcome(true, std::nullopt, std::nullopt);
+        return consumed_outcome(cfg);
       }
       if (event.kind == KeyEventKind::Right) {
         move_caret_char_right();
-        return build_outcome(true, std::nullopt, std::nullopt);
+        return consumed_outcome(cfg);
       }
-      return build_outcome(false, std::nullopt, std::nullopt);
+      return unconsumed_outcome(cfg);
     }
   }
-  if (ctrl || alt || meta) return build_outcome(false, std::nullopt, std::nullopt);
-  if (english_mode_) return build_outcome(false, std::nullopt, std::nullopt);
+  if (ctrl || alt || meta) return unconsumed_outcome(cfg);
+  if (english_mode_) return unconsumed_outcome(cfg);
 
   if (event.has_modifier(Modifiers::CAPS_LOCK)) {
     caps_lock_ = true;
@@ -158,7 +160,7 @@ KeyOutcome InputSession::handle_key_down(const KeyEvent& event) {
     const std::optional<char32_t> c = event.char_value();
     if (!flushed) {
       punct_.after_digit = c && is_digit(*c);
-      return build_outcome(false, std::nullopt, std::nullopt);
+      return unconsumed_outcome(cfg);
     }
     std::string commit = std::move(*flushed);
     if (c && keymap::is_printable(static_cast<std::uint32_t>(*c))) {
@@ -167,46 +169,45 @@ KeyOutcome InputSession::handle_key_down(const KeyEvent& event) {
       utf8::append(commit, ch);
     }
     punct_.observe_committed(commit);
-    return build_outcome(true, std::move(commit), std::nullopt);
+    return commit_outcome(cfg, std::move(commit));
   }
 
   caps_lock_ = false;
-  const std::shared_ptr<const EngineConfig> cfg = settings();
-  return is_composing() ? handle_composing(event, *cfg) : handle_not_composing(event, *cfg);
+  return is_composing() ? handle_composing(event, cfg) : handle_not_composing(event, cfg);
 }
 
-KeyOutcome InputSession::insert_and_redecode(char32_t c) {
+KeyOutcome InputSession::insert_and_redecode(char32_t c, const EngineConfig& cfg) {
   // At the length limit the key is still taken, but nothing changes.
-  if (insert_raw_char(c)) redecode();
-  return build_outcome(true, std::nullopt, std::nullopt);
+  if (insert_raw_char(c)) redecode(cfg);
+  return consumed_outcome(cfg);
 }
 
 KeyOutcome InputSession::handle_not_composing(const KeyEvent& event, const EngineConfig& cfg) {
   const std::optional<char32_t> ch = event.char_value();
   if (!ch) {
     punct_.after_digit = false;
-    return build_outcome(false, std::nullopt, std::nullopt);
+    return unconsumed_outcome(cfg);
   }
   const char32_t c = *ch;
   if (is_ascii_letter(c) || (c == U';' && semicolon_composes(cfg)) || (keypad_mode_ && c >= U'2' && c <= U'9')) {
-    return insert_and_redecode(c);
+    return insert_and_redecode(c, cfg);
   }
   if (is_digit(c)) {
     punct_.after_digit = true;
-    return build_outcome(false, std::nullopt, std::nullopt);
+    return unconsumed_outcome(cfg);
   }
   if (cfg.punctuation_mode == PunctuationMode::English) {
     punct_.after_digit = false;
-    return build_outcome(false, std::nullopt, std::nullopt);
+    return unconsumed_outcome(cfg);
   }
   if (const auto mark = punct_.map_chinese_punct(c, cfg.smart_numeric_punct)) {
-    return build_outcome(true, std::string(*mark), std::nullopt);
+    return commit_outcome(cfg, std::string(*mark));
   }
-  return build_outcome(false, std::nullopt, std::nullopt);
+  return unconsumed_outcome(cfg);
 }
 
 KeyOutcome InputSession::commit_with_punctuation(char32_t c, const EngineConfig& cfg) {
-  KeyOutcome chosen = commit_candidate_at(pager_.highlight());
+  KeyOutcome chosen = commit_candidate_at(pager_.highlight(), cfg);
   std::string commit = chosen.commit.value_or(std::string());
   // Whatever is still pending (a partial candidate just locked, or no
   // candidate at all) goes out before the mark, never after it.
@@ -219,90 +220,92 @@ KeyOutcome InputSession::commit_with_punctuation(char32_t c, const EngineConfig&
     utf8::append(commit, c);
   }
   punct_.observe_committed(commit);
-  return build_outcome(true, std::move(commit), std::nullopt);
+  return commit_outcome(cfg, std::move(commit));
+}
+
+KeyOutcome InputSession::handle_composing_char(char32_t c, bool v_mode, const EngineConfig& cfg) {
+  // "-" is subtraction, a sign and a date separator in V mode: there the
+  // grammar's characters compose (below), and paging keeps its other keys.
+  const bool v_text = v_mode && v_mode::is_grammar_char(c);
+  if (!v_text && (c == U'-' || c == U'[')) return step_page(false, cfg);
+  if (c == U'=' || c == U']') return step_page(true, cfg);
+  if (keypad_mode_ && c >= U'2' && c <= U'9') {
+    keypad_filter_.reset();
+    return insert_and_redecode(c, cfg);
+  }
+  if (keypad_mode_ && c == U'1') {
+    if (!composition_.raw.empty() && composition_.raw.back() != '\'') {
+      keypad_filter_.reset();
+      return insert_and_redecode(U'\'', cfg);
+    }
+    return consumed_outcome(cfg);
+  }
+  if (c >= U'1' && c <= U'9') {
+    if (v_mode) return insert_and_redecode(c, cfg);
+    const std::uint64_t d = c - U'1';
+    if (d < session::page_size_of(cfg.page_size)) return select_candidate_in_page(d, cfg);
+    return consumed_outcome(cfg);
+  }
+  if (v_mode && keymap::is_printable(static_cast<std::uint32_t>(c))) return insert_and_redecode(c, cfg);
+  if (is_ascii_letter(c) || c == U'\'' || (c == U';' && semicolon_composes(cfg))) return insert_and_redecode(c, cfg);
+  return commit_with_punctuation(c, cfg);
 }
 
 KeyOutcome InputSession::handle_composing(const KeyEvent& event, const EngineConfig& cfg) {
   const bool v_mode = v_mode_active_with(cfg);
   switch (event.kind) {
-    case KeyEventKind::Char: {
-      const char32_t c = static_cast<char32_t>(event.payload);
-      // "-" is subtraction, a sign and a date separator in V mode: there the
-      // grammar's characters compose (below), and paging keeps its other keys.
-      const bool v_text = v_mode && v_mode::is_grammar_char(c);
-      if (!v_text && (c == U'-' || c == U'[')) return step_page(false);
-      if (c == U'=' || c == U']') return step_page(true);
-      if (keypad_mode_ && c >= U'2' && c <= U'9') {
-        keypad_filter_.reset();
-        return insert_and_redecode(c);
-      }
-      if (keypad_mode_ && c == U'1') {
-        if (!composition_.raw.empty() && composition_.raw.back() != '\'') {
-          keypad_filter_.reset();
-          return insert_and_redecode(U'\'');
-        }
-        return build_outcome(true, std::nullopt, std::nullopt);
-      }
-      if (c >= U'1' && c <= U'9') {
-        if (v_mode) return insert_and_redecode(c);
-        const std::uint64_t d = c - U'1';
-        if (d < session::page_size_of(cfg.page_size)) return select_candidate_in_page(d);
-        return build_outcome(true, std::nullopt, std::nullopt);
-      }
-      if (v_mode && keymap::is_printable(static_cast<std::uint32_t>(c))) return insert_and_redecode(c);
-      if (is_ascii_letter(c) || c == U'\'' || (c == U';' && semicolon_composes(cfg))) return insert_and_redecode(c);
-      return commit_with_punctuation(c, cfg);
-    }
+    case KeyEventKind::Char:
+      return handle_composing_char(static_cast<char32_t>(event.payload), v_mode, cfg);
     case KeyEventKind::Backspace:
-      return handle_backspace();
+      return handle_backspace(cfg);
     case KeyEventKind::Delete:
-      return handle_delete();
+      return handle_delete(cfg);
     case KeyEventKind::Enter: {
       std::string commit = composition_.pending_text();
       remember_committed_english(commit);
       reset_composition();
       punct_.observe_committed(commit);
-      return build_outcome(true, std::move(commit), std::nullopt);
+      return commit_outcome(cfg, std::move(commit));
     }
     case KeyEventKind::Escape:
       note_rejected_composition();
       reset_composition();
-      return build_outcome(true, std::nullopt, std::nullopt);
+      return consumed_outcome(cfg);
     case KeyEventKind::Space:
-      return commit_candidate_at(pager_.highlight());
+      return commit_candidate_at(pager_.highlight(), cfg);
     case KeyEventKind::Tab:
     case KeyEventKind::Down:
       pager_.move_highlight(1);
-      return build_outcome(true, std::nullopt, std::nullopt);
+      return consumed_outcome(cfg);
     case KeyEventKind::Up:
       pager_.move_highlight(-1);
-      return build_outcome(true, std::nullopt, std::nullopt);
+      return consumed_outcome(cfg);
     case KeyEventKind::Left:
     case KeyEventKind::Right: {
       const bool left = event.kind == KeyEventKind::Left;
       if (cfg.arrow_keys_mode == ArrowKeysMode::PreeditCaret) {
         if (left) {
-          move_caret_syllable_left(cfg.pinyin_schema != PinyinSchema::FullPinyin);
+          move_caret_syllable_left(cfg.pinyin_schema != PinyinSchema::FullPinyin, cfg);
         } else {
-          move_caret_syllable_right(cfg.pinyin_schema != PinyinSchema::FullPinyin);
+          move_caret_syllable_right(cfg.pinyin_schema != PinyinSchema::FullPinyin, cfg);
         }
       } else {
         pager_.move_highlight(left ? -1 : 1);
       }
-      return build_outcome(true, std::nullopt, std::nullopt);
+      return consumed_outcome(cfg);
     }
     case KeyEventKind::Home:
       composition_.caret = 0;
-      return build_outcome(true, std::nullopt, std::nullopt);
+      return consumed_outcome(cfg);
     case KeyEventKind::End:
       composition_.caret = composition_.raw.size();
-      return build_outcome(true, std::nullopt, std::nullopt);
+      return consumed_outcome(cfg);
     case KeyEventKind::PageUp:
-      return step_page(false);
+      return step_page(false, cfg);
     case KeyEventKind::PageDown:
-      return step_page(true);
+      return step_page(true, cfg);
     default:
-      return build_outcome(true, std::nullopt, std::nullopt);
+      return consumed_outcome(cfg);
   }
 }
 
@@ -318,7 +321,7 @@ void InputSession::unlock_last_segment(bool in_front) {
   }
 }
 
-KeyOutcome InputSession::handle_backspace() {
+KeyOutcome InputSession::handle_backspace(const EngineConfig& cfg) {
   keypad_filter_.reset();
   if (composition_.raw.size() == 1 && composition_.locked.empty()) note_rejected_composition();
   const std::size_t caret = composition_.clamped_caret();
@@ -333,14 +336,14 @@ KeyOutcome InputSession::handle_backspace() {
     composition_.caret = 0;
   }
   if (is_composing()) {
-    redecode();
+    redecode(cfg);
   } else {
     reset_composition();
   }
-  return build_outcome(true, std::nullopt, std::nullopt);
+  return consumed_outcome(cfg);
 }
 
-KeyOutcome InputSession::handle_delete() {
+KeyOutcome InputSession::handle_delete(const EngineConfig& cfg) {
   keypad_filter_.reset();
   const std::size_t caret = composition_.clamped_caret();
   composition_.caret = caret;
@@ -348,20 +351,21 @@ KeyOutcome InputSession::handle_delete() {
     composition_.raw.erase(caret, utf8::next_char_boundary(composition_.raw, caret) - caret);
   }
   if (is_composing()) {
-    redecode();
+    redecode(cfg);
   } else {
     reset_composition();
   }
-  return build_outcome(true, std::nullopt, std::nullopt);
+  return consumed_outcome(cfg);
 }
 
 // ---- Mode toggles.
 
-KeyOutcome InputSession::toggle_input_mode() {
-  const SettingsScope scope(*this);
+KeyOutcome InputSession::toggle_input_mode() { return toggle_input_mode(*settings()); }
+
+KeyOutcome InputSession::toggle_input_mode(const EngineConfig& cfg) {
   std::optional<std::string> commit;
   if (!english_mode_ && is_composing()) {
-    switch (settings()->shift_toggle_action) {
+    switch (cfg.shift_toggle_action) {
       case ShiftToggleAction::CommitRawAscii: {
         std::string text = composition_.pending_text();
         remember_committed_english(text);
@@ -383,31 +387,30 @@ KeyOutcome InputSession::toggle_input_mode() {
     reset_composition();
   }
   english_mode_ = !english_mode_;
-  return build_outcome(true, std::move(commit), mode_badge_text(english_mode_));
+  return build_outcome(cfg, true, std::move(commit), mode_badge_text(english_mode_));
 }
 
+// The two toggles change the engine's settings: they read the snapshot taken
+// after the change.
 KeyOutcome InputSession::toggle_charset() {
-  const SettingsScope scope(*this);
   const CharsetMode now = core_->update_config([](EngineConfig& cfg) {
     cfg.charset = cfg.charset == CharsetMode::Simplified ? CharsetMode::Traditional : CharsetMode::Simplified;
     return cfg.charset;
   });
-  refresh_settings();
-  if (!composition_.raw.empty()) redecode();
-  return build_outcome(true, std::nullopt,
+  const std::shared_ptr<const EngineConfig> cfg = settings();
+  if (!composition_.raw.empty()) redecode(*cfg);
+  return build_outcome(*cfg, true, std::nullopt,
                        std::string(now == CharsetMode::Traditional ? session::kBadgeTraditional
                                                                    : session::kBadgeSimplified));
 }
 
 KeyOutcome InputSession::toggle_punctuation_mode() {
-  const SettingsScope scope(*this);
   const PunctuationMode now = core_->update_config([](EngineConfig& cfg) {
     cfg.punctuation_mode =
         cfg.punctuation_mode == PunctuationMode::Chinese ? PunctuationMode::English : PunctuationMode::Chinese;
     return cfg.punctuation_mode;
   });
-  refresh_settings();
-  return build_outcome(true, std::nullopt,
+  return build_outcome(*settings(), true, std::nullopt,
                        std::string(now == PunctuationMode::English ? session::kBadgeEnglishPunct
                                                                    : session::kBadgeChinesePunct));
 }
@@ -419,8 +422,12 @@ void InputSession::move_caret_char_left() { composition_.caret_char_left(); }
 void InputSession::move_caret_char_right() { composition_.caret_char_right(); }
 
 std::vector<std::size_t> InputSession::syllable_caret_stops(bool not_full_pinyin) const {
+  return syllable_caret_stops(not_full_pinyin, *settings());
+}
+
+std::vector<std::size_t> InputSession::syllable_caret_stops(bool not_full_pinyin, const EngineConfig& cfg) const {
   std::vector<std::size_t> stops{0, composition_.raw.size()};
-  if (!not_full_pinyin && !is_v_mode_active()) {
+  if (!not_full_pinyin && !v_mode_active_with(cfg)) {
     for (const ByteSpan& s : composition_.spans) {
       for (std::size_t p : {static_cast<std::size_t>(s.start), static_cast<std::size_t>(s.end)}) {
         p = std::min(p, composition_.raw.size());
@@ -434,7 +441,11 @@ std::vector<std::size_t> InputSession::syllable_caret_stops(bool not_full_pinyin
 }
 
 void InputSession::move_caret_syllable_left(bool not_full_pinyin) {
-  const std::vector<std::size_t> stops = syllable_caret_stops(not_full_pinyin);
+  move_caret_syllable_left(not_full_pinyin, *settings());
+}
+
+void InputSession::move_caret_syllable_left(bool not_full_pinyin, const EngineConfig& cfg) {
+  const std::vector<std::size_t> stops = syllable_caret_stops(not_full_pinyin, cfg);
   if (stops.size() < 3) {
     move_caret_char_left();
     return;
@@ -446,7 +457,11 @@ void InputSession::move_caret_syllable_left(bool not_full_pinyin) {
 }
 
 void InputSession::move_caret_syllable_right(bool not_full_pinyin) {
-  const std::vector<std::size_t> stops = syllable_caret_stops(not_full_pinyin);
+  move_caret_syllable_right(not_full_pinyin, *settings());
+}
+
+void InputSession::move_caret_syllable_right(bool not_full_pinyin, const EngineConfig& cfg) {
+  const std::vector<std::size_t> stops = syllable_caret_stops(not_full_pinyin, cfg);
   if (stops.size() < 3) {
     move_caret_char_right();
     return;
@@ -457,13 +472,13 @@ void InputSession::move_caret_syllable_right(bool not_full_pinyin) {
   if (it != stops.end()) composition_.caret = *it;
 }
 
-bool InputSession::caret_step(bool left, bool by_syllable, bool not_full_pinyin) {
+bool InputSession::caret_step(bool left, bool by_syllable, bool not_full_pinyin, const EngineConfig& cfg) {
   const std::size_t before = composition_.clamped_caret();
   if (by_syllable) {
     if (left) {
-      move_caret_syllable_left(not_full_pinyin);
+      move_caret_syllable_left(not_full_pinyin, cfg);
     } else {
-      move_caret_syllable_right(not_full_pinyin);
+      move_caret_syllable_right(not_full_pinyin, cfg);
     }
   } else if (left) {
     move_caret_char_left();
@@ -474,29 +489,31 @@ bool InputSession::caret_step(bool left, bool by_syllable, bool not_full_pinyin)
 }
 
 KeyOutcome InputSession::move_caret(std::int32_t delta, bool by_syllable) {
-  const SettingsScope scope(*this);
+  const std::shared_ptr<const EngineConfig> snapshot = settings();
+  const EngineConfig& cfg = *snapshot;
   if (composition_.raw.empty() && (delta == 0 || composition_.locked.empty())) {
-    return build_outcome(!composition_.locked.empty(), std::nullopt, std::nullopt);
+    return build_outcome(cfg, !composition_.locked.empty(), std::nullopt, std::nullopt);
   }
   // Counted in 64 bits: |INT32_MIN| does not fit 32. Each step either moves
   // the caret or ends the walk, so no more than the raw length is walked.
   const std::int64_t wide = delta;
   const std::uint64_t steps = static_cast<std::uint64_t>(wide < 0 ? -wide : wide);
-  const bool not_full_pinyin = by_syllable && settings()->pinyin_schema != PinyinSchema::FullPinyin;
+  const bool not_full_pinyin = by_syllable && cfg.pinyin_schema != PinyinSchema::FullPinyin;
   for (std::uint64_t i = 0; i < steps; ++i) {
-    if (!caret_step(delta < 0, by_syllable, not_full_pinyin)) break;
+    if (!caret_step(delta < 0, by_syllable, not_full_pinyin, cfg)) break;
   }
-  return build_outcome(true, std::nullopt, std::nullopt);
+  return consumed_outcome(cfg);
 }
 
 // ---- Activation.
 
 KeyOutcome InputSession::on_activate(std::string_view client_identifier) {
-  const SettingsScope scope(*this);
+  const std::shared_ptr<const EngineConfig> snapshot = settings();
+  const EngineConfig& cfg = *snapshot;
   client_identifier_ = std::string(client_identifier);
-  english_mode_ = settings()->is_ascii_default_app(client_identifier_);
+  english_mode_ = cfg.is_ascii_default_app(client_identifier_);
   reset_composition();
-  return build_outcome(false, std::nullopt, std::nullopt);
+  return unconsumed_outcome(cfg);
 }
 
 std::optional<std::string> InputSession::on_deactivate() {
