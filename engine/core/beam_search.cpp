@@ -24,8 +24,6 @@ constexpr std::int32_t kEndWeightDivisor = 2;
 // Survivor selection first sorts this many times the beam's states.
 constexpr std::size_t kSortedPerBeam = 2;
 
-std::int32_t clamp_i32(std::int64_t v) { return saturating_cast<std::int32_t>(v); }
-
 // Sort key of a state: score descending, then position in its list
 // ascending, the order of a stable sort by score.
 std::uint64_t order_key(std::int32_t score, std::size_t index) {
@@ -236,7 +234,7 @@ class BeamSearch {
         const WordEdge& w = ctx_.words[step.word];
         const std::optional<std::int64_t> weight = scorer_.weight(prev, j, w, floor - base);
         if (!weight) continue;
-        const std::int32_t score = clamp_i32(base + *weight);
+        const std::int32_t score = saturating_cast<std::int32_t>(base + *weight);
         if (score <= floor) continue;
         keep(st, step.word, w, score, scorer_.next_context(prev, w));
       }

@@ -12,8 +12,6 @@ namespace vorn {
 namespace decoder {
 namespace {
 
-std::int32_t clamp_i32(std::int64_t v) { return saturating_cast<std::int32_t>(v); }
-
 // Most syllable paths a node may follow, besides incomplete edges.
 constexpr std::size_t kMaxEdgesPerNode = 6;
 // Edge expansions allowed from one start position.
@@ -56,7 +54,7 @@ class PathWalker {
       syllables_[depth_] = edge.syllable;
       spans_[depth_] = ByteSpan{edge.start, edge.end};
       ++depth_;
-      const std::int32_t path_penalty = clamp_i32(std::int64_t{penalty} + edge.penalty);
+      const std::int32_t path_penalty = saturating_cast<std::int32_t>(std::int64_t{penalty} + edge.penalty);
       const bool path_typo = typo || edge.kind == SyllableEdgeKind::Typo;
       if (!dead_ends_skipped_ || ctx_.index.completes[edge.end] != 0) emit(path_penalty, path_typo, incomplete, edge.end);
       if (expansions_ < kMaxExpansions && !incomplete) walk(edge.end, path_penalty, path_typo);
@@ -128,13 +126,13 @@ class PathWalker {
       }
       WordEdge w = make_edge(word, typo, incomplete, end);
       w.from_user = true;
-      w.score = clamp_i32(std::int64_t{word.score} + quarter + bonus - penalty);
+      w.score = saturating_cast<std::int32_t>(std::int64_t{word.score} + quarter + bonus - penalty);
       out_.push_back(w);
     }
     for (const PathWord& e : entries) {
       if (ctx_.lexicon.is_suppressed(e.text)) continue;
       WordEdge w = make_edge(e, typo, incomplete, end);
-      w.score = clamp_i32(std::int64_t{e.score} + (n >= 2 ? bonus : 0) - penalty);
+      w.score = saturating_cast<std::int32_t>(std::int64_t{e.score} + (n >= 2 ? bonus : 0) - penalty);
       out_.push_back(w);
     }
   }

@@ -16,8 +16,6 @@ namespace vorn {
 namespace ranking {
 namespace {
 
-std::int32_t clamp_i32(std::int64_t v) { return saturating_cast<std::int32_t>(v); }
-
 // ranks_before as a comparator the sorts can inline.
 constexpr auto kByRank = [](const Candidate& a, const Candidate& b) { return ranks_before(a, b); };
 
@@ -47,7 +45,7 @@ Candidate make(std::string text, CandidateKind kind, std::size_t consumed, std::
   c.text = std::move(text);
   c.kind = kind;
   c.consumed = consumed;
-  c.score = clamp_i32(score);
+  c.score = saturating_cast<std::int32_t>(score);
   c.typo_corrected = typo ? 1 : 0;
   c.comment = std::string(candidate::comment_for(kind, typo));
   return c;
