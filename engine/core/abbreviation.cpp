@@ -1,3 +1,4 @@
+// The abbreviation search: the input read as the initials of whole words.
 #include "core/abbreviation.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The sentence search: a beam of partial sentences over the lattice's words, position by position.
 #include "core/beam_search.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Candidates: the comment each kind of candidate shows.
 #include "core/candidate.h"
 
 namespace vorn::candidate {

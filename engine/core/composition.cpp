@@ -1,3 +1,4 @@
+// The composition: locked segments, the raw text and its caret.
 #include "core/composition.h"
 
 #include "base/utf8.h"

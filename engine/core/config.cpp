@@ -1,3 +1,4 @@
+// The engine's settings: their spellings, the JSON form and the client list of English mode.
 #include "core/config.h"
 
 #include <bitset>

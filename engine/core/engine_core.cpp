@@ -1,3 +1,4 @@
+// The engine core: creation from the files, the shared dictionary, lexicon, settings and rejected candidates.
 #include "core/engine_core.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Key events: the platforms' key codes and modifier flags normalised into KeyEvent.
 #include "core/keymap.h"
 
 namespace vorn::keymap {

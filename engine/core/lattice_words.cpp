@@ -1,3 +1,4 @@
+// Words lying on the syllable lattice, the first stage of a decode.
 #include "core/lattice_words.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The date and time macros ("rq", "sj", "xq") and their texts.
 #include "core/macros.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// Chinese punctuation: the full-width marks, alternating quotes and the digit rule.
 #include "core/punctuation.h"
 
 #include "base/text.h"

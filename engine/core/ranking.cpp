@@ -1,3 +1,4 @@
+// Candidate assembly and ranking, the second stage of a decode.
 #include "core/ranking.h"
 
 #include <algorithm>

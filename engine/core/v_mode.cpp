@@ -1,3 +1,4 @@
+// V mode: calculator expressions, Chinese amounts and numerals, and dates.
 #include "core/v_mode.h"
 
 #include <array>

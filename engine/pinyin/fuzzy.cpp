@@ -1,3 +1,4 @@
+// Fuzzy sounds: the flags' text form and the expansion of a syllable under them.
 #include "pinyin/fuzzy.h"
 
 #include <algorithm>

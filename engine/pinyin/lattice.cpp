@@ -1,3 +1,4 @@
+// The syllable lattice built from letters or keypad digits, and the preedit's syllable spans.
 #include "pinyin/lattice.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Double pinyin: the layouts and the decoding of key pairs into syllables.
 #include "pinyin/shuangpin.h"
 
 #include <algorithm>

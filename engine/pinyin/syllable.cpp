@@ -1,3 +1,4 @@
+// The syllable inventory, its numbering, spelling normalisation and prefix search.
 #include "pinyin/syllable.h"
 
 #include "base/text.h"

@@ -1,3 +1,4 @@
+// Typo correction: the syllables meant by a short run of mistyped letters.
 #include "pinyin/typo.h"
 
 #include <algorithm>

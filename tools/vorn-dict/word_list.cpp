@@ -1,3 +1,4 @@
+// vorn-dict: reading the build step's word lists and word-frequency lists.
 #include "word_list.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// vorn-prefs: splitting a typed command line into words.
 #include "command_line.h"
 
 namespace vorn::tools {

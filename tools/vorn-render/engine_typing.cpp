@@ -1,3 +1,4 @@
+// vorn-render: typing into the engine over its C interface for a candidate-bar response.
 #include "engine_typing.h"
 
 #include <cstdlib>

@@ -1,3 +1,4 @@
+// vorn-render: a candidate-bar response read from JSON.
 #include "response_json.h"
 
 #include <nlohmann/json.hpp>

@@ -1,3 +1,4 @@
+// vorn-shot-render: parsing the canvas event scripts.
 #include "script.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// vorn-type: finding why the engine could not be created.
 #include "diagnose.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// vorn-type: the interactive mode in the terminal.
 #include "terminal.h"
 
 #include <poll.h>

@@ -1,3 +1,4 @@
+// vorn-type: one session driven key by key as a front end drives it.
 #include "typist.h"
 
 #include <chrono>

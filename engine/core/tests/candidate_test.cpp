@@ -1,3 +1,4 @@
+// Tests of the candidate kinds: their fixed values, comments and which are literal texts.
 #include <gtest/gtest.h>
 
 #include "core/candidate.h"

@@ -1,3 +1,4 @@
+// Tests of the settings record: defaults, JSON reading and writing, and bad values.
 #include <gtest/gtest.h>
 
 #include <functional>

@@ -1,3 +1,4 @@
+// Tests of the engine core: creation from its files, shared settings, rejected candidates and its locks.
 #include "test_support/temp_dir.h"
 #include "core/engine_core.h"
 

@@ -1,3 +1,4 @@
+// Tests of key event normalisation from each platform's codes.
 #include "core/keymap.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the date and time macros.
 #include <gtest/gtest.h>
 
 #include <cstdint>

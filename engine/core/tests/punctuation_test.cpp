@@ -1,3 +1,4 @@
+// Tests of the Chinese punctuation marks and the digit rule.
 #include <gtest/gtest.h>
 
 #include <optional>

@@ -1,3 +1,4 @@
+// Tests of V mode: expressions, amounts, numerals and dates.
 #include <gtest/gtest.h>
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Tests of the fuzzy-sound flags and syllable expansion.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tests of the syllable lattice and the preedit's spans.
 #include "pinyin/lattice.h"
 
 #include <gmock/gmock.h>

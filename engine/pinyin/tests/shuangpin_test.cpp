@@ -1,3 +1,4 @@
+// Tests of the double-pinyin layouts and key-pair decoding.
 #include <gtest/gtest.h>
 
 #include <map>

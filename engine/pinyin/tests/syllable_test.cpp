@@ -1,3 +1,4 @@
+// Tests of the syllable inventory, normalisation and prefix search.
 #include <gtest/gtest.h>
 
 #include <sstream>

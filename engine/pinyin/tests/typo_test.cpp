@@ -1,3 +1,4 @@
+// Tests of typo correction.
 #include <gtest/gtest.h>
 
 #include <set>
