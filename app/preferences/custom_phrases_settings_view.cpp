@@ -27,7 +27,7 @@ std::vector<Control> CustomPhrasesSettingsView::controls() {
   using namespace controls;
   std::vector<Control> rows;
   for (const auto& entry : phrases()) {
-    rows.push_back(row({controls::text(entry.code, TextStyle::monospaced, 80), controls::text(entry.text),
+    rows.push_back(row({controls::text(entry.code, TextStyle::monospaced, 80), controls::text(entry.text), spacer(),
                         button("删除", pageAction(&CustomPhrasesSettingsView::deletePhrase, entry.id))}));
   }
   return {

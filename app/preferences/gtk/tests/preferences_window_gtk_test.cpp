@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,27 @@ class GtkPreferencesWindowTest : public PreferencesFixture {
     EXPECT_TRUE(pb && gdk_pixbuf_save(pb, path.c_str(), "png", nullptr, nullptr)) << path;
     if (pb) g_object_unref(pb);
     return path;
+  }
+
+  // Writes `json` as config.json and opens the window's store over it.
+  void reopen(const nlohmann::json& json) {
+    std::ofstream(userDir_ / "config.json", std::ios::binary) << json.dump();
+    store_ = std::make_shared<PreferencesStore>(userDir_, engine_);
+    files_->forget();
+  }
+  GtkAdjustment* pageScroll() {
+    GtkWidget* w = widget(ControlKind::heading, std::string(heading(controller_->rootView()->activeTab())));
+    GtkWidget* scroller = gtk_widget_get_ancestor(w, GTK_TYPE_SCROLLED_WINDOW);
+    return gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroller));
+  }
+  // A widget's rectangle in the coordinates of the page's heading.
+  GdkRectangle placeOf(GtkWidget* w) {
+    GtkWidget* page = gtk_widget_get_parent(widget(ControlKind::heading, std::string(heading(controller_->rootView()->activeTab()))));
+    GdkRectangle r{};
+    gtk_widget_translate_coordinates(w, page, 0, 0, &r.x, &r.y);
+    r.width = gtk_widget_get_allocated_width(w);
+    r.height = gtk_widget_get_allocated_height(w);
+    return r;
   }
 
   std::shared_ptr<RecordingEngine> engine_ = std::make_shared<RecordingEngine>();
@@ -239,6 +261,89 @@ TEST_F(GtkPreferencesWindowTest, AChangeOfTheStoreShowsInTheOpenWindow) {
   gtk_button_clicked(GTK_BUTTON(horizontal));
   settle(0.05);
   EXPECT_EQ(savedConfig()["candidate_orientation"], std::string(rawValue(CandidateOrientationOption::horizontal)));
+}
+
+TEST_F(GtkPreferencesWindowTest, AddingAnApplicationKeepsTheListWhereItWasScrolled) {
+  std::vector<std::string> apps;
+  for (int i = 0; i < 30; ++i) apps.push_back("com.example.app" + std::to_string(i));
+  reopen({{"ascii_default_apps", apps}});
+  controller_->show(PreferencesTab::general);
+  settle();
+  GtkAdjustment* scroll = pageScroll();
+  const double bottom = gtk_adjustment_get_upper(scroll) - gtk_adjustment_get_page_size(scroll);
+  ASSERT_GT(bottom, 500);
+  gtk_adjustment_set_value(scroll, bottom);
+  settle(0.05);
+
+  gtk_entry_set_text(GTK_ENTRY(widget(ControlKind::textField, "例如 com.apple.dt.Xcode")), "org.example.New");
+  gtk_button_clicked(GTK_BUTTON(widget(ControlKind::button, "添加")));
+  settle();
+  ASSERT_EQ(view().widgetsFor(ControlKind::button, "移除").size(), 31u);  // the page was built anew
+  EXPECT_EQ(savedConfig()["ascii_default_apps"].back(), "org.example.New");
+  EXPECT_EQ(gtk_adjustment_get_value(pageScroll()), bottom);
+
+  // Removing the first row likewise; a toggle keeps the place in place.
+  gtk_button_clicked(GTK_BUTTON(view().widgetsFor(ControlKind::button, "移除").front()));
+  settle();
+  EXPECT_EQ(view().widgetsFor(ControlKind::button, "移除").size(), 30u);
+  EXPECT_EQ(gtk_adjustment_get_value(pageScroll()), bottom);
+  gtk_adjustment_set_value(pageScroll(), 40);
+  gtk_switch_set_active(GTK_SWITCH(widget(ControlKind::toggle, "切换中/英或简/繁时显示浮动提示徽标")), FALSE);
+  settle();
+  EXPECT_EQ(gtk_adjustment_get_value(pageScroll()), 40);
+
+  // Another tab starts at its top.
+  choose(PreferencesTab::appearance);
+  settle();
+  EXPECT_EQ(gtk_adjustment_get_value(pageScroll()), 0);
+}
+
+// At the window's own size: list buttons in one column, the fuzzy grid
+// across its box, the lexicon's buttons on one line.
+TEST_F(GtkPreferencesWindowTest, RowsAndGridsFillTheirBoxesAt740By520) {
+  reopen({{"ascii_default_apps", {"a", "com.example.a.much.longer.identifier"}}});
+  controller_->show(PreferencesTab::general);
+  settle();
+  const auto edges = [&](ControlKind kind, std::string_view label) {
+    std::vector<int> right;
+    for (GtkWidget* w : view().widgetsFor(kind, label)) right.push_back(placeOf(w).x + placeOf(w).width);
+    return right;
+  };
+  const auto removes = edges(ControlKind::button, "移除");
+  ASSERT_EQ(removes.size(), 2u);
+  EXPECT_EQ(removes[0], removes[1]);
+  EXPECT_EQ(removes[0], edges(ControlKind::button, "添加").at(0));
+  snapshot("layout-1-general");
+
+  choose(PreferencesTab::phrases);
+  const auto deletes = edges(ControlKind::button, "删除");
+  ASSERT_EQ(deletes.size(), store_->customPhrases->size());
+  for (int edge : deletes) EXPECT_EQ(edge, edges(ControlKind::button, "添加").at(0));
+
+  choose(PreferencesTab::pinyin);
+  // Each column starts a third of the box further on; the last switch ends
+  // at the box's content edge, as the scheme row's box does.
+  const GdkRectangle z = placeOf(gtk_widget_get_parent(widget(ControlKind::toggle, "z = zh")));
+  const GdkRectangle c = placeOf(gtk_widget_get_parent(widget(ControlKind::toggle, "c = ch")));
+  const GdkRectangle s = placeOf(gtk_widget_get_parent(widget(ControlKind::toggle, "s = sh")));
+  GtkWidget* grid = gtk_widget_get_ancestor(widget(ControlKind::toggle, "z = zh"), GTK_TYPE_GRID);
+  GtkWidget* box = gtk_widget_get_parent(grid);
+  EXPECT_EQ(placeOf(grid).width, placeOf(box).width);
+  EXPECT_NEAR(c.x - z.x, s.x - c.x, 1);  // equal columns, to the pixel
+  EXPECT_NEAR(z.width, s.width, 1);
+  EXPECT_EQ(placeOf(widget(ControlKind::toggle, "s = sh")).x + placeOf(widget(ControlKind::toggle, "s = sh")).width,
+            placeOf(box).x + placeOf(box).width);
+
+  choose(PreferencesTab::lexicon);
+  std::vector<GdkRectangle> buttons;
+  for (const char* title : {"导入搜狗 .scel / Rime .yaml / .tsv 词库…", "导出用户词库 (.tsv)…", "清空用户自学习记录"}) {
+    buttons.push_back(placeOf(widget(ControlKind::button, title)));
+  }
+  EXPECT_EQ(buttons[0].y, buttons[1].y);
+  EXPECT_EQ(buttons[1].y, buttons[2].y);
+  EXPECT_EQ(buttons[1].x, buttons[0].x + buttons[0].width + 12);
+  EXPECT_EQ(buttons[2].x, buttons[1].x + buttons[1].width + 12);
+  snapshot("layout-4-lexicon");
 }
 
 }  // namespace
