@@ -16,7 +16,14 @@
 #include "platform/registry.h"
 #include "preferences/gtk/preferences_gtk_view.h"
 #include "preferences/preferences_window_controller.h"
+#include "preferences/screenshot_settings_view.h"
+#include "platform/gtk/hot_keys.h"
+#include "screenshot/coordinator.h"
 #include "settings/engine_sync.h"
+
+// After GoogleTest: Xlib's macros (None, Bool) clash with its names.
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 
 namespace vorn::app::test {
 namespace {
@@ -344,6 +351,128 @@ TEST_F(GtkPreferencesWindowTest, RowsAndGridsFillTheirBoxesAt740By520) {
   EXPECT_EQ(buttons[1].x, buttons[0].x + buttons[0].width + 12);
   EXPECT_EQ(buttons[2].x, buttons[1].x + buttons[1].width + 12);
   snapshot("layout-4-lexicon");
+}
+
+// Whether this process holds `keysym` with `modifiers` on the root window:
+// another client's grab of it is refused then.
+bool heldHere(const char* keysym, unsigned int modifiers) {
+  Display* other = XOpenDisplay(gdk_display_get_name(gdk_display_get_default()));
+  if (!other) return false;
+  static int error = 0;
+  error = 0;
+  const auto previous = XSetErrorHandler(+[](Display*, XErrorEvent* e) {
+    error = e->error_code;
+    return 0;
+  });
+  const int code = XKeysymToKeycode(other, XStringToKeysym(keysym));
+  XGrabKey(other, code, modifiers, DefaultRootWindow(other), False, GrabModeAsync, GrabModeAsync);
+  XSync(other, False);
+  const bool refused = error == BadAccess;
+  XUngrabKey(other, code, modifiers, DefaultRootWindow(other));
+  XSync(other, False);
+  XSetErrorHandler(previous);
+  XCloseDisplay(other);
+  return refused;
+}
+
+// The screenshot page over a coordinator that holds its hot key on this X
+// server; keys and clicks come from the server as a user's would.
+TEST_F(GtkPreferencesWindowTest, TheHotKeyAlreadySetIsRecordedAgainAndTakenBackHoweverRecordingEnds) {
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
+  ScreenshotCoordinatorServices services;
+  services.preferences = [this] { return store_; };
+  services.hotKeys = ScreenshotHotKeyService::make(std::make_shared<platform::X11HotKeyBackend>());
+  services.notificationCenter = platform::installed().notificationCenter;
+  std::vector<std::string> toasts;
+  services.showToast = [&](const std::string& text, double) { toasts.push_back(text); };
+  const auto coordinator = ScreenshotCoordinator::make(services);
+  coordinator->start();
+  ASSERT_TRUE(heldHere("a", ControlMask | Mod1Mask)) << "the default hot key, Control-Alt-A";
+  controller_ = std::make_shared<PreferencesWindowController>(
+      [this] { return store_; }, PreferencesServices{{}, [coordinator] { return coordinator; }});
+  controller_->show(PreferencesTab::screenshot);
+  settle(0.3);
+
+  // The page's field (a new one with every new page).
+  const auto recorder = [&] {
+    return std::dynamic_pointer_cast<ScreenshotSettingsView>(controller_->rootView()->page())->recorder();
+  };
+  // A real click on the field.
+  const auto clickField = [&] {
+    GtkWidget* f = widget(ControlKind::shortcutRecorder, "");
+    int x = 0, y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(f), &x, &y);
+    GtkAllocation a;
+    gtk_widget_get_allocation(f, &a);
+    if (gtk_widget_get_has_window(f)) a.x = a.y = 0;  // its own window: the origin is the field's
+    const std::string command = "xdotool mousemove " + std::to_string(x + a.x + a.width / 2) + " " +
+                                std::to_string(y + a.y + a.height / 2) + " click 1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_TRUE(pumpUntil([&] { return recorder()->isRecording(); }));
+    EXPECT_TRUE(coordinator->isHotKeySuspended());
+  };
+  const auto key = [&](const char* keys) {
+    ASSERT_EQ(std::system((std::string("xdotool key ") + keys).c_str()), 0);
+    ASSERT_TRUE(pumpUntil([&] { return !recorder()->isRecording(); })) << keys;
+    settle(0.05);
+  };
+
+  // The shortcut already set: recorded, not a capture.
+  clickField();
+  EXPECT_FALSE(heldHere("a", ControlMask | Mod1Mask)) << "let go while recording";
+  EXPECT_EQ(coordinator->effectiveShortcut.get(), ScreenshotShortcut::defaultShortcut());
+  key("ctrl+alt+a");
+  EXPECT_FALSE(coordinator->isCapturing.get());
+  EXPECT_EQ(store_->config->screenshot_shortcut, ScreenshotShortcut::defaultShortcut());
+  EXPECT_FALSE(coordinator->isHotKeySuspended());
+  EXPECT_TRUE(heldHere("a", ControlMask | Mod1Mask));
+
+  // Another one: saved and taken in its place.
+  clickField();
+  key("ctrl+alt+s");
+  EXPECT_EQ(store_->config->screenshot_shortcut.displayString(), "⌃⌥S");
+  EXPECT_EQ(savedConfig()["screenshot_shortcut"], store_->config->screenshot_shortcut.toJSON());
+  EXPECT_TRUE(heldHere("s", ControlMask | Mod1Mask));
+  EXPECT_FALSE(heldHere("a", ControlMask | Mod1Mask));
+
+  // Escape, the focus moved by the keyboard, another tab, the window
+  // closed: each ends recording and gives the hot key back.
+  const std::vector<std::pair<const char*, std::function<void()>>> endings{
+      {"Escape", [&] { key("Escape"); }},
+      {"focus moved",
+       [&] {
+         gtk_widget_grab_focus(widget(ControlKind::button, "恢复默认"));
+         settle(0.05);
+       }},
+      {"another tab",
+       [&] {
+         choose(PreferencesTab::general);
+         choose(PreferencesTab::screenshot);
+       }},
+      {"window closed",
+       [&] {
+         GdkEvent* event = gdk_event_new(GDK_DELETE);
+         event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window().gtkWindow())));
+         gtk_main_do_event(event);
+         gdk_event_free(event);
+         settle(0.1);
+         EXPECT_FALSE(window().isVisible());
+         controller_->show(PreferencesTab::screenshot);
+         settle(0.3);
+       }},
+  };
+  for (const auto& [name, end] : endings) {
+    SCOPED_TRACE(name);
+    clickField();
+    EXPECT_FALSE(heldHere("s", ControlMask | Mod1Mask));
+    end();
+    EXPECT_FALSE(recorder()->isRecording());
+    EXPECT_FALSE(coordinator->isHotKeySuspended());
+    EXPECT_TRUE(heldHere("s", ControlMask | Mod1Mask));
+  }
+  EXPECT_EQ(store_->config->screenshot_shortcut.displayString(), "⌃⌥S");
+  EXPECT_TRUE(toasts.empty());
+  coordinator->stop();
 }
 
 }  // namespace
