@@ -168,6 +168,7 @@ std::shared_ptr<GtkPreferencesView> GtkPreferencesView::make(std::shared_ptr<Pre
   view->subscriptions_.push_back(store->customPhrases.subscribe(changed));
   view->subscriptions_.push_back(store->stats.subscribe(changed));
   view->subscriptions_.push_back(store->statusMessage.subscribe(changed));
+  view->subscriptions_.push_back(store->unreadableFiles.subscribe(changed));
   view->buildSidebar();
   view->buildPage();
   return view;
