@@ -304,7 +304,15 @@ GtkWidget* GtkPreferencesView::build(const Control& c) {
       gtk_switch_set_active(GTK_SWITCH(b.widget), c.isOn);
       b.label = label(c.label, true);
       g_signal_connect(b.widget, "notify::active", G_CALLBACK(&GtkPreferencesView::onToggle), &b);
-      result = labelled(b.label, b.widget, true);
+      if (inGrid_) {
+        // In a grid's column the switch leads, its label beside it, so
+        // that neither reads as the next column's.
+        result = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+        gtk_box_pack_start(GTK_BOX(result), b.widget, FALSE, FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(result), b.label, TRUE, TRUE, 0);
+      } else {
+        result = labelled(b.label, b.widget, true);
+      }
       break;
     case ControlKind::picker:
       if (hasLabel) b.label = label(c.label, false);
@@ -411,11 +419,13 @@ GtkWidget* GtkPreferencesView::build(const Control& c) {
       gtk_grid_set_row_spacing(GTK_GRID(b.widget), static_cast<unsigned>(c.spacing > 0 ? c.spacing : 6));
       gtk_widget_set_hexpand(b.widget, TRUE);
       const int columns = c.columns > 0 ? c.columns : 1;
+      const bool outer = std::exchange(inGrid_, true);
       for (std::size_t i = 0; i < c.children.size(); ++i) {
         GtkWidget* cell = build(c.children[i]);
         gtk_widget_set_hexpand(cell, TRUE);
         gtk_grid_attach(GTK_GRID(b.widget), cell, static_cast<int>(i % columns), static_cast<int>(i / columns), 1, 1);
       }
+      inGrid_ = outer;
       result = b.widget;
       break;
     }

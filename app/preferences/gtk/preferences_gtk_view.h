@@ -100,6 +100,7 @@ class GtkPreferencesView final : public std::enable_shared_from_this<GtkPreferen
   // Where the page just built is to be scrolled once it is laid out.
   std::optional<double> pendingScroll_;
   bool updating_ = false;
+  bool inGrid_ = false;  // while a grid's cells are built
   unsigned idle_ = 0;
   std::vector<platform::Subscription> subscriptions_;
 };

@@ -328,8 +328,7 @@ TEST_F(GtkPreferencesWindowTest, RowsAndGridsFillTheirBoxesAt740By520) {
   for (int edge : deletes) EXPECT_EQ(edge, edges(ControlKind::button, "添加").at(0));
 
   choose(PreferencesTab::pinyin);
-  // Each column starts a third of the box further on; the last switch ends
-  // at the box's content edge, as the scheme row's box does.
+  // Three equal columns across the whole box, each led by its switch.
   const GdkRectangle z = placeOf(gtk_widget_get_parent(widget(ControlKind::toggle, "z = zh")));
   const GdkRectangle c = placeOf(gtk_widget_get_parent(widget(ControlKind::toggle, "c = ch")));
   const GdkRectangle s = placeOf(gtk_widget_get_parent(widget(ControlKind::toggle, "s = sh")));
@@ -338,8 +337,8 @@ TEST_F(GtkPreferencesWindowTest, RowsAndGridsFillTheirBoxesAt740By520) {
   EXPECT_EQ(placeOf(grid).width, placeOf(box).width);
   EXPECT_NEAR(c.x - z.x, s.x - c.x, 1);  // equal columns, to the pixel
   EXPECT_NEAR(z.width, s.width, 1);
-  EXPECT_EQ(placeOf(widget(ControlKind::toggle, "s = sh")).x + placeOf(widget(ControlKind::toggle, "s = sh")).width,
-            placeOf(box).x + placeOf(box).width);
+  EXPECT_EQ(s.x + s.width, placeOf(box).x + placeOf(box).width);
+  EXPECT_EQ(placeOf(widget(ControlKind::toggle, "c = ch")).x, c.x);
 
   choose(PreferencesTab::lexicon);
   std::vector<GdkRectangle> buttons;
