@@ -75,8 +75,8 @@ std::vector<Control> GeneralSettingsView::controls() {
   using namespace controls;
   std::vector<Control> apps;
   for (const auto& id : asciiDefaultApps()) {
-    apps.push_back(
-        row({text(id, TextStyle::monospaced), spacer(), button("移除", pageAction(&GeneralSettingsView::removeBundleId, id))}));
+    apps.push_back(row({text(id, TextStyle::monospaced), spacer(),
+                        button("移除", pageAction(&GeneralSettingsView::removeBundleId, id))}));
   }
   apps.push_back(row({textField("例如 com.apple.dt.Xcode", textBinding(&GeneralSettingsView::newBundleId_)),
                       button("添加", pageAction(&GeneralSettingsView::addBundleId))}));

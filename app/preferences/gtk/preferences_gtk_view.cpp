@@ -435,14 +435,16 @@ GtkWidget* GtkPreferencesView::build(const Control& c) {
       // than wrapping or widening the window.
       const bool buttons = std::all_of(c.children.begin(), c.children.end(),
                                        [](const Control& child) { return child.kind == ControlKind::button; });
-      const auto longest = std::max_element(c.children.begin(), c.children.end(), [](const Control& x, const Control& y) {
-        return g_utf8_strlen(x.label.c_str(), -1) < g_utf8_strlen(y.label.c_str(), -1);
-      });
+      const auto longest =
+          std::max_element(c.children.begin(), c.children.end(), [](const Control& x, const Control& y) {
+            return g_utf8_strlen(x.label.c_str(), -1) < g_utf8_strlen(y.label.c_str(), -1);
+          });
       b.widget = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, static_cast<int>(c.spacing > 0 ? c.spacing : 8));
       for (const Control& child : c.children) {
         GtkWidget* w = build(child);
         if (buttons && &child == &*longest) shortenable(w, child.label);
-        const bool grows = (child.kind == ControlKind::textField && child.width <= 0) || child.kind == ControlKind::spacer;
+        const bool grows =
+            (child.kind == ControlKind::textField && child.width <= 0) || child.kind == ControlKind::spacer;
         gtk_box_pack_start(GTK_BOX(b.widget), w, grows, grows, 0);
       }
       result = b.widget;
