@@ -430,7 +430,7 @@ TEST_F(GtkPreferencesWindowTest, TheHotKeyAlreadySetIsRecordedAgainAndTakenBackH
   clickField();
   key("ctrl+alt+s");
   EXPECT_EQ(store_->config->screenshot_shortcut.displayString(), "⌃⌥S");
-  EXPECT_EQ(savedConfig()["screenshot_shortcut"], store_->config->screenshot_shortcut.toJSON());
+  EXPECT_EQ(ScreenshotShortcut::fromJSON(savedConfig()["screenshot_shortcut"]), store_->config->screenshot_shortcut);
   EXPECT_TRUE(heldHere("s", ControlMask | Mod1Mask));
   EXPECT_FALSE(heldHere("a", ControlMask | Mod1Mask));
 
