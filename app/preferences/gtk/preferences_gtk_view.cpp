@@ -133,6 +133,17 @@ GtkWidget* labelled(GtkWidget* labelWidget, GtkWidget* control, bool controlAtEn
   return box;
 }
 
+// A symbol drawn in its tint (a symbolic icon takes the colour of its text).
+void tint(GtkWidget* image, SymbolTint tint) {
+  const char* color = tint == SymbolTint::green ? "#2E9E44" : tint == SymbolTint::orange ? "#E07000" : nullptr;
+  if (!color) return;
+  GtkCssProvider* css = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(css, ("image { color: " + std::string(color) + "; }").c_str(), -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(image), GTK_STYLE_PROVIDER(css),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
+}
+
 // A button whose title may end in an ellipsis when its row lacks the room.
 void shortenable(GtkWidget* button, const std::string& title) {
   if (GtkWidget* child = gtk_bin_get_child(GTK_BIN(button)); child && GTK_IS_LABEL(child)) {
@@ -402,7 +413,9 @@ GtkWidget* GtkPreferencesView::build(const Control& c) {
                            : c.symbolTint == SymbolTint::orange ? "dialog-warning-symbolic"
                                                                 : "dialog-information-symbolic";
         result = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-        gtk_box_pack_start(GTK_BOX(result), gtk_image_new_from_icon_name(icon, GTK_ICON_SIZE_MENU), FALSE, FALSE, 0);
+        GtkWidget* image = gtk_image_new_from_icon_name(icon, GTK_ICON_SIZE_MENU);
+        tint(image, c.symbolTint);
+        gtk_box_pack_start(GTK_BOX(result), image, FALSE, FALSE, 0);
         gtk_box_pack_start(GTK_BOX(result), b.widget, TRUE, TRUE, 0);
       }
       break;
