@@ -95,12 +95,12 @@ class ContextScorer {
     std::size_t pair_row = WeightMemo::kNoRow;
     std::size_t first_row = WeightMemo::kNoRow;
     std::size_t char_row = WeightMemo::kNoRow;
-    // Whether any record starts from the last word, its last character or
-    // the context: without one every weight from it is 0, asked once per
-    // state instead of once per word.
-    bool pair_rows = false;
-    bool char_rows = false;
-    bool context_rows = false;
+    // The dictionary's pairs from the last word, its last character and
+    // the context, found once per state instead of once per word: without
+    // any, every weight from it is 0.
+    PairRun pairs;
+    PairRun char_pairs;
+    PairRun context_pairs;
     bool user_rows = false;
     bool back_off = false;
     bool context_possible = false;
@@ -129,9 +129,9 @@ class ContextScorer {
     p.pair_row = memo_.row(WeightMemo::Pair, last.hash);
     if (p.back_off) p.first_row = memo_.row(WeightMemo::FirstChar, last.hash);
     if (p.back_off && last.char_count >= 2) p.char_row = memo_.row(WeightMemo::LastChar, last.char_hash);
-    p.pair_rows = dict_.has_bigrams_from(last.hash);
-    p.char_rows = p.char_row != WeightMemo::kNoRow && dict_.has_bigrams_from(last.char_hash);
-    p.context_rows = context_hash != 0 && dict_.has_bigrams_from(context_hash);
+    p.pairs = dict_.pairs_from(last.hash);
+    if (p.char_row != WeightMemo::kNoRow) p.char_pairs = dict_.pairs_from(last.char_hash);
+    if (context_hash != 0) p.context_pairs = dict_.pairs_from(context_hash);
     p.user_rows = !last.at_start && lexicon_.has_bigrams_from(last.text);
     p.context_possible = !last.at_start && last.char_count <= weights::kContextWordMaxChars;
     if (p.context_possible) {
@@ -152,10 +152,10 @@ class ContextScorer {
                                                              std::int64_t need) {
     if (!may_exceed(need)) return std::nullopt;
     const std::int32_t pair = memo_.get(prev.pair_row, j, [&] {
-      return prev.pair_rows ? dict_.bigram_bonus_hashed(prev.last.hash, w.hashes.whole) : std::int32_t{0};
+      return std::int32_t{dict_.pair_weight(prev.pairs, w.hashes.whole)};
     });
     const std::int32_t context =
-        prev.context_rows ? dict_.bigram_bonus_hashed(prev.context_hash, w.hashes.whole) : std::int32_t{0};
+        prev.context_pairs.empty() ? std::int32_t{0} : dict_.pair_weight(prev.context_pairs, w.hashes.whole);
     std::int64_t system = 0;
     if (pair != 0 || context != 0) {
       system = std::max(weights::kPairFloor,
@@ -191,13 +191,13 @@ class ContextScorer {
     std::int32_t from_char = 0;
     if (prev.char_row != WeightMemo::kNoRow) {
       from_char = memo_.get(prev.char_row, j, [&] {
-        return prev.char_rows ? dict_.bigram_bonus_hashed(prev.last.char_hash, w.hashes.whole) : std::int32_t{0};
+        return std::int32_t{dict_.pair_weight(prev.char_pairs, w.hashes.whole)};
       });
     }
     std::int32_t to_char = 0;
     if (w.char_count >= 2) {
       to_char = memo_.get(prev.first_row, j, [&] {
-        return prev.pair_rows ? dict_.bigram_bonus_hashed(prev.last.hash, w.hashes.first) : std::int32_t{0};
+        return std::int32_t{dict_.pair_weight(prev.pairs, w.hashes.first)};
       });
     }
     return std::min<std::int64_t>(config_.skip_bigram_cap, std::int64_t{std::max(from_char, to_char)} *
