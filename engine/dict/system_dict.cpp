@@ -23,10 +23,10 @@ namespace {
 
 constexpr std::size_t kMaxPhraseChars = 8;
 // The checksum pass: pieces of at least kMinPiece bytes, one a thread, up to
-// kMaxCheckThreads; each read in windows of kCheckWindow bytes.
+// kMaxCheckThreads, each a multiple of kPieceAlign bytes long.
 constexpr std::size_t kMinPiece = std::size_t{2} << 20;
 constexpr std::size_t kMaxCheckThreads = 8;
-constexpr std::size_t kCheckWindow = std::size_t{64} << 10;
+constexpr std::size_t kPieceAlign = std::size_t{64} << 10;
 // A pair lookup guesses up to kPairGuesses times while more than
 // kPairHalving records remain, then halves.
 constexpr int kPairGuesses = 3;
@@ -181,15 +181,6 @@ void DictBacking::release() {
   owned_.shrink_to_fit();
 }
 
-std::optional<std::span<const std::uint8_t>> DictBacking::read(std::size_t offset, std::size_t length,
-                                                               std::vector<std::uint8_t>& buffer) const {
-  const int fd = descriptor();
-  if (fd < 0 || copied()) return bytes().subspan(offset, length);
-  if (buffer.size() < length) buffer.resize(length);
-  if (pread_all(fd, buffer.data(), length, offset) != 0) return std::nullopt;
-  return std::span<const std::uint8_t>(buffer.data(), length);
-}
-
 std::span<const std::uint8_t> DictBacking::bytes() const {
   if (!guarded_.empty()) return guarded_.bytes();
   if (map_ != nullptr) return {static_cast<const std::uint8_t*>(map_), map_len_};
@@ -242,32 +233,21 @@ std::size_t worker_count(std::size_t bytes) {
   return std::clamp<std::size_t>(bytes / kMinPiece, 1, std::min(kMaxCheckThreads, cores));
 }
 
-// The CRC-32 of bytes [begin, end) of the backing, nullopt when the file
-// cannot be read. Pieces go to threads of their own, each read a window at
-// a time (DictBacking::read).
-std::optional<std::uint32_t> body_crc(const DictBacking& backing, std::size_t begin, std::size_t end) {
+// The CRC-32 of bytes [begin, end) of the backing, in pieces on threads of
+// their own. Read through the mapping: the pages the lookups will read are
+// then mapped already (clean file pages, shared with other processes, which
+// the kernel may drop), and no copy of the file is made on the way.
+std::uint32_t body_crc(const DictBacking& backing, std::size_t begin, std::size_t end) {
+  const std::span<const std::uint8_t> bytes = backing.bytes();
   const std::size_t size = end - begin;
   const std::size_t pieces = worker_count(size);
-  const std::size_t piece = (size / pieces + kCheckWindow - 1) / kCheckWindow * kCheckWindow;
+  const std::size_t piece = (size / pieces + kPieceAlign - 1) / kPieceAlign * kPieceAlign;
   std::vector<std::uint32_t> crcs(pieces, 0);
-  std::vector<char> failed(pieces, 0);
-  const auto check_piece = [&](std::size_t k) {
+  run_pieces(pieces, [&](std::size_t k) {
     const std::size_t from = begin + std::min(size, k * piece);
     const std::size_t to = begin + std::min(size, (k + 1) * piece);
-    std::vector<std::uint8_t> window;
-    std::uint32_t crc = 0;
-    for (std::size_t at = from; at < to; at += kCheckWindow) {
-      const auto read = backing.read(at, std::min(kCheckWindow, to - at), window);
-      if (!read) {
-        failed[k] = 1;
-        return;
-      }
-      crc = hash::crc32_update(crc, *read);
-    }
-    crcs[k] = crc;
-  };
-  run_pieces(pieces, check_piece);
-  if (std::find(failed.begin(), failed.end(), 1) != failed.end()) return std::nullopt;
+    crcs[k] = hash::crc32_update(0, bytes.subspan(from, to - from));
+  });
   std::uint32_t crc = crcs[0];
   for (std::size_t k = 1; k < pieces; ++k) {
     const std::size_t from = std::min(size, k * piece);
@@ -335,9 +315,8 @@ Result<SystemDict, DictError> SystemDict::from_backing(DictBacking backing) {
   if (!header) return make_err(DictError::invalid_magic());
   const std::uint64_t end = header->file_end();
   if (end > bytes.size() || end < VDICT_HEADER_SIZE) return make_err(DictError::truncated());
-  const auto crc = body_crc(backing, VDICT_HEADER_SIZE, static_cast<std::size_t>(end));
-  if (!crc) return make_err(DictError::io("cannot read the dictionary file"));
-  if (*crc != header->crc32) return make_err(DictError::checksum_mismatch());
+  if (body_crc(backing, VDICT_HEADER_SIZE, static_cast<std::size_t>(end)) != header->crc32)
+    return make_err(DictError::checksum_mismatch());
   // The checksum does not cover the header: its offsets must place every
   // section exactly where its counts say, inside [96, end).
   if (!format::layout_is_consistent(*header)) return make_err(DictError::truncated());

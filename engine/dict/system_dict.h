@@ -60,12 +60,6 @@ class DictBacking {
   // True once a writer broke the mapping's guard: the mapped bytes are a
   // copy, and the file may hold others.
   bool copied() const { return guarded_.copied(); }
-  // Bytes [offset, offset + length), in range: read through the
-  // descriptor into `buffer`, so that none of a mapping becomes resident,
-  // or straight from memory (bytes held in memory, or a guarded mapping
-  // since copied). Nullopt when the file cannot be read.
-  std::optional<std::span<const std::uint8_t>> read(std::size_t offset, std::size_t length,
-                                                    std::vector<std::uint8_t>& buffer) const;
 
  private:
   void release();
