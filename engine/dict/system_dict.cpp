@@ -27,9 +27,9 @@ constexpr std::size_t kMaxPhraseChars = 8;
 constexpr std::size_t kMinPiece = std::size_t{2} << 20;
 constexpr std::size_t kMaxCheckThreads = 8;
 constexpr std::size_t kPieceAlign = std::size_t{64} << 10;
-// A pair lookup guesses up to kPairGuesses times while more than
-// kPairHalving records remain, then halves.
-constexpr int kPairGuesses = 3;
+// A pair lookup steps by the hashes' distance up to kPairSteps times while
+// more than kPairHalving records remain, then halves.
+constexpr int kPairSteps = 4;
 constexpr std::size_t kPairHalving = 8;
 
 std::string errno_text(int err) { return std::error_code(err, std::system_category()).message(); }
@@ -503,23 +503,30 @@ PairRun SystemDict::pairs_from(std::uint32_t prev_hash) const {
 std::int16_t SystemDict::pair_weight(const PairRun& run, std::uint32_t curr_hash) const {
   if (run.empty() || curr_hash == 0) return 0;
   const auto next_at = [this](std::size_t i) { return format::load_u32(bigrams_ + i * kBigramRecordSize + 4); };
-  // The next hashes of one run are distinct and spread evenly: a guess
-  // from the hash's value lands near its place. A few guesses narrow the
-  // run, halving finishes. Whatever the records hold, the wanted place
-  // stays in [lo, hi] and every guess inside [lo, hi).
+  // The next hashes of one run are distinct and spread evenly over the
+  // 32-bit range: a hash's distance from a record's, scaled by the run's
+  // density, says nearly how many records lie between them. A few such
+  // steps, then halving. Whatever the records hold, the wanted place stays
+  // in [lo, hi] and every step lands in [lo, hi).
   std::size_t lo = run.from;
   std::size_t hi = run.to;
-  std::uint64_t below = 0;                   // less than the hash (the one before lo)
-  std::uint64_t above = std::uint64_t{1} << 32;  // not less (the one at hi)
-  for (int guess = 0; guess < kPairGuesses && hi - lo > kPairHalving; ++guess) {
-    const std::size_t at = std::min(hi - 1, lo + static_cast<std::size_t>((curr_hash - below) * (hi - lo) / (above - below)));
+  const std::uint64_t density = hi - lo;  // records per 2^32 hash values
+  const auto records_between = [density](std::uint32_t a, std::uint32_t b) {
+    return static_cast<std::size_t>((std::uint64_t{b - a} * density) >> 32);
+  };
+  std::size_t at = lo + records_between(0, curr_hash);
+  for (int step = 0; step < kPairSteps && hi - lo > kPairHalving; ++step) {
+    at = std::clamp(at, lo, hi - 1);
     const std::uint32_t next = next_at(at);
     if (next < curr_hash) {
       lo = at + 1;
-      below = next;
-    } else {
+      at = lo + records_between(next, curr_hash);
+    } else if (next > curr_hash) {
       hi = at;
-      above = next;
+      const std::size_t back = records_between(curr_hash, next) + 1;
+      at = at >= lo + back ? at - back : lo;
+    } else {
+      lo = hi = at;
     }
   }
   lo = format::first_not_before(lo, hi, [&](std::size_t i) { return next_at(i) < curr_hash; });
