@@ -4,13 +4,17 @@
 // pair weight, with a memo of the system weights per start position.
 #pragma once
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/hash.h"
@@ -86,11 +90,46 @@ class WeightMemo {
   std::vector<std::int32_t> cells_;
 };
 
+// `count` zeroed objects on pages of their own (mapped anonymous memory),
+// given back when released.
+template <typename T>
+class ZeroedPages {
+ public:
+  ZeroedPages() = default;
+  explicit ZeroedPages(std::size_t count) : bytes_(count * sizeof(T)) {
+    void* p = ::mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p == MAP_FAILED) throw std::bad_alloc();
+    data_ = static_cast<T*>(p);
+  }
+  ZeroedPages(ZeroedPages&& other) noexcept
+      : data_(std::exchange(other.data_, nullptr)), bytes_(std::exchange(other.bytes_, 0)) {}
+  ZeroedPages& operator=(ZeroedPages&& other) noexcept {
+    if (this != &other) {
+      release();
+      data_ = std::exchange(other.data_, nullptr);
+      bytes_ = std::exchange(other.bytes_, 0);
+    }
+    return *this;
+  }
+  ~ZeroedPages() { release(); }
+  T& operator[](std::size_t i) const { return data_[i]; }
+
+ private:
+  void release() {
+    if (data_ != nullptr) ::munmap(data_, bytes_);
+    data_ = nullptr;
+  }
+  T* data_ = nullptr;
+  std::size_t bytes_ = 0;
+};
+
 // The system dictionary's pair weights and runs asked for lately, kept
 // across decodes: a key press asks again for nearly every pair the key
 // before it asked for, and a lookup in the table reads several of its
-// lines. Direct-mapped tables, the older entry giving way; taken at the
-// first use and emptied when the dictionary changes.
+// lines. Direct-mapped tables, the older entry giving way, emptied when the
+// dictionary changes. The weights' table starts small (a first key touches
+// few pages) and doubles, emptied, each time it has taken twice as many
+// weights as it holds, up to kMaxWeights.
 class PairMemory {
  public:
   // Empties the memory unless it holds answers of `dict`.
@@ -98,8 +137,8 @@ class PairMemory {
     if (dict_ == &dict && crc_ == dict.header().crc32) return;
     dict_ = &dict;
     crc_ = dict.header().crc32;
-    weights_.assign(kWeights, Weight{});
-    runs_.assign(kRuns, RunSlot{});
+    runs_ = ZeroedPages<RunSlot>(kRuns);
+    take_weights(kMinWeights);
   }
 
   // dict.pairs_from(prev).
@@ -115,20 +154,25 @@ class PairMemory {
   // dict.pair_weight(run, curr).
   std::int32_t weight(const PairRun& run, std::uint32_t curr) {
     if (run.empty() || curr == 0) return 0;
-    Weight& w = weights_[slot((std::uint64_t{run.prev} << 32) | curr, kWeights)];
-    if (w.prev != run.prev || w.curr != curr) w = Weight{run.prev, curr, dict_->pair_weight(run, curr)};
-    return w.weight;
+    Weight& w = weights_[slot((std::uint64_t{run.prev} << 32) | curr, weight_count_)];
+    if (w.prev == run.prev && w.curr == curr) return w.weight;
+    const std::int16_t weight = dict_->pair_weight(run, curr);
+    store(w, Weight{run.prev, curr, weight});
+    return weight;
   }
   // dict.bigram_bonus_hashed(prev, curr).
   std::int32_t weight(std::uint32_t prev, std::uint32_t curr) {
     if (prev == 0 || curr == 0) return 0;
-    Weight& w = weights_[slot((std::uint64_t{prev} << 32) | curr, kWeights)];
-    if (w.prev != prev || w.curr != curr) w = Weight{prev, curr, dict_->bigram_bonus_hashed(prev, curr)};
-    return w.weight;
+    Weight& w = weights_[slot((std::uint64_t{prev} << 32) | curr, weight_count_)];
+    if (w.prev == prev && w.curr == curr) return w.weight;
+    const std::int16_t weight = dict_->bigram_bonus_hashed(prev, curr);
+    store(w, Weight{prev, curr, weight});
+    return weight;
   }
 
  private:
-  static constexpr std::size_t kWeights = 32768;
+  static constexpr std::size_t kMinWeights = 1024;
+  static constexpr std::size_t kMaxWeights = 32768;
   static constexpr std::size_t kRuns = 1024;
   // An empty entry's hashes are 0, which no pair asked for has.
   struct Weight {
@@ -144,11 +188,29 @@ class PairMemory {
   static std::size_t slot(std::uint64_t key, std::size_t count) {
     return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 40) & (count - 1);
   }
+  // Pages of their own, zeroed: every entry is empty, only the pages of
+  // the entries used are ever touched, and a table given up goes back to
+  // the system at once.
+  void take_weights(std::size_t count) {
+    weights_ = ZeroedPages<Weight>(count);
+    weight_count_ = count;
+    stored_ = 0;
+  }
+  void store(Weight& at, const Weight& w) {
+    if (++stored_ > 2 * weight_count_ && weight_count_ < kMaxWeights) {
+      take_weights(2 * weight_count_);
+      weights_[slot((std::uint64_t{w.prev} << 32) | w.curr, weight_count_)] = w;
+      return;
+    }
+    at = w;
+  }
 
   const SystemDict* dict_ = nullptr;
   std::uint32_t crc_ = 0;
-  std::vector<Weight> weights_;
-  std::vector<RunSlot> runs_;
+  ZeroedPages<Weight> weights_;
+  std::size_t weight_count_ = 0;
+  std::size_t stored_ = 0;  // since the table was taken
+  ZeroedPages<RunSlot> runs_;
 };
 
 class ContextScorer {
