@@ -4,8 +4,6 @@
 // pair weight, with a memo of the system weights per start position.
 #pragma once
 
-#include <sys/mman.h>
-
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -18,6 +16,7 @@
 #include <vector>
 
 #include "base/hash.h"
+#include "base/zeroed_pages.h"
 #include "core/config.h"
 #include "core/lattice_words.h"
 #include "dict/system_dict.h"
@@ -88,39 +87,6 @@ class WeightMemo {
   std::size_t width_ = 0;
   std::vector<std::uint64_t> keys_;
   std::vector<std::int32_t> cells_;
-};
-
-// `count` zeroed objects on pages of their own (mapped anonymous memory),
-// given back when released.
-template <typename T>
-class ZeroedPages {
- public:
-  ZeroedPages() = default;
-  explicit ZeroedPages(std::size_t count) : bytes_(count * sizeof(T)) {
-    void* p = ::mmap(nullptr, bytes_, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p == MAP_FAILED) throw std::bad_alloc();
-    data_ = static_cast<T*>(p);
-  }
-  ZeroedPages(ZeroedPages&& other) noexcept
-      : data_(std::exchange(other.data_, nullptr)), bytes_(std::exchange(other.bytes_, 0)) {}
-  ZeroedPages& operator=(ZeroedPages&& other) noexcept {
-    if (this != &other) {
-      release();
-      data_ = std::exchange(other.data_, nullptr);
-      bytes_ = std::exchange(other.bytes_, 0);
-    }
-    return *this;
-  }
-  ~ZeroedPages() { release(); }
-  T& operator[](std::size_t i) const { return data_[i]; }
-
- private:
-  void release() {
-    if (data_ != nullptr) ::munmap(data_, bytes_);
-    data_ = nullptr;
-  }
-  T* data_ = nullptr;
-  std::size_t bytes_ = 0;
 };
 
 // The system dictionary's pair weights and runs asked for lately, kept

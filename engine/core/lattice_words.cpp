@@ -167,7 +167,7 @@ std::optional<std::uint64_t> PathWordMemo::key_of(std::span<const SyllableId> pa
 void PathWordMemo::clear() {
   // A slot of an earlier generation is free.
   if (++generation_ == 0) {
-    std::fill_n(slots_.get(), slot_count_, Slot{});
+    std::fill_n(slots_.data(), slot_count_, Slot{});
     generation_ = 1;
   }
   paths_ = 0;
@@ -186,12 +186,11 @@ std::size_t PathWordMemo::slot_of(std::uint64_t key) const {
 }
 
 void PathWordMemo::resize_slots(std::size_t count) {
-  // Zeroed memory: every slot is free (generation 0), and only the slots
-  // used are ever touched.
-  std::unique_ptr<Slot[], FreeSlots> old(std::move(slots_));
+  // Zeroed pages: every slot is free (generation 0), and only the pages of
+  // the slots used are ever touched.
+  ZeroedPages<Slot> old(std::move(slots_));
   const std::size_t old_count = slot_count_;
-  slots_.reset(static_cast<Slot*>(std::calloc(count, sizeof(Slot))));
-  if (slots_ == nullptr) throw std::bad_alloc();
+  slots_ = ZeroedPages<Slot>(count);
   slot_count_ = count;
   for (std::size_t i = 0; i < old_count; ++i) {
     if (old[i].generation == generation_) slots_[slot_of(old[i].key)] = old[i];
@@ -253,14 +252,15 @@ std::span<const PathWord> PathWordMemo::finish_store(std::span<const SyllableId>
 
 void EnumScratch::clear(const SystemDict& dict) {
   // The bound on what the system words keep (a few sentences' worth: under
-  // 1 MB once full); one decode may add to it. The room is taken at the
-  // first decode, untouched until used, so that no key press later has to
-  // move what is kept.
+  // 1 MB once full); one decode may add to it. The words' room is taken at
+  // the first decode, untouched until used, so that no key press later has
+  // to move what is kept. The paths' slots start few (a first key touches
+  // few of their pages) and double as they fill.
   constexpr std::size_t kMaxSystemWords = 4096;
   constexpr std::size_t kMaxSystemPaths = 4096;
   constexpr std::size_t kOneDecode = 4096;
   entries.clear();
-  if (system_dict == nullptr) system_words.reserve(kMaxSystemWords + kOneDecode, kMaxSystemPaths + kOneDecode);
+  if (system_dict == nullptr) system_words.reserve(kMaxSystemWords + kOneDecode, 0);
   if (system_dict != &dict || system_crc != dict.header().crc32 || system_words.word_count() > kMaxSystemWords ||
       system_words.path_count() > kMaxSystemPaths) {
     system_words.clear();

@@ -15,6 +15,7 @@
 #include <utility>
 
 #include "base/hash.h"
+#include "base/zeroed_pages.h"
 #include "base/utf8.h"
 
 namespace vorn {
@@ -267,23 +268,19 @@ class PairStarts {
  public:
   static constexpr std::size_t kSlots = 65536;
 
-  PairStarts() {
-    void* p = ::mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (p != MAP_FAILED) slots_ = static_cast<std::uint32_t*>(p);
-  }
-  PairStarts(const PairStarts&) = delete;
-  PairStarts& operator=(const PairStarts&) = delete;
-  ~PairStarts() {
-    if (slots_ != nullptr) ::munmap(slots_, kBytes);
-  }
-
   // The slot of upper half h (< kSlots), null without memory for them.
   // Threads may fill a slot at once: they store the same value.
-  std::uint32_t* slot(std::uint32_t h) const { return slots_ == nullptr ? nullptr : slots_ + h; }
+  std::uint32_t* slot(std::uint32_t h) const { return slots_.empty() ? nullptr : &slots_[h]; }
 
  private:
-  static constexpr std::size_t kBytes = kSlots * sizeof(std::uint32_t);
-  std::uint32_t* slots_ = nullptr;
+  static ZeroedPages<std::uint32_t> take() {
+    try {
+      return ZeroedPages<std::uint32_t>(kSlots);
+    } catch (const std::bad_alloc&) {
+      return {};  // every start searched for each time
+    }
+  }
+  ZeroedPages<std::uint32_t> slots_ = take();
 };
 
 SystemDict::SystemDict(SystemDict&& other) noexcept = default;
