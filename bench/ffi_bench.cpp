@@ -8,7 +8,8 @@
 // below, twice over from a fresh engine, and publishes the median, p99 and
 // max of the single calls (each key's lesser time of the two runs: a stall
 // of the machine seldom strikes the same key twice) as counters, with the
-// first run's p99 and max beside them. It prints the slowest keys (what
+// first run's p99 and max beside them, and the slowest of the runs' first
+// keys, each typed into an engine created just before. It prints the slowest keys (what
 // had been typed, the key, its times).
 //
 // The dictionary is $VORN_SYSTEM_DICT, else the build's system.vdict. Peak
@@ -26,7 +27,6 @@
 #include <memory>
 #include <string>
 #include <string_view>
-#include <thread>
 #include <vector>
 
 #include "base/temp_dir.h"
@@ -157,11 +157,8 @@ class SetupEngine {
       vorn_engine_free(engine_);
       engine_ = nullptr;
     }
-    // The engine indexes the dictionary's word pairs on a thread of its own
-    // after creation, and the first lookup waits for it. An input method
-    // creates its engine long before the first key; so does this typist.
-    // (Creation, and a cold process typing one key, are measured apart.)
-    std::this_thread::sleep_for(std::chrono::milliseconds(200));
+    // The first key follows creation at once: nothing the engine does
+    // after creation may hold it up.
   }
   ~SetupEngine() { vorn_engine_free(engine_); }
   SetupEngine(const SetupEngine&) = delete;
@@ -218,6 +215,7 @@ void BM_TypingKeys(benchmark::State& state) {
   state.SetLabel(setup.name);
   const std::vector<std::string> sentences = sentences_of(setup);
   TypingRun best;
+  double first_key_ns = 0;  // the slowest first key of a fresh engine
   for (auto _ : state) {
     for (int i = 0; i < kRuns; ++i) {
       SetupEngine engine(setup);
@@ -231,6 +229,7 @@ void BM_TypingKeys(benchmark::State& state) {
       for (std::size_t k = 0; k < sentences.size(); ++k)
         type_sentence(session, sentences[k], static_cast<std::uint32_t>(k), clock, run);
       vorn_session_free(session);
+      if (!run.keys.empty()) first_key_ns = std::max(first_key_ns, run.keys.front().ns);
       best.merge_least(run);
     }
   }
@@ -241,6 +240,7 @@ void BM_TypingKeys(benchmark::State& state) {
   state.counters["max_us"] = us(best.all_ns(), 1.0);
   state.counters["first_run_p99_us"] = us(best.first_ns, 0.99);
   state.counters["first_run_max_us"] = us(best.first_ns, 1.0);
+  state.counters["first_key_us"] = first_key_ns / 1000.0;
   state.counters["commit_p99_us"] = us(best.ns_where(true), 0.99);
   state.SetItemsProcessed(static_cast<std::int64_t>(best.keys.size()) * kRuns);
   report_worst(setup, sentences, best);

@@ -1,4 +1,4 @@
-// System dictionary: load (map, checksum, bucket index) and the per-key-press
+// System dictionary: load (map, checksum) and the per-key-press
 // lookups, over a synthetic dictionary of realistic size (about 80k entries,
 // 2M bigrams, 4k character and 40k phrase conversions).
 #include <benchmark/benchmark.h>
@@ -130,8 +130,7 @@ void BM_Crc32(benchmark::State& state) {
 BENCHMARK(BM_Crc32)->Arg(4096)->Arg(256 << 10);
 
 // The shipped dictionary, when the build generated it (or VORN_SYSTEM_DICT
-// names one). Argument 1 also waits for the bigram index, which a large
-// table builds after the load returns: the first bigram lookup's wait.
+// names one). Argument 1 adds a first pair lookup.
 void BM_LoadRealDictionary(benchmark::State& state) {
   const char* env = std::getenv("VORN_SYSTEM_DICT");
   const std::filesystem::path path = env && *env ? env : std::filesystem::path(VORN_BINARY_DIR) / "system.vdict";
@@ -141,7 +140,7 @@ void BM_LoadRealDictionary(benchmark::State& state) {
     }
     return;
   }
-  const bool indexed = state.range(0) == 1;
+  const bool looked_up = state.range(0) == 1;
   const auto size = std::filesystem::file_size(path);
   for (auto _ : state) {
     auto d = SystemDict::open(path);
@@ -149,7 +148,7 @@ void BM_LoadRealDictionary(benchmark::State& state) {
       state.SkipWithError("load failed");
       break;
     }
-    if (indexed) benchmark::DoNotOptimize(d->bigram_bonus_hashed(1, 2));
+    if (looked_up) benchmark::DoNotOptimize(d->bigram_bonus_hashed(1, 2));
     benchmark::DoNotOptimize(d);
   }
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * size));

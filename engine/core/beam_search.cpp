@@ -55,7 +55,7 @@ class BeamSearch {
                          : static_cast<std::size_t>(std::min<std::uint64_t>(ctx.config.beam_branching, beam_))),
         final_count_(std::max<std::uint64_t>(ctx.config.max_final_paths, kMinFinalPaths)),
         start_word_(start_word(ctx.context)),
-        scorer_(ctx.dict, ctx.lexicon, ctx.config, ctx.now_ms, s.memo) {}
+        scorer_(ctx.dict, ctx.lexicon, ctx.config, ctx.now_ms, s.memo, s.pairs) {}
 
   std::vector<BeamPath> run() {
     if (len_ == 0) return {};
@@ -141,7 +141,7 @@ class BeamSearch {
     for (std::uint32_t wi : s_.word_order) {
       const WordEdge& w = ctx_.words[wi];
       if (w.end != whole || w.incomplete) continue;
-      const std::int32_t e = ctx_.dict.bigram_bonus_hashed(w.hashes.whole, end_hash);
+      const std::int32_t e = s_.pairs.weight(w.hashes.whole, end_hash);
       s_.end_weight[wi] = e < 0 ? std::max(e, kEndWeightFloor)
                                 : std::min<std::int32_t>(e / kEndWeightDivisor, ctx_.config.tail_bigram_cap);
     }
@@ -342,6 +342,7 @@ void PruneBounds::note(std::size_t q, std::uint64_t pair, std::int32_t score) {
 }
 
 std::vector<BeamPath> beam_search(const BeamContext& ctx, BeamScratch& scratch) {
+  scratch.pairs.use(ctx.dict);
   return BeamSearch(ctx, scratch).run();
 }
 

@@ -122,6 +122,7 @@ struct BeamScratch {
   std::vector<std::uint32_t> step_begin;  // per position: its first step
   std::vector<std::uint32_t> live_steps;  // one position's steps not yet ruled out
   WeightMemo memo;
+  PairMemory pairs;  // kept across decodes
   PruneBounds bounds;
 };
 

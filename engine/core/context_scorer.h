@@ -8,12 +8,15 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <new>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/hash.h"
+#include "base/zeroed_pages.h"
 #include "core/config.h"
 #include "core/lattice_words.h"
 #include "dict/system_dict.h"
@@ -86,6 +89,96 @@ class WeightMemo {
   std::vector<std::int32_t> cells_;
 };
 
+// The system dictionary's pair weights and runs asked for lately, kept
+// across decodes: a key press asks again for nearly every pair the key
+// before it asked for, and a lookup in the table reads several of its
+// lines. Direct-mapped tables, the older entry giving way, emptied when the
+// dictionary changes. The weights' table starts small (a first key touches
+// few pages) and doubles, emptied, each time it has taken twice as many
+// weights as it holds, up to kMaxWeights.
+class PairMemory {
+ public:
+  // Empties the memory unless it holds answers of `dict`.
+  void use(const SystemDict& dict) {
+    if (dict_ == &dict && crc_ == dict.header().crc32) return;
+    dict_ = &dict;
+    crc_ = dict.header().crc32;
+    runs_ = ZeroedPages<RunSlot>(kRuns);
+    take_weights(kMinWeights);
+  }
+
+  // dict.pairs_from(prev).
+  PairRun run(std::uint32_t prev) {
+    if (prev == 0) return dict_->pairs_from(prev);
+    RunSlot& r = runs_[slot(prev, kRuns)];
+    if (r.prev != prev) {
+      const PairRun run = dict_->pairs_from(prev);
+      r = RunSlot{prev, run.from, run.to};
+    }
+    return PairRun{prev, r.from, r.to};
+  }
+  // dict.pair_weight(run, curr).
+  std::int32_t weight(const PairRun& run, std::uint32_t curr) {
+    if (run.empty() || curr == 0) return 0;
+    Weight& w = weights_[slot((std::uint64_t{run.prev} << 32) | curr, weight_count_)];
+    if (w.prev == run.prev && w.curr == curr) return w.weight;
+    const std::int16_t weight = dict_->pair_weight(run, curr);
+    store(w, Weight{run.prev, curr, weight});
+    return weight;
+  }
+  // dict.bigram_bonus_hashed(prev, curr).
+  std::int32_t weight(std::uint32_t prev, std::uint32_t curr) {
+    if (prev == 0 || curr == 0) return 0;
+    Weight& w = weights_[slot((std::uint64_t{prev} << 32) | curr, weight_count_)];
+    if (w.prev == prev && w.curr == curr) return w.weight;
+    const std::int16_t weight = dict_->bigram_bonus_hashed(prev, curr);
+    store(w, Weight{prev, curr, weight});
+    return weight;
+  }
+
+ private:
+  static constexpr std::size_t kMinWeights = 1024;
+  static constexpr std::size_t kMaxWeights = 32768;
+  static constexpr std::size_t kRuns = 1024;
+  // An empty entry's hashes are 0, which no pair asked for has.
+  struct Weight {
+    std::uint32_t prev = 0;
+    std::uint32_t curr = 0;
+    std::int16_t weight = 0;
+  };
+  struct RunSlot {
+    std::uint32_t prev = 0;
+    std::uint32_t from = 0;
+    std::uint32_t to = 0;
+  };
+  static std::size_t slot(std::uint64_t key, std::size_t count) {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 40) & (count - 1);
+  }
+  // Pages of their own, zeroed: every entry is empty, only the pages of
+  // the entries used are ever touched, and a table given up goes back to
+  // the system at once.
+  void take_weights(std::size_t count) {
+    weights_ = ZeroedPages<Weight>(count);
+    weight_count_ = count;
+    stored_ = 0;
+  }
+  void store(Weight& at, const Weight& w) {
+    if (++stored_ > 2 * weight_count_ && weight_count_ < kMaxWeights) {
+      take_weights(2 * weight_count_);
+      weights_[slot((std::uint64_t{w.prev} << 32) | w.curr, weight_count_)] = w;
+      return;
+    }
+    at = w;
+  }
+
+  const SystemDict* dict_ = nullptr;
+  std::uint32_t crc_ = 0;
+  ZeroedPages<Weight> weights_;
+  std::size_t weight_count_ = 0;
+  std::size_t stored_ = 0;  // since the table was taken
+  ZeroedPages<RunSlot> runs_;
+};
+
 class ContextScorer {
  public:
   // What is known of a previous state before looking at the next word.
@@ -95,21 +188,22 @@ class ContextScorer {
     std::size_t pair_row = WeightMemo::kNoRow;
     std::size_t first_row = WeightMemo::kNoRow;
     std::size_t char_row = WeightMemo::kNoRow;
-    // Whether any record starts from the last word, its last character or
-    // the context: without one every weight from it is 0, asked once per
-    // state instead of once per word.
-    bool pair_rows = false;
-    bool char_rows = false;
-    bool context_rows = false;
+    // The dictionary's pairs from the last word, its last character and
+    // the context, found once per state instead of once per word: without
+    // any, every weight from it is 0.
+    PairRun pairs;
+    PairRun char_pairs;
+    PairRun context_pairs;
     bool user_rows = false;
     bool back_off = false;
     bool context_possible = false;
     std::uint32_t context_prefix = 0;  // hash of "2:" last "|"
   };
 
+  // `pairs` is in use for `dict`.
   ContextScorer(const SystemDict& dict, const UserLexicon& lexicon, const EngineConfig& config, std::uint64_t now_ms,
-                WeightMemo& memo)
-      : dict_(dict),
+                WeightMemo& memo, PairMemory& pairs)
+      : pairs_(pairs),
         lexicon_(lexicon),
         config_(config),
         now_ms_(now_ms),
@@ -129,9 +223,9 @@ class ContextScorer {
     p.pair_row = memo_.row(WeightMemo::Pair, last.hash);
     if (p.back_off) p.first_row = memo_.row(WeightMemo::FirstChar, last.hash);
     if (p.back_off && last.char_count >= 2) p.char_row = memo_.row(WeightMemo::LastChar, last.char_hash);
-    p.pair_rows = dict_.has_bigrams_from(last.hash);
-    p.char_rows = p.char_row != WeightMemo::kNoRow && dict_.has_bigrams_from(last.char_hash);
-    p.context_rows = context_hash != 0 && dict_.has_bigrams_from(context_hash);
+    p.pairs = pairs_.run(last.hash);
+    if (p.char_row != WeightMemo::kNoRow) p.char_pairs = pairs_.run(last.char_hash);
+    if (context_hash != 0) p.context_pairs = pairs_.run(context_hash);
     p.user_rows = !last.at_start && lexicon_.has_bigrams_from(last.text);
     p.context_possible = !last.at_start && last.char_count <= weights::kContextWordMaxChars;
     if (p.context_possible) {
@@ -152,10 +246,9 @@ class ContextScorer {
                                                              std::int64_t need) {
     if (!may_exceed(need)) return std::nullopt;
     const std::int32_t pair = memo_.get(prev.pair_row, j, [&] {
-      return prev.pair_rows ? dict_.bigram_bonus_hashed(prev.last.hash, w.hashes.whole) : std::int32_t{0};
+      return pairs_.weight(prev.pairs, w.hashes.whole);
     });
-    const std::int32_t context =
-        prev.context_rows ? dict_.bigram_bonus_hashed(prev.context_hash, w.hashes.whole) : std::int32_t{0};
+    const std::int32_t context = pairs_.weight(prev.context_pairs, w.hashes.whole);
     std::int64_t system = 0;
     if (pair != 0 || context != 0) {
       system = std::max(weights::kPairFloor,
@@ -191,13 +284,13 @@ class ContextScorer {
     std::int32_t from_char = 0;
     if (prev.char_row != WeightMemo::kNoRow) {
       from_char = memo_.get(prev.char_row, j, [&] {
-        return prev.char_rows ? dict_.bigram_bonus_hashed(prev.last.char_hash, w.hashes.whole) : std::int32_t{0};
+        return pairs_.weight(prev.char_pairs, w.hashes.whole);
       });
     }
     std::int32_t to_char = 0;
     if (w.char_count >= 2) {
       to_char = memo_.get(prev.first_row, j, [&] {
-        return prev.pair_rows ? dict_.bigram_bonus_hashed(prev.last.hash, w.hashes.first) : std::int32_t{0};
+        return pairs_.weight(prev.pairs, w.hashes.first);
       });
     }
     return std::min<std::int64_t>(config_.skip_bigram_cap, std::int64_t{std::max(from_char, to_char)} *
@@ -205,7 +298,7 @@ class ContextScorer {
                                                                weights::kBackOffDenominator);
   }
 
-  const SystemDict& dict_;
+  PairMemory& pairs_;
   const UserLexicon& lexicon_;
   const EngineConfig& config_;
   const std::uint64_t now_ms_;

@@ -166,7 +166,7 @@ std::optional<std::uint64_t> PathWordMemo::key_of(std::span<const SyllableId> pa
 void PathWordMemo::clear() {
   // A slot of an earlier generation is free.
   if (++generation_ == 0) {
-    std::fill_n(slots_.get(), slot_count_, Slot{});
+    std::fill_n(slots_.data(), slot_count_, Slot{});
     generation_ = 1;
   }
   paths_ = 0;
@@ -185,12 +185,11 @@ std::size_t PathWordMemo::slot_of(std::uint64_t key) const {
 }
 
 void PathWordMemo::resize_slots(std::size_t count) {
-  // Zeroed memory: every slot is free (generation 0), and only the slots
-  // used are ever touched.
-  std::unique_ptr<Slot[], FreeSlots> old(std::move(slots_));
+  // Zeroed pages: every slot is free (generation 0), and only the pages of
+  // the slots used are ever touched.
+  ZeroedPages<Slot> old(std::move(slots_));
   const std::size_t old_count = slot_count_;
-  slots_.reset(static_cast<Slot*>(std::calloc(count, sizeof(Slot))));
-  if (slots_ == nullptr) throw std::bad_alloc();
+  slots_ = ZeroedPages<Slot>(count);
   slot_count_ = count;
   for (std::size_t i = 0; i < old_count; ++i) {
     if (old[i].generation == generation_) slots_[slot_of(old[i].key)] = old[i];

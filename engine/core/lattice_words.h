@@ -7,7 +7,6 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <cstdlib>
 #include <memory>
 #include <optional>
 #include <span>
@@ -15,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/zeroed_pages.h"
 #include "core/candidate.h"
 #include "core/config.h"
 #include "dict/system_dict.h"
@@ -176,10 +176,7 @@ class PathWordMemo {
   void resize_slots(std::size_t count);
   std::string_view keep_text(std::string_view text);
 
-  struct FreeSlots {
-    void operator()(Slot* p) const { std::free(p); }
-  };
-  std::unique_ptr<Slot[], FreeSlots> slots_;  // slot_count_ of them, a power of two, at most half full
+  ZeroedPages<Slot> slots_;  // slot_count_ of them, a power of two, at most half full
   std::size_t slot_count_ = 0;
   std::uint32_t generation_ = 1;
   std::size_t paths_ = 0;

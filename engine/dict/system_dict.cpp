@@ -15,19 +15,23 @@
 #include <utility>
 
 #include "base/hash.h"
+#include "base/zeroed_pages.h"
 #include "base/utf8.h"
 
 namespace vorn {
 
 namespace {
 
-constexpr std::size_t kBucketSlots = 65537;
 constexpr std::size_t kMaxPhraseChars = 8;
 // The checksum pass: pieces of at least kMinPiece bytes, one a thread, up to
-// kMaxCheckThreads; each read in windows of kCheckWindow bytes.
+// kMaxCheckThreads, each a multiple of kPieceAlign bytes long.
 constexpr std::size_t kMinPiece = std::size_t{2} << 20;
 constexpr std::size_t kMaxCheckThreads = 8;
-constexpr std::size_t kCheckWindow = std::size_t{64} << 10;
+constexpr std::size_t kPieceAlign = std::size_t{64} << 10;
+// A pair lookup steps by the hashes' distance up to kPairSteps times while
+// more than kPairHalving records remain, then halves.
+constexpr int kPairSteps = 4;
+constexpr std::size_t kPairHalving = 8;
 
 std::string errno_text(int err) { return std::error_code(err, std::system_category()).message(); }
 
@@ -178,15 +182,6 @@ void DictBacking::release() {
   owned_.shrink_to_fit();
 }
 
-std::optional<std::span<const std::uint8_t>> DictBacking::read(std::size_t offset, std::size_t length,
-                                                               std::vector<std::uint8_t>& buffer) const {
-  const int fd = descriptor();
-  if (fd < 0 || copied()) return bytes().subspan(offset, length);
-  if (buffer.size() < length) buffer.resize(length);
-  if (pread_all(fd, buffer.data(), length, offset) != 0) return std::nullopt;
-  return std::span<const std::uint8_t>(buffer.data(), length);
-}
-
 std::span<const std::uint8_t> DictBacking::bytes() const {
   if (!guarded_.empty()) return guarded_.bytes();
   if (map_ != nullptr) return {static_cast<const std::uint8_t*>(map_), map_len_};
@@ -239,32 +234,21 @@ std::size_t worker_count(std::size_t bytes) {
   return std::clamp<std::size_t>(bytes / kMinPiece, 1, std::min(kMaxCheckThreads, cores));
 }
 
-// The CRC-32 of bytes [begin, end) of the backing, nullopt when the file
-// cannot be read. Pieces go to threads of their own, each read a window at
-// a time (DictBacking::read).
-std::optional<std::uint32_t> body_crc(const DictBacking& backing, std::size_t begin, std::size_t end) {
+// The CRC-32 of bytes [begin, end) of the backing, in pieces on threads of
+// their own. Read through the mapping: the pages the lookups will read are
+// then mapped already (clean file pages, shared with other processes, which
+// the kernel may drop), and no copy of the file is made on the way.
+std::uint32_t body_crc(const DictBacking& backing, std::size_t begin, std::size_t end) {
+  const std::span<const std::uint8_t> bytes = backing.bytes();
   const std::size_t size = end - begin;
   const std::size_t pieces = worker_count(size);
-  const std::size_t piece = (size / pieces + kCheckWindow - 1) / kCheckWindow * kCheckWindow;
+  const std::size_t piece = (size / pieces + kPieceAlign - 1) / kPieceAlign * kPieceAlign;
   std::vector<std::uint32_t> crcs(pieces, 0);
-  std::vector<char> failed(pieces, 0);
-  const auto check_piece = [&](std::size_t k) {
+  run_pieces(pieces, [&](std::size_t k) {
     const std::size_t from = begin + std::min(size, k * piece);
     const std::size_t to = begin + std::min(size, (k + 1) * piece);
-    std::vector<std::uint8_t> window;
-    std::uint32_t crc = 0;
-    for (std::size_t at = from; at < to; at += kCheckWindow) {
-      const auto read = backing.read(at, std::min(kCheckWindow, to - at), window);
-      if (!read) {
-        failed[k] = 1;
-        return;
-      }
-      crc = hash::crc32_update(crc, *read);
-    }
-    crcs[k] = crc;
-  };
-  run_pieces(pieces, check_piece);
-  if (std::find(failed.begin(), failed.end(), 1) != failed.end()) return std::nullopt;
+    crcs[k] = hash::crc32_update(0, bytes.subspan(from, to - from));
+  });
   std::uint32_t crc = crcs[0];
   for (std::size_t k = 1; k < pieces; ++k) {
     const std::size_t from = std::min(size, k * piece);
@@ -275,124 +259,28 @@ std::optional<std::uint32_t> body_crc(const DictBacking& backing, std::size_t be
 
 }  // namespace
 
-// The bucket index and the pair filter of a dictionary's bigrams. A large
-// table is indexed on a thread of its own, so that creating an engine does
-// not wait for it (the first bigram lookup does); a small one at once.
-class LazyBigramIndex {
+// Where the pairs whose previous hash has each upper half start, learnt
+// as lookups ask for them: a slot holds the start plus one, 0 until known.
+// The slots are zeroed pages of their own, so that only the pages of the
+// slots lookups have asked for take memory, and creating a dictionary
+// reads none of its pairs.
+class PairStarts {
  public:
-  LazyBigramIndex(const DictBacking& backing, const std::uint8_t* records, std::size_t offset, std::uint32_t count)
-      : backing_(backing), records_(records), offset_(offset), count_(count) {
-    if (count < kBackgroundIndexRecords) {
-      build();
-      return;
-    }
-    try {
-      thread_ = std::thread([this] { build(); });
-    } catch (const std::system_error&) {
-      build();
-    }
-  }
-  LazyBigramIndex(const LazyBigramIndex&) = delete;
-  LazyBigramIndex& operator=(const LazyBigramIndex&) = delete;
-  ~LazyBigramIndex() {
-    stop_.store(true, std::memory_order_relaxed);  // an index nobody will read
-    if (thread_.joinable()) thread_.join();
-  }
+  static constexpr std::size_t kSlots = 65536;
 
-  // The index, once built: a lookup that comes first waits for it. (A
-  // search of the whole table instead would touch pages all over it, and
-  // every one of them would stay resident.)
-  const BigramIndex* wait_ready() const {
-    if (!ready_.load(std::memory_order_acquire)) ready_.wait(false, std::memory_order_acquire);
-    return &index_;
-  }
+  // The slot of upper half h (< kSlots), null without memory for them.
+  // Threads may fill a slot at once: they store the same value.
+  std::uint32_t* slot(std::uint32_t h) const { return slots_.empty() ? nullptr : &slots_[h]; }
 
  private:
-  static constexpr std::uint32_t kBackgroundIndexRecords = 1u << 16;
-  static constexpr std::uint32_t kPrefetchRecords = 16;
-
-  // The records are read a window at a time, in pieces on several
-  // threads: the filters take their bits by atomic OR, and each piece notes
-  // where the previous hash's upper half first exceeds all it saw before
-  // in the piece. Merged in file order, those points give the buckets of
-  // one pass over the whole table.
-  //
-  // Buckets: the slots never decrease and never exceed the record count,
-  // whatever the records hold. Most pairs the decoder asks about are
-  // absent, and many of the previous words it asks about have no pairs:
-  // the filters answer those from small arrays instead of a binary search
-  // through the records.
-  void build() {
-    // Read as DictBacking::read reads, so that indexing makes none of a
-    // mapping resident. Should a writer have broken the guard meanwhile,
-    // some records may have been read from the file's new bytes: the index
-    // is then built again, from the mapped copy.
-    const bool copied_before = backing_.copied();
-    if (!build_once()) return;
-    if (!copied_before && backing_.copied() && !build_once()) return;
-    ready_.store(true, std::memory_order_release);
-    ready_.notify_all();
-  }
-
-  // False when stopped.
-  bool build_once() {
-    BigramIndex& x = index_;
-    x.buckets.assign(kBucketSlots, 0);
-    x.pair_filter.assign(BigramIndex::blocks_for(count_, 12), 0);
-    x.prev_filter.assign(BigramIndex::blocks_for(count_, 1), 0);
-    constexpr std::uint32_t kWindowRecords = kCheckWindow / kBigramRecordSize;
-    const std::size_t pieces = worker_count(std::size_t{count_} * kBigramRecordSize);
-    const std::uint32_t per_piece =
-        static_cast<std::uint32_t>((count_ / pieces + kWindowRecords - 1) / kWindowRecords * kWindowRecords);
-    // (upper half, first record) where a piece's running maximum rises.
-    std::vector<std::vector<std::pair<std::uint32_t, std::uint32_t>>> rises(pieces);
-    run_pieces(pieces, [&](std::size_t k) {
-      const std::uint32_t from = static_cast<std::uint32_t>(std::min<std::size_t>(count_, k * per_piece));
-      const std::uint32_t to = static_cast<std::uint32_t>(std::min<std::size_t>(count_, (k + 1) * std::size_t{per_piece}));
-      std::vector<std::uint8_t> window;
-      std::uint32_t top = 0;
-      for (std::uint32_t first = from; first < to; first += kWindowRecords) {
-        if (stop_.load(std::memory_order_relaxed)) return;
-        const std::uint32_t stop = first + std::min(kWindowRecords, to - first);
-        const std::size_t at = std::size_t{first} * kBigramRecordSize;
-        const auto read = backing_.read(offset_ + at, std::size_t{stop - first} * kBigramRecordSize, window);
-        const std::uint8_t* rec = read ? read->data() : records_ + at;
-        for (std::uint32_t i = first; i < stop; ++i, rec += kBigramRecordSize) {
-          // An atomic OR waits for its block: ask for blocks some records ahead.
-          if (i + kPrefetchRecords < stop) {
-            const std::uint8_t* ahead = rec + kPrefetchRecords * kBigramRecordSize;
-            __builtin_prefetch(x.pair_block(format::load_u32(ahead), format::load_u32(ahead + 4)), 1);
-          }
-          const std::uint32_t prev = format::load_u32(rec);
-          if (prev >> 16 > top) {
-            top = prev >> 16;
-            rises[k].emplace_back(top, i);
-          }
-          x.add_shared(prev, format::load_u32(rec + 4));
-        }
-      }
-    });
-    if (stop_.load(std::memory_order_relaxed)) return false;
-    std::uint32_t last = 0;
-    for (const auto& piece : rises) {
-      for (const auto& [w, i] : piece) {
-        if (w <= last) continue;
-        std::fill(x.buckets.begin() + last + 1, x.buckets.begin() + w + 1, i);
-        last = w;
-      }
+  static ZeroedPages<std::uint32_t> take() {
+    try {
+      return ZeroedPages<std::uint32_t>(kSlots);
+    } catch (const std::bad_alloc&) {
+      return {};  // every start searched for each time
     }
-    std::fill(x.buckets.begin() + last + 1, x.buckets.end(), count_);
-    return true;
   }
-
-  const DictBacking& backing_;
-  const std::uint8_t* records_;
-  std::size_t offset_;
-  std::uint32_t count_;
-  BigramIndex index_;
-  std::atomic<bool> ready_{false};
-  std::atomic<bool> stop_{false};
-  std::thread thread_;  // last: started once everything above is set
+  ZeroedPages<std::uint32_t> slots_ = take();
 };
 
 SystemDict::SystemDict(SystemDict&& other) noexcept = default;
@@ -400,9 +288,8 @@ SystemDict::~SystemDict() = default;
 
 SystemDict& SystemDict::operator=(SystemDict&& other) noexcept {
   if (this != &other) {
-    index_.reset();  // its thread reads the backing about to go
     backing_ = std::move(other.backing_);
-    index_ = std::move(other.index_);
+    pair_starts_ = std::move(other.pair_starts_);
     data_ = std::exchange(other.data_, nullptr);
     size_ = std::exchange(other.size_, 0);
     header_ = other.header_;
@@ -419,17 +306,14 @@ SystemDict& SystemDict::operator=(SystemDict&& other) noexcept {
   return *this;
 }
 
-const BigramIndex* SystemDict::bigram_index() const { return index_ ? index_->wait_ready() : nullptr; }
-
 Result<SystemDict, DictError> SystemDict::from_backing(DictBacking backing) {
   const std::span<const std::uint8_t> bytes = backing.bytes();
   const auto header = VdictHeader::read_from(bytes);
   if (!header) return make_err(DictError::invalid_magic());
   const std::uint64_t end = header->file_end();
   if (end > bytes.size() || end < VDICT_HEADER_SIZE) return make_err(DictError::truncated());
-  const auto crc = body_crc(backing, VDICT_HEADER_SIZE, static_cast<std::size_t>(end));
-  if (!crc) return make_err(DictError::io("cannot read the dictionary file"));
-  if (*crc != header->crc32) return make_err(DictError::checksum_mismatch());
+  if (body_crc(backing, VDICT_HEADER_SIZE, static_cast<std::size_t>(end)) != header->crc32)
+    return make_err(DictError::checksum_mismatch());
   // The checksum does not cover the header: its offsets must place every
   // section exactly where its counts say, inside [96, end).
   if (!format::layout_is_consistent(*header)) return make_err(DictError::truncated());
@@ -449,8 +333,7 @@ Result<SystemDict, DictError> SystemDict::from_backing(DictBacking backing) {
   dict.string_pool_ = dict.data_ + header->string_pool_offset;
 
   dict.backing_ = std::make_unique<DictBacking>(std::move(backing));  // the bytes stay where they are
-  dict.index_ = std::make_unique<LazyBigramIndex>(*dict.backing_, dict.bigrams_, header->bigrams_offset,
-                                                  header->bigram_count);
+  dict.pair_starts_ = std::make_unique<PairStarts>();
   return dict;
 }
 
@@ -580,37 +463,74 @@ std::vector<DictEntryRef> SystemDict::lookup_initials(std::string_view letters, 
 // ---------------------------------------------------------------------------
 // Bigrams
 
-std::pair<std::size_t, std::size_t> SystemDict::bigram_range(const BigramIndex* index, std::uint32_t prev_hash) const {
-  if (index == nullptr) return {0, header_.bigram_count};
-  const std::uint32_t h = prev_hash >> 16;
-  return {index->buckets[h], std::min(index->buckets[h + 1], header_.bigram_count)};
-}
+// The records are in order of (previous hash, next hash). A lookup finds
+// the records whose previous hash shares its upper half (the starts of
+// those ranges are remembered as they are found) and among them the run of
+// its previous word; a run is then searched for each next word. A few
+// records on one or two pages of the mapping, and no index to build first.
 
-std::int16_t SystemDict::bigram_bonus_hashed(std::uint32_t prev_hash, std::uint32_t curr_hash) const {
-  if (prev_hash == 0 || curr_hash == 0 || header_.bigram_count == 0) return 0;
-  const BigramIndex* index = bigram_index();
-  if (index != nullptr && !index->may_hold(prev_hash, curr_hash)) return 0;
-  const auto [from, to] = bigram_range(index, prev_hash);
-  const std::uint64_t wanted = (std::uint64_t{prev_hash} << 32) | curr_hash;
-  auto key_at = [this](std::size_t i) {
-    const std::uint8_t* p = bigrams_ + i * kBigramRecordSize;
-    return (std::uint64_t{format::load_u32(p)} << 32) | format::load_u32(p + 4);
-  };
-  const std::size_t lo = format::first_not_before(from, to, [&](std::size_t i) { return key_at(i) < wanted; });
-  if (lo < header_.bigram_count && key_at(lo) == wanted) {
-    return format::load_i16(bigrams_ + lo * kBigramRecordSize + 8);
+std::uint32_t SystemDict::pair_start(std::uint32_t h) const {
+  const std::uint32_t count = header_.bigram_count;
+  if (h >= PairStarts::kSlots) return count;
+  std::uint32_t* slot = pair_starts_ ? pair_starts_->slot(h) : nullptr;
+  if (slot != nullptr) {
+    const std::uint32_t known = std::atomic_ref(*slot).load(std::memory_order_relaxed);
+    if (known != 0) return known - 1;
   }
-  return 0;
+  // Whatever the records hold, the start lies in [0, count].
+  const auto start = static_cast<std::uint32_t>(format::first_record_not_before<kBigramRecordSize>(
+      bigrams_, 0, count, [h](const std::uint8_t* p) { return (format::load_u32(p) >> 16) < h; }));
+  if (slot != nullptr) std::atomic_ref(*slot).store(start + 1, std::memory_order_relaxed);
+  return start;
 }
 
-bool SystemDict::has_bigrams_from(std::uint32_t prev_hash) const {
-  if (prev_hash == 0 || header_.bigram_count == 0) return false;
-  const BigramIndex* index = bigram_index();
-  if (index != nullptr && !index->may_lead(prev_hash)) return false;
-  const auto [from, end] = bigram_range(index, prev_hash);
+PairRun SystemDict::pairs_from(std::uint32_t prev_hash) const {
+  if (prev_hash == 0 || header_.bigram_count == 0) return {prev_hash, 0, 0};
+  const std::uint32_t h = prev_hash >> 16;
+  const std::uint32_t from = pair_start(h);
+  const std::uint32_t to = std::max(from, std::min(pair_start(h + 1), header_.bigram_count));
   const std::size_t lo = format::first_record_not_before<kBigramRecordSize>(
-      bigrams_, from, end, [&](const std::uint8_t* p) { return format::load_u32(p) < prev_hash; });
-  return lo < end && format::load_u32(bigrams_ + lo * kBigramRecordSize) == prev_hash;
+      bigrams_, from, to, [&](const std::uint8_t* p) { return format::load_u32(p) < prev_hash; });
+  if (lo == to || format::load_u32(bigrams_ + lo * kBigramRecordSize) != prev_hash) return {prev_hash, 0, 0};
+  const std::size_t end = format::first_record_not_before<kBigramRecordSize>(
+      bigrams_, lo + 1, to, [&](const std::uint8_t* p) { return format::load_u32(p) <= prev_hash; });
+  return {prev_hash, static_cast<std::uint32_t>(lo), static_cast<std::uint32_t>(end)};
+}
+
+std::int16_t SystemDict::pair_weight(const PairRun& run, std::uint32_t curr_hash) const {
+  if (run.empty() || curr_hash == 0) return 0;
+  const auto next_at = [this](std::size_t i) { return format::load_u32(bigrams_ + i * kBigramRecordSize + 4); };
+  // The next hashes of one run are distinct and spread evenly over the
+  // 32-bit range: a hash's distance from a record's, scaled by the run's
+  // density, says nearly how many records lie between them. A few such
+  // steps, then halving. Whatever the records hold, the wanted place stays
+  // in [lo, hi] and every step lands in [lo, hi).
+  std::size_t lo = run.from;
+  std::size_t hi = run.to;
+  const std::uint64_t density = hi - lo;  // records per 2^32 hash values
+  const auto records_between = [density](std::uint32_t a, std::uint32_t b) {
+    return static_cast<std::size_t>((std::uint64_t{b - a} * density) >> 32);
+  };
+  std::size_t at = lo + records_between(0, curr_hash);
+  for (int step = 0; step < kPairSteps && hi - lo > kPairHalving; ++step) {
+    at = std::clamp(at, lo, hi - 1);
+    const std::uint32_t next = next_at(at);
+    if (next < curr_hash) {
+      lo = at + 1;
+      at = lo + records_between(next, curr_hash);
+    } else if (next > curr_hash) {
+      hi = at;
+      const std::size_t back = records_between(curr_hash, next) + 1;
+      at = at >= lo + back ? at - back : lo;
+    } else {
+      lo = hi = at;
+    }
+  }
+  lo = format::first_not_before(lo, hi, [&](std::size_t i) { return next_at(i) < curr_hash; });
+  if (lo == run.to) return 0;
+  const std::uint8_t* p = bigrams_ + lo * kBigramRecordSize;
+  if (format::load_u32(p) != run.prev || format::load_u32(p + 4) != curr_hash) return 0;
+  return format::load_i16(p + 8);
 }
 
 std::int16_t SystemDict::bigram_bonus(std::string_view prev, std::string_view curr) const {

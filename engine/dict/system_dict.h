@@ -2,7 +2,6 @@
 // checks, and the lookups the decoder makes on every key press.
 #pragma once
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <filesystem>
@@ -61,12 +60,6 @@ class DictBacking {
   // True once a writer broke the mapping's guard: the mapped bytes are a
   // copy, and the file may hold others.
   bool copied() const { return guarded_.copied(); }
-  // Bytes [offset, offset + length), in range: read through the
-  // descriptor into `buffer`, so that none of a mapping becomes resident,
-  // or straight from memory (bytes held in memory, or a guarded mapping
-  // since copied). Nullopt when the file cannot be read.
-  std::optional<std::span<const std::uint8_t>> read(std::size_t offset, std::size_t length,
-                                                    std::vector<std::uint8_t>& buffer) const;
 
  private:
   void release();
@@ -93,63 +86,20 @@ struct DictEntryRef {
   bool matches_syllables(std::span<const SyllableId> syllables) const;
 };
 
-// Derived from the bigram records when a dictionary is loaded. Both
-// filters may only say "absent" of what is absent; what they let through
-// is looked up in the records. Each answer spares the lookup the pages of
-// the records too, so that the table stays mostly out of memory.
-struct BigramIndex {
-  // 65537 slots: the bigrams whose previous hash has upper half h are the
-  // records [buckets[h], buckets[h + 1]).
-  std::vector<std::uint32_t> buckets;
-  // Pairs: twelve bits per record, in 64-bit blocks; a pair sets three
-  // bits of one block.
-  std::vector<std::uint64_t> pair_filter;
-  // Previous words: one bit per record, a bit per hashed previous word.
-  std::vector<std::uint64_t> prev_filter;
-
-  // Sizes a filter of `bits_per_record` for `records` (at least one block).
-  static std::size_t blocks_for(std::size_t records, std::size_t bits_per_record) {
-    return records * bits_per_record / 64 + 1;
-  }
-  // A number below `n` from the upper half of a hash.
-  static std::size_t reduce(std::uint64_t h, std::size_t n) { return static_cast<std::size_t>(((h >> 32) * n) >> 32); }
-
-  // Multiplicative hashing: the upper half picks the block or bit, the
-  // lower bits the three bits within a block.
-  static std::uint64_t spread(std::uint64_t x) { return x * 0x9E3779B97F4A7C15ull; }
-  static std::uint64_t pair_mask(std::uint64_t h) {
-    return (std::uint64_t{1} << (h & 63)) | (std::uint64_t{1} << ((h >> 6) & 63)) |
-           (std::uint64_t{1} << ((h >> 12) & 63));
-  }
-  const std::uint64_t* pair_block(std::uint32_t prev, std::uint32_t curr) const {
-    return &pair_filter[reduce(spread((std::uint64_t{prev} << 32) | curr), pair_filter.size())];
-  }
-  // Sets a pair's bits; safe while other threads add pairs too.
-  void add_shared(std::uint32_t prev, std::uint32_t curr) {
-    const std::uint64_t h = spread((std::uint64_t{prev} << 32) | curr);
-    std::atomic_ref(pair_filter[reduce(h, pair_filter.size())]).fetch_or(pair_mask(h), std::memory_order_relaxed);
-    const std::size_t p = reduce(spread(prev), prev_filter.size() * 64);
-    const std::uint64_t bit = std::uint64_t{1} << (p % 64);
-    std::atomic_ref<std::uint64_t> word(prev_filter[p / 64]);
-    // Pairs of one previous word come together: its bit is mostly set.
-    if ((word.load(std::memory_order_relaxed) & bit) == 0) word.fetch_or(bit, std::memory_order_relaxed);
-  }
-  bool may_hold(std::uint32_t prev, std::uint32_t curr) const {
-    const std::uint64_t h = spread((std::uint64_t{prev} << 32) | curr);
-    const std::uint64_t m = pair_mask(h);
-    return (pair_filter[reduce(h, pair_filter.size())] & m) == m;
-  }
-  bool may_lead(std::uint32_t prev) const {
-    const std::size_t p = reduce(spread(prev), prev_filter.size() * 64);
-    return (prev_filter[p / 64] >> (p % 64)) & 1u;
-  }
+// The pair records of one previous word: a range of the pair section, found
+// once and searched for each next word.
+struct PairRun {
+  std::uint32_t prev = 0;
+  std::uint32_t from = 0;
+  std::uint32_t to = 0;
+  bool empty() const { return from == to; }
 };
-class LazyBigramIndex;
+class PairStarts;
 
 class SystemDict {
  public:
-  // Checks the header, the checksum and the section layout, and builds the
-  // bigram bucket index. On failure the backing is released.
+  // Checks the header, the checksum and the section layout. On failure the
+  // backing is released.
   static Result<SystemDict, DictError> from_backing(DictBacking backing);
   static Result<SystemDict, DictError> from_bytes(std::vector<std::uint8_t> bytes);
   // Opens the file (DictBacking::open) and loads it: a dictionary file
@@ -184,10 +134,17 @@ class SystemDict {
   void lookup_initials_into(std::string_view letters, std::size_t max, std::vector<DictEntryRef>& out) const;
 
   // The weight of the pair, 0 when absent or either hash is 0.
-  std::int16_t bigram_bonus_hashed(std::uint32_t prev_hash, std::uint32_t curr_hash) const;
-  // True when some bigram record has this previous-word hash; a caller
-  // about to look up many pairs from one previous word checks this once.
-  bool has_bigrams_from(std::uint32_t prev_hash) const;
+  std::int16_t bigram_bonus_hashed(std::uint32_t prev_hash, std::uint32_t curr_hash) const {
+    return pair_weight(pairs_from(prev_hash), curr_hash);
+  }
+  // The records of the pairs from this previous-word hash: empty when there
+  // are none (or the hash is 0). A caller about to look up many pairs from
+  // one previous word finds them once.
+  PairRun pairs_from(std::uint32_t prev_hash) const;
+  // The weight of the pair (run.prev, curr_hash), 0 when absent or the hash
+  // is 0.
+  std::int16_t pair_weight(const PairRun& run, std::uint32_t curr_hash) const;
+  bool has_bigrams_from(std::uint32_t prev_hash) const { return !pairs_from(prev_hash).empty(); }
   // 0 when either text is empty.
   std::int16_t bigram_bonus(std::string_view prev, std::string_view curr) const;
 
@@ -205,19 +162,15 @@ class SystemDict {
   std::pair<std::size_t, std::size_t> phrase_prefix_range(std::string_view prefix, std::size_t lo,
                                                           std::size_t hi) const;
 
-  // The bigram index: a large table is indexed on a thread of its own
-  // after loading, and the first lookup waits until it is ready. Null only
-  // in a dictionary moved from.
-  const BigramIndex* bigram_index() const;
-  // The records that may hold pairs from `prev_hash`: its bucket, or the
-  // whole table without an index.
-  std::pair<std::size_t, std::size_t> bigram_range(const BigramIndex* index, std::uint32_t prev_hash) const;
+  // The first pair record whose previous hash has upper half >= h (h up
+  // to 65536): found by a search of the mapped records the first time it is
+  // asked, then remembered.
+  std::uint32_t pair_start(std::uint32_t h) const;
 
-  // On the heap, so that the bytes and the index being built stay where
-  // they are when the dictionary moves. The index goes first: its thread
-  // reads the backing.
+  // On the heap, so that the bytes stay where they are when the dictionary
+  // moves.
   std::unique_ptr<DictBacking> backing_;
-  std::unique_ptr<LazyBigramIndex> index_;
+  std::unique_ptr<PairStarts> pair_starts_;
   const std::uint8_t* data_ = nullptr;
   std::size_t size_ = 0;
   VdictHeader header_;

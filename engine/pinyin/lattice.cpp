@@ -4,7 +4,9 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <span>
 #include <tuple>
+#include <vector>
 
 #include "base/checked.h"
 #include "base/text.h"
@@ -36,29 +38,43 @@ struct Trie {
   std::vector<SyllableId> prefix_ids;
 };
 
+// Two passes over the syllables: the first makes the nodes and counts the
+// syllables each one begins, the second puts them in place. (Built on the
+// first key: a few allocations, not one list per node.)
 Trie build_trie() {
   Trie t;
   t.nodes.emplace_back();
-  std::vector<std::vector<SyllableId>> lists(1);
-  for (const SyllableInfo& s : syllable::all_syllables()) {
+  std::vector<std::uint16_t> counts(1, 0);
+  const std::span<const SyllableInfo> syllables = syllable::all_syllables();
+  for (const SyllableInfo& s : syllables) {
     std::size_t node = 0;
-    lists[0].push_back(s.id);
+    ++counts[0];
     for (char ch : s.text) {
       const auto k = static_cast<std::size_t>(ch - 'a');
       if (t.nodes[node].child[k] == kNoNode) {
         t.nodes[node].child[k] = static_cast<std::uint16_t>(t.nodes.size());
         t.nodes.emplace_back();
-        lists.emplace_back();
+        counts.push_back(0);
       }
       node = t.nodes[node].child[k];
-      lists[node].push_back(s.id);
+      ++counts[node];
     }
     t.nodes[node].id = s.id;
   }
+  std::uint16_t at = 0;
   for (std::size_t i = 0; i < t.nodes.size(); ++i) {
-    t.nodes[i].prefix_begin = static_cast<std::uint16_t>(t.prefix_ids.size());
-    t.prefix_ids.insert(t.prefix_ids.end(), lists[i].begin(), lists[i].end());
-    t.nodes[i].prefix_end = static_cast<std::uint16_t>(t.prefix_ids.size());
+    t.nodes[i].prefix_begin = at;
+    t.nodes[i].prefix_end = at;  // moved on as the second pass fills the range
+    at = static_cast<std::uint16_t>(at + counts[i]);
+  }
+  t.prefix_ids.resize(at);
+  for (const SyllableInfo& s : syllables) {
+    std::size_t node = 0;
+    t.prefix_ids[t.nodes[0].prefix_end++] = s.id;
+    for (char ch : s.text) {
+      node = t.nodes[node].child[static_cast<std::size_t>(ch - 'a')];
+      t.prefix_ids[t.nodes[node].prefix_end++] = s.id;
+    }
   }
   return t;
 }

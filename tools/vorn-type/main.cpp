@@ -15,6 +15,7 @@
 #include <sstream>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "diagnose.h"
@@ -33,7 +34,8 @@ constexpr const char* kUsage =
     "       vorn-type [options] --script -         scripted, keys from standard input\n"
     "       vorn-type [options] --type-file FILE [--sentences N]\n"
     "                                              types each line's pinyin and commits it;\n"
-    "                                              prints the time per key and the peak memory\n"
+    "                                              prints the time per key, the peak memory and\n"
+    "                                              the resident and anonymous memory at the end\n"
     "\n"
     "Options:\n"
     "  --dict PATH       the system dictionary (default: $VORN_SYSTEM_DICT, else the build's\n"
@@ -195,6 +197,21 @@ long peak_rss_kib() {
   return u.ru_maxrss;
 }
 
+// Resident and anonymous memory now, in KiB, from /proc/self/smaps_rollup
+// (-1 when it cannot be read): a mapped dictionary is resident but not
+// anonymous, being clean file pages the kernel may drop and share.
+std::pair<long, long> resident_and_anonymous_kib() {
+  std::ifstream rollup("/proc/self/smaps_rollup");
+  long rss = -1;
+  long anon = -1;
+  std::string line;
+  while (std::getline(rollup, line)) {
+    if (line.rfind("Rss:", 0) == 0) rss = std::strtol(line.c_str() + 4, nullptr, 10);
+    if (line.rfind("Anonymous:", 0) == 0) anon = std::strtol(line.c_str() + 10, nullptr, 10);
+  }
+  return {rss, anon};
+}
+
 // The letters to type for one line: the pinyin column of "text<TAB>pin yin"
 // lines, or the whole line, keeping ASCII letters only.
 std::string letters_of(const std::string& line) {
@@ -233,11 +250,12 @@ int run_type_file(Typist& typist, const Options& o, double create_ms) {
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   const long peak = peak_rss_kib();
+  const auto [rss, anon] = resident_and_anonymous_kib();
   std::printf("sentences=%llu keys=%llu seconds=%.3f us_per_key=%.1f engine_create_ms=%.2f peak_rss_kib=%ld "
-              "peak_rss_mib=%.1f text_chars=%zu\n",
+              "peak_rss_mib=%.1f rss_kib=%ld anon_kib=%ld text_chars=%zu\n",
               static_cast<unsigned long long>(count), static_cast<unsigned long long>(typist.keys_sent()), seconds,
               typist.keys_sent() ? seconds * 1e6 / static_cast<double>(typist.keys_sent()) : 0.0, create_ms, peak,
-              static_cast<double>(peak) / 1024.0, count_chars(typist.text()));
+              static_cast<double>(peak) / 1024.0, rss, anon, count_chars(typist.text()));
   return 0;
 }
 

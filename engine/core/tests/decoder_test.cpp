@@ -8,7 +8,9 @@
 
 #include "base/hash.h"
 #include "base/utf8.h"
+#include "core/context_scorer.h"
 #include "core/decoder.h"
+#include "dict/format.h"
 #include "core/tests/decoder_test_util.h"
 
 namespace vorn {
@@ -204,6 +206,41 @@ TEST(Decode, ReusedDecoderFollowsLexiconDictionaryAndLimits) {
   EXPECT_EQ(find(check("shi", crowded).candidates, first_shi), nullptr);
   EXPECT_NE(find(check("zhongguo", base).candidates, "中国"), nullptr);
   check("shi", crowded);
+}
+
+// The pair memory answers as the dictionary in use does: present and absent
+// pairs, more pairs than it holds, and after a change of dictionary (the
+// same pairs weighing otherwise).
+TEST(PairMemory, AnswersAsTheDictionaryInUse) {
+  auto dict_with = [](int weight) {
+    DictBuilder b = testing::base_builder();
+    for (int i = 0; i < 200; ++i)
+      for (int j = 0; j < 200; j += 3)
+        b.bigrams.push_back({"p" + std::to_string(i), "c" + std::to_string(j), double(weight + (i + j) % 7)});
+    return testing::load(std::move(b));
+  };
+  const SystemDict one = dict_with(100);
+  const SystemDict two = dict_with(-300);
+  decoder::PairMemory memory;
+  for (const SystemDict* dict : {&one, &two, &one}) {
+    memory.use(*dict);
+    for (int round = 0; round < 2; ++round) {
+      for (int i = 0; i < 200; ++i) {
+        const std::uint32_t prev = format::text_hash("p" + std::to_string(i));
+        const PairRun run = memory.run(prev);
+        ASSERT_EQ(run.from, dict->pairs_from(prev).from);
+        ASSERT_EQ(run.to, dict->pairs_from(prev).to);
+        for (int j = 0; j < 200; ++j) {
+          const std::uint32_t curr = format::text_hash("c" + std::to_string(j));
+          const std::int32_t want = dict->bigram_bonus_hashed(prev, curr);
+          ASSERT_EQ(memory.weight(run, curr), want) << i << " " << j;
+          ASSERT_EQ(memory.weight(prev, curr), want) << i << " " << j;
+        }
+      }
+    }
+    EXPECT_TRUE(memory.run(format::text_hash("c0")).empty());
+    EXPECT_EQ(memory.weight(0, format::text_hash("c0")), 0);
+  }
 }
 
 // ---- Word enumeration -------------------------------------------------------------

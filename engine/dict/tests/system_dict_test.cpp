@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -133,7 +134,7 @@ TEST_F(SampleDict, BigramBonus) {
 }
 
 // Many pairs, most absent: the absent ones must read 0 and every stored one
-// its weight (the pair filter may only answer "absent" for absent pairs).
+// its weight.
 TEST(BigramLookup, ManyPairsPresentAndAbsent) {
   DictBuilder b;
   std::vector<std::string> words;
@@ -184,10 +185,9 @@ TEST(SystemDictLoad, ManyBigramsAreFoundAcrossBuckets) {
   EXPECT_EQ(d.bigram_bonus("q1", "c1"), 0);
 }
 
-// A table large enough to be indexed on threads of their own, in several
-// pieces, answers every pair from the first lookup on (which waits for the
-// index), through a file mapping as from memory.
-TEST(SystemDictLoad, ALargeTableIndexedAfterLoadingAnswersEveryPair) {
+// A large table answers every pair from the first lookup on, through a
+// file mapping as from memory.
+TEST(SystemDictLoad, ALargeTableAnswersEveryPairFromTheFirstLookup) {
   std::mt19937 rng(11);
   DictBuilder b;
   std::map<std::pair<std::string, std::string>, int> expected;
@@ -218,6 +218,82 @@ TEST(SystemDictLoad, ALargeTableIndexedAfterLoadingAnswersEveryPair) {
     }
   }
   std::filesystem::remove(path);
+}
+
+// A dictionary of `count` pairs whose records are then written over with
+// `records` (as many), checksum made good again: hashes of any value.
+std::vector<std::uint8_t> with_pair_records(const std::vector<BigramRecord>& records) {
+  DictBuilder b;
+  for (std::size_t i = 0; i < records.size(); ++i)
+    b.bigrams.push_back({"p" + std::to_string(i), "c", 1.0 + static_cast<double>(i % 100)});
+  auto bytes = build(std::move(b));
+  const VdictHeader h = header_of(bytes);
+  EXPECT_EQ(h.bigram_count, records.size());
+  for (std::size_t i = 0; i < records.size(); ++i)
+    format::write_bigram(bytes.data() + h.bigrams_offset + i * kBigramRecordSize, records[i]);
+  fix_crc(bytes);
+  return bytes;
+}
+
+// Hashes at the ends of their range and at the edges of the ranges whose
+// starts are remembered, a previous word with thousands of pairs (found by
+// guessing from the next hash's value), and many with a few.
+TEST(BigramLookup, PairsOfAnyHashes) {
+  std::mt19937 rng(5);
+  std::map<std::pair<std::uint32_t, std::uint32_t>, std::int16_t> pairs;
+  auto add = [&](std::uint32_t prev, std::uint32_t curr) {
+    pairs.emplace(std::pair{prev, curr}, static_cast<std::int16_t>(1 + pairs.size() % 3000));
+  };
+  const std::uint32_t edges[] = {1, 2, 0xFFFF, 0x10000, 0x1FFFF, 0x7FFFFFFF, 0x80000000, 0xFFFEFFFF, 0xFFFF0000, 0xFFFFFFFF};
+  for (std::uint32_t prev : edges)
+    for (std::uint32_t curr : edges) add(prev, curr);
+  for (int i = 0; i < 5000; ++i) add(0x12345678, static_cast<std::uint32_t>(rng() | 1));
+  for (int i = 0; i < 300; ++i) add(0x12345679, static_cast<std::uint32_t>(i + 1));  // bunched
+  while (pairs.size() < 30000) add(static_cast<std::uint32_t>(rng() | 1), static_cast<std::uint32_t>(rng() | 1));
+  std::vector<BigramRecord> records;
+  for (const auto& [key, w] : pairs) records.push_back({key.first, key.second, w});
+  const SystemDict d = load(with_pair_records(records));
+  for (const auto& [key, w] : pairs) {
+    ASSERT_EQ(d.bigram_bonus_hashed(key.first, key.second), w) << key.first << " " << key.second;
+    const PairRun run = d.pairs_from(key.first);
+    ASSERT_FALSE(run.empty());
+    ASSERT_EQ(d.pair_weight(run, key.second), w);
+    if (!pairs.contains({key.first, key.second + 1})) {
+      ASSERT_EQ(d.pair_weight(run, key.second + 1), 0);
+    }
+  }
+  for (std::uint32_t h : {0x0u, 0x3u, 0xFFFEu, 0x1FFFEu, 0xFFFFFFFEu, 0x1234567Au}) {
+    EXPECT_TRUE(d.pairs_from(h).empty()) << h;
+    EXPECT_FALSE(d.has_bigrams_from(h)) << h;
+  }
+  EXPECT_EQ(d.bigram_bonus_hashed(0x12345678, 0), 0);
+  EXPECT_EQ(d.pair_weight(d.pairs_from(0x12345678), 2), 0);
+}
+
+// Records out of order (a file this program did not write): every answer is
+// 0 or a stored weight, and no lookup reads outside the table.
+TEST(BigramLookup, RecordsOutOfOrderAreReadSafely) {
+  std::mt19937 rng(9);
+  std::vector<BigramRecord> records;
+  for (int i = 0; i < 20000; ++i)
+    records.push_back({static_cast<std::uint32_t>(rng() % 50 + 1) << 26 | static_cast<std::uint32_t>(rng() % 7),
+                       static_cast<std::uint32_t>(rng()), static_cast<std::int16_t>(1000 + i % 500)});
+  std::sort(records.begin(), records.end(), [](const BigramRecord& a, const BigramRecord& b) {
+    return std::pair{a.prev_hash, a.curr_hash} < std::pair{b.prev_hash, b.curr_hash};
+  });
+  // Runs reversed and blocks swapped.
+  std::reverse(records.begin() + 100, records.begin() + 5000);
+  std::swap_ranges(records.begin() + 6000, records.begin() + 8000, records.begin() + 12000);
+  const SystemDict d = load(with_pair_records(records));
+  for (int i = 0; i < 40000; ++i) {
+    const BigramRecord& r = records[rng() % records.size()];
+    const std::uint32_t curr = i % 2 == 0 ? r.curr_hash : static_cast<std::uint32_t>(rng());
+    const std::int16_t w = d.bigram_bonus_hashed(r.prev_hash, curr);
+    ASSERT_TRUE(w == 0 || (w >= 1000 && w < 1500)) << w;
+    const PairRun run = d.pairs_from(r.prev_hash);
+    ASSERT_LE(run.from, run.to);
+    ASSERT_LE(run.to, d.bigram_count());
+  }
 }
 
 // --- Loading checks --------------------------------------------------------
