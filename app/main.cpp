@@ -12,11 +12,14 @@
 //
 // The resources (system.vdict) are read from $VORN_RESOURCE_DIR, else from
 // the build folder.
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "input/app_delegate.h"
+#include "input/command_line.h"
 #include "input/identity.h"
 #include "input/input_controller.h"
 #include "input/screenshot_service.h"
@@ -37,6 +40,8 @@
 #include "platform/gtk/application.h"
 #include "platform/gtk/desktop_services.h"
 #include "platform/gtk/hot_keys.h"
+#include "platform/gtk/ibus_component.h"
+#include "platform/gtk/instance_link.h"
 #include "platform/gtk/overlay.h"
 #include "platform/gtk/screen_capture.h"
 #include "platform/gtk/window_list.h"
@@ -106,6 +111,26 @@ void fillScreenshotStandIns(Platform& p) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const CommandLine line =
+      parseCommandLine(std::vector<std::string>(argv + std::min(argc, 1), argv + argc), {kIBusLaunchSwitch});
+  switch (line.action) {
+    case CommandLineAction::help:
+      std::fputs(usageText("vorn-input").c_str(), stdout);
+      return 0;
+    case CommandLineAction::version:
+      std::fputs(versionText(VORN_VERSION).c_str(), stdout);
+      return 0;
+    case CommandLineAction::usageError:
+      std::fprintf(stderr, "vorn-input: unknown option: %s\n", line.offending.c_str());
+      std::fputs(usageText("vorn-input").c_str(), stderr);
+      return 2;
+    default:
+      break;
+  }
+  const bool preferencesOnly = line.action == CommandLineAction::preferences;
+  // The window of a running input method applies every change at once.
+  if (preferencesOnly && InstanceLink::askToShowPreferences()) return 0;
+
   auto bundle = std::make_shared<DirectoryBundle>(
       kBundleIdentifier, resourceDirectory(),
       std::map<std::string, InfoValue, std::less<>>{
@@ -117,9 +142,15 @@ int main(int argc, char** argv) {
   if (auto desktop = DesktopApplication::open(argc, argv)) {
     Platform p = desktop->makePlatform(static_cast<int>(args.size()), args.data(), std::move(bundle));
     // The preferences window is a GTK window built from the pages' controls.
-    p.windowHost = std::make_shared<GtkWindowHost>(presentPreferences);
+    auto windowHost = std::make_shared<GtkWindowHost>(presentPreferences);
+    // A process of the window alone ends when the window is closed.
+    if (preferencesOnly) windowHost->setWindowHiddenHandler([] { application().terminate(); });
+    p.windowHost = std::move(windowHost);
     fillScreenshotDesktop(p);
     install(std::move(p));
+  } else if (preferencesOnly) {
+    std::fputs("vorn-input: the preferences window needs an X display (none could be opened)\n", stderr);
+    return 1;
   } else {
     Platform p = makePosixPlatform(static_cast<int>(args.size()), args.data());
     auto loop = std::make_shared<PosixMainLoop>();
@@ -132,5 +163,15 @@ int main(int argc, char** argv) {
   }
   installScreenshotService(std::make_shared<CoordinatorScreenshotService>());
   installPreferencesService(std::make_shared<PreferencesWindowService>());
+  const auto showPreferences = [] { preferencesService()->show(PreferencesTab::general); };
+  if (preferencesOnly) {
+    const auto link = InstanceLink::publish(InstanceLink::Role::preferencesOnly, showPreferences);
+    const auto delegate = std::make_shared<PreferencesAppDelegate>();
+    application().setDelegate(delegate);
+    application().run();
+    return 0;
+  }
+  std::unique_ptr<InstanceLink> link;
+  if (line.action == CommandLineAction::run) link = InstanceLink::publish(InstanceLink::Role::inputMethod, showPreferences);
   return AppDelegate::main();
 }

@@ -18,7 +18,10 @@ fi
 
 data_home=${XDG_DATA_HOME:-$HOME/.local/share}
 export IBUS_COMPONENT_PATH="$data_home/ibus/component:${IBUS_COMPONENT_PATH:-/usr/share/ibus/component}"
-ibus-daemon --daemonize --xim --replace
+# --cache=refresh: the daemon reads the component folders afresh whenever it
+# starts (also when the registration below restarts it), never a registry
+# cache written before the user's folder existed.
+ibus-daemon --daemonize --xim --replace --cache=refresh
 for _ in $(seq 200); do ibus list-engine >/dev/null 2>&1 && break; sleep 0.05; done
 build/release/app/vorn-input --register-input-source
 ibus engine vorn

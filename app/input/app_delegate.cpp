@@ -68,4 +68,11 @@ void AppDelegate::applicationWillTerminate() {
   VornEngineBridge::shared()->flushUserDict();
 }
 
+void PreferencesAppDelegate::applicationDidFinishLaunching() {
+  startBridge();
+  preferencesService()->show(PreferencesTab::general);
+}
+
+void PreferencesAppDelegate::applicationWillTerminate() { VornEngineBridge::shared()->flushUserDict(); }
+
 }  // namespace vorn::app

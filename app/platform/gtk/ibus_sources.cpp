@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/bundle.h"
+#include "platform/files.h"
 #include "platform/gtk/ibus_component.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
@@ -72,6 +73,11 @@ std::vector<std::string> enabledEngines() {
   return names;
 }
 
+// The registry cache of the user's IBus daemon.
+std::filesystem::path userRegistryCachePath() {
+  return std::filesystem::path(g_get_user_cache_dir()) / "ibus" / "bus" / "registry";
+}
+
 // Waits for the restarted daemon to answer; false after five seconds.
 bool awaitDaemon() {
   for (int i = 0; i < 200; ++i) {
@@ -96,7 +102,12 @@ OSStatus IBusInputSourceRegistry::registerInputSource(const std::filesystem::pat
     return -std::max(1, ec.value());
   }
   if (IBusBus* bus = connect()) {
-    // The daemon reads component files when it starts.
+    // The daemon reads component files when it starts, unless its registry
+    // cache looks current: a cache written before the user's component
+    // folder existed never notices the folder. Without the cache the
+    // restarted daemon reads every component folder afresh (and writes a
+    // new cache).
+    (void)files().removeItem(userRegistryCachePath());
     ibus_bus_exit(bus, TRUE);
     g_object_unref(bus);
     awaitDaemon();

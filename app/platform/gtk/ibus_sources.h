@@ -20,7 +20,9 @@ class IBusInputSourceRegistry final : public InputSourceRegistry {
 
   // Writes the component file of the bundle whose identifier the installed
   // bundle gives; a failed write gives the negated error number. With a
-  // daemon running, it is restarted and awaited (up to five seconds).
+  // daemon running, its registry cache is removed and it is restarted and
+  // awaited (up to five seconds), so that it reads the component folders
+  // afresh.
   OSStatus registerInputSource(const std::filesystem::path& bundlePath) override;
   // Nothing when no daemon can be reached.
   std::optional<InputSourceList> createInputSourceList(const std::map<std::string, InputSourceValue>& filter,
