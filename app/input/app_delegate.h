@@ -50,6 +50,9 @@ class PreferencesAppDelegate final : public platform::ApplicationDelegate {
   void applicationWillTerminate() override;
 };
 
+// How long the toast about a user directory in use by another engine stays.
+inline constexpr double kUserDirectoryBusyToastSeconds = 4.0;
+
 inline constexpr char kRegisterInputSourceSwitch[] = "--register-input-source";
 // Set by the platform's test runner; launching then starts no server.
 inline constexpr char kTestConfigurationVariable[] = "XCTestConfigurationFilePath";
