@@ -117,6 +117,8 @@ EngineGlue* glueOf(IBusEngine* engine) { return reinterpret_cast<VornEngine*>(en
 // The input mode as a property under the key IBus's panels read for an
 // engine's mode indicator: its label and symbol are the mode's character.
 constexpr char kModePropertyKey[] = "InputMode";
+// The submenu that holds the controller's menu.
+constexpr char kMenuPropertyKey[] = "Menu";
 
 IBusProperty* newModeProperty(const std::string& mode) {
   IBusProperty* property =
@@ -128,7 +130,7 @@ IBusProperty* newModeProperty(const std::string& mode) {
 }
 
 // The controller's mode and menu as the engine's property list: the mode
-// first, then the menu's items. The whole list is sent again when the menu
+// first, then the menu's items in a submenu. The whole list is sent again when the menu
 // changed; a change of the mode alone updates that one property.
 void refreshProperties(IBusEngine* engine, EngineGlue& glue) {
   if (!glue.controller) return;
@@ -149,14 +151,21 @@ void refreshProperties(IBusEngine* engine, EngineGlue& glue) {
     glue.registeredMode = mode;
     return;
   }
+  // The menu's items as one submenu, so that a panel shows the mode and
+  // one menu button (a tray's menu: the mode and one submenu).
+  IBusPropList* items = ibus_prop_list_new();
+  for (const MenuProperty& p : properties) {
+    ibus_prop_list_append(items, ibus_property_new(p.key.c_str(), p.separator ? PROP_TYPE_SEPARATOR : PROP_TYPE_NORMAL,
+                                                   ibus_text_new_from_string(p.label.c_str()), nullptr, nullptr, TRUE,
+                                                   TRUE, PROP_STATE_UNCHECKED, nullptr));
+  }
   IBusPropList* list = ibus_prop_list_new();
   g_object_ref_sink(list);
   if (mode) ibus_prop_list_append(list, newModeProperty(*mode));
-  for (const MenuProperty& p : properties) {
-    ibus_prop_list_append(list, ibus_property_new(p.key.c_str(), p.separator ? PROP_TYPE_SEPARATOR : PROP_TYPE_NORMAL,
-                                                  ibus_text_new_from_string(p.label.c_str()), nullptr, nullptr, TRUE,
-                                                  TRUE, PROP_STATE_UNCHECKED, nullptr));
-  }
+  const char* title = menu && !menu->title.empty() ? menu->title.c_str() : "Vorn";
+  ibus_prop_list_append(list, ibus_property_new(kMenuPropertyKey, PROP_TYPE_MENU, ibus_text_new_from_string(title),
+                                                "preferences-system", ibus_text_new_from_string(title), TRUE, TRUE,
+                                                PROP_STATE_UNCHECKED, items));
   ibus_engine_register_properties(engine, list);
   g_object_unref(list);
   glue.registered = properties;
