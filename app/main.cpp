@@ -11,7 +11,12 @@
 // preferences window is a GTK window built from the pages' controls.
 //
 // The resources (system.vdict) are read from $VORN_RESOURCE_DIR, else from
-// the build folder.
+// the installed folder beside the program (../share/vorn-input) when it
+// holds them, else from the build folder.
+//
+// Options: --help, --version, --preferences (the running instance's
+// preferences window, else one in a process of its own), and
+// --register-input-source; anything else is a usage error (status 2).
 #include <algorithm>
 #include <cstdio>
 #include <memory>
@@ -60,6 +65,13 @@ using namespace vorn::app::platform;
 
 std::filesystem::path resourceDirectory() {
   if (auto dir = environmentVariable("VORN_RESOURCE_DIR"); dir && !dir->empty()) return *dir;
+  // Installed: beside the program's folder (PREFIX/bin -> PREFIX/share/vorn-input).
+  const std::filesystem::path exe = executablePath();
+  if (!exe.empty()) {
+    const std::filesystem::path installed = exe.parent_path() / VORN_INSTALLED_RESOURCE_DIR;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(installed / "system.vdict", ec)) return installed.lexically_normal();
+  }
   return VORN_DEFAULT_RESOURCE_DIR;
 }
 
