@@ -204,7 +204,7 @@ gboolean processKeyEvent(IBusEngine* engine, guint keyval, guint keycode, guint 
 void activate(IBusEngine* engine, const char* clientName) {
   EngineGlue* glue = glueOf(engine);
   if (!glue || !glue->controller) return;
-  if (clientName) glue->client->setProgram(programNameFromIBusClient(clientName));
+  if (clientName) glue->client->setProgram(clientIdentityOnThisDesktop(programNameFromIBusClient(clientName)));
   const std::shared_ptr<InputController> controller = glue->controller;
   controller->activateServer(glue->client);
   refreshProperties(engine, *glue);
