@@ -21,6 +21,7 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "input/app_delegate.h"
@@ -56,6 +57,7 @@
 #include "platform/posix/main_loop.h"
 #include "platform/posix/platform.h"
 #include "platform/posix/process.h"
+#include "platform/posix/supervisor.h"
 #include "platform/registry.h"
 
 namespace {
@@ -139,6 +141,14 @@ int main(int argc, char** argv) {
     default:
       break;
   }
+  // Started by the IBus daemon: a crashed engine process is started again
+  // (the daemon never does that), and the new one becomes the current
+  // engine again unless the user chose another meanwhile.
+  int restart = 0;
+  if (line.action == CommandLineAction::run &&
+      std::any_of(argv + 1, argv + argc, [](const char* a) { return std::string_view(a) == kIBusLaunchSwitch; })) {
+    restart = superviseRestarts({.say = [](const std::string& line) { std::fputs(line.c_str(), stderr); }});
+  }
   const bool preferencesOnly = line.action == CommandLineAction::preferences;
   // The window of a running input method applies every change at once.
   if (preferencesOnly && InstanceLink::askToShowPreferences()) return 0;
@@ -185,5 +195,9 @@ int main(int argc, char** argv) {
   }
   std::unique_ptr<InstanceLink> link;
   if (line.action == CommandLineAction::run) link = InstanceLink::publish(InstanceLink::Role::inputMethod, showPreferences);
+  if (restart > 0 && installed().mainLoop) {
+    // After launching has opened the server, on the running main loop.
+    mainLoop().post([] { selectEngineWhenNoneIsCurrent(vornEngineInfo(kBundleIdentifier, {}).engineName); });
+  }
   return AppDelegate::main();
 }

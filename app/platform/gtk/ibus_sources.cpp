@@ -95,6 +95,37 @@ bool awaitDaemon() {
 
 }  // namespace
 
+void selectEngineWhenNoneIsCurrent(const std::string& engineName) {
+  IBusBus* bus = connect();
+  if (!bus) return;
+  struct Request {
+    IBusBus* bus;
+    std::string engineName;
+  };
+  auto* request = new Request{bus, engineName};
+  ibus_bus_get_global_engine_async(
+      bus, -1, nullptr,
+      [](GObject*, GAsyncResult* result, gpointer data) {
+        auto* request = static_cast<Request*>(data);
+        IBusEngineDesc* current = ibus_bus_get_global_engine_async_finish(request->bus, result, nullptr);
+        if (current) {
+          g_object_unref(current);
+        } else {
+          ibus_bus_set_global_engine_async(
+              request->bus, request->engineName.c_str(), -1, nullptr,
+              [](GObject* bus, GAsyncResult* result, gpointer) {
+                (void)ibus_bus_set_global_engine_async_finish(IBUS_BUS(bus), result, nullptr);
+                g_object_unref(bus);
+              },
+              nullptr);
+          request->bus = nullptr;  // the second call's callback releases it
+        }
+        if (request->bus) g_object_unref(request->bus);
+        delete request;
+      },
+      request);
+}
+
 OSStatus IBusInputSourceRegistry::registerInputSource(const std::filesystem::path&) {
   std::string identifier = bundle().identifier();
   const IBusEngineInfo info = vornEngineInfo(identifier, executable_);

@@ -34,4 +34,11 @@ class IBusInputSourceRegistry final : public InputSourceRegistry {
   std::string executable_;
 };
 
+// Makes `engineName` the daemon's current engine when it has none (as after
+// an engine process died: the daemon forgets its engine and starts none by
+// itself); an engine the user chose meanwhile stays. Asynchronous: the
+// daemon then asks this process's factory for the engine, so the main loop
+// must run.
+void selectEngineWhenNoneIsCurrent(const std::string& engineName);
+
 }  // namespace vorn::app::platform

@@ -8,7 +8,8 @@
 # indicator (screenshots), a malformed SetSurroundingText call (the process
 # lives on and still types), `vorn-input --preferences` (the window opens in
 # the running engine, screenshot) and a page-size change there, which the
-# next candidate window shows. Artefacts: panel-mode-zh.png,
+# next candidate window shows; then the engine process crashes and the next
+# keys reach a new one. Artefacts: panel-mode-zh.png,
 # panel-mode-en.png, preferences.png, candidates-page-size.png.
 # Exit 77 (skipped) only when Xvfb cannot start or there is no dictionary.
 #   user_path_e2e_test.sh VORN-INPUT PROBE DICT ARTEFACTS
@@ -83,7 +84,10 @@ echo "ok: the daemon with its default cache lists vorn after the registration"
 current() { ibus engine 2>/dev/null; }
 choose() { ibus engine vorn 2>/dev/null && sleep 0.5 && [ "$(current)" = vorn ]; }
 until_true 10 choose || fail "ibus engine vorn did not take (ibus engine: $(current))"
-engine_pid() { pgrep -f -- "^$exe --ibus" | head -1; }
+# The daemon starts vorn-input --ibus, which keeps the engine in a child
+# process of its own (started again should it crash).
+supervisor_pid() { pgrep -o -f -- "^$exe --ibus"; }
+engine_pid() { local s; s=$(supervisor_pid) && pgrep -P "$s" | head -1; }
 until_true 10 test -n "$(engine_pid)" || fail "the daemon did not start vorn-input --ibus"
 ENGINE=$(engine_pid)
 
@@ -138,7 +142,7 @@ expect_entry "中国" "the engine types on after the malformed call"
 window=$(xdotool search --sync --name '^Vorn输入法偏好设置$' | head -1)
 [ -n "$window" ] || fail "no preferences window"
 [ "$(xdotool getwindowpid "$window" 2>/dev/null)" = "$ENGINE" ] || fail "the preferences window is not the running engine's"
-[ "$(pgrep -fc -- "^$exe")" = 1 ] || fail "more than one vorn-input runs"
+pgrep -f -- "^$exe --preferences" >/dev/null && fail "vorn-input --preferences stayed"
 # Out of the entry's way (no window manager here places it).
 xdotool windowmove --sync "$window" 530 330 >/dev/null 2>&1
 sleep 0.5
@@ -186,4 +190,17 @@ type_shi_and_capture "$artefacts/candidates-page-size.png"
 narrow=$(bar_width "$artefacts/candidates-page-size.png")
 echo "candidate window width: $wide at page size $before, $narrow at page size $after"
 [ -n "$wide" ] && [ -n "$narrow" ] && [ "$narrow" -lt "$wide" ] || fail "the candidate window did not shrink with the page size"
+
+# 9. The engine process crashes: the next keys reach a new one, with no
+#    choice by the user (IBus itself would leave the keys unconverted).
+clear_entry
+kill -SEGV "$ENGINE"
+new_engine() { local e; e=$(engine_pid) && [ -n "$e" ] && [ "$e" != "$ENGINE" ]; }
+until_true 10 new_engine || fail "no new engine process after the crash"
+until_true 10 test "$(current)" = vorn || fail "vorn is not the current engine after the restart ($(current))"
+xdotool search --name '^vorn-entry$' windowfocus --sync >/dev/null 2>&1
+sleep 0.3
+xdotool type --delay 40 nihao
+xdotool key space
+expect_entry "你好" "typing after the engine process crashed and was started again"
 echo "1 passed, 0 failed"
