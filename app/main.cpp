@@ -173,6 +173,10 @@ int main(int argc, char** argv) {
   } else if (preferencesOnly) {
     std::fputs("vorn-input: the preferences window needs an X display (none could be opened)\n", stderr);
     return 1;
+  } else if (restart > 0) {
+    // A new engine process for a desktop that is gone.
+    std::fputs("vorn-input: no X display any more; the engine ends\n", stderr);
+    return 1;
   } else {
     Platform p = makePosixPlatform(static_cast<int>(args.size()), args.data());
     auto loop = std::make_shared<PosixMainLoop>();

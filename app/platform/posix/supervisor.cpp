@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <string>
 
 namespace vorn::app::platform {
 
@@ -46,6 +47,7 @@ int superviseRestarts(const SupervisionPolicy& policy) {
   for (int i = 0; i < 3; ++i) ::sigaction(kForwardedSignals[i], &forward, &previous[i]);
 
   std::deque<double> restarts;
+  const pid_t starter = ::getppid();
   for (int restart = 0;; ++restart) {
     const pid_t pid = ::fork();
     if (pid == 0 || pid < 0) {
@@ -62,12 +64,14 @@ int superviseRestarts(const SupervisionPolicy& policy) {
     childPid = 0;
     if (stopping) std::_Exit(WIFEXITED(status) ? WEXITSTATUS(status) : 0);
     if (WIFEXITED(status)) std::_Exit(WEXITSTATUS(status));
-    const int signal = WIFSIGNALED(status) ? WTERMSIG(status) : 0;
+    if (::getppid() != starter) std::_Exit(1);
+    const int signal = WTERMSIG(status);
+    const std::string how = "with signal " + std::to_string(signal) + " (" + strsignal(signal) + ")";
     const double now = monotonicSeconds();
     while (!restarts.empty() && now - restarts.front() > policy.windowSeconds) restarts.pop_front();
     if (static_cast<int>(restarts.size()) >= policy.maxRestarts) {
       if (policy.say) {
-        policy.say("vorn-input: the engine process ended with signal " + std::to_string(signal) + " " +
+        policy.say("vorn-input: the engine process ended " + how + "; it ended " +
                    std::to_string(restarts.size() + 1) + " times within " +
                    std::to_string(static_cast<int>(policy.windowSeconds)) + " s; not starting it again\n");
       }
@@ -75,8 +79,7 @@ int superviseRestarts(const SupervisionPolicy& policy) {
     }
     restarts.push_back(now);
     if (policy.say) {
-      policy.say("vorn-input: the engine process ended with signal " + std::to_string(signal) + " (" +
-                 strsignal(signal) + "); starting it again\n");
+      policy.say("vorn-input: the engine process ended " + how + "; starting it again\n");
     }
     sleepSeconds(policy.restartDelaySeconds);
     if (stopping) std::_Exit(0);

@@ -122,12 +122,14 @@ echo "screenshots: $artefacts/panel-mode-zh.png $artefacts/panel-mode-en.png"
 clear_entry
 address=$(sed -n 's/^IBUS_ADDRESS=//p' "$XDG_CONFIG_HOME"/ibus/bus/*-unix-"${DISPLAY#:}")
 bad="<('IBusText', @a{sv} {}, 'ab', <('IBusAttrList', @a{sv} {}, [<('IBusText', @a{sv} {}, 'x', <('IBusAttrList', @a{sv} {}, @av [])>)>])>)>"
-object=$(gdbus introspect --address "$address" --dest org.vorn.inputmethod \
-           --object-path /org/freedesktop/IBus/Engine/Vorn --only-properties 2>/dev/null | sed -n 's/^ *node \([0-9]*\).*/\1/p' | head -1)
-[ -n "$object" ] || object=1
-answer=$(gdbus call --address "$address" --dest org.vorn.inputmethod \
-           --object-path /org/freedesktop/IBus/Engine/Vorn/$object \
-           --method org.freedesktop.IBus.Engine.SetSurroundingText "$bad" 0 0 2>&1)
+# The engine objects are numbered as the daemon asked for them: call each
+# until one exists.
+for object in $(seq 1 20); do
+  answer=$(gdbus call --address "$address" --dest org.vorn.inputmethod \
+             --object-path /org/freedesktop/IBus/Engine/Vorn/$object \
+             --method org.freedesktop.IBus.Engine.SetSurroundingText "$bad" 0 0 2>&1)
+  echo "$answer" | grep -q "does not exist" || break
+done
 echo "malformed SetSurroundingText answered: $answer"
 sleep 0.3
 kill -0 "$ENGINE" 2>/dev/null || fail "vorn-input ended after a malformed SetSurroundingText"
@@ -194,7 +196,7 @@ echo "candidate window width: $wide at page size $before, $narrow at page size $
 # 9. The engine process crashes: the next keys reach a new one, with no
 #    choice by the user (IBus itself would leave the keys unconverted).
 clear_entry
-kill -SEGV "$ENGINE"
+kill -ABRT "$ENGINE"  # as an abort ends it (an assertion; sanitizers leave SIGABRT alone)
 new_engine() { local e; e=$(engine_pid) && [ -n "$e" ] && [ "$e" != "$ENGINE" ]; }
 until_true 10 new_engine || fail "no new engine process after the crash"
 until_true 10 test "$(current)" = vorn || fail "vorn is not the current engine after the restart ($(current))"

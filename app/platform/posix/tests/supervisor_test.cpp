@@ -5,7 +5,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include "base/temp_dir.h"
 
 namespace vorn::app::platform {
 namespace {
@@ -26,15 +32,26 @@ int supervisedStatus(SupervisionPolicy policy, Work work) {
   return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
 }
 
-TEST(Supervisor, ACrashedChildIsStartedAgainAndItsOwnEndEndsTheSupervisor) {
-  // Two crashes, then the third child exits with 7: the supervisor exits 7.
-  EXPECT_EQ(supervisedStatus({}, [](int restart) {
-              if (restart < 2) ::raise(SIGSEGV);
-              std::_Exit(restart == 2 ? 7 : 50);
+TEST(Supervisor, AKilledChildIsStartedAgainAndOneThatExitsEndsTheSupervisor) {
+  // Killed, killed, killed: started again each time; the fourth exits 3
+  // and so does the supervisor.
+  file::TempDir tmp{"supervisor"};
+  const std::string log = (tmp.path() / "restarts").string();
+  EXPECT_EQ(supervisedStatus({}, [&](int restart) {
+              if (std::FILE* f = std::fopen(log.c_str(), "a")) {
+                std::fprintf(f, "%d ", restart);
+                std::fclose(f);
+              }
+              if (restart < 3) ::raise(SIGKILL);  // a crash (a sanitizer's handler would meet SIGSEGV)
+              std::_Exit(restart == 3 ? 3 : 50);
             }),
-            7);
-  // An exit of the first child ends the supervisor at once, with its status.
-  EXPECT_EQ(supervisedStatus({}, [](int restart) { std::_Exit(restart == 0 ? 3 : 50); }), 3);
+            3);
+  std::ifstream in(log);
+  std::string seen((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+  EXPECT_EQ(seen, "0 1 2 3 ");
+  // Any exit of the first child ends the supervisor at once, with its status.
+  EXPECT_EQ(supervisedStatus({}, [](int restart) { std::_Exit(restart == 0 ? 0 : 50); }), 0);
+  EXPECT_EQ(supervisedStatus({}, [](int restart) { std::_Exit(restart == 0 ? 1 : 50); }), 1);
 }
 
 TEST(Supervisor, GivesUpAfterTooManyCrashesInItsWindow) {
