@@ -36,10 +36,12 @@ TEST(IBusArguments, TextsAsLibibusWritesThemAreAccepted) {
 
 TEST(IBusArguments, MalformedTextsAreRefused) {
   const std::string attribute = "<('IBusAttribute', @a{sv} {}, uint32 1, uint32 1, uint32 0, uint32 1)>";
-  const char* cases[] = {
-      // the attribute list holds a text instead of an attribute
+  const std::string textInList =
       "('IBusText', @a{sv} {}, 'ab', <('IBusAttrList', @a{sv} {}, [<('IBusText', @a{sv} {}, 'x', <('IBusAttrList', "
-      "@a{sv} {}, @av [])>)>])>)",
+      "@a{sv} {}, @av [])>)>])>)";
+  const std::string cases[] = {
+      // the attribute list holds a text instead of an attribute
+      textInList,
       // the attribute list holds a bare number
       "('IBusText', @a{sv} {}, 'ab', <('IBusAttrList', @a{sv} {}, [<uint32 7>])>)",
       // the attribute list is a string
@@ -54,7 +56,7 @@ TEST(IBusArguments, MalformedTextsAreRefused) {
       "'ab'",
       "('IBusText', @a{sv} {}, 'ab')",
   };
-  for (const char* c : cases) {
+  for (const std::string& c : cases) {
     GVariant* v = parsed(c);
     ASSERT_NE(v, nullptr) << c;
     EXPECT_FALSE(isSerializedIBusText(v)) << c;
