@@ -11,12 +11,21 @@
 // preferences window is a GTK window built from the pages' controls.
 //
 // The resources (system.vdict) are read from $VORN_RESOURCE_DIR, else from
-// the build folder.
+// the installed folder beside the program (../share/vorn-input) when it
+// holds them, else from the build folder.
+//
+// Options: --help, --version, --preferences (the running instance's
+// preferences window, else one in a process of its own), and
+// --register-input-source; anything else is a usage error (status 2).
+#include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "input/app_delegate.h"
+#include "input/command_line.h"
 #include "input/identity.h"
 #include "input/input_controller.h"
 #include "input/screenshot_service.h"
@@ -37,6 +46,8 @@
 #include "platform/gtk/application.h"
 #include "platform/gtk/desktop_services.h"
 #include "platform/gtk/hot_keys.h"
+#include "platform/gtk/ibus_component.h"
+#include "platform/gtk/instance_link.h"
 #include "platform/gtk/overlay.h"
 #include "platform/gtk/screen_capture.h"
 #include "platform/gtk/window_list.h"
@@ -46,6 +57,7 @@
 #include "platform/posix/main_loop.h"
 #include "platform/posix/platform.h"
 #include "platform/posix/process.h"
+#include "platform/posix/supervisor.h"
 #include "platform/registry.h"
 
 namespace {
@@ -55,6 +67,13 @@ using namespace vorn::app::platform;
 
 std::filesystem::path resourceDirectory() {
   if (auto dir = environmentVariable("VORN_RESOURCE_DIR"); dir && !dir->empty()) return *dir;
+  // Installed: beside the program's folder (PREFIX/bin -> PREFIX/share/vorn-input).
+  const std::filesystem::path exe = executablePath();
+  if (!exe.empty()) {
+    const std::filesystem::path installed = exe.parent_path() / VORN_INSTALLED_RESOURCE_DIR;
+    std::error_code ec;
+    if (std::filesystem::is_regular_file(installed / "system.vdict", ec)) return installed.lexically_normal();
+  }
   return VORN_DEFAULT_RESOURCE_DIR;
 }
 
@@ -106,6 +125,34 @@ void fillScreenshotStandIns(Platform& p) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  const CommandLine line =
+      parseCommandLine(std::vector<std::string>(argv + std::min(argc, 1), argv + argc), {kIBusLaunchSwitch});
+  switch (line.action) {
+    case CommandLineAction::help:
+      std::fputs(usageText("vorn-input").c_str(), stdout);
+      return 0;
+    case CommandLineAction::version:
+      std::fputs(versionText(VORN_VERSION).c_str(), stdout);
+      return 0;
+    case CommandLineAction::usageError:
+      std::fprintf(stderr, "vorn-input: unknown option: %s\n", line.offending.c_str());
+      std::fputs(usageText("vorn-input").c_str(), stderr);
+      return 2;
+    default:
+      break;
+  }
+  // Started by the IBus daemon: a crashed engine process is started again
+  // (the daemon never does that), and the new one becomes the current
+  // engine again unless the user chose another meanwhile.
+  int restart = 0;
+  if (line.action == CommandLineAction::run &&
+      std::any_of(argv + 1, argv + argc, [](const char* a) { return std::string_view(a) == kIBusLaunchSwitch; })) {
+    restart = superviseRestarts({.say = [](const std::string& line) { std::fputs(line.c_str(), stderr); }});
+  }
+  const bool preferencesOnly = line.action == CommandLineAction::preferences;
+  // The window of a running input method applies every change at once.
+  if (preferencesOnly && InstanceLink::askToShowPreferences()) return 0;
+
   auto bundle = std::make_shared<DirectoryBundle>(
       kBundleIdentifier, resourceDirectory(),
       std::map<std::string, InfoValue, std::less<>>{
@@ -117,9 +164,19 @@ int main(int argc, char** argv) {
   if (auto desktop = DesktopApplication::open(argc, argv)) {
     Platform p = desktop->makePlatform(static_cast<int>(args.size()), args.data(), std::move(bundle));
     // The preferences window is a GTK window built from the pages' controls.
-    p.windowHost = std::make_shared<GtkWindowHost>(presentPreferences);
+    auto windowHost = std::make_shared<GtkWindowHost>(presentPreferences);
+    // A process of the window alone ends when the window is closed.
+    if (preferencesOnly) windowHost->setWindowHiddenHandler([] { application().terminate(); });
+    p.windowHost = std::move(windowHost);
     fillScreenshotDesktop(p);
     install(std::move(p));
+  } else if (preferencesOnly) {
+    std::fputs("vorn-input: the preferences window needs an X display (none could be opened)\n", stderr);
+    return 1;
+  } else if (restart > 0) {
+    // A new engine process for a desktop that is gone.
+    std::fputs("vorn-input: no X display any more; the engine ends\n", stderr);
+    return 1;
   } else {
     Platform p = makePosixPlatform(static_cast<int>(args.size()), args.data());
     auto loop = std::make_shared<PosixMainLoop>();
@@ -132,5 +189,19 @@ int main(int argc, char** argv) {
   }
   installScreenshotService(std::make_shared<CoordinatorScreenshotService>());
   installPreferencesService(std::make_shared<PreferencesWindowService>());
+  const auto showPreferences = [] { preferencesService()->show(PreferencesTab::general); };
+  if (preferencesOnly) {
+    const auto link = InstanceLink::publish(InstanceLink::Role::preferencesOnly, showPreferences);
+    const auto delegate = std::make_shared<PreferencesAppDelegate>();
+    application().setDelegate(delegate);
+    application().run();
+    return 0;
+  }
+  std::unique_ptr<InstanceLink> link;
+  if (line.action == CommandLineAction::run) link = InstanceLink::publish(InstanceLink::Role::inputMethod, showPreferences);
+  if (restart > 0 && installed().mainLoop) {
+    // After launching has opened the server, on the running main loop.
+    mainLoop().post([] { selectEngineWhenNoneIsCurrent(vornEngineInfo(kBundleIdentifier, {}).engineName); });
+  }
   return AppDelegate::main();
 }

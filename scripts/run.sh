@@ -18,10 +18,23 @@ fi
 
 data_home=${XDG_DATA_HOME:-$HOME/.local/share}
 export IBUS_COMPONENT_PATH="$data_home/ibus/component:${IBUS_COMPONENT_PATH:-/usr/share/ibus/component}"
-ibus-daemon --daemonize --xim --replace
+# --cache=refresh: the daemon reads the component folders afresh whenever it
+# starts (also when the registration below restarts it), never a registry
+# cache written before the user's folder existed.
+ibus-daemon --daemonize --xim --replace --cache=refresh
 for _ in $(seq 200); do ibus list-engine >/dev/null 2>&1 && break; sleep 0.05; done
 build/release/app/vorn-input --register-input-source
-ibus engine vorn
+# The daemon's panel, starting with it, sets its own first engine and may
+# cancel ours: ask again until vorn is the current engine and stays so.
+current() { ibus engine 2>/dev/null; }
+for _ in $(seq 40); do
+  if ibus engine vorn 2>/dev/null; then
+    sleep 0.5
+    [ "$(current)" = vorn ] && break
+  fi
+  sleep 0.25
+done
+[ "$(current)" = vorn ] || { echo "IBus did not make vorn the current engine (ibus engine: $(current))" >&2; exit 1; }
 echo "Vorn输入法 is the current IBus input method (engine \"vorn\"; applications need GTK_IM_MODULE=ibus"
 echo "or XMODIFIERS=@im=ibus). Switch to it with: ibus engine vorn   and back with: ibus engine xkb:us::eng"
 echo "(or choose it in your desktop's input-source menu). Type pinyin, Space commits, a Shift tap toggles English."

@@ -1,5 +1,10 @@
 #include "bridge/engine_bridge.h"
 
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <nlohmann/json.hpp>
 
 #include "bridge/key_event_filling.h"
@@ -7,6 +12,7 @@
 #include "platform/clock.h"
 #include "platform/files.h"
 #include "platform/paths.h"
+#include "platform/process.h"
 #include "platform/registry.h"
 #include "settings/dictionary_stats.h"
 
@@ -73,8 +79,45 @@ void VornEngineBridge::makePreferences(const std::filesystem::path& directory) {
 
 void VornEngineBridge::startEngine(const std::filesystem::path& dictPath, const std::filesystem::path& directory) {
   engine_ = vorn_engine_new(dictPath.c_str(), directory.c_str());
+  if (engine_ == nullptr && isDirectoryLockedElsewhere(directory)) waitForUserDirectory(dictPath, directory);
   preferences_->syncToEngine();
   refreshStats();
+}
+
+void VornEngineBridge::waitForUserDirectory(const std::filesystem::path& dictPath,
+                                            const std::filesystem::path& directory) {
+  platform::process().writeStandardError("vorn-input: the user directory " + directory.string() +
+                                         " is in use by another engine; Chinese input starts once it is free\n");
+  const std::shared_ptr<platform::MainLoop> loop = platform::installed().mainLoop;
+  if (!loop) return;
+  const std::weak_ptr<VornEngineBridge> weak = weak_from_this();
+  retryTimer_ = platform::Timer::start(loop, kUserDirectoryRetrySeconds, true, [weak, dictPath,
+                                                                                directory](platform::Timer& timer) {
+    const auto self = weak.lock();
+    if (!self) return timer.invalidate();
+    if (self->engine_ == nullptr && isDirectoryLockedElsewhere(directory)) return;
+    if (self->engine_ == nullptr) self->engine_ = vorn_engine_new(dictPath.c_str(), directory.c_str());
+    if (self->engine_ == nullptr) return;
+    timer.invalidate();
+    self->retryTimer_.reset();
+    platform::process().writeStandardError("vorn-input: the user directory " + directory.string() +
+                                           " is free again; the engine started\n");
+    self->preferences_->syncToEngine();
+    self->refreshStats();
+  });
+}
+
+bool isDirectoryLockedElsewhere(const std::filesystem::path& path) {
+  const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool held = false;
+  if (::flock(fd, LOCK_SH | LOCK_NB) != 0) {
+    held = errno == EWOULDBLOCK;
+  } else {
+    ::flock(fd, LOCK_UN);
+  }
+  ::close(fd);
+  return held;
 }
 
 void VornEngineBridge::configureForTesting(const std::filesystem::path& dictPath,

@@ -17,6 +17,7 @@
 #include "bridge/response.h"
 #include "bridge/user_lexicon_actions.h"
 #include "platform/event.h"
+#include "platform/main_loop.h"
 #include "settings/preferences_store.h"
 #include "vorn_engine.h"
 
@@ -44,6 +45,15 @@ class VornEngineBridge final : public EngineSync,
   const std::filesystem::path& userDir() const { return userDir_; }
   const std::shared_ptr<PreferencesStore>& preferences() const { return preferences_; }
   bool hasEngine() const override { return engine_ != nullptr; }
+
+  // While another engine (another vorn-input, a preferences window of its
+  // own) holds the user directory, the bridge has no engine: it says so on
+  // standard error once, tries again every second, and starts its engine
+  // (settings and custom phrases pushed, statistics read) as soon as the
+  // directory is free.
+  static constexpr char kUserDirectoryBusyToast[] = "词库正被另一个 Vorn 进程使用，空出后自动启用中文输入";
+  static constexpr double kUserDirectoryRetrySeconds = 1.0;
+  bool isWaitingForUserDirectory() const { return retryTimer_ != nullptr; }
 
   // Lexicon and settings.
   void flushUserDict();
@@ -75,6 +85,8 @@ class VornEngineBridge final : public EngineSync,
 
  private:
   void startEngine(const std::filesystem::path& dictPath, const std::filesystem::path& directory);
+  // Tries again until the directory is free and an engine starts.
+  void waitForUserDirectory(const std::filesystem::path& dictPath, const std::filesystem::path& directory);
   void makePreferences(const std::filesystem::path& directory);
   // Stores the charset and punctuation of a result in the settings and
   // saves them, when they differ from what the settings hold.
@@ -87,7 +99,12 @@ class VornEngineBridge final : public EngineSync,
   VornEngine* engine_ = nullptr;
   std::filesystem::path userDir_;
   std::shared_ptr<PreferencesStore> preferences_;
+  std::shared_ptr<platform::Timer> retryTimer_;
 };
+
+// Whether another open file description holds an exclusive lock on the
+// directory `path` (the engine's hold on its user directory).
+bool isDirectoryLockedElsewhere(const std::filesystem::path& path);
 
 // The status line for the engine's answer to an import of `path`.
 std::string importStatusLine(const std::string& answer, const std::filesystem::path& path);

@@ -4,6 +4,7 @@
 
 #include "bridge/engine_bridge.h"
 #include "candidates/candidate_panel.h"
+#include "candidates/status_hud_panel.h"
 #include "input/identity.h"
 #include "input/input_controller.h"
 #include "input/input_source_registrar.h"
@@ -21,10 +22,14 @@ std::shared_ptr<AppDelegate>& sharedSlot() {
   return delegate;
 }
 
-// The bridge, with the candidate window reading its settings model.
+// The bridge, with the candidate window reading its settings model. When
+// its engine waits for the user directory, a toast says so.
 void startBridge() {
   const auto bridge = VornEngineBridge::shared();
   VornCandidatePanel::readSettingsFrom(bridge->preferences());
+  if (bridge->isWaitingForUserDirectory()) {
+    StatusHUDPanel::shared()->showToast(VornEngineBridge::kUserDirectoryBusyToast, kUserDirectoryBusyToastSeconds);
+  }
 }
 
 }  // namespace
@@ -67,5 +72,12 @@ void AppDelegate::applicationWillTerminate() {
   screenshotService()->stop();
   VornEngineBridge::shared()->flushUserDict();
 }
+
+void PreferencesAppDelegate::applicationDidFinishLaunching() {
+  startBridge();
+  preferencesService()->show(PreferencesTab::general);
+}
+
+void PreferencesAppDelegate::applicationWillTerminate() { VornEngineBridge::shared()->flushUserDict(); }
 
 }  // namespace vorn::app

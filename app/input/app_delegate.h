@@ -38,6 +38,21 @@ class AppDelegate final : public platform::ApplicationDelegate {
   std::shared_ptr<platform::InputMethodServer> server_;
 };
 
+// The process that only shows the preferences window (`vorn-input
+// --preferences` when no input method runs): launching makes the engine
+// bridge (the settings, the engine for the lexicon page) and opens the
+// window on the general tab; no input-method server, no screenshot hot
+// key. Termination flushes the user lexicon. The process ends when the
+// window is closed (main wires that up).
+class PreferencesAppDelegate final : public platform::ApplicationDelegate {
+ public:
+  void applicationDidFinishLaunching() override;
+  void applicationWillTerminate() override;
+};
+
+// How long the toast about a user directory in use by another engine stays.
+inline constexpr double kUserDirectoryBusyToastSeconds = 4.0;
+
 inline constexpr char kRegisterInputSourceSwitch[] = "--register-input-source";
 // Set by the platform's test runner; launching then starts no server.
 inline constexpr char kTestConfigurationVariable[] = "XCTestConfigurationFilePath";

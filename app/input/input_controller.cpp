@@ -38,6 +38,11 @@ VornInputController::~VornInputController() {
   bridge_->destroySession(sessionPtr_);
 }
 
+bool VornInputController::ensureSession() {
+  if (sessionPtr_ == nullptr && bridge_->hasEngine()) sessionPtr_ = bridge_->createSession();
+  return sessionPtr_ != nullptr;
+}
+
 std::uint64_t VornInputController::recognizedEvents(const std::shared_ptr<platform::ClientObject>&) {
   return kRecognizedEvents;
 }
@@ -48,6 +53,7 @@ void VornInputController::activateServer(const std::shared_ptr<platform::ClientO
   currentClientObj_ = sender;
   const auto client = resolveClient(sender);
   const std::string bundleId = client ? client->vornBundleIdentifier() : std::string();
+  ensureSession();
   if (sessionPtr_ == nullptr) return;
   if (auto response = bridge_->activateSession(sessionPtr_, bundleId)) lastResponse_ = std::move(response);
 }
@@ -93,6 +99,12 @@ bool VornInputController::handle(const platform::Event* event, const std::shared
     }
     hideCandidateWindow();
     return false;
+  }
+  if (sessionPtr_ == nullptr && ensureSession()) {
+    const auto client = resolveClient(sender);
+    if (auto activated = bridge_->activateSession(sessionPtr_, client ? client->vornBundleIdentifier() : std::string())) {
+      lastResponse_ = std::move(activated);
+    }
   }
   const auto response = bridge_->processNSEvent(*event, sessionPtr_);
   if (!response) return false;
@@ -155,6 +167,11 @@ platform::Rect VornInputController::caretRect(const std::shared_ptr<VornTextClie
 void VornInputController::hideCandidateWindow() {
   if (candidateWindowOwner == this) candidateWindowOwner = nullptr;
   VornCandidatePanel::shared()->hide();
+}
+
+std::optional<std::string> VornInputController::modeIndicator() {
+  const bool chinese = !lastResponse_ || lastResponse_->isChineseMode;
+  return std::string(chinese ? "中" : "英");
 }
 
 std::shared_ptr<platform::Menu> VornInputController::menu() {

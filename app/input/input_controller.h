@@ -40,7 +40,9 @@ class VornInputController final : public platform::InputController {
   // How long a mode badge stays, in seconds.
   static constexpr double kBadgeDuration = 1.1;
 
-  // Creates the controller's session (none without an engine).
+  // Creates the controller's session (none without an engine; a controller
+  // made while the engine waited for its user directory gets its session
+  // on its next activation or event).
   VornInputController(std::weak_ptr<platform::InputMethodServer> server,
                       const std::shared_ptr<platform::ClientObject>& client);
   ~VornInputController() override;
@@ -51,6 +53,9 @@ class VornInputController final : public platform::InputController {
   void commitComposition(const std::shared_ptr<platform::ClientObject>& sender) override;
   bool handle(const platform::Event* event, const std::shared_ptr<platform::ClientObject>& sender) override;
   std::shared_ptr<platform::Menu> menu() override;
+  // "中" in Chinese mode (also before any response), "英" in English mode.
+  std::optional<std::string> modeIndicator() override;
+  void toggleMode() override { menuToggleInputMode(); }
   bool performAction(std::string_view action) override;
 
   // The menu's actions.
@@ -68,6 +73,9 @@ class VornInputController final : public platform::InputController {
   const std::optional<platform::Rect>& lastKnownCaretRect() const { return lastKnownCaretRect_; }
 
  private:
+  // Creates the session when there is none and the engine exists now;
+  // whether there is one.
+  bool ensureSession();
   // Ends the composition: the engine's pending text is inserted, or marked
   // text is cleared; the candidate window hides.
   void flushComposition(const std::shared_ptr<platform::ClientObject>& sender);

@@ -26,6 +26,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -65,6 +66,11 @@ class InputController : public ActionTarget, public std::enable_shared_from_this
   virtual bool handle(const Event* event, const std::shared_ptr<ClientObject>& sender);
   // The menu to show now; null for none.
   virtual std::shared_ptr<Menu> menu();
+  // The input mode in one or two characters, for a panel's indicator (what
+  // the engine is typing now); none when the controller has no modes.
+  virtual std::optional<std::string> modeIndicator() { return std::nullopt; }
+  // Switches to the other input mode, as asked from the panel's indicator.
+  virtual void toggleMode() {}
   bool performAction(std::string_view action) override;
 
   std::shared_ptr<InputMethodServer> server() const { return server_.lock(); }

@@ -34,6 +34,9 @@ class ScreenCaptureBackend {
   // Brings up the place in the system settings where the permission is
   // granted. Whether that worked is not reported.
   virtual void openPermissionSettings() = 0;
+  // Whether the system has such a place at all (X11 has no permission to
+  // record the screen, and so none).
+  virtual bool hasPermissionSettings() const { return true; }
 
   // The numbers of the displays that can be captured, in the system's
   // order, or the system's description of why it cannot list them.

@@ -85,11 +85,18 @@ std::vector<Control> ScreenshotSettingsView::controls() {
   std::vector<Control> permission{
       granted ? symbolText("checkmark.circle.fill", SymbolTint::green, grantedText)
               : symbolText("exclamationmark.circle.fill", SymbolTint::orange, notGrantedText),
-      row({button("打开系统设置", pageAction(&ScreenshotSettingsView::openSystemSettings)),
-           button("重新检查权限", pageAction(&ScreenshotSettingsView::recheckPermission))}),
-      controls::text("提示：在“系统设置 → 隐私与安全性 → 屏幕录制”中勾选“Vorn输入法”。授权后如果仍无法截图，请退出并重新打开输入法。",
-                     TextStyle::captionSecondary),
   };
+  // Where the system has no place to grant it (X11), no button and no tip
+  // lead there.
+  if (ScreenshotPermission::hasSystemSettings()) {
+    permission.push_back(row({button("打开系统设置", pageAction(&ScreenshotSettingsView::openSystemSettings)),
+                              button("重新检查权限", pageAction(&ScreenshotSettingsView::recheckPermission))}));
+    permission.push_back(controls::text(
+        "提示：在“系统设置 → 隐私与安全性 → 屏幕录制”中勾选“Vorn输入法”。授权后如果仍无法截图，请退出并重新打开输入法。",
+        TextStyle::captionSecondary));
+  } else {
+    permission.push_back(row({button("重新检查权限", pageAction(&ScreenshotSettingsView::recheckPermission))}));
+  }
 
   std::vector<Control> help;
   for (const auto& line : helpLines()) help.push_back(controls::text(line, TextStyle::callout));

@@ -532,7 +532,11 @@ bool ScreenshotCanvasView::doCommand(platform::TextFieldCommand command) {
 bool ScreenshotCanvasView::handleKey(const platform::Event& event) {
   namespace key = platform::key_code;
   const auto self = shared_from_this();
-  if (event.has(platform::modifier_flag::command)) return handleCommandKey(event);
+  // The Command shortcuts (copy, save, undo); Control does the same, as
+  // users of Linux desktops press it.
+  if (event.has(platform::modifier_flag::command) || event.has(platform::modifier_flag::control)) {
+    return handleCommandKey(event);
+  }
 
   switch (event.keyCode) {
     case key::returnKey:

@@ -45,6 +45,8 @@ bool isGranted() { return platform::screenCaptureBackend().preflightAccess(); }
 bool request() { return platform::screenCaptureBackend().requestAccess(); }
 void openSystemSettings() { platform::screenCaptureBackend().openPermissionSettings(); }
 
+bool hasSystemSettings() { return platform::screenCaptureBackend().hasPermissionSettings(); }
+
 }  // namespace ScreenshotPermission
 
 namespace ScreenshotCaptureService {

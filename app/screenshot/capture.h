@@ -67,6 +67,8 @@ bool isGranted();
 bool request();
 // Opens the place in the system settings where it is granted.
 void openSystemSettings();
+// Whether the system has a place where it is granted (not on X11).
+bool hasSystemSettings();
 }  // namespace ScreenshotPermission
 
 namespace ScreenshotCaptureService {

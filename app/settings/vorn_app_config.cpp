@@ -51,9 +51,15 @@ nlohmann::ordered_json encodeField(const T& v) {
 }  // namespace
 
 std::vector<std::string> VornAppConfig::defaultAsciiApps() {
+  // As the desktop names its applications to the input method: the
+  // desktop-file id where there is one, else the program's name. Terminals
+  // first (the desktop's own, then the others), then code editors.
   return {
-      "com.apple.Terminal",    "com.googlecode.iterm2", "co.zeit.hyper",         "dev.warp.Warp-Stable",
-      "net.kovidgoyal.kitty",  "com.mitchellh.ghostty", "com.microsoft.VSCode",  "com.jetbrains.intellij",
+      "org.gnome.Terminal",  "gnome-terminal-server", "org.gnome.Console", "org.kde.konsole",
+      "xfce4-terminal",      "com.gexperts.Tilix",    "terminator",        "dev.warp.Warp",
+      "kitty",               "com.mitchellh.ghostty", "Alacritty",         "org.wezfurlong.wezterm",
+      "debian-xterm",        "xterm",                 "code",              "codium",
+      "jetbrains-idea",      "jetbrains-idea-ce",
   };
 }
 

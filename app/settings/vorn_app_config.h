@@ -48,7 +48,9 @@ struct VornAppConfig {
 
   static constexpr std::size_t fieldCount = 26;
 
-  // Client applications that start in English: terminals and editors.
+  // Client applications that start in English: the common terminals and
+  // code editors of Linux desktops, named as the platform reports clients
+  // (desktop-file id, else program name).
   static std::vector<std::string> defaultAsciiApps();
 
   // The tolerant reader. The value must be an object. Each of the 26 keys

@@ -228,3 +228,53 @@ TEST_F(BridgeTest, ConfigureForTestingReplacesEngineAndStore) {
 
 }  // namespace
 }  // namespace vorn::app
+
+namespace vorn::app {
+namespace {
+
+// Another engine holds the user directory: the bridge says so once, waits,
+// and starts its engine (with the settings pushed) when the other one ends.
+TEST(BridgeUserDirectory, WaitsForAnotherEngineAndStartsWhenTheDirectoryIsFree) {
+  file::TempDir tmp{"bridge-busy"};
+  platform::ScopedHeadlessPlatform platform(tmp.path());
+  platform.bundle->setResource("system", "vdict", VORN_APP_TEST_DICT);
+  const auto userDir = platform.paths->userDataDirectory() / "VornInput";
+  std::filesystem::create_directories(userDir);
+  VornEngine* other = vorn_engine_new(VORN_APP_TEST_DICT, userDir.c_str());
+  ASSERT_NE(other, nullptr);
+  EXPECT_TRUE(isDirectoryLockedElsewhere(userDir));
+
+  const auto bridge = VornEngineBridge::create();
+  EXPECT_FALSE(bridge->hasEngine());
+  EXPECT_TRUE(bridge->isWaitingForUserDirectory());
+  EXPECT_EQ(platform.process->standardError(), "vorn-input: the user directory " + userDir.string() +
+                                                   " is in use by another engine; Chinese input starts once it is free\n");
+  platform.mainLoop->advance(5 * VornEngineBridge::kUserDirectoryRetrySeconds);
+  EXPECT_FALSE(bridge->hasEngine());  // still held: no second line either
+  EXPECT_EQ(std::count(platform.process->standardError().begin(), platform.process->standardError().end(), '\n'), 1);
+
+  vorn_engine_free(other);
+  EXPECT_FALSE(isDirectoryLockedElsewhere(userDir));
+  platform.mainLoop->advance(VornEngineBridge::kUserDirectoryRetrySeconds);
+  ASSERT_TRUE(bridge->hasEngine());
+  EXPECT_FALSE(bridge->isWaitingForUserDirectory());
+  EXPECT_NE(platform.process->standardError().find("is free again; the engine started\n"), std::string::npos);
+  EXPECT_GT(bridge->preferences()->stats->systemEntries, 0);
+  // The new engine types.
+  VornSession* session = bridge->createSession();
+  std::optional<std::string> commit;
+  for (const auto& e : test::typing("nihao ")) {
+    if (auto r = bridge->processNSEvent(e, session); r && r->commitText) commit = r->commitText;
+  }
+  EXPECT_EQ(commit, "你好");
+  bridge->destroySession(session);
+}
+
+TEST(BridgeUserDirectory, AFreeOrMissingDirectoryIsNotLocked) {
+  file::TempDir tmp{"bridge-lock"};
+  EXPECT_FALSE(isDirectoryLockedElsewhere(tmp.path()));
+  EXPECT_FALSE(isDirectoryLockedElsewhere(tmp.path() / "missing"));
+}
+
+}  // namespace
+}  // namespace vorn::app

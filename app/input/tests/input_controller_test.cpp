@@ -80,6 +80,17 @@ TEST_F(ControllerTest, ShiftTapShowsTheBadgeForItsTime) {
   EXPECT_FALSE(client_->hasMarkedText());
 }
 
+TEST_F(ControllerTest, TheModeIndicatorFollowsEveryToggle) {
+  EXPECT_EQ(controller_->modeIndicator(), std::optional<std::string>("中"));  // before any response
+  server()->activate(client_);
+  EXPECT_EQ(controller_->modeIndicator(), std::optional<std::string>("中"));
+  shiftTap(client_);
+  EXPECT_EQ(controller_->modeIndicator(), std::optional<std::string>("英"));
+  controller_->toggleMode();  // the panel's indicator clicked
+  EXPECT_EQ(controller_->modeIndicator(), std::optional<std::string>("中"));
+  EXPECT_EQ(controller_->menu()->items[0].title, "切换到英文模式 (Shift)");
+}
+
 TEST_F(ControllerTest, BadgeSettingOffShowsNothing) {
   auto store = VornEngineBridge::shared()->preferences();
   store->config.modify([](VornAppConfig& c) { c.show_hud_badge = false; });

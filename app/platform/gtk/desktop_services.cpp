@@ -196,10 +196,23 @@ bool X11Workspace::activate(const RunningApplication& app) {
   return alive && !failed;
 }
 
+std::filesystem::path firstExistingFolder(const std::vector<std::optional<std::filesystem::path>>& candidates,
+                                          const std::filesystem::path& home) {
+  for (const auto& candidate : candidates) {
+    std::error_code ec;
+    if (candidate && !candidate->empty() && std::filesystem::is_directory(*candidate, ec)) return *candidate;
+  }
+  return home;
+}
+
 std::optional<std::filesystem::path> X11Workspace::desktopDirectory() {
-  const char* dir = g_get_user_special_dir(G_USER_DIRECTORY_DESKTOP);
-  if (!dir || !*dir) return std::nullopt;
-  return std::filesystem::path(dir);
+  const auto special = [](GUserDirectory which) -> std::optional<std::filesystem::path> {
+    const char* dir = g_get_user_special_dir(which);
+    if (!dir || !*dir) return std::nullopt;
+    return std::filesystem::path(dir);
+  };
+  return firstExistingFolder({special(G_USER_DIRECTORY_DESKTOP), special(G_USER_DIRECTORY_PICTURES)},
+                             g_get_home_dir());
 }
 
 // ---- Save panels
@@ -249,12 +262,9 @@ GtkWidget* makeSaveChooser(const char* title, const SavePanelOptions& options) {
   GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
   gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
   gtk_file_chooser_set_create_folders(chooser, options.canCreateDirectories ? TRUE : FALSE);
-  if (options.directory) {
-    std::error_code ec;
-    if (std::filesystem::is_directory(*options.directory, ec)) {
-      gtk_file_chooser_set_current_folder(chooser, options.directory->c_str());
-    }
-  }
+  // Never the process's working directory: a folder that is not there
+  // gives home.
+  gtk_file_chooser_set_current_folder(chooser, firstExistingFolder({options.directory}, g_get_home_dir()).c_str());
   gtk_file_chooser_set_current_name(chooser, options.nameFieldStringValue.c_str());
   addExtensionFilter(chooser, options.allowedExtensions);
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);

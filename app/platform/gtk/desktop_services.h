@@ -13,8 +13,10 @@
 //    talk to); sound files are not played.
 #pragma once
 
+#include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -41,6 +43,8 @@ class X11Workspace final : public Workspace {
  public:
   std::optional<RunningApplication> frontmostApplication() override;
   bool activate(const RunningApplication& app) override;
+  // The folder a save panel starts in: the desktop folder when it exists,
+  // else the pictures folder, else home (never the working directory).
   std::optional<std::filesystem::path> desktopDirectory() override;
 
  private:
@@ -68,5 +72,9 @@ class X11Sounds final : public SoundService {
   std::shared_ptr<Sound> namedSound(const std::string& name) override;
   void beep() override;
 };
+
+// The first of `candidates` that is a folder, else `home`.
+std::filesystem::path firstExistingFolder(const std::vector<std::optional<std::filesystem::path>>& candidates,
+                                          const std::filesystem::path& home);
 
 }  // namespace vorn::app::platform

@@ -1,5 +1,10 @@
 #include "platform/gtk/ibus_client.h"
 
+#include <gio/gdesktopappinfo.h>
+#include <gio/gio.h>
+
+#include <map>
+
 #include "platform/unicode_text.h"
 
 namespace vorn::app::platform {
@@ -8,6 +13,66 @@ std::string programNameFromIBusClient(std::string_view client) {
   const std::size_t colon = client.find(':');
   if (colon == std::string_view::npos) return {};
   return std::string(client.substr(colon + 1));
+}
+
+namespace {
+
+bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && g_ascii_strncasecmp(a.data(), b.data(), a.size()) == 0;
+}
+
+std::string_view fileName(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+std::vector<DesktopEntryFacts> installedDesktopEntries() {
+  std::vector<DesktopEntryFacts> entries;
+  GList* all = g_app_info_get_all();
+  for (GList* i = all; i; i = i->next) {
+    GAppInfo* info = G_APP_INFO(i->data);
+    DesktopEntryFacts facts;
+    if (const char* id = g_app_info_get_id(info)) {
+      facts.id = id;
+      constexpr std::string_view suffix = ".desktop";
+      if (facts.id.size() > suffix.size() && facts.id.ends_with(suffix)) facts.id.resize(facts.id.size() - suffix.size());
+    }
+    if (G_IS_DESKTOP_APP_INFO(info)) {
+      if (const char* wmClass = g_desktop_app_info_get_startup_wm_class(G_DESKTOP_APP_INFO(info))) {
+        facts.startupWMClass = wmClass;
+      }
+    }
+    if (const char* exe = g_app_info_get_executable(info)) facts.executable = exe;
+    if (!facts.id.empty()) entries.push_back(std::move(facts));
+  }
+  g_list_free_full(all, g_object_unref);
+  return entries;
+}
+
+}  // namespace
+
+std::string clientIdentity(const std::string& program, const std::vector<DesktopEntryFacts>& entries) {
+  if (program.empty()) return program;
+  for (const auto& e : entries) {
+    if (e.id == program) return e.id;
+  }
+  for (const auto& e : entries) {
+    if (!e.startupWMClass.empty() && equalsIgnoringAsciiCase(e.startupWMClass, program)) return e.id;
+  }
+  for (const auto& e : entries) {
+    if (!e.executable.empty() && fileName(e.executable) == program) return e.id;
+  }
+  return program;
+}
+
+std::string clientIdentityOnThisDesktop(const std::string& program) {
+  if (program.empty()) return program;
+  static std::map<std::string, std::string, std::less<>> known;
+  if (const auto it = known.find(program); it != known.end()) return it->second;
+  static const std::vector<DesktopEntryFacts> entries = installedDesktopEntries();
+  std::string identity = clientIdentity(program, entries);
+  known.emplace(program, identity);
+  return identity;
 }
 
 std::uint32_t charactersInUtf16Prefix(std::string_view text, std::int64_t utf16) {

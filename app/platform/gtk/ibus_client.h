@@ -18,6 +18,24 @@ namespace vorn::app::platform {
 // "" when the name holds none.
 std::string programNameFromIBusClient(std::string_view client);
 
+// What a desktop entry (a .desktop file) says about its program.
+struct DesktopEntryFacts {
+  std::string id;              // the desktop-file id without ".desktop": org.gnome.Terminal
+  std::string startupWMClass;  // its StartupWMClass, if any
+  std::string executable;      // the program its Exec line starts (a name or a path)
+};
+
+// The client's name on this desktop, as the English-mode list names
+// clients: the desktop-file id of the entry that `program` belongs to (the
+// entry whose id is the program name, else whose window class is it,
+// ignoring ASCII case, else whose executable's file name is it), else
+// `program` itself. The first matching entry in `entries` wins.
+std::string clientIdentity(const std::string& program, const std::vector<DesktopEntryFacts>& entries);
+
+// clientIdentity() over the desktop entries installed here (read once,
+// answers kept per program); "" for "".
+std::string clientIdentityOnThisDesktop(const std::string& program);
+
 // The number of characters (Unicode scalars) in the first `utf16` UTF-16
 // code units of `text`, as IBus counts a preedit caret; clamped to the text.
 std::uint32_t charactersInUtf16Prefix(std::string_view text, std::int64_t utf16);

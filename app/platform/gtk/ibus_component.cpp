@@ -37,16 +37,18 @@ void element(std::string& out, const char* indent, const char* name, const std::
 
 }  // namespace
 
-IBusEngineInfo vornEngineInfo(const std::string& componentName, const std::filesystem::path& executable) {
+IBusEngineInfo vornEngineInfo(const std::string& componentName, const std::filesystem::path& executable,
+                              const std::string& icon) {
   IBusEngineInfo info;
   info.componentName = componentName;
   info.engineName = "vorn";
   info.longName = "Vorn输入法";
   info.description = "Vorn 拼音输入法: Chinese pinyin input";
   info.language = "zh_CN";
-  info.iconName = "input-keyboard";
+  info.iconName = icon;
   info.symbol = "中";
   info.exec = shellQuoted(executable.string()) + " " + kIBusLaunchSwitch;
+  info.setup = shellQuoted(executable.string()) + " " + kIBusSetupSwitch;
   return info;
 }
 
@@ -86,6 +88,7 @@ std::string componentXml(const IBusEngineInfo& info) {
   element(out, "      ", "longname", info.longName);
   element(out, "      ", "description", info.description);
   element(out, "      ", "symbol", info.symbol);
+  element(out, "      ", "setup", info.setup);
   element(out, "      ", "rank", "50");
   out += "    </engine>\n  </engines>\n</component>\n";
   return out;
@@ -116,7 +119,7 @@ IBusComponent* newIBusComponent(const IBusEngineInfo& info) {
   IBusEngineDesc* engine = ibus_engine_desc_new_varargs(
       "name", info.engineName.c_str(), "longname", info.longName.c_str(), "description", info.description.c_str(),
       "language", info.language.c_str(), "license", info.license.c_str(), "author", info.author.c_str(), "icon",
-      info.iconName.c_str(), "layout", info.layout.c_str(), "symbol", info.symbol.c_str(), "rank", 50u, nullptr);
+      info.iconName.c_str(), "layout", info.layout.c_str(), "symbol", info.symbol.c_str(), "setup", info.setup.c_str(), "rank", 50u, nullptr);
   ibus_component_add_engine(component, engine);
   return component;
 }

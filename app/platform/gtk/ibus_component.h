@@ -24,6 +24,7 @@ struct IBusEngineInfo {
   std::string symbol;         // the short label of panels
   std::string layout = "us";
   std::string exec;           // the command line that starts the engine
+  std::string setup;          // the command line of its settings window (ibus-setup runs it)
   std::string version = "1.0";
   std::string license = "MIT";
   std::string author = "Vorn";
@@ -34,9 +35,14 @@ struct IBusEngineInfo {
 // The switch with which the daemon starts the engine process.
 inline constexpr char kIBusLaunchSwitch[] = "--ibus";
 
+// The switch that opens the preferences window.
+inline constexpr char kIBusSetupSwitch[] = "--preferences";
+
 // Vorn's engine, "vorn", under the bus name `componentName`, started as
-// `executable` with the launch switch.
-IBusEngineInfo vornEngineInfo(const std::string& componentName, const std::filesystem::path& executable);
+// `executable` with the launch switch; its settings are `executable` with
+// the preferences switch. `icon` is a themed icon name or a file.
+IBusEngineInfo vornEngineInfo(const std::string& componentName, const std::filesystem::path& executable,
+                              const std::string& icon = "input-keyboard");
 
 // `argument` as one word of a shell command line (IBus splits `exec` the
 // way a shell does): unchanged when it is plain, else single-quoted.

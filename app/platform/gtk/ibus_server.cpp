@@ -5,8 +5,11 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <optional>
+#include <string_view>
 
 #include "platform/application.h"
+#include "platform/gtk/ibus_arguments.h"
 #include "platform/gtk/ibus_client.h"
 #include "platform/gtk/ibus_keys.h"
 #include "platform/gtk/screens.h"
@@ -96,6 +99,7 @@ struct EngineGlue {
   std::shared_ptr<IBusTextClient> client;
   std::shared_ptr<InputController> controller;
   std::vector<MenuProperty> registered;
+  std::optional<std::string> registeredMode;
 };
 
 struct VornEngine {
@@ -110,26 +114,62 @@ IBusEngineClass* parentClass = nullptr;
 
 EngineGlue* glueOf(IBusEngine* engine) { return reinterpret_cast<VornEngine*>(engine)->glue; }
 
-// The controller's menu as the engine's property list, sent again only
-// when an item changed.
+// The input mode as a property under the key IBus's panels read for an
+// engine's mode indicator: its label and symbol are the mode's character.
+constexpr char kModePropertyKey[] = "InputMode";
+// The submenu that holds the controller's menu.
+constexpr char kMenuPropertyKey[] = "Menu";
+
+IBusProperty* newModeProperty(const std::string& mode) {
+  IBusProperty* property =
+      ibus_property_new(kModePropertyKey, PROP_TYPE_NORMAL, ibus_text_new_from_string(mode.c_str()), nullptr,
+                        ibus_text_new_from_string(mode == "英" ? "英文模式 (Shift)" : "中文模式 (Shift)"), TRUE, TRUE,
+                        PROP_STATE_UNCHECKED, nullptr);
+  ibus_property_set_symbol(property, ibus_text_new_from_string(mode.c_str()));
+  return property;
+}
+
+// The controller's mode and menu as the engine's property list: the mode
+// first, then the menu's items in a submenu. The whole list is sent again when the menu
+// changed; a change of the mode alone updates that one property.
 void refreshProperties(IBusEngine* engine, EngineGlue& glue) {
   if (!glue.controller) return;
   const std::shared_ptr<Menu> menu = glue.controller->menu();
+  const std::optional<std::string> mode = glue.controller->modeIndicator();
   const std::vector<MenuProperty> properties = menu ? menuProperties(*menu) : std::vector<MenuProperty>{};
   const auto same = [](const MenuProperty& a, const MenuProperty& b) {
     return a.key == b.key && a.label == b.label && a.separator == b.separator;
   };
-  if (std::equal(properties.begin(), properties.end(), glue.registered.begin(), glue.registered.end(), same)) return;
+  const bool menuSame =
+      std::equal(properties.begin(), properties.end(), glue.registered.begin(), glue.registered.end(), same);
+  if (menuSame && mode == glue.registeredMode) return;
+  if (menuSame && mode && glue.registeredMode) {
+    IBusProperty* property = newModeProperty(*mode);
+    g_object_ref_sink(property);
+    ibus_engine_update_property(engine, property);
+    g_object_unref(property);
+    glue.registeredMode = mode;
+    return;
+  }
+  // The menu's items as one submenu, so that a panel shows the mode and
+  // one menu button (a tray's menu: the mode and one submenu).
+  IBusPropList* items = ibus_prop_list_new();
+  for (const MenuProperty& p : properties) {
+    ibus_prop_list_append(items, ibus_property_new(p.key.c_str(), p.separator ? PROP_TYPE_SEPARATOR : PROP_TYPE_NORMAL,
+                                                   ibus_text_new_from_string(p.label.c_str()), nullptr, nullptr, TRUE,
+                                                   TRUE, PROP_STATE_UNCHECKED, nullptr));
+  }
   IBusPropList* list = ibus_prop_list_new();
   g_object_ref_sink(list);
-  for (const MenuProperty& p : properties) {
-    ibus_prop_list_append(list, ibus_property_new(p.key.c_str(), p.separator ? PROP_TYPE_SEPARATOR : PROP_TYPE_NORMAL,
-                                                  ibus_text_new_from_string(p.label.c_str()), nullptr, nullptr, TRUE,
-                                                  TRUE, PROP_STATE_UNCHECKED, nullptr));
-  }
+  if (mode) ibus_prop_list_append(list, newModeProperty(*mode));
+  const char* title = menu && !menu->title.empty() ? menu->title.c_str() : "Vorn";
+  ibus_prop_list_append(list, ibus_property_new(kMenuPropertyKey, PROP_TYPE_MENU, ibus_text_new_from_string(title),
+                                                "preferences-system", ibus_text_new_from_string(title), TRUE, TRUE,
+                                                PROP_STATE_UNCHECKED, items));
   ibus_engine_register_properties(engine, list);
   g_object_unref(list);
   glue.registered = properties;
+  glue.registeredMode = mode;
 }
 
 // The key's symbol with no modifier, from the display's keymap.
@@ -164,7 +204,7 @@ gboolean processKeyEvent(IBusEngine* engine, guint keyval, guint keycode, guint 
 void activate(IBusEngine* engine, const char* clientName) {
   EngineGlue* glue = glueOf(engine);
   if (!glue || !glue->controller) return;
-  if (clientName) glue->client->setProgram(programNameFromIBusClient(clientName));
+  if (clientName) glue->client->setProgram(clientIdentityOnThisDesktop(programNameFromIBusClient(clientName)));
   const std::shared_ptr<InputController> controller = glue->controller;
   controller->activateServer(glue->client);
   refreshProperties(engine, *glue);
@@ -197,9 +237,11 @@ void propertyActivate(IBusEngine* engine, const gchar* name, guint) {
   EngineGlue* glue = glueOf(engine);
   if (!glue || !glue->controller || !name) return;
   const std::shared_ptr<InputController> controller = glue->controller;
-  const std::shared_ptr<Menu> menu = controller->menu();
-  if (!menu) return;
-  if (const MenuItem* item = menuItemForProperty(*menu, name)) item->perform();
+  if (std::string_view(name) == kModePropertyKey) {
+    controller->toggleMode();
+  } else if (const std::shared_ptr<Menu> menu = controller->menu()) {
+    if (const MenuItem* item = menuItemForProperty(*menu, name)) item->perform();
+  }
   if (EngineGlue* g = glueOf(engine)) refreshProperties(engine, *g);
 }
 
@@ -215,6 +257,21 @@ void destroyEngine(IBusObject* object) {
   IBUS_OBJECT_CLASS(parentClass)->destroy(object);
 }
 
+// Calls whose arguments libibus could not read safely are refused before
+// it reads them.
+void serviceMethodCall(IBusService* service, GDBusConnection* connection, const gchar* sender,
+                       const gchar* objectPath, const gchar* interfaceName, const gchar* methodName,
+                       GVariant* parameters, GDBusMethodInvocation* invocation) {
+  if (!engineCallArgumentsAcceptable(methodName ? methodName : "", parameters)) {
+    g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS,
+                                          "malformed arguments of %s", methodName ? methodName : "");
+    return;
+  }
+  IBUS_SERVICE_CLASS(parentClass)
+      ->service_method_call(service, connection, sender, objectPath, interfaceName, methodName, parameters,
+                            invocation);
+}
+
 void engineClassInit(gpointer klass, gpointer) {
   parentClass = IBUS_ENGINE_CLASS(g_type_class_peek_parent(klass));
   IBusEngineClass* engine = IBUS_ENGINE_CLASS(klass);
@@ -228,6 +285,7 @@ void engineClassInit(gpointer klass, gpointer) {
   engine->set_cursor_location = setCursorLocation;
   engine->property_activate = propertyActivate;
   IBUS_OBJECT_CLASS(klass)->destroy = destroyEngine;
+  IBUS_SERVICE_CLASS(klass)->service_method_call = serviceMethodCall;
 }
 
 void engineInit(GTypeInstance* instance, gpointer) {

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/bundle.h"
+#include "platform/files.h"
 #include "platform/gtk/ibus_component.h"
 #include "platform/paths.h"
 #include "platform/registry.h"
@@ -72,6 +73,11 @@ std::vector<std::string> enabledEngines() {
   return names;
 }
 
+// The registry cache of the user's IBus daemon.
+std::filesystem::path userRegistryCachePath() {
+  return std::filesystem::path(g_get_user_cache_dir()) / "ibus" / "bus" / "registry";
+}
+
 // Waits for the restarted daemon to answer; false after five seconds.
 bool awaitDaemon() {
   for (int i = 0; i < 200; ++i) {
@@ -89,6 +95,37 @@ bool awaitDaemon() {
 
 }  // namespace
 
+void selectEngineWhenNoneIsCurrent(const std::string& engineName) {
+  IBusBus* bus = connect();
+  if (!bus) return;
+  struct Request {
+    IBusBus* bus;
+    std::string engineName;
+  };
+  auto* request = new Request{bus, engineName};
+  ibus_bus_get_global_engine_async(
+      bus, -1, nullptr,
+      [](GObject*, GAsyncResult* result, gpointer data) {
+        auto* request = static_cast<Request*>(data);
+        IBusEngineDesc* current = ibus_bus_get_global_engine_async_finish(request->bus, result, nullptr);
+        if (current) {
+          g_object_unref(current);
+        } else {
+          ibus_bus_set_global_engine_async(
+              request->bus, request->engineName.c_str(), -1, nullptr,
+              [](GObject* bus, GAsyncResult* result, gpointer) {
+                (void)ibus_bus_set_global_engine_async_finish(IBUS_BUS(bus), result, nullptr);
+                g_object_unref(bus);
+              },
+              nullptr);
+          request->bus = nullptr;  // the second call's callback releases it
+        }
+        if (request->bus) g_object_unref(request->bus);
+        delete request;
+      },
+      request);
+}
+
 OSStatus IBusInputSourceRegistry::registerInputSource(const std::filesystem::path&) {
   std::string identifier = bundle().identifier();
   const IBusEngineInfo info = vornEngineInfo(identifier, executable_);
@@ -96,7 +133,12 @@ OSStatus IBusInputSourceRegistry::registerInputSource(const std::filesystem::pat
     return -std::max(1, ec.value());
   }
   if (IBusBus* bus = connect()) {
-    // The daemon reads component files when it starts.
+    // The daemon reads component files when it starts, unless its registry
+    // cache looks current: a cache written before the user's component
+    // folder existed never notices the folder. Without the cache the
+    // restarted daemon reads every component folder afresh (and writes a
+    // new cache).
+    (void)files().removeItem(userRegistryCachePath());
     ibus_bus_exit(bus, TRUE);
     g_object_unref(bus);
     awaitDaemon();

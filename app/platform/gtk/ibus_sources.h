@@ -20,7 +20,9 @@ class IBusInputSourceRegistry final : public InputSourceRegistry {
 
   // Writes the component file of the bundle whose identifier the installed
   // bundle gives; a failed write gives the negated error number. With a
-  // daemon running, it is restarted and awaited (up to five seconds).
+  // daemon running, its registry cache is removed and it is restarted and
+  // awaited (up to five seconds), so that it reads the component folders
+  // afresh.
   OSStatus registerInputSource(const std::filesystem::path& bundlePath) override;
   // Nothing when no daemon can be reached.
   std::optional<InputSourceList> createInputSourceList(const std::map<std::string, InputSourceValue>& filter,
@@ -31,5 +33,12 @@ class IBusInputSourceRegistry final : public InputSourceRegistry {
  private:
   std::string executable_;
 };
+
+// Makes `engineName` the daemon's current engine when it has none (as after
+// an engine process died: the daemon forgets its engine and starts none by
+// itself); an engine the user chose meanwhile stays. Asynchronous: the
+// daemon then asks this process's factory for the engine, so the main loop
+// must run.
+void selectEngineWhenNoneIsCurrent(const std::string& engineName);
 
 }  // namespace vorn::app::platform

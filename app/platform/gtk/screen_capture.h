@@ -25,6 +25,7 @@ class X11ScreenCapture final : public ScreenCaptureBackend {
   bool preflightAccess() override { return true; }
   bool requestAccess() override { return true; }
   void openPermissionSettings() override {}
+  bool hasPermissionSettings() const override { return false; }
   void shareableDisplays(std::function<void(DisplaysResult)> completion) override;
   void captureDisplay(std::uint32_t displayID, PixelSize size, bool showsCursor,
                       std::function<void(ImageResult)> completion) override;

@@ -15,10 +15,12 @@ int whole(double v) { return std::max(1, static_cast<int>(std::lround(std::isfin
 
 }  // namespace
 
-GtkHostWindow::GtkHostWindow(std::shared_ptr<WindowContent> content, const GtkContentPresenter& presenter)
-    : content_(std::move(content)), window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)) {
+GtkHostWindow::GtkHostWindow(std::shared_ptr<WindowContent> content, const GtkContentPresenter& presenter,
+                             std::function<void()> onHidden)
+    : content_(std::move(content)), window_(gtk_window_new(GTK_WINDOW_TOPLEVEL)), onHidden_(std::move(onHidden)) {
   g_object_ref_sink(window_);
   g_signal_connect(window_, "delete-event", G_CALLBACK(&GtkHostWindow::onDelete), this);
+  if (onHidden_) g_signal_connect(window_, "hide", G_CALLBACK(&GtkHostWindow::onHide), this);
   if (presenter && content_) contentWidget_ = presenter(content_);
   if (contentWidget_) gtk_container_add(GTK_CONTAINER(window_), contentWidget_);
 }
@@ -80,8 +82,21 @@ int GtkHostWindow::onDelete(GtkWidget*, void*, void* self) {
   return TRUE;  // kept, only hidden
 }
 
+void GtkHostWindow::onHide(GtkWidget*, void* self) {
+  // Not from inside GTK's hiding: the handler may end the process.
+  std::function<void()> handler = static_cast<GtkHostWindow*>(self)->onHidden_;
+  auto* block = new std::function<void()>(std::move(handler));
+  g_idle_add_full(
+      G_PRIORITY_DEFAULT_IDLE,
+      [](gpointer data) -> gboolean {
+        (*static_cast<std::function<void()>*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      block, [](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+}
+
 std::shared_ptr<Window> GtkWindowHost::makeWindow(std::shared_ptr<WindowContent> content) {
-  return std::make_shared<GtkHostWindow>(std::move(content), presenter_);
+  return std::make_shared<GtkHostWindow>(std::move(content), presenter_, windowHidden_);
 }
 
 }  // namespace vorn::app::platform

@@ -21,7 +21,8 @@ using GtkContentPresenter = std::function<GtkWidget*(const std::shared_ptr<Windo
 
 class GtkHostWindow final : public Window {
  public:
-  GtkHostWindow(std::shared_ptr<WindowContent> content, const GtkContentPresenter& presenter);
+  GtkHostWindow(std::shared_ptr<WindowContent> content, const GtkContentPresenter& presenter,
+                std::function<void()> onHidden = {});
   ~GtkHostWindow() override;
   GtkHostWindow(const GtkHostWindow&) = delete;
   GtkHostWindow& operator=(const GtkHostWindow&) = delete;
@@ -45,12 +46,14 @@ class GtkHostWindow final : public Window {
 
  private:
   static int onDelete(GtkWidget* widget, void* event, void* self);
+  static void onHide(GtkWidget* widget, void* self);
 
   std::shared_ptr<WindowContent> content_;
   GtkWidget* window_;
   GtkWidget* contentWidget_ = nullptr;
   std::string title_;
   std::uint32_t styleMask_ = 0;
+  std::function<void()> onHidden_;
 };
 
 class GtkWindowHost final : public WindowHost {
@@ -60,9 +63,13 @@ class GtkWindowHost final : public WindowHost {
   // A window brought forward by makeKeyAndOrderFront() already takes the
   // focus from other applications; nothing is left to do here.
   void activateIgnoringOtherApps() override {}
+  // Called (on the next turn of the main loop) whenever a window of this
+  // host is hidden, by its close button or close().
+  void setWindowHiddenHandler(std::function<void()> handler) { windowHidden_ = std::move(handler); }
 
  private:
   GtkContentPresenter presenter_;
+  std::function<void()> windowHidden_;
 };
 
 }  // namespace vorn::app::platform

@@ -31,6 +31,8 @@ class HeadlessScreenCapture final : public ScreenCaptureBackend {
   bool preflightAccess() override;
   bool requestAccess() override;
   void openPermissionSettings() override { ++openSettingsCount_; }
+  bool hasPermissionSettings() const override { return hasPermissionSettings_; }
+  void setHasPermissionSettings(bool has) { hasPermissionSettings_ = has; }
   void shareableDisplays(std::function<void(DisplaysResult)> completion) override;
   void captureDisplay(std::uint32_t displayID, PixelSize size, bool showsCursor,
                       std::function<void(ImageResult)> completion) override;
@@ -86,6 +88,7 @@ class HeadlessScreenCapture final : public ScreenCaptureBackend {
   int preflightCount_ = 0;
   int requestCount_ = 0;
   int openSettingsCount_ = 0;
+  bool hasPermissionSettings_ = true;
   int listingCount_ = 0;
 };
 

@@ -129,6 +129,17 @@ TEST_F(ScreenshotPageTest, RestoreDefaultSavesOnlyAChange) {
   EXPECT_EQ(page()->recorder()->displayText(), "⌃⌥A");
 }
 
+TEST_F(ScreenshotPageTest, WithoutAPlaceToGrantThePermissionNoButtonOrTipLeadsThere) {
+  h_.platform().screenCaptureBackend->setHasPermissionSettings(false);
+  show();
+  EXPECT_TRUE(findControls(root_->controls(), ControlKind::button, "打开系统设置").empty());
+  const std::vector<Control> permission = root_->controls()[3].children;
+  for (const Control& c : permission) EXPECT_EQ(c.label.find("系统设置"), std::string::npos) << c.label;
+  EXPECT_EQ(permission[0].label, "已授权；截图仅在本地处理，不会上传");
+  control(ControlKind::button, "重新检查权限").action();
+  EXPECT_EQ(h_.platform().screenCaptureBackend->openSettingsCount(), 0);
+}
+
 TEST_F(ScreenshotPageTest, PermissionIsReadOnlyOnAppearOrTheButton) {
   h_.platform().screenCaptureBackend->setGranted(false);
   show();

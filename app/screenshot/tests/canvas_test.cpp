@@ -693,6 +693,25 @@ TEST_F(CanvasTest, CommandKeysIgnoreShift) {
   EXPECT_EQ(state->tool.get(), ScreenshotTool::pen);
 }
 
+TEST_F(CanvasTest, ControlDoesWhatCommandDoes) {
+  select(kSel);
+  stroke(ScreenshotTool::pen, {{550, 350}, {600, 400}});
+  delegate->calls.clear();
+  const std::uint64_t ctrl = platform::modifier_flag::control;
+  auto controlKey = [&](std::string key, std::uint64_t flags) {
+    platform::Event e = test::keyDown("a", flags);
+    e.charactersIgnoringModifiers = key;
+    return canvas->handleKey(e);
+  };
+  EXPECT_TRUE(controlKey("z", ctrl));
+  EXPECT_TRUE(canvas->document().annotations().empty());
+  EXPECT_TRUE(controlKey("c", ctrl));
+  EXPECT_TRUE(controlKey("S", ctrl | platform::modifier_flag::shift));
+  EXPECT_FALSE(controlKey("r", ctrl));  // not a tool with Control either
+  EXPECT_EQ(delegate->calls, (std::vector<std::string>{"copy", "save"}));
+  EXPECT_EQ(state->tool.get(), ScreenshotTool::pen);
+}
+
 TEST_F(CanvasTest, DeleteEmptiesTheDocumentAndKeepsTheSelection) {
   EXPECT_FALSE(handleKey("backspace"));
   EXPECT_FALSE(handleKey("delete"));

@@ -18,10 +18,11 @@ TEST(VornAppConfig, DefaultsAreThoseOfTheRecord) {
   EXPECT_EQ(c.screenshot_shortcut, (ScreenshotShortcut{0, 0x1800}));
   EXPECT_EQ(c.screenshot_action, ScreenshotAction::copyToClipboard);
   EXPECT_EQ(c.screenshot_ink_color, "FF3B30");
-  ASSERT_EQ(c.ascii_default_apps.size(), 8u);
-  EXPECT_EQ(c.ascii_default_apps.front(), "com.apple.Terminal");
-  EXPECT_EQ(c.ascii_default_apps[3], "dev.warp.Warp-Stable");
-  EXPECT_EQ(c.ascii_default_apps.back(), "com.jetbrains.intellij");
+  ASSERT_EQ(c.ascii_default_apps.size(), 18u);
+  EXPECT_EQ(c.ascii_default_apps.front(), "org.gnome.Terminal");
+  EXPECT_EQ(c.ascii_default_apps[3], "org.kde.konsole");
+  EXPECT_EQ(c.ascii_default_apps[14], "code");
+  EXPECT_EQ(c.ascii_default_apps.back(), "jetbrains-idea-ce");
 }
 
 TEST(VornAppConfig, DecodingFailsAsAWholeOnAnyBadValue) {

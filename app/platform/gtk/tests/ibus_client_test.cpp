@@ -76,3 +76,36 @@ TEST(IBusClient, MenuItemsBecomePropertiesAndTheirKeysFindThemAgain) {
 
 }  // namespace
 }  // namespace vorn::app::platform
+
+namespace vorn::app::platform {
+namespace {
+
+TEST(IBusClient, TheClientIsNamedByItsDesktopEntryWhereOneIsKnown) {
+  const std::vector<DesktopEntryFacts> entries{
+      {"org.gnome.TextEditor", "", "gnome-text-editor"},
+      {"org.kde.konsole", "", "/usr/bin/konsole"},
+      {"code", "Code", "/usr/share/code/code"},
+      {"Alacritty", "Alacritty", "alacritty"},
+      {"org.wezfurlong.wezterm", "org.wezfurlong.wezterm", "wezterm-gui"},
+      {"gedit", "", "gedit"},
+  };
+  struct Case {
+    const char* program;
+    const char* identity;
+  };
+  const Case cases[] = {
+      {"org.gnome.TextEditor", "org.gnome.TextEditor"},  // the program calls itself by its id
+      {"gnome-text-editor", "org.gnome.TextEditor"},     // its executable
+      {"konsole", "org.kde.konsole"},                    // an executable given as a path
+      {"code", "code"},
+      {"alacritty", "Alacritty"},                        // window class, ignoring case, before the executable
+      {"wezterm-gui", "org.wezfurlong.wezterm"},
+      {"gnome-terminal-server", "gnome-terminal-server"},  // no entry: the program name
+      {"", ""},
+  };
+  for (const Case& c : cases) EXPECT_EQ(clientIdentity(c.program, entries), c.identity) << c.program;
+  EXPECT_EQ(clientIdentity("gedit", {}), "gedit");
+}
+
+}  // namespace
+}  // namespace vorn::app::platform

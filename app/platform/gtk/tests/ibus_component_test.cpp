@@ -52,6 +52,12 @@ TEST_F(ComponentFileTest, IBusReadsBackTheInstalledFileWithAwkwardValuesIntact) 
   EXPECT_STREQ(ibus_engine_desc_get_icon(engine), "input-keyboard");
   EXPECT_STREQ(ibus_engine_desc_get_layout(engine), "us");
   EXPECT_STREQ(ibus_engine_desc_get_symbol(engine), "中");
+  // ibus-setup runs the engine's setup: the preferences window.
+  ASSERT_TRUE(g_shell_parse_argv(ibus_engine_desc_get_setup(engine), nullptr, &argv, nullptr));
+  ASSERT_EQ(g_strv_length(argv), 2u);
+  EXPECT_EQ(argv[0], exe.string());
+  EXPECT_STREQ(argv[1], "--preferences");
+  g_strfreev(argv);
   g_list_free(engines);
   g_object_unref(component);
 }
@@ -74,6 +80,7 @@ TEST(ComponentInfo, TheRunTimeComponentMatchesTheFile) {
   GList* engines = ibus_component_get_engines(component);
   ASSERT_EQ(g_list_length(engines), 1u);
   EXPECT_STREQ(ibus_engine_desc_get_name(IBUS_ENGINE_DESC(engines->data)), "vorn");
+  EXPECT_STREQ(ibus_engine_desc_get_setup(IBUS_ENGINE_DESC(engines->data)), "/usr/bin/vorn-input --preferences");
   g_list_free(engines);
   g_object_unref(component);
   EXPECT_EQ(shellQuoted(""), "''");

@@ -1,0 +1,110 @@
+#!/bin/bash
+# The preferences window with no input method running, then the engine
+# while that window's process holds the user directory: `vorn-input
+# --preferences` opens its own window (screenshot); the IBus daemon starts
+# the engine, which says on standard error and in a toast that the user
+# directory is in use (screenshot) and lets keys through; closing the window
+# ends its process, and within a second the engine converts again; a second
+# --preferences opens the engine's own window. Artefacts:
+# preferences-alone.png, engine-waiting.png.
+# Exit 77 (skipped) only when Xvfb cannot start or there is no dictionary.
+#   preferences_alone_e2e_test.sh VORN-INPUT PROBE DICT ARTEFACTS
+set -u
+exe=$1 probe=$2 dict=${VORN_SYSTEM_DICT:-$3} artefacts=$4
+
+if [ ! -f "$dict" ]; then echo "SKIP: no system dictionary at $dict"; exit 77; fi
+SCR=$(mktemp -d)
+mkdir -p "$artefacts"
+export HOME=$SCR/home XDG_CONFIG_HOME=$SCR/home/.config XDG_CACHE_HOME=$SCR/home/.cache \
+       XDG_RUNTIME_DIR=$SCR/home/run XDG_DATA_HOME=$SCR/home/.local/share XDG_STATE_HOME=$SCR/home/.local/state
+mkdir -p "$HOME" "$XDG_RUNTIME_DIR" "$SCR/resources"
+chmod 700 "$XDG_RUNTIME_DIR"
+ln -s "$(readlink -f "$dict")" "$SCR/resources/system.vdict"
+export NO_AT_BRIDGE=1 GTK_IM_MODULE=ibus LANG=C.UTF-8 VORN_RESOURCE_DIR=$SCR/resources
+export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
+unset IBUS_ADDRESS IBUS_COMPONENT_PATH XCTestConfigurationFilePath
+
+PIDS=()
+cleanup() {
+  [ -n "${DAEMON_PID:-}" ] && kill "$DAEMON_PID" 2>/dev/null
+  for ((i=${#PIDS[@]}-1; i>=0; i--)); do kill "${PIDS[$i]}" 2>/dev/null; done
+  wait 2>/dev/null
+  [ -n "${DBUS_PID:-}" ] && kill "$DBUS_PID" 2>/dev/null
+  if [ -n "${VORN_E2E_KEEP:-}" ]; then echo "kept $SCR"; else rm -rf "$SCR"; fi
+}
+trap cleanup EXIT
+fail() {
+  echo "FAIL: $*"
+  for log in ibus.log probe.log register.log preferences.log; do
+    [ -s "$SCR/$log" ] && { echo "--- $log"; tail -n 30 "$SCR/$log"; }
+  done
+  exit 1
+}
+until_true() {  # until_true SECONDS COMMAND...: polls every 25 ms
+  local tries=$(( $1 * 40 )); shift
+  for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.025; done
+  return 1
+}
+
+exec 3>"$SCR/display"
+Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset > "$SCR/xvfb.log" 2>&1 &
+PIDS+=($!); exec 3>&-
+until_true 10 test -s "$SCR/display" || { echo "SKIP: Xvfb cannot start here"; cat "$SCR/xvfb.log"; exit 77; }
+export DISPLAY=:$(cat "$SCR/display")
+read -r DBUS_SESSION_BUS_ADDRESS DBUS_PID < <(dbus-daemon --session --fork --print-address=1 --print-pid=1 | paste -sd' ')
+export DBUS_SESSION_BUS_ADDRESS
+
+# 1. No daemon, no engine: the window in a process of its own.
+"$exe" --preferences > "$SCR/preferences.log" 2>&1 &
+PREFS=$!
+PIDS+=($PREFS)
+window=$(xdotool search --sync --name '^Vorn输入法偏好设置$' | head -1)
+[ "$(xdotool getwindowpid "$window")" = "$PREFS" ] || fail "the window is not the --preferences process's"
+sleep 0.5
+"$probe" capture "$artefacts/preferences-alone.png" || fail "no screenshot"
+echo "ok: --preferences without an input method opened its own window"
+
+# 2. The daemon and the registration; the daemon starts the engine, which
+#    finds the user directory held by the window's process.
+components=$XDG_DATA_HOME/ibus/component
+IBUS_COMPONENT_PATH=$components:/usr/share/ibus/component \
+  ibus-daemon --panel=disable --emoji-extension=disable --replace --verbose > "$SCR/ibus.log" 2>&1 &
+DAEMON_PID=$!
+daemon_ready() { ls "$XDG_CONFIG_HOME"/ibus/bus/*-unix-"${DISPLAY#:}" >/dev/null 2>&1 && ibus list-engine >/dev/null 2>&1; }
+until_true 10 daemon_ready || fail "ibus-daemon did not come up"
+"$exe" --register-input-source > "$SCR/register.log" 2>&1 || fail "registration exited $?"
+until_true 10 daemon_ready || fail "ibus-daemon did not come back after the registration"
+"$probe" entry "$SCR/entry.txt" > "$SCR/probe.log" 2>&1 &
+PIDS+=($!)
+until_true 10 grep -q READY "$SCR/probe.log" || fail "the test window did not start"
+xdotool search --sync --name '^vorn-entry$' windowfocus --sync >/dev/null 2>&1
+current() { ibus engine 2>/dev/null; }
+choose() { ibus engine vorn 2>/dev/null && sleep 0.3 && [ "$(current)" = vorn ]; }
+until_true 10 choose || fail "ibus engine vorn did not take"
+until_true 10 grep -q "is in use by another engine" "$SCR/ibus.log" || fail "the engine did not say that the user directory is in use"
+sleep 0.5
+"$probe" capture "$artefacts/engine-waiting.png" || fail "no screenshot"
+entry_is() { [ "$(cat "$SCR/entry.txt" 2>/dev/null)" = "$1" ]; }
+xdotool type --delay 40 nihao
+until_true 5 entry_is "nihao" || fail "keys did not pass through while the engine waited ('$(cat "$SCR/entry.txt")')"
+echo "ok: the engine waits for the user directory and says so: $(grep -a -m1 'is in use' "$SCR/ibus.log")"
+
+# 3. The window closes: its process ends, the engine starts.
+xdotool windowclose "$window" >/dev/null 2>&1
+until_true 5 bash -c "! kill -0 $PREFS 2>/dev/null" || fail "the --preferences process stayed after its window closed"
+until_true 5 grep -q "is free again; the engine started" "$SCR/ibus.log" || fail "the engine did not start once the directory was free"
+xdotool search --name '^vorn-entry$' windowfocus --sync >/dev/null 2>&1
+xdotool key --delay 30 ctrl+a BackSpace
+until_true 5 entry_is "" || fail "the entry was not cleared"
+xdotool type --delay 40 nihao
+xdotool key space
+until_true 5 entry_is "你好" || fail "the entry holds '$(cat "$SCR/entry.txt")', expected 你好 once the engine started"
+echo "ok: the engine started when the directory came free and types 你好"
+
+# 4. Now --preferences goes to the engine.
+"$exe" --preferences > "$SCR/preferences2.log" 2>&1 || fail "the second --preferences exited $?"
+window=$(xdotool search --sync --name '^Vorn输入法偏好设置$' | head -1)
+engine=$(pgrep -n -f -- "^$exe --ibus")
+[ "$(xdotool getwindowpid "$window")" = "$engine" ] || fail "the second window is not the engine's"
+echo "ok: a later --preferences opens the engine's window"
+echo "1 passed, 0 failed"
