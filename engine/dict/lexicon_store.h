@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "dict/entries.h"
+#include "dict/lexicon_keys.h"
+#include "dict/usage_score.h"
 #include "dict/user_lexicon_files.h"
 #include "pinyin/syllable.h"
 
@@ -33,13 +35,6 @@ struct UserLexiconStats {
   bool operator==(const UserLexiconStats&) const = default;
 };
 
-// A lookup result: the text and its usage score (100..3200).
-struct ScoredWord {
-  std::string word;
-  std::int16_t score = 0;
-  bool operator==(const ScoredWord&) const = default;
-};
-
 // One row of a word-list import.
 struct ImportRow {
   std::string text;
@@ -51,43 +46,6 @@ namespace user_lexicon {
 
 // Imported weights are capped at this many commits.
 inline constexpr std::uint32_t kMaxImportWeight = 100;
-
-// Syllable texts joined by single spaces; an id outside the inventory gives
-// an empty text between its separators.
-std::string syllables_to_key(std::span<const SyllableId> syllables);
-// The same appended to `out`.
-void append_syllable_key(std::span<const SyllableId> syllables, std::string& out);
-
-// The ids of the white-space-separated tokens that name a syllable (as they
-// stand, or once normalised); other tokens are dropped.
-std::vector<SyllableId> parse_syllable_key(std::string_view key);
-
-// The first character of each white-space-separated token, concatenated.
-std::string initials_of_key(std::string_view key);
-
-// 2 to 32 bytes, each an ASCII letter.
-bool is_english_word(std::string_view text);
-
-// The recency bonus for a distance of `commit_clock` - `last_clock` commits.
-std::uint32_t recency_bonus(std::uint64_t commit_clock, std::uint64_t last_clock);
-
-// The usage score shared by every learned item, clamped to 100..3200.
-std::int16_t usage_score(std::uint32_t count, std::uint64_t last_ts_ms, std::uint64_t now_ms,
-                         std::uint32_t recency_bonus);
-
-// A usage score and the last time up to which it stays the same: the
-// score usage_score gives at `now_ms`, and `until_ms` such that usage_score
-// gives that score for every time from `now_ms` to `until_ms` (UINT64_MAX:
-// for all later times). The bound is safe, not tight.
-struct StableScore {
-  std::int16_t score = 0;
-  std::uint64_t until_ms = 0;
-};
-StableScore stable_usage_score(std::uint32_t count, std::uint64_t last_ts_ms, std::uint64_t now_ms,
-                               std::uint32_t recency_bonus);
-
-// The score cap of a learned pair.
-inline constexpr std::int16_t kMaxBigramBonus = 1800;
 
 }  // namespace user_lexicon
 
@@ -274,9 +232,6 @@ class LexiconStore {
   RankMemory& rank_memory() const;
   // The list of these syllables in words_, or nullptr.
   const WordList* find_list(std::span<const SyllableId> syllables) const;
-  // The syllables a key spells, packed as the memories know paths (see
-  // syllable::pack_path); nullopt for a key a lookup would not spell.
-  static std::optional<std::uint64_t> packed_key(std::string_view key);
   // A change beyond single lists: the memories start afresh.
   void new_version() {
     version_.bump();
