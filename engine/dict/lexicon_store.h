@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "dict/entries.h"
+#include "dict/learned_words.h"
 #include "dict/lexicon_keys.h"
+#include "dict/path_filter.h"
 #include "dict/usage_score.h"
 #include "dict/user_lexicon_files.h"
 #include "pinyin/syllable.h"
@@ -103,13 +105,13 @@ class LexiconStore {
   std::uint64_t commit_clock() const { return commit_clock_; }
 
  private:
-  // Transparent string hashing, so that lookups by string_view allocate
-  // nothing. Deliberately not noexcept: that makes the standard library keep
-  // each node's hash code instead of recomputing it while walking a bucket.
-  struct StringHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
+  using StringHash = user_lexicon::StringHash;
+  using LearnedWord = user_lexicon::LearnedWord;
+  using WordList = user_lexicon::WordList;
+  using InitialsList = user_lexicon::InitialsList;
+  using NodePool = user_lexicon::NodePool;
+  using WordMap = user_lexicon::WordMap;
+  using InitialsMap = user_lexicon::InitialsMap;
   struct BigramKeyView {
     std::string_view prev;
     std::string_view curr;
@@ -132,50 +134,6 @@ class LexiconStore {
     }
   };
 
-  // One learned (word, syllable key) pair. The initials index files the same
-  // pair with counters of its own, merged separately; `indexed` says whether
-  // this node is the one the index refers to.
-  struct LearnedWord {
-    std::string word;
-    std::string_view key;         // the key of its list in words_ (stable)
-    LearnedWord* next = nullptr;  // the next entry of that list; in the pool, the next free node
-    std::uint32_t count = 0;
-    std::uint32_t index_count = 0;
-    std::uint64_t last_ts_ms = 0;
-    std::uint64_t last_clock = 0;
-    std::uint64_t index_ts_ms = 0;
-    std::uint64_t index_clock = 0;
-    bool indexed = false;
-  };
-  // The entries of one syllable key, in the order they were learned.
-  // `stamp` changes with any entry (see RankMemory).
-  struct WordList {
-    LearnedWord* head = nullptr;
-    LearnedWord* tail = nullptr;
-    std::uint64_t stamp = 0;
-  };
-  // The entries filed under one string of initials; `stamp` as above.
-  struct InitialsList {
-    std::vector<LearnedWord*> nodes;
-    std::uint64_t stamp = 0;
-  };
-  // Learned-word nodes, allocated in chunks so that loading a large snapshot
-  // costs no allocation per word; node addresses never change, moves
-  // included.
-  class NodePool {
-   public:
-    LearnedWord* make();
-    void release(LearnedWord* node);
-    void clear();
-
-   private:
-    static constexpr std::size_t kChunk = 1024;
-    std::vector<std::unique_ptr<LearnedWord[]>> chunks_;
-    std::size_t used_ = kChunk;  // nodes handed out from the last chunk
-    LearnedWord* free_ = nullptr;
-  };
-  using WordMap = std::unordered_map<std::string, WordList, StringHash, std::equal_to<>>;
-  using InitialsMap = std::unordered_map<std::string, InitialsList, StringHash, std::equal_to<>>;
   using BigramMap = std::unordered_map<BigramKey, UserBigramEntry, BigramHash, BigramEq>;
   using TextSet = std::unordered_set<std::string, StringHash, std::equal_to<>>;
   using EnglishMap = std::unordered_map<std::string, EnglishWordEntry, StringHash, std::equal_to<>>;
@@ -256,27 +214,7 @@ class LexiconStore {
   std::vector<std::uint64_t> added_paths_;
   NodePool pool_;
   WordMap words_;
-  // A filter over words_'s keys, two bits a key and at least 16 bits per
-  // key: a path of syllables with either bit of its key clear has no list.
-  // Most paths the decoder asks for have none, and the filter is small
-  // enough to stay in cache.
-  class PathFilter {
-   public:
-    // After `key` was added to `all`.
-    void add(std::string_view key, const WordMap& all);
-    // Room for this many keys (`all` are there already).
-    void reserve(std::size_t keys, const WordMap& all);
-    bool may_hold(std::span<const SyllableId> syllables) const;  // ids of the inventory
-    void clear();
-
-   private:
-    void set(std::uint64_t hash);
-    // The hash's two bits.
-    std::pair<std::uint64_t, std::uint64_t> bits_of(std::uint64_t hash) const;
-    std::vector<std::uint64_t> words_;
-    unsigned shift_ = 64;  // 64 less log2 of the bit count
-  };
-  PathFilter path_filter_;
+  user_lexicon::PathFilter path_filter_;
   InitialsMap initials_index_;
   BigramMap bigrams_;
   TextSet bigram_prevs_;  // every previous text of bigrams_ (pairs are never erased one by one)
