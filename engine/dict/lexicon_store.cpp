@@ -250,255 +250,6 @@ std::uint64_t LexiconStore::Version::fresh() {
   return next.fetch_add(1, std::memory_order_relaxed);
 }
 
-// A learned list ranked for a time: each entry's score and the last time it
-// holds, the entries in rank order, and the first of them copied out.
-struct LexiconStore::RankedList {
-  // What is scored is read from the node: its own counters, or those of its
-  // initials record.
-  struct Item {
-    const LearnedWord* node = nullptr;
-    std::uint64_t until_ms = 0;
-    std::uint32_t recency_bonus = 0;
-    std::int16_t score = 0;
-    bool stale = true;  // to be scored
-  };
-  // Words copied out of the nodes for the answers: the decoder asks for at
-  // most 24.
-  static constexpr std::size_t kTop = 32;
-
-  std::vector<Item> items;          // in list order, deleted texts left out
-  std::vector<std::uint32_t> best;  // into items: best first, ties in list order
-  std::vector<ScoredWord> top;      // the first kTop of best, copied
-  std::uint64_t stamp = 0;          // the list's when read
-  std::uint64_t commit_clock = 0;   // the store's the recency bonuses are of
-  std::uint64_t newest_clock = 0;   // the items' latest
-  std::uint64_t from_ms = 0;        // every score holds from here
-  std::uint64_t until_ms = 0;       // to here
-  std::uint64_t asked = 0;          // the memory's lookup count when last asked for
-  bool initials = false;            // a list of the initials index
-  bool any_stale = true;
-
-  std::uint32_t count_of(const LearnedWord& n) const { return initials ? n.index_count : n.count; }
-  std::uint64_t ts_of(const LearnedWord& n) const { return initials ? n.index_ts_ms : n.last_ts_ms; }
-  std::uint64_t clock_of(const LearnedWord& n) const { return initials ? n.index_clock : n.last_clock; }
-
-  // Follows the commit clock: only an entry among the last few commits has
-  // a recency bonus, so the bonuses are read again only while one of the
-  // items was among them (or when the clock went back).
-  void follow_clock(std::uint64_t clock) {
-    if (clock == commit_clock) return;
-    if (clock < commit_clock || newest_clock + 6 > commit_clock) {
-      for (Item& item : items) {
-        const std::uint32_t bonus = user_lexicon::recency_bonus(clock, clock_of(*item.node));
-        if (bonus == item.recency_bonus) continue;
-        item.recency_bonus = bonus;
-        item.stale = true;
-        any_stale = true;
-      }
-    }
-    commit_clock = clock;
-  }
-
-  // Scores the stale items and those whose scores may have changed by
-  // `now_ms` (all of them when the time went back), then ranks them again
-  // when a score did change.
-  void score(std::uint64_t now_ms) {
-    const bool all = now_ms < from_ms;
-    bool changed = false;
-    std::uint64_t until = UINT64_MAX;
-    for (Item& item : items) {
-      if (all || item.stale || item.until_ms < now_ms) {
-        const user_lexicon::StableScore s =
-            user_lexicon::stable_usage_score(count_of(*item.node), ts_of(*item.node), now_ms, item.recency_bonus);
-        changed = changed || item.stale || s.score != item.score;
-        item.score = s.score;
-        item.until_ms = s.until_ms;
-        item.stale = false;
-      }
-      until = std::min(until, item.until_ms);
-    }
-    from_ms = now_ms;
-    until_ms = until;
-    any_stale = false;
-    if (!changed) return;
-    best.resize(items.size());
-    std::iota(best.begin(), best.end(), 0u);
-    std::sort(best.begin(), best.end(), [this](std::uint32_t a, std::uint32_t b) {
-      if (items[a].score != items[b].score) return items[a].score > items[b].score;
-      return a < b;
-    });
-    top.resize(std::min(kTop, best.size()));
-    for (std::size_t i = 0; i < top.size(); ++i) {
-      const Item& item = items[best[i]];
-      top[i].word.assign(item.node->word);
-      top[i].score = item.score;
-    }
-  }
-};
-
-// What one thread remembers of one store's state: ranked lists, found by
-// syllable path (packed) or by list. A path's entry also remembers which list
-// the path has, or that it has none as long as no key has been added since.
-// Bounded: past the bounds it starts afresh.
-struct LexiconStore::RankMemory {
-  // About 2 MB of items and 0.5 MB of paths at the most.
-  static constexpr std::size_t kMaxItems = 1 << 16;
-  static constexpr std::size_t kMaxPaths = 1 << 13;
-  static constexpr std::uint32_t kNone = UINT32_MAX;
-
-  struct PathSlot {
-    std::uint64_t packed = 0;  // 0: free (a packed path is never 0)
-    const WordList* list = nullptr;
-    std::uint64_t asked = 0;  // the lookup count when last asked for
-    bool looked_up = false;
-    std::uint32_t ranked = kNone;  // into lists
-  };
-
-  std::uint64_t version = 0;
-  std::size_t keys_read = 0;  // how much of the store's added_paths_ this memory has followed
-  std::vector<RankedList> lists;
-  std::unordered_map<const void*, std::uint32_t> by_list;  // lists not found by path
-  std::vector<PathSlot> slots;  // open addressing, a power of two, at most half full
-  std::size_t paths = 0;
-  std::size_t items = 0;
-  std::uint64_t lookups = 0;
-  std::vector<RankedList> released;     // to be freed, a few at each lookup
-  std::vector<std::uint32_t> to_free;   // lists nobody leads to any more, the same
-  std::vector<std::uint32_t> free_lists;  // places in lists to use again
-  std::vector<std::uint64_t> ages;      // forget_old's, kept between calls
-  std::vector<PathSlot> kept_slots;     // the same
-
-  bool full() const { return to_free.empty() && (paths >= kMaxPaths || items > kMaxItems); }
-
-  // Past a bound, the half of the paths asked for longest ago is forgotten,
-  // and with them every list that only they led to (a list found by list
-  // goes when it was asked for before the oldest path kept). The rest keep
-  // their lists and rankings, so no key press ranks everything anew. The
-  // lists stay where they are and are freed a few at a time on later
-  // lookups: a key press never walks or frees thousands of them at once.
-  void forget_old() {
-    ages.clear();
-    for (const PathSlot& s : slots) {
-      if (s.packed != 0) ages.push_back(s.asked);
-    }
-    if (ages.empty()) return;
-    const auto middle = ages.begin() + static_cast<std::ptrdiff_t>(ages.size() / 2);
-    std::nth_element(ages.begin(), middle, ages.end());
-    const std::uint64_t keep_from = *middle;
-    std::erase_if(by_list, [&](const auto& entry) {
-      if (entry.second != kNone && entry.second < lists.size() && lists[entry.second].asked >= keep_from) return false;
-      if (entry.second != kNone) to_free.push_back(entry.second);
-      return true;
-    });
-    kept_slots.clear();
-    for (PathSlot& s : slots) {
-      if (s.packed != 0) {
-        if (s.asked >= keep_from) {
-          kept_slots.push_back(s);
-        } else if (s.ranked != kNone) {
-          to_free.push_back(s.ranked);
-        }
-      }
-      s = PathSlot{};
-    }
-    paths = 0;
-    for (const PathSlot& s : kept_slots) slot(s.packed) = s;
-  }
-
-  void start_afresh(std::uint64_t for_version, std::size_t keys_added) {
-    version = for_version;
-    keys_read = keys_added;
-    released.reserve(released.size() + lists.size());
-    for (RankedList& list : lists) release(list);
-    lists.clear();
-    to_free.clear();
-    free_lists.clear();
-    by_list.clear();
-    std::fill(slots.begin(), slots.end(), PathSlot{});
-    paths = 0;
-    items = 0;
-    lookups = 0;
-  }
-
-  // The slot of `packed`, if it has one.
-  PathSlot* find(std::uint64_t packed) {
-    if (slots.empty()) return nullptr;
-    PathSlot& s = probe(packed);
-    return s.packed == 0 ? nullptr : &s;
-  }
-
-  PathSlot& slot(std::uint64_t packed) {
-    if (2 * (paths + 1) > slots.size()) grow();
-    PathSlot& s = probe(packed);
-    if (s.packed == 0) {
-      s.packed = packed;
-      ++paths;
-    }
-    return s;
-  }
-
-  // Lists let go of are freed a few at a time on later lookups, so that no
-  // key press pays for freeing thousands of them at once.
-  void release(RankedList& list) {
-    if (!list.items.empty() || !list.top.empty()) released.push_back(std::move(list));
-    list = RankedList{};
-  }
-  void free_some() {
-    for (int k = 0; k < 2 && !released.empty(); ++k) released.pop_back();
-    for (int k = 0; k < 2 && !to_free.empty(); ++k) {
-      const std::uint32_t i = to_free.back();
-      to_free.pop_back();
-      items -= std::min(items, lists[i].items.size());
-      lists[i] = RankedList{};
-      free_lists.push_back(i);
-    }
-  }
-
-  // A new empty ranked list.
-  std::uint32_t add_list() {
-    if (!free_lists.empty()) {
-      const std::uint32_t i = free_lists.back();
-      free_lists.pop_back();
-      return i;
-    }
-    lists.emplace_back();
-    return static_cast<std::uint32_t>(lists.size() - 1);
-  }
-
- private:
-  // The slot holding `packed`, or the free one where it would go.
-  PathSlot& probe(std::uint64_t packed) {
-    const std::size_t mask = slots.size() - 1;
-    std::size_t i = static_cast<std::size_t>((packed * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
-    while (slots[i].packed != 0 && slots[i].packed != packed) i = (i + 1) & mask;
-    return slots[i];
-  }
-
-  void grow() {
-    std::vector<PathSlot> old(std::max<std::size_t>(1024, 2 * slots.size()));
-    old.swap(slots);
-    paths = 0;
-    for (const PathSlot& s : old) {
-      if (s.packed != 0) slot(s.packed) = s;
-    }
-  }
-};
-
-LexiconStore::RankMemory& LexiconStore::rank_memory() const {
-  thread_local RankMemory memory;
-  ++memory.lookups;
-  memory.free_some();
-  if (memory.version != version_.value()) {
-    memory.start_afresh(version_.value(), added_paths_.size());
-  } else if (memory.full()) {
-    memory.forget_old();
-  }
-  // A path with no list gains one when its key is added.
-  for (; memory.keys_read < added_paths_.size(); ++memory.keys_read) {
-    if (RankMemory::PathSlot* slot = memory.find(added_paths_[memory.keys_read])) slot->looked_up = false;
-  }
-  return memory;
-}
 
 const LexiconStore::WordList* LexiconStore::find_list(std::span<const SyllableId> syllables) const {
   // By its spelling, in a buffer of the thread's (no allocation once grown).
@@ -509,46 +260,6 @@ const LexiconStore::WordList* LexiconStore::find_list(std::span<const SyllableId
   return it == words_.end() ? nullptr : &it->second;
 }
 
-template <typename ForEach>
-const LexiconStore::RankedList& LexiconStore::ranked(RankMemory& memory, std::uint32_t& index, std::uint64_t stamp,
-                                                     bool initials, ForEach for_each, std::uint64_t now_ms) const {
-  if (index == RankMemory::kNone) index = memory.add_list();
-  RankedList& list = memory.lists[index];
-  if (list.stamp != stamp || list.items.empty()) {
-    memory.items -= std::min(memory.items, list.items.size());
-    list = RankedList{};
-    list.stamp = stamp;
-    list.initials = initials;
-    list.commit_clock = commit_clock_;
-    for_each([&](const LearnedWord& node) {
-      if (is_suppressed(node.word)) return;
-      const std::uint64_t clock = list.clock_of(node);
-      list.items.push_back({&node, 0, user_lexicon::recency_bonus(commit_clock_, clock), 0, true});
-      list.newest_clock = std::max(list.newest_clock, clock);
-    });
-    memory.items += list.items.size();
-  }
-  list.asked = memory.lookups;
-  list.follow_clock(commit_clock_);
-  if (list.any_stale || now_ms < list.from_ms || now_ms > list.until_ms) list.score(now_ms);
-  return list;
-}
-
-void LexiconStore::best_of(const RankedList& list, std::size_t max, std::vector<ScoredWord>& out) {
-  const std::size_t keep = std::min(max, list.best.size());
-  // Assigned over the caller's entries, so that their strings' room is kept.
-  out.resize(keep);
-  for (std::size_t i = 0; i < keep; ++i) {
-    if (i < list.top.size()) {
-      out[i].word.assign(list.top[i].word);
-      out[i].score = list.top[i].score;
-      continue;
-    }
-    const RankedList::Item& item = list.items[list.best[i]];
-    out[i].word.assign(item.node->word);
-    out[i].score = item.score;
-  }
-}
 
 std::vector<ScoredWord> LexiconStore::lookup_exact(std::span<const SyllableId> syllables, std::uint64_t now_ms,
                                                   std::size_t max) const {
@@ -584,10 +295,12 @@ void LexiconStore::lookup_exact_into(std::span<const SyllableId> syllables, std:
     if (list != nullptr) index = &memory.by_list.try_emplace(list, RankMemory::kNone).first->second;
   }
   if (list == nullptr || list->head == nullptr) return;
-  const auto for_each = [list](auto add) {
-    for (const LearnedWord* n = list->head; n; n = n->next) add(*n);
+  const auto for_each = [this, list](auto add) {
+    for (const LearnedWord* n = list->head; n; n = n->next)
+      if (!is_suppressed(n->word)) add(*n);
   };
-  best_of(ranked(memory, *index, list->stamp, /*initials=*/false, for_each, now_ms), max, out);
+  RankMemory::best_of(memory.ranked(*index, list->stamp, /*initials=*/false, commit_clock_, for_each, now_ms), max,
+                      out);
 }
 
 std::vector<ScoredWord> LexiconStore::lookup_initials(std::string_view initials, std::uint64_t now_ms,
@@ -597,12 +310,13 @@ std::vector<ScoredWord> LexiconStore::lookup_initials(std::string_view initials,
   auto it = initials_index_.find(initials);
   if (it == initials_index_.end()) return out;
   const InitialsList& list = it->second;
-  const auto for_each = [&list](auto add) {
-    for (const LearnedWord* n : list.nodes) add(*n);
+  const auto for_each = [this, &list](auto add) {
+    for (const LearnedWord* n : list.nodes)
+      if (!is_suppressed(n->word)) add(*n);
   };
   RankMemory& memory = rank_memory();
   std::uint32_t& index = memory.by_list.try_emplace(&list, RankMemory::kNone).first->second;
-  best_of(ranked(memory, index, list.stamp, /*initials=*/true, for_each, now_ms), max, out);
+  RankMemory::best_of(memory.ranked(index, list.stamp, /*initials=*/true, commit_clock_, for_each, now_ms), max, out);
   return out;
 }
 

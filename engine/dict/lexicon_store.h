@@ -20,6 +20,7 @@
 #include "dict/learned_words.h"
 #include "dict/lexicon_keys.h"
 #include "dict/path_filter.h"
+#include "dict/ranked_lists.h"
 #include "dict/usage_score.h"
 #include "dict/user_lexicon_files.h"
 #include "pinyin/syllable.h"
@@ -159,7 +160,7 @@ class LexiconStore {
 
   // Ranking learned lists is what the decoder asks of the store most: a
   // list's order, with the scores and how long each holds, is remembered per
-  // thread (RankMemory, in the source file) under the list's stamp, which
+  // thread (user_lexicon::RankMemory, ranked_lists.h) under the list's stamp, which
   // changes with its entries; scores move with the commit clock only through
   // the recency bonus of the last few commits, which the memory follows. What
   // changes more than single lists (deleted texts, imports, loading) takes a
@@ -183,11 +184,10 @@ class LexiconStore {
     static std::uint64_t fresh();
     std::uint64_t value_;
   };
-  struct RankMemory;
-  struct RankedList;
+  using RankMemory = user_lexicon::RankMemory;
   // This thread's memory for the store's state, started afresh when it held
   // another's.
-  RankMemory& rank_memory() const;
+  RankMemory& rank_memory() const { return RankMemory::of_thread(version_.value(), added_paths_); }
   // The list of these syllables in words_, or nullptr.
   const WordList* find_list(std::span<const SyllableId> syllables) const;
   // A change beyond single lists: the memories start afresh.
@@ -197,15 +197,6 @@ class LexiconStore {
   }
   // A new stamp for a changed list.
   std::uint64_t next_stamp() { return ++stamps_; }
-  // The list with this stamp, ranked for `now_ms`, at `index` in the
-  // memory's lists (kNone: a place is made and `index` set): `for_each(add)`
-  // calls add(node) for each of its entries in list order, scored by their
-  // own counters or (`initials`) by those of their initials records.
-  template <typename ForEach>
-  const RankedList& ranked(RankMemory& memory, std::uint32_t& index, std::uint64_t stamp, bool initials,
-                           ForEach for_each, std::uint64_t now_ms) const;
-  // The best `max` of a ranked list, best first, into `out`.
-  static void best_of(const RankedList& list, std::size_t max, std::vector<ScoredWord>& out);
 
   Version version_;
   std::uint64_t stamps_ = 0;
