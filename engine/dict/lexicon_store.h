@@ -16,6 +16,7 @@
 #include <utility>
 #include <vector>
 
+#include "dict/custom_phrase_table.h"
 #include "dict/entries.h"
 #include "dict/learned_words.h"
 #include "dict/lexicon_keys.h"
@@ -138,7 +139,6 @@ class LexiconStore {
   using BigramMap = std::unordered_map<BigramKey, UserBigramEntry, BigramHash, BigramEq>;
   using TextSet = std::unordered_set<std::string, StringHash, std::equal_to<>>;
   using EnglishMap = std::unordered_map<std::string, EnglishWordEntry, StringHash, std::equal_to<>>;
-  using PhraseMap = std::unordered_map<std::string, std::vector<CustomPhrase>, StringHash, std::equal_to<>>;
 
   // The list of `key` in words_, created empty when absent.
   WordMap::iterator word_list(std::string_view key);
@@ -211,9 +211,8 @@ class LexiconStore {
   TextSet bigram_prevs_;  // every previous text of bigrams_ (pairs are never erased one by one)
   TextSet suppressed_;
   EnglishMap english_;
-  PhraseMap custom_phrases_;
+  user_lexicon::CustomPhraseTable custom_phrases_;
   std::uint64_t words_count_ = 0;
-  std::uint64_t custom_phrase_count_ = 0;
   std::uint64_t total_commits_ = 0;
   std::uint64_t commit_clock_ = 0;
 };
