@@ -120,6 +120,8 @@ Control row(std::vector<Control> children) {
   return c;
 }
 
+Control spacer() { return make(ControlKind::spacer, ""); }
+
 Control preview(CandidateBarView bar) {
   Control c = make(ControlKind::preview, "");
   c.bar = std::make_shared<const CandidateBarView>(std::move(bar));
@@ -228,9 +230,12 @@ std::string oneLine(const Control& c) {
       return "⟨" + (c.recorder ? c.recorder->displayText() : std::string()) + "⟩";
     case ControlKind::divider:
       return "----";
+    case ControlKind::spacer:
+      return "";
     case ControlKind::row: {
       std::string out;
       for (const auto& child : c.children) {
+        if (child.kind == ControlKind::spacer) continue;
         if (!out.empty()) out += "  ";
         out += oneLine(child);
       }

@@ -35,6 +35,7 @@ enum class ControlKind {
   row,      // `children` side by side
   preview,  // a candidate bar drawn in the page
   shortcutRecorder,  // the field that records a hot key
+  spacer,            // in a row: takes the room the others leave
 };
 
 enum class TextStyle { plain, monospaced, secondary, captionSecondary, captionWarning, callout };
@@ -57,7 +58,7 @@ struct Control {
   std::string label;
   std::vector<Control> children;  // group box, grid, row
   int columns = 1;                // grid
-  double spacing = 0;             // between a group box's children, a grid's rows
+  double spacing = 0;             // between a group box's children, a grid's rows, a row's children
 
   // toggle
   bool isOn = false;
@@ -124,6 +125,7 @@ Control shortcutRecorder(std::shared_ptr<ShortcutRecorderNSView> recorder);
 Control divider();
 Control grid(int columns, double rowSpacing, std::vector<Control> children);
 Control row(std::vector<Control> children);
+Control spacer();
 Control preview(CandidateBarView bar);
 
 // A picker over every case of an option enumeration, in declaration order,
@@ -159,6 +161,7 @@ Control optionPicker(std::string label, Binding<E> binding, PickerStyle style = 
 //   text  `mono`  (dim) text         texts by style; (warn) text in orange;
 //   {symbol.name} text               a text after its symbol
 //   ⟨⌃⌥A⟩                            shortcut recorder: the text it shows
+//                                    (a spacer shows nothing)
 //   ----                             divider
 //   preview 横排, 系统毛玻璃, 15 pt: ...   preview
 std::string renderControls(const std::vector<Control>& list);

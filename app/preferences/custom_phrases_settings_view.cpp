@@ -1,5 +1,6 @@
 #include "preferences/custom_phrases_settings_view.h"
 
+#include "preferences/general_settings_view.h"
 #include "settings/custom_phrases_tsv.h"
 
 namespace vorn::app {
@@ -27,16 +28,19 @@ std::vector<Control> CustomPhrasesSettingsView::controls() {
   using namespace controls;
   std::vector<Control> rows;
   for (const auto& entry : phrases()) {
-    rows.push_back(row({controls::text(entry.code, TextStyle::monospaced, 80), controls::text(entry.text),
+    rows.push_back(row({controls::text(entry.code, TextStyle::monospaced, 80), controls::text(entry.text), spacer(),
                         button("删除", pageAction(&CustomPhrasesSettingsView::deletePhrase, entry.id))}));
   }
-  return {
-      pageHeading(),
+  std::vector<Control> page{pageHeading()};
+  for (const auto& file : *store_->unreadableFiles) {
+    if (file == store_->customPhrasesPath()) page.push_back(GeneralSettingsView::unreadableFileNote(*store_, file));
+  }
+  page.push_back(
       groupBox("新增短语", {row({textField("缩写 (如 yx)", textBinding(&CustomPhrasesSettingsView::code_), 120),
                                  textField("上屏文本", textBinding(&CustomPhrasesSettingsView::text_)),
-                                 button("添加", pageAction(&CustomPhrasesSettingsView::addPhrase))})}),
-      groupBox("已配置短语", std::move(rows), 6),
-  };
+                                 button("添加", pageAction(&CustomPhrasesSettingsView::addPhrase))})}));
+  page.push_back(groupBox("已配置短语", std::move(rows), 6));
+  return page;
 }
 
 }  // namespace vorn::app

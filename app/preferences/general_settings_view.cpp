@@ -56,27 +56,43 @@ void GeneralSettingsView::removeBundleId(const std::string& bundleId) {
   store->saveAndSyncConfig();
 }
 
+std::string GeneralSettingsView::unreadableFileText(const PreferencesStore& store, const std::filesystem::path& file) {
+  std::filesystem::path kept = file;
+  kept += PreferencesStore::badFileSuffix;
+  const std::string name = file.filename().string();
+  if (file == store.customPhrasesPath()) {
+    return "无法完整读取短语文件 " + name + "，未读入的短语不在列表中；下次保存短语时，原文件将另存为 " + kept.string();
+  }
+  return "无法读取设置文件 " + name + "，现按默认设置运行；下次保存设置时，原文件将另存为 " + kept.string();
+}
+
+Control GeneralSettingsView::unreadableFileNote(const PreferencesStore& store, const std::filesystem::path& file) {
+  return controls::symbolText("exclamationmark.triangle.fill", SymbolTint::orange, unreadableFileText(store, file),
+                              TextStyle::captionWarning);
+}
+
 std::vector<Control> GeneralSettingsView::controls() {
   using namespace controls;
   std::vector<Control> apps;
   for (const auto& id : asciiDefaultApps()) {
-    apps.push_back(
-        row({text(id, TextStyle::monospaced), button("移除", pageAction(&GeneralSettingsView::removeBundleId, id))}));
+    apps.push_back(row({text(id, TextStyle::monospaced), spacer(),
+                        button("移除", pageAction(&GeneralSettingsView::removeBundleId, id))}));
   }
   apps.push_back(row({textField("例如 com.apple.dt.Xcode", textBinding(&GeneralSettingsView::newBundleId_)),
                       button("添加", pageAction(&GeneralSettingsView::addBundleId))}));
 
-  return {
-      pageHeading(),
+  std::vector<Control> page{pageHeading()};
+  for (const auto& file : *store_->unreadableFiles) page.push_back(unreadableFileNote(*store_, file));
+  page.push_back(
       groupBox("输入与切换",
                {optionPicker("按 Shift 切换中英文时", configBinding(store_, &VornAppConfig::shift_toggle_action)),
                 stepper(pageSizeLabel(), canDecrementPageSize(), canIncrementPageSize(),
                         pageAction(&GeneralSettingsView::decrementPageSize),
                         pageAction(&GeneralSettingsView::incrementPageSize)),
                 toggle("切换中/英或简/繁时显示浮动提示徽标", configBinding(store_, &VornAppConfig::show_hud_badge))},
-               12),
-      groupBox("分应用自动切换英文模式（Bundle ID）", std::move(apps), 8),
-  };
+               12));
+  page.push_back(groupBox("分应用自动切换英文模式（Bundle ID）", std::move(apps), 8));
+  return page;
 }
 
 }  // namespace vorn::app

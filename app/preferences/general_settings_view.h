@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -47,6 +48,13 @@ class GeneralSettingsView final : public PreferencesPage {
   void addBundleId();
   // "移除" of a row: removes every entry equal to `bundleId` and saves.
   void removeBundleId(const std::string& bundleId);
+
+  // The warning line for a user file that failed to load (the store's
+  // unreadableFiles): which file, that the window runs without it, and
+  // where the next save keeps its bytes. Shown after a page's heading, here
+  // for every such file, on the phrases page for the phrase file.
+  static std::string unreadableFileText(const PreferencesStore& store, const std::filesystem::path& file);
+  static Control unreadableFileNote(const PreferencesStore& store, const std::filesystem::path& file);
 
  private:
   std::string newBundleId_;

@@ -78,12 +78,13 @@ std::vector<Control> LexiconSettingsView::controls() {
   using namespace controls;
   std::vector<Control> lines;
   for (auto& line : statisticsLines()) lines.push_back(controls::text(std::move(line)));
-  std::vector<Control> actions{
+  Control buttons =
       row({button("导入搜狗 .scel / Rime .yaml / .tsv 词库…", pageAction(&LexiconSettingsView::pickAndImportFile)),
            button("导出用户词库 (.tsv)…", pageAction(&LexiconSettingsView::exportUserLexicon)),
            button("清空用户自学习记录", pageAction(&LexiconSettingsView::clearUserLexicon), true,
-                  ButtonRole::destructive)}),
-  };
+                  ButtonRole::destructive)});
+  buttons.spacing = 12;
+  std::vector<Control> actions{std::move(buttons)};
   if (!store_->statusMessage->empty()) actions.push_back(controls::text(*store_->statusMessage, TextStyle::secondary));
   return {
       pageHeading(),

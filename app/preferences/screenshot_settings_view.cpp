@@ -21,7 +21,16 @@ ScreenshotSettingsView::ScreenshotSettingsView(std::shared_ptr<PreferencesStore>
     : PreferencesPage(std::move(store)),
       coordinator_(std::move(coordinator)),
       recorderBinding_(configBinding(store_, &VornAppConfig::screenshot_shortcut)),
-      recorder_(recorderBinding_.makeNSView()) {}
+      recorder_(recorderBinding_.makeNSView()) {
+  // While the field records, the hot key lets its combination through: the
+  // shortcut already set can be recorded again instead of starting a
+  // capture.
+  std::weak_ptr<ScreenshotCoordinator> weak = coordinator_;
+  recorder_->holdWhileRecording = [weak]() -> std::shared_ptr<void> {
+    const auto c = weak.lock();
+    return c ? c->suspendHotKey() : nullptr;
+  };
+}
 
 void ScreenshotSettingsView::onAppear() { recheckPermission(); }
 

@@ -1,5 +1,7 @@
 #include "preferences/shortcut_recorder.h"
 
+#include <utility>
+
 #include "platform/registry.h"
 #include "platform/sound.h"
 #include "ui/draw.h"
@@ -37,8 +39,23 @@ void ShortcutRecorderNSView::mouseDown() {
   // anything: keep this view alive across it.
   const auto self = shared_from_this();
   if (auto window = window_.lock()) window->makeFirstResponder(self);
-  isRecording_ = true;
+  setRecording(true);
   setNeedsDisplay();
+}
+
+void ShortcutRecorderNSView::setRecording(bool on) {
+  if (on == isRecording_) return;
+  isRecording_ = on;
+  if (on) {
+    if (holdWhileRecording) {
+      const auto hold = holdWhileRecording;
+      recordingHold_ = hold();
+    }
+    return;
+  }
+  // Letting go may call back into anything: keep this view for it.
+  const auto self = weak_from_this().lock();
+  std::exchange(recordingHold_, nullptr).reset();
 }
 
 bool ShortcutRecorderNSView::keyDown(const platform::Event& event) {
@@ -47,7 +64,7 @@ bool ShortcutRecorderNSView::keyDown(const platform::Event& event) {
   if (!isRecording_ || event.type != platform::EventType::keyDown) return false;
   const auto self = shared_from_this();
   if (event.keyCode == platform::key_code::escape) {
-    isRecording_ = false;
+    setRecording(false);
     setNeedsDisplay();
     releaseFocus();
     return true;
@@ -64,14 +81,14 @@ bool ShortcutRecorderNSView::keyDown(const platform::Event& event) {
     const auto callback = onChange;
     callback(*candidate);
   }
-  isRecording_ = false;
+  setRecording(false);
   setNeedsDisplay();
   releaseFocus();
   return true;
 }
 
 bool ShortcutRecorderNSView::resignFirstResponder() {
-  isRecording_ = false;
+  setRecording(false);
   setNeedsDisplay();
   return Responder::resignFirstResponder();
 }

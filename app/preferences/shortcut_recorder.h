@@ -57,6 +57,10 @@ class ShortcutRecorderNSView final : public platform::Responder,
   // Called with every shortcut recorded, also one equal to the old one.
   std::function<void(const ScreenshotShortcut&)> onChange;
   bool isRecording() const { return isRecording_; }
+  // Asked for when recording starts; what it gives is kept until recording
+  // ends, however it ends (a combination, Escape, the focus leaving, the
+  // field going away), and dropped after onChange has run.
+  std::function<std::shared_ptr<void>()> holdWhileRecording;
 
   // The window the view is in, whose focus it asks for; none: not in a
   // window, and focus requests are skipped.
@@ -90,9 +94,11 @@ class ShortcutRecorderNSView final : public platform::Responder,
  private:
   void setNeedsDisplay();
   void releaseFocus();
+  void setRecording(bool on);
 
   ScreenshotShortcut shortcut_ = ScreenshotShortcut::defaultShortcut();
   bool isRecording_ = false;
+  std::shared_ptr<void> recordingHold_;
   std::weak_ptr<platform::FocusHost> window_;
   platform::Size bounds_ = intrinsicContentSize;
   int displayRequests_ = 0;

@@ -121,6 +121,8 @@ void ScreenshotCoordinator::start() {
 void ScreenshotCoordinator::stop() {
   auto self = shared_from_this();
   if (auto hotKey = std::exchange(hotKey_, nullptr)) hotKey->unregister();
+  suspendedShortcut_.reset();
+  reloadWhenResumed_ = false;
   if (auto token = std::exchange(configObserver_, nullptr)) services_.notificationCenter->removeObserver(token);
   if (auto task = captureTask_.lock(); task && !task->stopped) {
     task->stopped = true;
@@ -140,6 +142,10 @@ void ScreenshotCoordinator::refreshPermission() {
 }
 
 void ScreenshotCoordinator::reloadHotKey() {
+  if (isHotKeySuspended()) {
+    reloadWhenResumed_ = true;
+    return;
+  }
   const VornAppConfig config = currentConfig();
   applyHotKey(config.screenshot_enabled, config.screenshot_shortcut);
 }
@@ -147,7 +153,52 @@ void ScreenshotCoordinator::reloadHotKey() {
 void ScreenshotCoordinator::reloadHotKeyIfNeeded() {
   const VornAppConfig config = currentConfig();
   if (appliedEnabled_ == config.screenshot_enabled && appliedShortcut_ == config.screenshot_shortcut) return;
+  if (isHotKeySuspended()) {
+    reloadWhenResumed_ = true;
+    return;
+  }
   applyHotKey(config.screenshot_enabled, config.screenshot_shortcut);
+}
+
+std::shared_ptr<void> ScreenshotCoordinator::suspendHotKey() {
+  if (suspensions_++ == 0) {
+    if (auto hotKey = std::exchange(hotKey_, nullptr)) {
+      suspendedShortcut_ = effectiveShortcut.get();
+      hotKey->unregister();
+    }
+  }
+  class Hold {
+   public:
+    explicit Hold(std::weak_ptr<ScreenshotCoordinator> coordinator) : coordinator_(std::move(coordinator)) {}
+    Hold(const Hold&) = delete;
+    Hold& operator=(const Hold&) = delete;
+    ~Hold() {
+      if (auto c = coordinator_.lock()) c->resumeHotKey();
+    }
+
+   private:
+    std::weak_ptr<ScreenshotCoordinator> coordinator_;
+  };
+  return std::make_shared<Hold>(weak_from_this());
+}
+
+void ScreenshotCoordinator::resumeHotKey() {
+  if (suspensions_ == 0 || --suspensions_ > 0) return;
+  auto self = shared_from_this();
+  const std::optional<ScreenshotShortcut> held = std::exchange(suspendedShortcut_, std::nullopt);
+  if (std::exchange(reloadWhenResumed_, false)) {
+    reloadHotKey();
+    return;
+  }
+  if (!held) return;
+  // The same registration as before, without a second fallback toast;
+  // should the combination have been taken meanwhile, the settings are
+  // applied in full.
+  if (auto hotKey = registerHotKey(*held)) {
+    hotKey_ = std::move(hotKey);
+    return;
+  }
+  reloadHotKey();
 }
 
 std::string ScreenshotCoordinator::effectiveShortcutDisplay() const {

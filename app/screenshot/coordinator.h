@@ -122,6 +122,16 @@ class ScreenshotCoordinator : public std::enable_shared_from_this<ScreenshotCoor
   void refreshPermission();
   // Applies the settings' enabled flag and shortcut, even when unchanged.
   void reloadHotKey();
+  // Lets the hot key's combination through to the application's own
+  // windows while the returned hold lives: a shortcut field recording the
+  // shortcut already set must see its press, not start a capture. The
+  // combination is given back to the platform; the shortcut in effect and
+  // the warning stay as shown; settings saved meanwhile wait. When the last
+  // hold goes, the hot key is taken again: from the settings when they
+  // were saved or reloaded meanwhile, else the shortcut that was in effect.
+  // Nothing is taken again after stop().
+  [[nodiscard]] std::shared_ptr<void> suspendHotKey();
+  bool isHotKeySuspended() const { return suspensions_ > 0; }
   // The effective shortcut as shown ("⌃⌥A"), or "未生效".
   std::string effectiveShortcutDisplay() const;
 
@@ -143,6 +153,7 @@ class ScreenshotCoordinator : public std::enable_shared_from_this<ScreenshotCoor
   VornAppConfig currentConfig() const;
   void reloadHotKeyIfNeeded();
   void applyHotKey(bool enabled, const ScreenshotShortcut& shortcut);
+  void resumeHotKey();
   std::shared_ptr<ScreenshotHotKey> registerHotKey(const ScreenshotShortcut& shortcut);
   void requestPermissionThenRetry();
   void hideOwnPanels();
@@ -166,6 +177,12 @@ class ScreenshotCoordinator : public std::enable_shared_from_this<ScreenshotCoor
   platform::NotificationCenter::ObserverToken configObserver_;
   std::optional<ScreenshotShortcut> appliedShortcut_;
   std::optional<bool> appliedEnabled_;
+  // While suspended: how many holds live, the shortcut that was registered
+  // when the suspension began, and whether the settings are to be applied
+  // anew at its end.
+  int suspensions_ = 0;
+  std::optional<ScreenshotShortcut> suspendedShortcut_;
+  bool reloadWhenResumed_ = false;
   std::optional<platform::RunningApplication> previousApp_;
   std::weak_ptr<CaptureTask> captureTask_;
 };

@@ -1,5 +1,7 @@
 #include "settings/preferences_store.h"
 
+#include <algorithm>
+
 #include "platform/files.h"
 #include "platform/notification_center.h"
 #include "platform/registry.h"
@@ -11,6 +13,16 @@ namespace vorn::app {
 PreferencesStore::PreferencesStore(std::filesystem::path userDir, std::weak_ptr<EngineSync> bridge)
     : userDir_(std::move(userDir)), bridge_(std::move(bridge)) {
   loadFromDisk();
+  std::vector<std::filesystem::path> unreadable;
+  if (configFailedToLoad_) unreadable.push_back(configPath());
+  if (customPhrasesFailedToLoad_) unreadable.push_back(customPhrasesPath());
+  unreadableFiles.set(std::move(unreadable));
+}
+
+void PreferencesStore::written(const std::filesystem::path& path) {
+  const auto& files = *unreadableFiles;
+  if (std::find(files.begin(), files.end(), path) == files.end()) return;
+  unreadableFiles.modify([&](std::vector<std::filesystem::path>& list) { std::erase(list, path); });
 }
 
 void PreferencesStore::loadFromDisk() {
@@ -57,8 +69,9 @@ bool PreferencesStore::keepFailedFile(const std::filesystem::path& path, bool& f
 
 void PreferencesStore::saveAndSyncConfig() {
   if (auto text = config->encode()) {
-    if (keepFailedFile(configPath(), configFailedToLoad_)) {
-      (void)platform::files().writeFileAtomically(configPath(), *text);
+    if (keepFailedFile(configPath(), configFailedToLoad_) &&
+        !platform::files().writeFileAtomically(configPath(), *text)) {
+      written(configPath());
     }
     if (auto bridge = bridge_.lock()) bridge->applyConfigJSON(*text);
   }
@@ -69,8 +82,9 @@ void PreferencesStore::saveAndSyncConfig() {
 
 void PreferencesStore::saveCustomPhrases() {
   const std::string text = serializedCustomPhrasesTSV();
-  if (keepFailedFile(customPhrasesPath(), customPhrasesFailedToLoad_)) {
-    (void)platform::files().writeFileAtomically(customPhrasesPath(), text);
+  if (keepFailedFile(customPhrasesPath(), customPhrasesFailedToLoad_) &&
+      !platform::files().writeFileAtomically(customPhrasesPath(), text)) {
+    written(customPhrasesPath());
   }
   if (auto bridge = bridge_.lock()) bridge->reloadCustomPhrases(text);
 }

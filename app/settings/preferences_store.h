@@ -49,6 +49,10 @@ class PreferencesStore {
   platform::Observable<DictionaryStats> stats{DictionaryStats{}, platform::Notify::onEveryAssignment};
   platform::Observable<std::vector<CustomPhraseEntry>> customPhrases;
   platform::Observable<std::string> statusMessage;
+  // The files that failed to load (config.json, custom_phrases.tsv), each
+  // until a save next writes it: the window tells the user which file it
+  // runs without, and where its bytes are kept (the path + ".bad").
+  platform::Observable<std::vector<std::filesystem::path>> unreadableFiles;
 
   const std::filesystem::path& userDir() const { return userDir_; }
   std::filesystem::path configPath() const { return userDir_ / configFileName; }
@@ -72,6 +76,8 @@ class PreferencesStore {
   // Before the first save over a file that failed to load: keeps a copy
   // beside it. False when the file must not be replaced.
   bool keepFailedFile(const std::filesystem::path& path, bool& failedToLoad);
+  // `path` was written: it is no longer one that failed to load.
+  void written(const std::filesystem::path& path);
 
   std::filesystem::path userDir_;
   std::weak_ptr<EngineSync> bridge_;

@@ -5,6 +5,7 @@
 #include <gdk/gdkx.h>
 #include <gtk/gtk.h>
 
+#include <algorithm>
 #include <system_error>
 
 namespace vorn::app::platform {
@@ -221,6 +222,27 @@ void addExtensionFilter(GtkFileChooser* chooser, const std::vector<std::string>&
   gtk_file_chooser_add_filter(chooser, filter);
 }
 
+// A chooser that fits the screen it opens on. Left alone, GTK sizes it
+// from the font (some 45 lines of text), taller than an 800-pixel screen,
+// with its buttons beyond the bottom edge; it does so while the chooser is
+// shown, so the size is set once it is on screen, and the chooser centred
+// again.
+void fitMappedChooser(GtkWidget* dialog, gpointer) {
+  constexpr int kWidth = 900;
+  constexpr int kHeight = 600;
+  constexpr int kMargin = 40;
+  GdkMonitor* monitor = gdk_display_get_monitor_at_window(gtk_widget_get_display(dialog), gtk_widget_get_window(dialog));
+  if (!monitor) return;
+  GdkRectangle area{};
+  gdk_monitor_get_workarea(monitor, &area);
+  const int width = std::max(1, std::min(kWidth, area.width - 2 * kMargin));
+  const int height = std::max(1, std::min(kHeight, area.height - 2 * kMargin));
+  gtk_window_resize(GTK_WINDOW(dialog), width, height);
+  gtk_window_move(GTK_WINDOW(dialog), area.x + (area.width - width) / 2, area.y + (area.height - height) / 2);
+}
+
+void fitToScreen(GtkWidget* dialog) { g_signal_connect_after(dialog, "map", G_CALLBACK(fitMappedChooser), nullptr); }
+
 GtkWidget* makeSaveChooser(const char* title, const SavePanelOptions& options) {
   GtkWidget* dialog = gtk_file_chooser_dialog_new(title, nullptr, GTK_FILE_CHOOSER_ACTION_SAVE, "取消",
                                                   GTK_RESPONSE_CANCEL, "存储", GTK_RESPONSE_ACCEPT, nullptr);
@@ -237,6 +259,7 @@ GtkWidget* makeSaveChooser(const char* title, const SavePanelOptions& options) {
   addExtensionFilter(chooser, options.allowedExtensions);
   gtk_window_set_keep_above(GTK_WINDOW(dialog), TRUE);
   gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+  fitToScreen(dialog);
   return dialog;
 }
 
@@ -294,6 +317,7 @@ std::optional<std::filesystem::path> GtkSavePanels::runOpenPanel(const OpenPanel
   gtk_file_chooser_set_select_multiple(chooser, options.allowsMultipleSelection ? TRUE : FALSE);
   addExtensionFilter(chooser, options.allowedExtensions);
   gtk_window_set_position(GTK_WINDOW(dialog), GTK_WIN_POS_CENTER);
+  fitToScreen(dialog);
   const gint response = gtk_dialog_run(GTK_DIALOG(dialog));
   std::optional<std::filesystem::path> chosen;
   if (response == GTK_RESPONSE_ACCEPT) {

@@ -129,6 +129,9 @@ void X11HotKeyBackend::ungrab(const X11KeyCombination& c) {
     }
   }
   gdk_x11_display_error_trap_pop_ignored(display);
+  // Given back at once, not at the main loop's next turn: a press that
+  // follows goes to whoever has the focus.
+  XFlush(x);
 }
 
 HotKeyStatus X11HotKeyBackend::unregisterHotKey(HotKeyRef ref) {

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 #include "platform/gtk/ibus_keys.h"
 #include "preferences/shortcut_recorder.h"
@@ -131,6 +133,26 @@ GtkWidget* labelled(GtkWidget* labelWidget, GtkWidget* control, bool controlAtEn
   return box;
 }
 
+// A symbol drawn in its tint (a symbolic icon takes the colour of its text).
+void tint(GtkWidget* image, SymbolTint tint) {
+  const char* color = tint == SymbolTint::green ? "#2E9E44" : tint == SymbolTint::orange ? "#E07000" : nullptr;
+  if (!color) return;
+  GtkCssProvider* css = gtk_css_provider_new();
+  gtk_css_provider_load_from_data(css, ("image { color: " + std::string(color) + "; }").c_str(), -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(image), GTK_STYLE_PROVIDER(css),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  g_object_unref(css);
+}
+
+// A button whose title may end in an ellipsis when its row lacks the room.
+void shortenable(GtkWidget* button, const std::string& title) {
+  if (GtkWidget* child = gtk_bin_get_child(GTK_BIN(button)); child && GTK_IS_LABEL(child)) {
+    gtk_label_set_ellipsize(GTK_LABEL(child), PANGO_ELLIPSIZE_END);
+    gtk_widget_set_tooltip_text(button, title.c_str());
+    g_object_set_data(G_OBJECT(button), "vorn-shortenable", GINT_TO_POINTER(1));
+  }
+}
+
 void previewSize(GtkWidget* area, ui::HostingView& host) {
   const platform::Size size = host.fittingSize();
   gtk_widget_set_size_request(area, static_cast<int>(std::ceil(size.width)), static_cast<int>(std::ceil(size.height)));
@@ -157,6 +179,7 @@ std::shared_ptr<GtkPreferencesView> GtkPreferencesView::make(std::shared_ptr<Pre
   view->subscriptions_.push_back(store->customPhrases.subscribe(changed));
   view->subscriptions_.push_back(store->stats.subscribe(changed));
   view->subscriptions_.push_back(store->statusMessage.subscribe(changed));
+  view->subscriptions_.push_back(store->unreadableFiles.subscribe(changed));
   view->buildSidebar();
   view->buildPage();
   return view;
@@ -234,8 +257,20 @@ void GtkPreferencesView::buildPage() {
   gtk_widget_set_valign(page_, GTK_ALIGN_START);
   for (const Control& c : list) gtk_box_pack_start(GTK_BOX(page_), build(c), FALSE, FALSE, 0);
   gtk_container_add(GTK_CONTAINER(scroller_), page_);
-  gtk_adjustment_set_value(gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroller_)), 0);
+  pendingScroll_ = 0;
+  g_signal_connect_after(page_, "size-allocate", G_CALLBACK(&GtkPreferencesView::onPageAllocated), this);
   gtk_widget_show_all(scroller_);
+}
+
+// A new page has its height only once it is laid out: the position asked
+// for is given to it then, as far as it reaches.
+void GtkPreferencesView::onPageAllocated(GtkWidget*, void*, void* self) {
+  auto& view = *static_cast<GtkPreferencesView*>(self);
+  if (!view.pendingScroll_) return;
+  const double wanted = *std::exchange(view.pendingScroll_, std::nullopt);
+  GtkAdjustment* adjustment = gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(view.scroller_));
+  const double last = gtk_adjustment_get_upper(adjustment) - gtk_adjustment_get_page_size(adjustment);
+  gtk_adjustment_set_value(adjustment, std::max(0.0, std::min(wanted, last)));
 }
 
 GtkWidget* GtkPreferencesView::build(const Control& c) {
@@ -280,7 +315,15 @@ GtkWidget* GtkPreferencesView::build(const Control& c) {
       gtk_switch_set_active(GTK_SWITCH(b.widget), c.isOn);
       b.label = label(c.label, true);
       g_signal_connect(b.widget, "notify::active", G_CALLBACK(&GtkPreferencesView::onToggle), &b);
-      result = labelled(b.label, b.widget, true);
+      if (inGrid_) {
+        // In a grid's column the switch leads, its label beside it, so
+        // that neither reads as the next column's.
+        result = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+        gtk_box_pack_start(GTK_BOX(result), b.widget, FALSE, FALSE, 0);
+        gtk_box_pack_start(GTK_BOX(result), b.label, TRUE, TRUE, 0);
+      } else {
+        result = labelled(b.label, b.widget, true);
+      }
       break;
     case ControlKind::picker:
       if (hasLabel) b.label = label(c.label, false);
@@ -370,7 +413,9 @@ GtkWidget* GtkPreferencesView::build(const Control& c) {
                            : c.symbolTint == SymbolTint::orange ? "dialog-warning-symbolic"
                                                                 : "dialog-information-symbolic";
         result = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-        gtk_box_pack_start(GTK_BOX(result), gtk_image_new_from_icon_name(icon, GTK_ICON_SIZE_MENU), FALSE, FALSE, 0);
+        GtkWidget* image = gtk_image_new_from_icon_name(icon, GTK_ICON_SIZE_MENU);
+        tint(image, c.symbolTint);
+        gtk_box_pack_start(GTK_BOX(result), image, FALSE, FALSE, 0);
         gtk_box_pack_start(GTK_BOX(result), b.widget, TRUE, TRUE, 0);
       }
       break;
@@ -379,41 +424,50 @@ GtkWidget* GtkPreferencesView::build(const Control& c) {
       result = b.widget;
       break;
     case ControlKind::grid: {
+      // Flexible columns of equal width across the whole box, each cell
+      // filling its column.
       b.widget = gtk_grid_new();
-      gtk_grid_set_column_spacing(GTK_GRID(b.widget), 16);
+      gtk_grid_set_column_spacing(GTK_GRID(b.widget), 24);
+      gtk_grid_set_column_homogeneous(GTK_GRID(b.widget), TRUE);
       gtk_grid_set_row_spacing(GTK_GRID(b.widget), static_cast<unsigned>(c.spacing > 0 ? c.spacing : 6));
+      gtk_widget_set_hexpand(b.widget, TRUE);
       const int columns = c.columns > 0 ? c.columns : 1;
+      const bool outer = std::exchange(inGrid_, true);
       for (std::size_t i = 0; i < c.children.size(); ++i) {
-        gtk_grid_attach(GTK_GRID(b.widget), build(c.children[i]), static_cast<int>(i % columns),
-                        static_cast<int>(i / columns), 1, 1);
+        GtkWidget* cell = build(c.children[i]);
+        gtk_widget_set_hexpand(cell, TRUE);
+        gtk_grid_attach(GTK_GRID(b.widget), cell, static_cast<int>(i % columns), static_cast<int>(i / columns), 1, 1);
       }
+      inGrid_ = outer;
       result = b.widget;
       break;
     }
     case ControlKind::row: {
-      // A row of buttons only wraps onto further lines rather than
-      // widening the window.
+      // One line whatever the width: a row of buttons that lacks the room
+      // shortens its longest title (the whole title in the tooltip) rather
+      // than wrapping or widening the window.
       const bool buttons = std::all_of(c.children.begin(), c.children.end(),
                                        [](const Control& child) { return child.kind == ControlKind::button; });
-      if (buttons && !c.children.empty()) {
-        b.widget = gtk_flow_box_new();
-        gtk_flow_box_set_selection_mode(GTK_FLOW_BOX(b.widget), GTK_SELECTION_NONE);
-        gtk_flow_box_set_column_spacing(GTK_FLOW_BOX(b.widget), 8);
-        gtk_flow_box_set_row_spacing(GTK_FLOW_BOX(b.widget), 8);
-        gtk_flow_box_set_max_children_per_line(GTK_FLOW_BOX(b.widget), static_cast<guint>(c.children.size()));
-        for (const Control& child : c.children) gtk_container_add(GTK_CONTAINER(b.widget), build(child));
-        result = b.widget;
-        break;
-      }
-      b.widget = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+      const auto longest =
+          std::max_element(c.children.begin(), c.children.end(), [](const Control& x, const Control& y) {
+            return g_utf8_strlen(x.label.c_str(), -1) < g_utf8_strlen(y.label.c_str(), -1);
+          });
+      b.widget = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, static_cast<int>(c.spacing > 0 ? c.spacing : 8));
       for (const Control& child : c.children) {
         GtkWidget* w = build(child);
-        const bool grows = child.kind == ControlKind::textField && child.width <= 0;
+        if (buttons && &child == &*longest) shortenable(w, child.label);
+        const bool grows =
+            (child.kind == ControlKind::textField && child.width <= 0) || child.kind == ControlKind::spacer;
         gtk_box_pack_start(GTK_BOX(b.widget), w, grows, grows, 0);
       }
       result = b.widget;
       break;
     }
+    case ControlKind::spacer:
+      b.widget = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+      gtk_widget_set_hexpand(b.widget, TRUE);
+      result = b.widget;
+      break;
     case ControlKind::shortcutRecorder:
       b.widget = gtk_drawing_area_new();
       gtk_widget_set_halign(b.widget, GTK_ALIGN_START);
@@ -464,9 +518,11 @@ void GtkPreferencesView::refresh() {
   const auto keep = shared_from_this();
   const std::vector<Control> list = root_->controls();
   if (shapeOf(list) != shape_) {
+    // The same page in a new shape (a row added or removed) stays where
+    // it was scrolled to.
     const double scroll = gtk_adjustment_get_value(gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroller_)));
     buildPage();
-    gtk_adjustment_set_value(gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroller_)), scroll);
+    pendingScroll_ = scroll;
     return;
   }
   std::vector<const Control*> flat;
@@ -520,7 +576,11 @@ void GtkPreferencesView::update(Bound& b, const Control& c) {
       gtk_entry_set_placeholder_text(GTK_ENTRY(b.widget), c.label.c_str());
       break;
     case ControlKind::button:
-      if (c.label != gtk_button_get_label(GTK_BUTTON(b.widget))) gtk_button_set_label(GTK_BUTTON(b.widget), c.label.c_str());
+      if (c.label != gtk_button_get_label(GTK_BUTTON(b.widget))) {
+        // A new title comes with a new label widget.
+        gtk_button_set_label(GTK_BUTTON(b.widget), c.label.c_str());
+        if (g_object_get_data(G_OBJECT(b.widget), "vorn-shortenable")) shortenable(b.widget, c.label);
+      }
       gtk_widget_set_sensitive(b.widget, c.enabled);
       break;
     case ControlKind::preview:

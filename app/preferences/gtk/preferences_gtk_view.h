@@ -11,6 +11,7 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -87,6 +88,7 @@ class GtkPreferencesView final : public std::enable_shared_from_this<GtkPreferen
   static int onRecorderClick(GtkWidget* w, GdkEventButton* event, void* bound);
   static int onRecorderKey(GtkWidget* w, GdkEventKey* event, void* bound);
   static int onRecorderFocusOut(GtkWidget* w, GdkEventFocus* event, void* bound);
+  static void onPageAllocated(GtkWidget* page, void* allocation, void* self);
 
   std::shared_ptr<PreferencesRootView> root_;
   GtkWidget* paned_ = nullptr;
@@ -95,7 +97,10 @@ class GtkPreferencesView final : public std::enable_shared_from_this<GtkPreferen
   GtkWidget* page_ = nullptr;
   std::vector<std::unique_ptr<Bound>> bound_;
   std::string shape_;
+  // Where the page just built is to be scrolled once it is laid out.
+  std::optional<double> pendingScroll_;
   bool updating_ = false;
+  bool inGrid_ = false;  // while a grid's cells are built
   unsigned idle_ = 0;
   std::vector<platform::Subscription> subscriptions_;
 };

@@ -143,5 +143,50 @@ TEST_F(GeneralTest, AnEmptyListShowsOnlyTheEntryRow) {
   EXPECT_EQ(box.children[0].children.at(1).label, "添加");
 }
 
+// Files that could not be read: named where the user looks until the
+// next save writes them.
+TEST_F(GeneralTest, FilesThatCouldNotBeReadAreNamedUntilTheyAreSaved) {
+  open("{\"page_size\": \"nine\"}", "code\t\xFF\n");
+  const auto notes = [&] {
+    std::vector<std::string> out;
+    const std::vector<Control> list = root_->controls();
+    for (const auto& m : findControls(list, ControlKind::text, [](const std::string& l) {
+           return l.find(".bad") != std::string::npos;
+         })) {
+      EXPECT_EQ(m.control->textStyle, TextStyle::captionWarning);
+      EXPECT_EQ(m.control->symbol, "exclamationmark.triangle.fill");
+      out.push_back(m.control->label);
+    }
+    return out;
+  };
+  const std::string settingsNote = "无法读取设置文件 config.json，现按默认设置运行；下次保存设置时，原文件将另存为 " +
+                                   (userDir_ / "config.json.bad").string();
+  const std::string phrasesNote =
+      "无法完整读取短语文件 custom_phrases.tsv，未读入的短语不在列表中；下次保存短语时，原文件将另存为 " +
+      (userDir_ / "custom_phrases.tsv.bad").string();
+
+  show(PreferencesTab::general);
+  EXPECT_EQ(notes(), (std::vector<std::string>{settingsNote, phrasesNote}));
+  EXPECT_EQ(root_->controls().at(1).label, settingsNote);  // right under the heading
+  root_->selectTab(PreferencesTab::phrases);
+  EXPECT_EQ(notes(), std::vector<std::string>{phrasesNote});
+  EXPECT_EQ(root_->controls().at(1).label, phrasesNote);
+
+  // A phrase added: the phrase file is saved, kept aside first.
+  control(ControlKind::textField, "缩写 (如 yx)").setText("yx");
+  control(ControlKind::textField, "上屏文本").setText("游戏");
+  control(ControlKind::button, "添加").action();
+  EXPECT_TRUE(notes().empty());
+  EXPECT_TRUE(std::filesystem::exists(userDir_ / "custom_phrases.tsv.bad"));
+  root_->selectTab(PreferencesTab::general);
+  EXPECT_EQ(notes(), std::vector<std::string>{settingsNote});
+
+  // A setting changed: saved by the window, and the note goes.
+  control(ControlKind::toggle, "切换中/英或简/繁时显示浮动提示徽标").setOn(false);
+  EXPECT_TRUE(notes().empty());
+  EXPECT_TRUE(std::filesystem::exists(userDir_ / "config.json.bad"));
+  EXPECT_EQ(root_->controls().size(), 3u);
+}
+
 }  // namespace
 }  // namespace vorn::app::test

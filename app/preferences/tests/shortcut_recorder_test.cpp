@@ -1,6 +1,7 @@
 #include "preferences/shortcut_recorder.h"
 
 #include <cairo.h>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 #include "base/temp_dir.h"
@@ -72,6 +73,15 @@ class RecorderScript : public RecorderTest, public ::testing::WithParamInterface
 TEST_P(RecorderScript, KeyScript) {
   const Script& s = GetParam();
   if (s.inWindow) recorder_->setWindow(window_);
+  // What recording holds (the hot key, on the screenshot page).
+  std::weak_ptr<void> hold;
+  int holds = 0;
+  recorder_->holdWhileRecording = [&] {
+    auto h = std::make_shared<int>(0);
+    hold = h;
+    ++holds;
+    return h;
+  };
   bool handled = false;
   for (const Step& step : s.steps) {
     switch (step.kind) {
@@ -105,6 +115,34 @@ TEST_P(RecorderScript, KeyScript) {
     EXPECT_EQ(window_->firstResponder(), nullptr) << "the focus stays with a field that stopped recording";
   }
   EXPECT_EQ(recorder_->displayText(), s.recording ? "按下快捷键…" : s.expected.displayString());
+  EXPECT_EQ(!hold.expired(), s.recording) << "the hold lives exactly while recording";
+  const bool clicked = std::any_of(s.steps.begin(), s.steps.end(), [](const Step& st) { return st.kind == Step::click; });
+  EXPECT_EQ(holds, clicked ? 1 : 0) << "one hold per recording, however often it is clicked";
+}
+
+TEST_F(RecorderTest, TheHoldOutlivesTheWriteAndGoesWithTheField) {
+  std::weak_ptr<void> hold;
+  recorder_->holdWhileRecording = [&] {
+    auto h = std::make_shared<int>(0);
+    hold = h;
+    return h;
+  };
+  bool heldAtWrite = false;
+  recorder_->onChange = [&](const S&) { heldAtWrite = !hold.expired(); };
+  recorder_->mouseDown();
+  platform::Event e;
+  e.type = platform::EventType::keyDown;
+  e.keyCode = kX;
+  e.modifierFlags = flag::control | flag::option;
+  EXPECT_TRUE(recorder_->keyDown(e));
+  EXPECT_TRUE(heldAtWrite);
+  EXPECT_TRUE(hold.expired());
+
+  // Recording when the field goes away (its page replaced).
+  recorder_->mouseDown();
+  ASSERT_FALSE(hold.expired());
+  recorder_.reset();
+  EXPECT_TRUE(hold.expired());
 }
 
 const S kControlOptionX{kX, kControlOption};

@@ -149,6 +149,75 @@ TEST_F(CoordinatorTest, SettingsSavesReRegisterOnlyWhenTheHotKeyChanged) {
   EXPECT_EQ(coordinator->effectiveShortcut.get(), ScreenshotShortcut::defaultShortcut());  // kept
 }
 
+TEST_F(CoordinatorTest, ASuspendedHotKeyLetsItsKeyThroughAndIsTakenAgainWhenTheLastHoldGoes) {
+  const auto& keys = *h.platform().hotKeyBackend;
+  const auto def = ScreenshotShortcut::defaultShortcut();
+  coordinator->start();
+  ASSERT_EQ(keys.active().size(), 1u);
+
+  auto hold = coordinator->suspendHotKey();
+  auto second = coordinator->suspendHotKey();
+  EXPECT_TRUE(coordinator->isHotKeySuspended());
+  EXPECT_TRUE(keys.active().empty());
+  EXPECT_FALSE(coordinator->hotKey());
+  EXPECT_EQ(coordinator->effectiveShortcut.get(), def);  // still shown as in effect
+  h.pressHotKey();
+  EXPECT_FALSE(coordinator->isCapturing.get());
+  hold.reset();
+  EXPECT_TRUE(keys.active().empty());  // one hold still lives
+  second.reset();
+  ASSERT_EQ(keys.active().size(), 1u);
+  EXPECT_EQ(keys.active()[0].keyCode, def.keyCode);
+  EXPECT_TRUE(coordinator->hotKey());
+
+  // A shortcut saved while suspended is taken when the hold goes.
+  const ScreenshotShortcut s{1, ScreenshotHarness::kControlOption};  // ⌃⌥S
+  hold = coordinator->suspendHotKey();
+  h.store()->config.modify([&](VornAppConfig& c) { c.screenshot_shortcut = s; });
+  h.store()->saveAndSyncConfig();
+  EXPECT_TRUE(keys.active().empty());
+  EXPECT_EQ(coordinator->effectiveShortcut.get(), def);
+  hold.reset();
+  ASSERT_EQ(keys.active().size(), 1u);
+  EXPECT_EQ(keys.active()[0].keyCode, s.keyCode);
+  EXPECT_EQ(coordinator->effectiveShortcut.get(), s);
+  h.pressHotKey(s);
+  EXPECT_TRUE(coordinator->isCapturing.get());
+  h.advance(1);
+
+  // Stopped meanwhile: nothing is taken again.
+  hold = coordinator->suspendHotKey();
+  coordinator->stop();
+  hold.reset();
+  EXPECT_TRUE(keys.active().empty());
+  EXPECT_FALSE(coordinator->isHotKeySuspended());
+}
+
+TEST_F(CoordinatorTest, ASuspendedFallbackComesBackWithoutASecondToastOrTheSettingsWhenItWasTakenMeanwhile) {
+  auto& keys = *h.platform().hotKeyBackend;
+  const auto def = ScreenshotShortcut::defaultShortcut();
+  keys.takeElsewhere(def.keyCode, def.carbonModifiers);
+  coordinator->start();
+  const ScreenshotShortcut s{1, ScreenshotHarness::kControlOption};  // the first fallback, ⌃⌥S
+  ASSERT_EQ(coordinator->effectiveShortcut.get(), s);
+  ASSERT_EQ(h.toasts.size(), 1u);
+  coordinator->suspendHotKey().reset();
+  EXPECT_EQ(coordinator->effectiveShortcut.get(), s);
+  ASSERT_EQ(keys.active().size(), 1u);
+  EXPECT_EQ(keys.active()[0].keyCode, s.keyCode);
+  EXPECT_EQ(h.toasts.size(), 1u);
+
+  // The fallback taken by another application while suspended: the next
+  // one, with its warning.
+  auto hold = coordinator->suspendHotKey();
+  keys.takeElsewhere(s.keyCode, s.carbonModifiers);
+  hold.reset();
+  ASSERT_TRUE(coordinator->effectiveShortcut.get());
+  EXPECT_NE(*coordinator->effectiveShortcut.get(), s);
+  EXPECT_EQ(keys.active().size(), 1u);
+  EXPECT_EQ(h.toasts.size(), 2u);
+}
+
 TEST_F(CoordinatorTest, InkPickedOnAToolbarIsStored) {
   h.platform().mouse->setLocation({100, 100});
   auto session = openSession();

@@ -78,6 +78,7 @@ TEST_F(StoreTest, FirstStartWritesDefaultsAndTheSample) {
             (std::vector<std::string>{"yx|vorn@example.com|1", "dz|北京市海淀区|1", "vime|VornInput Vorn输入法|1"}));
   EXPECT_EQ(*store->config, VornAppConfig());
   EXPECT_TRUE(store->statusMessage->empty());
+  EXPECT_TRUE(store->unreadableFiles->empty());
   // Loading tells nobody.
   EXPECT_TRUE(engine->calls.empty());
   EXPECT_EQ(posts(), 0u);
@@ -122,11 +123,13 @@ TEST_F(StoreTest, ConfigThatFailsToLoadGivesDefaultsAndSurvivesTheFirstSave) {
     EXPECT_EQ(*store->config, VornAppConfig());
     EXPECT_EQ(contents("config.json"), bytes);  // untouched at load
     EXPECT_FALSE(contents("config.json.bad"));
+    EXPECT_EQ(*store->unreadableFiles, std::vector<fs::path>{store->configPath()});
 
     store->config.modify([](VornAppConfig& c) { c.page_size = 5; });
     store->saveAndSyncConfig();
     EXPECT_EQ(contents("config.json.bad"), bytes);
     EXPECT_EQ(VornAppConfig::decode(*contents("config.json"))->page_size, 5);
+    EXPECT_TRUE(store->unreadableFiles->empty());
 
     // Only once: later saves leave the kept file alone.
     store->config.modify([](VornAppConfig& c) { c.page_size = 6; });
@@ -140,8 +143,11 @@ TEST_F(StoreTest, ASaveThatCannotKeepTheFailedFileLeavesItInPlace) {
   put("config.json", "{broken");
   fs::create_directory(file("config.json.bad"));  // the copy cannot be made
   auto store = open();
+  int told = 0;
+  const auto subscription = store->unreadableFiles.subscribe([&] { ++told; });
   store->saveAndSyncConfig();
   EXPECT_EQ(contents("config.json"), "{broken");
+  EXPECT_EQ(*store->unreadableFiles, std::vector<fs::path>{store->configPath()});  // not saved yet
   // The engine and the observers hear of the save all the same.
   EXPECT_EQ(engine->calls, std::vector<std::string>{"config:" + *VornAppConfig().encode()});
   EXPECT_EQ(posts(), 1u);
@@ -150,6 +156,10 @@ TEST_F(StoreTest, ASaveThatCannotKeepTheFailedFileLeavesItInPlace) {
   store->saveAndSyncConfig();
   EXPECT_EQ(contents("config.json.bad"), "{broken");
   EXPECT_EQ(contents("config.json"), *VornAppConfig().encode());
+  EXPECT_TRUE(store->unreadableFiles->empty());
+  EXPECT_EQ(told, 1);
+  store->saveAndSyncConfig();
+  EXPECT_EQ(told, 1);
 }
 
 TEST_F(StoreTest, PhrasesThatFailToLoadSurviveTheFirstSave) {
@@ -158,11 +168,15 @@ TEST_F(StoreTest, PhrasesThatFailToLoadSurviveTheFirstSave) {
   auto store = open();
   EXPECT_TRUE(store->customPhrases->empty());
   EXPECT_EQ(contents("custom_phrases.tsv"), notUtf8);
+  EXPECT_EQ(*store->unreadableFiles, std::vector<fs::path>{store->customPhrasesPath()});
+  store->saveAndSyncConfig();  // the settings' save leaves the phrase file's note
+  EXPECT_EQ(store->unreadableFiles->size(), 1u);
 
   store->customPhrases.modify([](auto& list) { list.emplace_back("new", "新"); });
   store->saveCustomPhrases();
   EXPECT_EQ(contents("custom_phrases.tsv.bad"), notUtf8);
   EXPECT_EQ(contents("custom_phrases.tsv"), std::string(custom_phrases_tsv::kHeader) + "\nnew\t新\t1\n");
+  EXPECT_TRUE(store->unreadableFiles->empty());
   store->saveCustomPhrases();
   EXPECT_EQ(contents("custom_phrases.tsv.bad"), notUtf8);
 }

@@ -6,6 +6,7 @@
 #include <gtk/gtk.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -15,7 +16,14 @@
 #include "platform/registry.h"
 #include "preferences/gtk/preferences_gtk_view.h"
 #include "preferences/preferences_window_controller.h"
+#include "preferences/screenshot_settings_view.h"
+#include "platform/gtk/hot_keys.h"
+#include "screenshot/coordinator.h"
 #include "settings/engine_sync.h"
+
+// After GoogleTest: Xlib's macros (None, Bool) clash with its names.
+#include <X11/Xlib.h>
+#include <gdk/gdkx.h>
 
 namespace vorn::app::test {
 namespace {
@@ -69,6 +77,27 @@ class GtkPreferencesWindowTest : public PreferencesFixture {
     EXPECT_TRUE(pb && gdk_pixbuf_save(pb, path.c_str(), "png", nullptr, nullptr)) << path;
     if (pb) g_object_unref(pb);
     return path;
+  }
+
+  // Writes `json` as config.json and opens the window's store over it.
+  void reopen(const nlohmann::json& json) {
+    std::ofstream(userDir_ / "config.json", std::ios::binary) << json.dump();
+    store_ = std::make_shared<PreferencesStore>(userDir_, engine_);
+    files_->forget();
+  }
+  GtkAdjustment* pageScroll() {
+    GtkWidget* w = widget(ControlKind::heading, std::string(heading(controller_->rootView()->activeTab())));
+    GtkWidget* scroller = gtk_widget_get_ancestor(w, GTK_TYPE_SCROLLED_WINDOW);
+    return gtk_scrolled_window_get_vadjustment(GTK_SCROLLED_WINDOW(scroller));
+  }
+  // A widget's rectangle in the coordinates of the page's heading.
+  GdkRectangle placeOf(GtkWidget* w) {
+    GtkWidget* page = gtk_widget_get_parent(widget(ControlKind::heading, std::string(heading(controller_->rootView()->activeTab()))));
+    GdkRectangle r{};
+    gtk_widget_translate_coordinates(w, page, 0, 0, &r.x, &r.y);
+    r.width = gtk_widget_get_allocated_width(w);
+    r.height = gtk_widget_get_allocated_height(w);
+    return r;
   }
 
   std::shared_ptr<RecordingEngine> engine_ = std::make_shared<RecordingEngine>();
@@ -239,6 +268,210 @@ TEST_F(GtkPreferencesWindowTest, AChangeOfTheStoreShowsInTheOpenWindow) {
   gtk_button_clicked(GTK_BUTTON(horizontal));
   settle(0.05);
   EXPECT_EQ(savedConfig()["candidate_orientation"], std::string(rawValue(CandidateOrientationOption::horizontal)));
+}
+
+TEST_F(GtkPreferencesWindowTest, AddingAnApplicationKeepsTheListWhereItWasScrolled) {
+  std::vector<std::string> apps;
+  for (int i = 0; i < 30; ++i) apps.push_back("com.example.app" + std::to_string(i));
+  reopen({{"ascii_default_apps", apps}});
+  controller_->show(PreferencesTab::general);
+  settle();
+  GtkAdjustment* scroll = pageScroll();
+  const double bottom = gtk_adjustment_get_upper(scroll) - gtk_adjustment_get_page_size(scroll);
+  ASSERT_GT(bottom, 500);
+  gtk_adjustment_set_value(scroll, bottom);
+  settle(0.05);
+
+  gtk_entry_set_text(GTK_ENTRY(widget(ControlKind::textField, "例如 com.apple.dt.Xcode")), "org.example.New");
+  gtk_button_clicked(GTK_BUTTON(widget(ControlKind::button, "添加")));
+  settle();
+  ASSERT_EQ(view().widgetsFor(ControlKind::button, "移除").size(), 31u);  // the page was built anew
+  EXPECT_EQ(savedConfig()["ascii_default_apps"].back(), "org.example.New");
+  EXPECT_EQ(gtk_adjustment_get_value(pageScroll()), bottom);
+
+  // Removing the first row likewise; a toggle keeps the place in place.
+  gtk_button_clicked(GTK_BUTTON(view().widgetsFor(ControlKind::button, "移除").front()));
+  settle();
+  EXPECT_EQ(view().widgetsFor(ControlKind::button, "移除").size(), 30u);
+  EXPECT_EQ(gtk_adjustment_get_value(pageScroll()), bottom);
+  gtk_adjustment_set_value(pageScroll(), 40);
+  gtk_switch_set_active(GTK_SWITCH(widget(ControlKind::toggle, "切换中/英或简/繁时显示浮动提示徽标")), FALSE);
+  settle();
+  EXPECT_EQ(gtk_adjustment_get_value(pageScroll()), 40);
+
+  // Another tab starts at its top.
+  choose(PreferencesTab::appearance);
+  settle();
+  EXPECT_EQ(gtk_adjustment_get_value(pageScroll()), 0);
+}
+
+// At the window's own size: list buttons in one column, the fuzzy grid
+// across its box, the lexicon's buttons on one line.
+TEST_F(GtkPreferencesWindowTest, RowsAndGridsFillTheirBoxesAt740By520) {
+  reopen({{"ascii_default_apps", {"a", "com.example.a.much.longer.identifier"}}});
+  controller_->show(PreferencesTab::general);
+  settle();
+  const auto edges = [&](ControlKind kind, std::string_view label) {
+    std::vector<int> right;
+    for (GtkWidget* w : view().widgetsFor(kind, label)) right.push_back(placeOf(w).x + placeOf(w).width);
+    return right;
+  };
+  const auto removes = edges(ControlKind::button, "移除");
+  ASSERT_EQ(removes.size(), 2u);
+  EXPECT_EQ(removes[0], removes[1]);
+  EXPECT_EQ(removes[0], edges(ControlKind::button, "添加").at(0));
+  snapshot("layout-1-general");
+
+  choose(PreferencesTab::phrases);
+  const auto deletes = edges(ControlKind::button, "删除");
+  ASSERT_EQ(deletes.size(), store_->customPhrases->size());
+  for (int edge : deletes) EXPECT_EQ(edge, edges(ControlKind::button, "添加").at(0));
+
+  choose(PreferencesTab::pinyin);
+  // Three equal columns across the whole box, each led by its switch.
+  const GdkRectangle z = placeOf(gtk_widget_get_parent(widget(ControlKind::toggle, "z = zh")));
+  const GdkRectangle c = placeOf(gtk_widget_get_parent(widget(ControlKind::toggle, "c = ch")));
+  const GdkRectangle s = placeOf(gtk_widget_get_parent(widget(ControlKind::toggle, "s = sh")));
+  GtkWidget* grid = gtk_widget_get_ancestor(widget(ControlKind::toggle, "z = zh"), GTK_TYPE_GRID);
+  GtkWidget* box = gtk_widget_get_parent(grid);
+  EXPECT_EQ(placeOf(grid).width, placeOf(box).width);
+  EXPECT_NEAR(c.x - z.x, s.x - c.x, 1);  // equal columns, to the pixel
+  EXPECT_NEAR(z.width, s.width, 1);
+  EXPECT_EQ(s.x + s.width, placeOf(box).x + placeOf(box).width);
+  EXPECT_EQ(placeOf(widget(ControlKind::toggle, "c = ch")).x, c.x);
+
+  choose(PreferencesTab::lexicon);
+  std::vector<GdkRectangle> buttons;
+  for (const char* title : {"导入搜狗 .scel / Rime .yaml / .tsv 词库…", "导出用户词库 (.tsv)…", "清空用户自学习记录"}) {
+    buttons.push_back(placeOf(widget(ControlKind::button, title)));
+  }
+  EXPECT_EQ(buttons[0].y, buttons[1].y);
+  EXPECT_EQ(buttons[1].y, buttons[2].y);
+  EXPECT_EQ(buttons[1].x, buttons[0].x + buttons[0].width + 12);
+  EXPECT_EQ(buttons[2].x, buttons[1].x + buttons[1].width + 12);
+  snapshot("layout-4-lexicon");
+}
+
+// Whether this process holds `keysym` with `modifiers` on the root window:
+// another client's grab of it is refused then.
+bool heldHere(const char* keysym, unsigned int modifiers) {
+  Display* other = XOpenDisplay(gdk_display_get_name(gdk_display_get_default()));
+  if (!other) return false;
+  static int error = 0;
+  error = 0;
+  const auto previous = XSetErrorHandler(+[](Display*, XErrorEvent* e) {
+    error = e->error_code;
+    return 0;
+  });
+  const int code = XKeysymToKeycode(other, XStringToKeysym(keysym));
+  XGrabKey(other, code, modifiers, DefaultRootWindow(other), False, GrabModeAsync, GrabModeAsync);
+  XSync(other, False);
+  const bool refused = error == BadAccess;
+  XUngrabKey(other, code, modifiers, DefaultRootWindow(other));
+  XSync(other, False);
+  XSetErrorHandler(previous);
+  XCloseDisplay(other);
+  return refused;
+}
+
+// The screenshot page over a coordinator that holds its hot key on this X
+// server; keys and clicks come from the server as a user's would.
+TEST_F(GtkPreferencesWindowTest, TheHotKeyAlreadySetIsRecordedAgainAndTakenBackHoweverRecordingEnds) {
+  if (std::system("command -v xdotool >/dev/null 2>&1") != 0) GTEST_SKIP() << "no xdotool";
+  ScreenshotCoordinatorServices services;
+  services.preferences = [this] { return store_; };
+  services.hotKeys = ScreenshotHotKeyService::make(std::make_shared<platform::X11HotKeyBackend>());
+  services.notificationCenter = platform::installed().notificationCenter;
+  std::vector<std::string> toasts;
+  services.showToast = [&](const std::string& text, double) { toasts.push_back(text); };
+  const auto coordinator = ScreenshotCoordinator::make(services);
+  coordinator->start();
+  ASSERT_TRUE(heldHere("a", ControlMask | Mod1Mask)) << "the default hot key, Control-Alt-A";
+  controller_ = std::make_shared<PreferencesWindowController>(
+      [this] { return store_; }, PreferencesServices{{}, [coordinator] { return coordinator; }});
+  controller_->show(PreferencesTab::screenshot);
+  settle(0.3);
+
+  // The page's field (a new one with every new page).
+  const auto recorder = [&] {
+    return std::dynamic_pointer_cast<ScreenshotSettingsView>(controller_->rootView()->page())->recorder();
+  };
+  // A real click on the field.
+  const auto clickField = [&] {
+    GtkWidget* f = widget(ControlKind::shortcutRecorder, "");
+    int x = 0, y = 0;
+    gdk_window_get_origin(gtk_widget_get_window(f), &x, &y);
+    GtkAllocation a;
+    gtk_widget_get_allocation(f, &a);
+    if (gtk_widget_get_has_window(f)) a.x = a.y = 0;  // its own window: the origin is the field's
+    const std::string command = "xdotool mousemove " + std::to_string(x + a.x + a.width / 2) + " " +
+                                std::to_string(y + a.y + a.height / 2) + " click 1";
+    ASSERT_EQ(std::system(command.c_str()), 0);
+    ASSERT_TRUE(pumpUntil([&] { return recorder()->isRecording(); }));
+    EXPECT_TRUE(coordinator->isHotKeySuspended());
+  };
+  const auto key = [&](const char* keys) {
+    ASSERT_EQ(std::system((std::string("xdotool key ") + keys).c_str()), 0);
+    ASSERT_TRUE(pumpUntil([&] { return !recorder()->isRecording(); })) << keys;
+    settle(0.05);
+  };
+
+  // The shortcut already set: recorded, not a capture.
+  clickField();
+  EXPECT_FALSE(heldHere("a", ControlMask | Mod1Mask)) << "let go while recording";
+  EXPECT_EQ(coordinator->effectiveShortcut.get(), ScreenshotShortcut::defaultShortcut());
+  key("ctrl+alt+a");
+  EXPECT_FALSE(coordinator->isCapturing.get());
+  EXPECT_EQ(store_->config->screenshot_shortcut, ScreenshotShortcut::defaultShortcut());
+  EXPECT_FALSE(coordinator->isHotKeySuspended());
+  EXPECT_TRUE(heldHere("a", ControlMask | Mod1Mask));
+
+  // Another one: saved and taken in its place.
+  clickField();
+  key("ctrl+alt+s");
+  EXPECT_EQ(store_->config->screenshot_shortcut.displayString(), "⌃⌥S");
+  EXPECT_EQ(ScreenshotShortcut::fromJSON(savedConfig()["screenshot_shortcut"]), store_->config->screenshot_shortcut);
+  EXPECT_TRUE(heldHere("s", ControlMask | Mod1Mask));
+  EXPECT_FALSE(heldHere("a", ControlMask | Mod1Mask));
+
+  // Escape, the focus moved by the keyboard, another tab, the window
+  // closed: each ends recording and gives the hot key back.
+  const std::vector<std::pair<const char*, std::function<void()>>> endings{
+      {"Escape", [&] { key("Escape"); }},
+      {"focus moved",
+       [&] {
+         gtk_widget_grab_focus(widget(ControlKind::button, "恢复默认"));
+         settle(0.05);
+       }},
+      {"another tab",
+       [&] {
+         choose(PreferencesTab::general);
+         choose(PreferencesTab::screenshot);
+       }},
+      {"window closed",
+       [&] {
+         GdkEvent* event = gdk_event_new(GDK_DELETE);
+         event->any.window = GDK_WINDOW(g_object_ref(gtk_widget_get_window(window().gtkWindow())));
+         gtk_main_do_event(event);
+         gdk_event_free(event);
+         settle(0.1);
+         EXPECT_FALSE(window().isVisible());
+         controller_->show(PreferencesTab::screenshot);
+         settle(0.3);
+       }},
+  };
+  for (const auto& [name, end] : endings) {
+    SCOPED_TRACE(name);
+    clickField();
+    EXPECT_FALSE(heldHere("s", ControlMask | Mod1Mask));
+    end();
+    EXPECT_FALSE(recorder()->isRecording());
+    EXPECT_FALSE(coordinator->isHotKeySuspended());
+    EXPECT_TRUE(heldHere("s", ControlMask | Mod1Mask));
+  }
+  EXPECT_EQ(store_->config->screenshot_shortcut.displayString(), "⌃⌥S");
+  EXPECT_TRUE(toasts.empty());
+  coordinator->stop();
 }
 
 }  // namespace
