@@ -19,11 +19,12 @@
 #include "dict/custom_phrase_table.h"
 #include "dict/entries.h"
 #include "dict/learned_words.h"
+#include "dict/lexicon_entries.h"
 #include "dict/lexicon_keys.h"
+#include "dict/log_format.h"
 #include "dict/path_filter.h"
 #include "dict/ranked_lists.h"
 #include "dict/usage_score.h"
-#include "dict/user_lexicon_files.h"
 #include "pinyin/syllable.h"
 
 namespace vorn {

@@ -12,6 +12,7 @@
 
 #include "base/checked.h"
 #include "base/text.h"
+#include "dict/snapshot_codec.h"
 
 namespace vorn {
 

@@ -26,8 +26,10 @@
 #include "dict/entries.h"
 #include "dict/dict_error.h"
 #include "dict/lexicon_compactor.h"
+#include "dict/lexicon_entries.h"
 #include "dict/lexicon_log.h"
 #include "dict/lexicon_store.h"
+#include "dict/log_format.h"
 #include "dict/user_lexicon_files.h"
 #include "pinyin/syllable.h"
 
