@@ -27,7 +27,7 @@ struct StringHash {
 // this node is the one the index refers to.
 struct LearnedWord {
   std::string word;
-  std::string_view key;         // the key of its list in words_ (stable)
+  std::string_view key;         // the key of its list in the word map (stable)
   LearnedWord* next = nullptr;  // the next entry of that list; in the pool, the next free node
   std::uint32_t count = 0;
   std::uint32_t index_count = 0;

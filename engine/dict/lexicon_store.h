@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -115,6 +114,7 @@ class LexiconStore {
   using NodePool = user_lexicon::NodePool;
   using WordMap = user_lexicon::WordMap;
   using InitialsMap = user_lexicon::InitialsMap;
+
   struct BigramKeyView {
     std::string_view prev;
     std::string_view curr;
@@ -161,8 +161,8 @@ class LexiconStore {
 
   // Ranking learned lists is what the decoder asks of the store most: a
   // list's order, with the scores and how long each holds, is remembered per
-  // thread (user_lexicon::RankMemory, ranked_lists.h) under the list's stamp, which
-  // changes with its entries; scores move with the commit clock only through
+  // thread (RankMemory, ranked_lists.h) under the list's stamp, which changes
+  // with its entries; scores move with the commit clock only through
   // the recency bonus of the last few commits, which the memory follows. What
   // changes more than single lists (deleted texts, imports, loading) takes a
   // new `version_`, a number no other store or state ever had, and the
@@ -185,6 +185,7 @@ class LexiconStore {
     static std::uint64_t fresh();
     std::uint64_t value_;
   };
+
   using RankMemory = user_lexicon::RankMemory;
   // This thread's memory for the store's state, started afresh when it held
   // another's.

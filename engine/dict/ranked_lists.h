@@ -76,7 +76,7 @@ struct RankMemory {
   };
 
   std::uint64_t version = 0;
-  std::size_t keys_read = 0;  // how much of the store's added_paths_ this memory has followed
+  std::size_t keys_read = 0;  // how many of the store's added paths this memory has followed
   std::vector<RankedList> lists;
   std::unordered_map<const void*, std::uint32_t> by_list;  // lists not found by path
   std::vector<PathSlot> slots;  // open addressing, a power of two, at most half full

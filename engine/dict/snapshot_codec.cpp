@@ -1,4 +1,4 @@
-// The snapshot's JSON payload: written in its fixed layout, read strictly from the parser's events, a large one in parts.
+// The snapshot's JSON payload: written in a fixed layout, read strictly from the parser's events, a large one in parts.
 #include "dict/snapshot_codec.h"
 
 #include <algorithm>

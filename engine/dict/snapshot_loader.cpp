@@ -1,4 +1,4 @@
-// Loading a snapshot into the lexicon store: words filed oldest first, pairs and English words, a large file read in parts.
+// Loading a snapshot into the lexicon store: words oldest first, pairs and English words, a large file in parts.
 #include "dict/lexicon_store.h"
 
 #include <algorithm>
