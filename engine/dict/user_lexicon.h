@@ -2,7 +2,8 @@
 // committed, the texts the user deleted, custom phrases, their usage scores,
 // and their persistence through a write-ahead log and a snapshot. A thin
 // facade over its parts: the in-memory store (lexicon_store.h), the log
-// writer and reader (lexicon_log.h), the snapshot (user_lexicon_files.h) and
+// writer and reader (lexicon_log.h, over log_format.h), the snapshot
+// (snapshot_format.h, snapshot_codec.h; user_lexicon_files.h writes it) and
 // the compactor (lexicon_compactor.h).
 //
 // Not internally synchronised: the owner guards it with a read-write lock
