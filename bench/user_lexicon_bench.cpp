@@ -18,6 +18,7 @@
 #include "base/temp_dir.h"
 #include "base/file.h"
 #include "base/utf8.h"
+#include "dict/snapshot_format.h"
 #include "dict/user_lexicon.h"
 
 namespace {

@@ -15,6 +15,8 @@
 
 #include "base/hash.h"
 #include "base/little_endian.h"
+#include "dict/snapshot_codec.h"
+#include "dict/snapshot_format.h"
 #include "dict/user_lexicon.h"
 
 namespace {

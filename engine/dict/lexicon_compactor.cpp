@@ -5,6 +5,7 @@
 #include "base/file.h"
 #include "dict/lexicon_log.h"
 #include "dict/lexicon_store.h"
+#include "dict/snapshot_format.h"
 #include "dict/user_lexicon_files.h"
 
 namespace vorn::user_lexicon {

@@ -1,5 +1,5 @@
 // The user lexicon's log, split the way a write-ahead log is: a writer that
-// appends framed records to the live log file (user_lexicon_files.h frames
+// appends framed records to the live log file (log_format.h frames
 // them) and owns its descriptor, and a reader that replays a log image with a
 // sequence filter.
 #pragma once
@@ -12,7 +12,7 @@
 #include "base/file.h"
 #include "base/result.h"
 #include "dict/dict_error.h"
-#include "dict/user_lexicon_files.h"
+#include "dict/log_format.h"
 
 namespace vorn {
 

@@ -1,15 +1,8 @@
+// The lexicon store: learning, lookups, export and the snapshot it writes of what the user committed.
 #include "dict/lexicon_store.h"
 
 #include <algorithm>
-#include <array>
 #include <atomic>
-#include <bit>
-#include <chrono>
-#include <cmath>
-#include <limits>
-#include <numeric>
-#include <system_error>
-#include <thread>
 #include <tuple>
 #include <type_traits>
 #include <variant>
@@ -19,153 +12,6 @@
 #include "base/utf8.h"
 
 namespace vorn {
-
-namespace user_lexicon {
-
-void append_syllable_key(std::span<const SyllableId> syllables, std::string& out) {
-  for (std::size_t i = 0; i < syllables.size(); ++i) {
-    if (i > 0) out.push_back(' ');
-    out += syllable::text_of(syllables[i]);
-  }
-}
-
-std::string syllables_to_key(std::span<const SyllableId> syllables) {
-  std::string key;
-  key.reserve(syllables.size() * 5);
-  append_syllable_key(syllables, key);
-  return key;
-}
-
-std::vector<SyllableId> parse_syllable_key(std::string_view key) {
-  std::vector<SyllableId> ids;
-  for (std::string_view token : text::split_white_space(key)) {
-    if (auto id = syllable::lookup_syllable(token)) ids.push_back(*id);
-  }
-  return ids;
-}
-
-std::string initials_of_key(std::string_view key) {
-  std::string initials;
-  bool in_token = false;
-  std::size_t pos = 0;
-  while (pos < key.size()) {
-    const std::size_t start = pos;
-    const auto c = static_cast<unsigned char>(key[pos]);
-    bool space;
-    if (c < 0x80) {  // keys are ASCII: the common case
-      space = c == ' ' || (c >= 0x09 && c <= 0x0D);
-      ++pos;
-    } else {
-      const auto scalar = utf8::decode(key, pos);
-      if (!scalar) ++pos;  // a stray byte stands for itself
-      space = scalar && text::is_white_space(*scalar);
-    }
-    if (space) {
-      in_token = false;
-    } else if (!in_token) {
-      in_token = true;
-      initials.append(key.substr(start, pos - start));  // the token's first character
-    }
-  }
-  return initials;
-}
-
-bool is_english_word(std::string_view text) {
-  if (text.size() < 2 || text.size() > 32) return false;
-  return std::all_of(text.begin(), text.end(), [](char c) { return text::is_ascii_alpha(c); });
-}
-
-std::uint32_t recency_bonus(std::uint64_t commit_clock, std::uint64_t last_clock) {
-  const std::uint64_t d = commit_clock > last_clock ? commit_clock - last_clock : 0;
-  if (d == 0) return 1800;
-  if (d == 1) return 950;
-  if (d == 2) return 550;
-  if (d <= 5) return 250;
-  return 0;
-}
-
-namespace {
-
-// The parts of a usage score before rounding: the three decaying terms (as
-// factors of their weights) and their sum with the rest.
-struct RawScore {
-  double hours_decay = 0;    // exp(-hours / 48)
-  double minutes_decay = 0;  // exp(-minutes / 30)
-  double recency_decay = 0;  // exp(-minutes / 45), 0 without a recency bonus
-  double raw = 0;
-};
-
-RawScore raw_usage_score(std::uint32_t count, std::uint64_t last_ts_ms, std::uint64_t now_ms,
-                         std::uint32_t recency_bonus) {
-  const double elapsed = now_ms > last_ts_ms ? static_cast<double>(now_ms - last_ts_ms) : 0.0;
-  const double minutes = elapsed / 60000.0;
-  const double hours = elapsed / 3600000.0;
-  // The count's term from a table for small counts (the same expression,
-  // so the same value); without a recency bonus its term is +0.0 and leaves
-  // the sum as it is.
-  static const std::array<double, 64> count_terms = [] {
-    std::array<double, 64> t{};
-    for (std::size_t c = 0; c < t.size(); ++c) t[c] = 180.0 * std::log(static_cast<double>(c) + 1.0);
-    return t;
-  }();
-  RawScore r;
-  const double count_term =
-      count < count_terms.size() ? count_terms[count] : 180.0 * std::log(static_cast<double>(count) + 1.0);
-  r.hours_decay = std::exp(-hours / 48.0);
-  r.minutes_decay = std::exp(-minutes / 30.0);
-  r.recency_decay = recency_bonus == 0 ? 0.0 : std::exp(-minutes / 45.0);
-  const double recency_term = recency_bonus == 0 ? 0.0 : static_cast<double>(recency_bonus) * r.recency_decay;
-  r.raw = (720.0 * r.hours_decay + 450.0 * r.minutes_decay) + (count_term + recency_term) + 220.0;
-  return r;
-}
-
-std::int16_t clamped_score(double raw) {
-  return static_cast<std::int16_t>(std::clamp(std::round(raw), 100.0, 3200.0));
-}
-
-}  // namespace
-
-std::int16_t usage_score(std::uint32_t count, std::uint64_t last_ts_ms, std::uint64_t now_ms,
-                         std::uint32_t recency_bonus) {
-  return clamped_score(raw_usage_score(count, last_ts_ms, now_ms, recency_bonus).raw);
-}
-
-StableScore stable_usage_score(std::uint32_t count, std::uint64_t last_ts_ms, std::uint64_t now_ms,
-                               std::uint32_t recency_bonus) {
-  const RawScore r = raw_usage_score(count, last_ts_ms, now_ms, recency_bonus);
-  StableScore out{clamped_score(r.raw), now_ms};
-  // As time goes on, each decaying term only shrinks, so the exact sum only
-  // falls: the score holds while the sum stays at or above the lower edge
-  // of its rounding step (the top score's step has no upper edge). The
-  // computed sum lies within kSlack of the exact one (a handful of rounding
-  // errors of a sum below 10^4: under 10^-11), so the gap left to that edge
-  // is taken less twice the slack; a sum that could round up through
-  // computing error alone holds for this instant only.
-  constexpr double kSlack = 1e-7;
-  const double edge = static_cast<double>(out.score) - 0.5;
-  const double gap = r.raw - edge - 2 * kSlack;
-  if (gap <= 0 || (out.score < 3200 && r.raw + 2 * kSlack >= edge + 1.0)) return out;
-  // All the decay still to come (the terms fall towards zero), and the
-  // steepest fall per millisecond from now on (the slopes shrink with the
-  // terms), each taken a little high for the error of the exponentials.
-  constexpr double kHigh = 1.0 + 1e-9;
-  const double rb = static_cast<double>(recency_bonus);
-  const double decay_left = (720.0 * r.hours_decay + 450.0 * r.minutes_decay + rb * r.recency_decay) * kHigh;
-  if (decay_left < gap) {
-    out.until_ms = UINT64_MAX;
-    return out;
-  }
-  const double slope = (720.0 / (48.0 * 3600000.0) * r.hours_decay + 450.0 / (30.0 * 60000.0) * r.minutes_decay +
-                        rb / (45.0 * 60000.0) * r.recency_decay) *
-                       kHigh;
-  const double ms = std::floor(gap / slope);
-  constexpr double kFar = 9.0e15;  // beyond any clock, and exact as an integer
-  const std::uint64_t step = ms >= kFar ? static_cast<std::uint64_t>(kFar) : static_cast<std::uint64_t>(ms);
-  out.until_ms = saturating_add<std::uint64_t>(now_ms, step);
-  return out;
-}
-
-}  // namespace user_lexicon
 
 namespace {
 
@@ -192,144 +38,14 @@ std::size_t LexiconStore::BigramHash::operator()(const BigramKeyView& k) const {
 
 // ---- Model ----
 
-LexiconStore::LearnedWord* LexiconStore::NodePool::make() {
-  if (free_) {
-    LearnedWord* n = free_;
-    free_ = n->next;
-    n->next = nullptr;
-    return n;
-  }
-  if (used_ == kChunk) {
-    chunks_.push_back(std::make_unique<LearnedWord[]>(kChunk));
-    used_ = 0;
-  }
-  return &chunks_.back()[used_++];
-}
-
-void LexiconStore::NodePool::release(LearnedWord* node) {
-  std::string word = std::move(node->word);  // frees a long text now
-  *node = LearnedWord{};
-  node->next = free_;
-  free_ = node;
-}
-
-void LexiconStore::NodePool::clear() {
-  chunks_.clear();
-  used_ = kChunk;
-  free_ = nullptr;
-}
-
 LexiconStore::WordMap::iterator LexiconStore::word_list(std::string_view key) {
   auto it = words_.find(key);
   if (it == words_.end()) {
     it = words_.emplace(std::string(key), WordList{}).first;
     path_filter_.add(it->first, words_);
-    if (const auto packed = packed_key(key)) added_paths_.push_back(*packed);
+    if (const auto packed = user_lexicon::packed_key(key)) added_paths_.push_back(*packed);
   }
   return it;
-}
-
-namespace {
-
-// The filter's hash of a key: its tokens between single spaces, each hashed
-// alone, folded in order. A path's syllables spell a key token by token, so
-// the path gives the hash of its key from its syllables' hashes.
-std::uint64_t fold_token(std::uint64_t h, std::uint64_t token) {
-  h = (h + token) * 0xFF51AFD7ED558CCDULL;
-  return h ^ (h >> 33);
-}
-
-// FNV-1a over a token's bytes.
-constexpr std::uint64_t kTokenSeed = 0xCBF29CE484222325ULL;
-constexpr std::uint64_t token_step(std::uint64_t t, char c) {
-  return (t ^ static_cast<unsigned char>(c)) * 0x100000001B3ULL;
-}
-
-std::uint64_t token_hash(std::string_view token) {
-  std::uint64_t t = kTokenSeed;
-  for (char c : token) t = token_step(t, c);
-  return t;
-}
-
-// In one pass over the key (loading a large lexicon hashes every key).
-std::uint64_t key_hash(std::string_view key) {
-  std::uint64_t h = 0;
-  std::uint64_t t = kTokenSeed;
-  for (char c : key) {
-    if (c == ' ') {
-      h = fold_token(h, t);
-      t = kTokenSeed;
-    } else {
-      t = token_step(t, c);
-    }
-  }
-  return fold_token(h, t);
-}
-
-std::uint64_t path_hash(std::span<const SyllableId> syllables) {
-  static const std::array<std::uint64_t, std::size_t{kSyllableCount} + 1> tokens = [] {
-    std::array<std::uint64_t, std::size_t{kSyllableCount} + 1> t{};
-    for (SyllableId id = 1; id <= kSyllableCount; ++id) t[id] = token_hash(syllable::text_of(id));
-    return t;
-  }();
-  std::uint64_t h = 0;
-  for (SyllableId id : syllables) h = fold_token(h, tokens[id]);  // ids of the inventory
-  return h;
-}
-
-}  // namespace
-
-std::optional<std::uint64_t> LexiconStore::packed_key(std::string_view key) {
-  // Only a key spelt exactly as a lookup spells its syllables.
-  std::array<SyllableId, syllable::kPackedPathMax> ids{};
-  std::size_t n = 0;
-  std::size_t pos = 0;
-  while (pos <= key.size()) {
-    const std::size_t space = std::min(key.find(' ', pos), key.size());
-    const auto id = n < ids.size() ? syllable::lookup_exact(key.substr(pos, space - pos)) : std::nullopt;
-    if (!id) return std::nullopt;
-    ids[n++] = *id;
-    pos = space + 1;
-  }
-  const std::span<const SyllableId> path(ids.data(), n);
-  if (user_lexicon::syllables_to_key(path) != key) return std::nullopt;
-  return syllable::pack_path(path);
-}
-
-std::pair<std::uint64_t, std::uint64_t> LexiconStore::PathFilter::bits_of(std::uint64_t h) const {
-  return {h >> shift_, (h * 0xC2B2AE3D27D4EB4FULL) >> shift_};
-}
-
-void LexiconStore::PathFilter::set(std::uint64_t h) {
-  const auto [a, b] = bits_of(h);
-  words_[a >> 6] |= std::uint64_t{1} << (a & 63);
-  words_[b >> 6] |= std::uint64_t{1} << (b & 63);
-}
-
-void LexiconStore::PathFilter::add(std::string_view key, const WordMap& all) {
-  if (words_.size() * 64 < all.size() * 16) reserve(all.size(), all);
-  set(key_hash(key));
-}
-
-void LexiconStore::PathFilter::reserve(std::size_t keys, const WordMap& all) {
-  if (words_.size() * 64 >= keys * 16) return;
-  // Twice the bits at least (and 4096), filled again from every key.
-  std::size_t bits = std::max<std::size_t>(4096, words_.size() * 128);
-  while (bits < keys * 16) bits *= 2;
-  words_.assign(bits / 64, 0);
-  shift_ = 64 - static_cast<unsigned>(std::countr_zero(bits));
-  for (const auto& [k, list] : all) set(key_hash(k));
-}
-
-bool LexiconStore::PathFilter::may_hold(std::span<const SyllableId> syllables) const {
-  if (words_.empty()) return false;
-  const auto [a, b] = bits_of(path_hash(syllables));
-  return ((words_[a >> 6] >> (a & 63)) & (words_[b >> 6] >> (b & 63)) & 1) != 0;
-}
-
-void LexiconStore::PathFilter::clear() {
-  words_.clear();
-  shift_ = 64;
 }
 
 LexiconStore::LearnedWord* LexiconStore::find_in(const WordList& list, std::string_view word) {
@@ -517,7 +233,7 @@ bool LexiconStore::is_suppressed(std::string_view text) const {
 
 UserLexiconStats LexiconStore::stats(std::uint64_t pending_ops) const {
   return UserLexiconStats{words_count_,       total_commits_, bigrams_.size(), suppressed_.size(),
-                          custom_phrase_count_, pending_ops};
+                          custom_phrases_.count(), pending_ops};
 }
 
 // ---- Ranked lists ----
@@ -527,255 +243,6 @@ std::uint64_t LexiconStore::Version::fresh() {
   return next.fetch_add(1, std::memory_order_relaxed);
 }
 
-// A learned list ranked for a time: each entry's score and the last time it
-// holds, the entries in rank order, and the first of them copied out.
-struct LexiconStore::RankedList {
-  // What is scored is read from the node: its own counters, or those of its
-  // initials record.
-  struct Item {
-    const LearnedWord* node = nullptr;
-    std::uint64_t until_ms = 0;
-    std::uint32_t recency_bonus = 0;
-    std::int16_t score = 0;
-    bool stale = true;  // to be scored
-  };
-  // Words copied out of the nodes for the answers: the decoder asks for at
-  // most 24.
-  static constexpr std::size_t kTop = 32;
-
-  std::vector<Item> items;          // in list order, deleted texts left out
-  std::vector<std::uint32_t> best;  // into items: best first, ties in list order
-  std::vector<ScoredWord> top;      // the first kTop of best, copied
-  std::uint64_t stamp = 0;          // the list's when read
-  std::uint64_t commit_clock = 0;   // the store's the recency bonuses are of
-  std::uint64_t newest_clock = 0;   // the items' latest
-  std::uint64_t from_ms = 0;        // every score holds from here
-  std::uint64_t until_ms = 0;       // to here
-  std::uint64_t asked = 0;          // the memory's lookup count when last asked for
-  bool initials = false;            // a list of the initials index
-  bool any_stale = true;
-
-  std::uint32_t count_of(const LearnedWord& n) const { return initials ? n.index_count : n.count; }
-  std::uint64_t ts_of(const LearnedWord& n) const { return initials ? n.index_ts_ms : n.last_ts_ms; }
-  std::uint64_t clock_of(const LearnedWord& n) const { return initials ? n.index_clock : n.last_clock; }
-
-  // Follows the commit clock: only an entry among the last few commits has
-  // a recency bonus, so the bonuses are read again only while one of the
-  // items was among them (or when the clock went back).
-  void follow_clock(std::uint64_t clock) {
-    if (clock == commit_clock) return;
-    if (clock < commit_clock || newest_clock + 6 > commit_clock) {
-      for (Item& item : items) {
-        const std::uint32_t bonus = user_lexicon::recency_bonus(clock, clock_of(*item.node));
-        if (bonus == item.recency_bonus) continue;
-        item.recency_bonus = bonus;
-        item.stale = true;
-        any_stale = true;
-      }
-    }
-    commit_clock = clock;
-  }
-
-  // Scores the stale items and those whose scores may have changed by
-  // `now_ms` (all of them when the time went back), then ranks them again
-  // when a score did change.
-  void score(std::uint64_t now_ms) {
-    const bool all = now_ms < from_ms;
-    bool changed = false;
-    std::uint64_t until = UINT64_MAX;
-    for (Item& item : items) {
-      if (all || item.stale || item.until_ms < now_ms) {
-        const user_lexicon::StableScore s =
-            user_lexicon::stable_usage_score(count_of(*item.node), ts_of(*item.node), now_ms, item.recency_bonus);
-        changed = changed || item.stale || s.score != item.score;
-        item.score = s.score;
-        item.until_ms = s.until_ms;
-        item.stale = false;
-      }
-      until = std::min(until, item.until_ms);
-    }
-    from_ms = now_ms;
-    until_ms = until;
-    any_stale = false;
-    if (!changed) return;
-    best.resize(items.size());
-    std::iota(best.begin(), best.end(), 0u);
-    std::sort(best.begin(), best.end(), [this](std::uint32_t a, std::uint32_t b) {
-      if (items[a].score != items[b].score) return items[a].score > items[b].score;
-      return a < b;
-    });
-    top.resize(std::min(kTop, best.size()));
-    for (std::size_t i = 0; i < top.size(); ++i) {
-      const Item& item = items[best[i]];
-      top[i].word.assign(item.node->word);
-      top[i].score = item.score;
-    }
-  }
-};
-
-// What one thread remembers of one store's state: ranked lists, found by
-// syllable path (packed) or by list. A path's entry also remembers which list
-// the path has, or that it has none as long as no key has been added since.
-// Bounded: past the bounds it starts afresh.
-struct LexiconStore::RankMemory {
-  // About 2 MB of items and 0.5 MB of paths at the most.
-  static constexpr std::size_t kMaxItems = 1 << 16;
-  static constexpr std::size_t kMaxPaths = 1 << 13;
-  static constexpr std::uint32_t kNone = UINT32_MAX;
-
-  struct PathSlot {
-    std::uint64_t packed = 0;  // 0: free (a packed path is never 0)
-    const WordList* list = nullptr;
-    std::uint64_t asked = 0;  // the lookup count when last asked for
-    bool looked_up = false;
-    std::uint32_t ranked = kNone;  // into lists
-  };
-
-  std::uint64_t version = 0;
-  std::size_t keys_read = 0;  // how much of the store's added_paths_ this memory has followed
-  std::vector<RankedList> lists;
-  std::unordered_map<const void*, std::uint32_t> by_list;  // lists not found by path
-  std::vector<PathSlot> slots;  // open addressing, a power of two, at most half full
-  std::size_t paths = 0;
-  std::size_t items = 0;
-  std::uint64_t lookups = 0;
-  std::vector<RankedList> released;     // to be freed, a few at each lookup
-  std::vector<std::uint32_t> to_free;   // lists nobody leads to any more, the same
-  std::vector<std::uint32_t> free_lists;  // places in lists to use again
-  std::vector<std::uint64_t> ages;      // forget_old's, kept between calls
-  std::vector<PathSlot> kept_slots;     // the same
-
-  bool full() const { return to_free.empty() && (paths >= kMaxPaths || items > kMaxItems); }
-
-  // Past a bound, the half of the paths asked for longest ago is forgotten,
-  // and with them every list that only they led to (a list found by list
-  // goes when it was asked for before the oldest path kept). The rest keep
-  // their lists and rankings, so no key press ranks everything anew. The
-  // lists stay where they are and are freed a few at a time on later
-  // lookups: a key press never walks or frees thousands of them at once.
-  void forget_old() {
-    ages.clear();
-    for (const PathSlot& s : slots) {
-      if (s.packed != 0) ages.push_back(s.asked);
-    }
-    if (ages.empty()) return;
-    const auto middle = ages.begin() + static_cast<std::ptrdiff_t>(ages.size() / 2);
-    std::nth_element(ages.begin(), middle, ages.end());
-    const std::uint64_t keep_from = *middle;
-    std::erase_if(by_list, [&](const auto& entry) {
-      if (entry.second != kNone && entry.second < lists.size() && lists[entry.second].asked >= keep_from) return false;
-      if (entry.second != kNone) to_free.push_back(entry.second);
-      return true;
-    });
-    kept_slots.clear();
-    for (PathSlot& s : slots) {
-      if (s.packed != 0) {
-        if (s.asked >= keep_from) {
-          kept_slots.push_back(s);
-        } else if (s.ranked != kNone) {
-          to_free.push_back(s.ranked);
-        }
-      }
-      s = PathSlot{};
-    }
-    paths = 0;
-    for (const PathSlot& s : kept_slots) slot(s.packed) = s;
-  }
-
-  void start_afresh(std::uint64_t for_version, std::size_t keys_added) {
-    version = for_version;
-    keys_read = keys_added;
-    released.reserve(released.size() + lists.size());
-    for (RankedList& list : lists) release(list);
-    lists.clear();
-    to_free.clear();
-    free_lists.clear();
-    by_list.clear();
-    std::fill(slots.begin(), slots.end(), PathSlot{});
-    paths = 0;
-    items = 0;
-    lookups = 0;
-  }
-
-  // The slot of `packed`, if it has one.
-  PathSlot* find(std::uint64_t packed) {
-    if (slots.empty()) return nullptr;
-    PathSlot& s = probe(packed);
-    return s.packed == 0 ? nullptr : &s;
-  }
-
-  PathSlot& slot(std::uint64_t packed) {
-    if (2 * (paths + 1) > slots.size()) grow();
-    PathSlot& s = probe(packed);
-    if (s.packed == 0) {
-      s.packed = packed;
-      ++paths;
-    }
-    return s;
-  }
-
-  // Lists let go of are freed a few at a time on later lookups, so that no
-  // key press pays for freeing thousands of them at once.
-  void release(RankedList& list) {
-    if (!list.items.empty() || !list.top.empty()) released.push_back(std::move(list));
-    list = RankedList{};
-  }
-  void free_some() {
-    for (int k = 0; k < 2 && !released.empty(); ++k) released.pop_back();
-    for (int k = 0; k < 2 && !to_free.empty(); ++k) {
-      const std::uint32_t i = to_free.back();
-      to_free.pop_back();
-      items -= std::min(items, lists[i].items.size());
-      lists[i] = RankedList{};
-      free_lists.push_back(i);
-    }
-  }
-
-  // A new empty ranked list.
-  std::uint32_t add_list() {
-    if (!free_lists.empty()) {
-      const std::uint32_t i = free_lists.back();
-      free_lists.pop_back();
-      return i;
-    }
-    lists.emplace_back();
-    return static_cast<std::uint32_t>(lists.size() - 1);
-  }
-
- private:
-  // The slot holding `packed`, or the free one where it would go.
-  PathSlot& probe(std::uint64_t packed) {
-    const std::size_t mask = slots.size() - 1;
-    std::size_t i = static_cast<std::size_t>((packed * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
-    while (slots[i].packed != 0 && slots[i].packed != packed) i = (i + 1) & mask;
-    return slots[i];
-  }
-
-  void grow() {
-    std::vector<PathSlot> old(std::max<std::size_t>(1024, 2 * slots.size()));
-    old.swap(slots);
-    paths = 0;
-    for (const PathSlot& s : old) {
-      if (s.packed != 0) slot(s.packed) = s;
-    }
-  }
-};
-
-LexiconStore::RankMemory& LexiconStore::rank_memory() const {
-  thread_local RankMemory memory;
-  ++memory.lookups;
-  memory.free_some();
-  if (memory.version != version_.value()) {
-    memory.start_afresh(version_.value(), added_paths_.size());
-  } else if (memory.full()) {
-    memory.forget_old();
-  }
-  // A path with no list gains one when its key is added.
-  for (; memory.keys_read < added_paths_.size(); ++memory.keys_read) {
-    if (RankMemory::PathSlot* slot = memory.find(added_paths_[memory.keys_read])) slot->looked_up = false;
-  }
-  return memory;
-}
 
 const LexiconStore::WordList* LexiconStore::find_list(std::span<const SyllableId> syllables) const {
   // By its spelling, in a buffer of the thread's (no allocation once grown).
@@ -786,46 +253,6 @@ const LexiconStore::WordList* LexiconStore::find_list(std::span<const SyllableId
   return it == words_.end() ? nullptr : &it->second;
 }
 
-template <typename ForEach>
-const LexiconStore::RankedList& LexiconStore::ranked(RankMemory& memory, std::uint32_t& index, std::uint64_t stamp,
-                                                     bool initials, ForEach for_each, std::uint64_t now_ms) const {
-  if (index == RankMemory::kNone) index = memory.add_list();
-  RankedList& list = memory.lists[index];
-  if (list.stamp != stamp || list.items.empty()) {
-    memory.items -= std::min(memory.items, list.items.size());
-    list = RankedList{};
-    list.stamp = stamp;
-    list.initials = initials;
-    list.commit_clock = commit_clock_;
-    for_each([&](const LearnedWord& node) {
-      if (is_suppressed(node.word)) return;
-      const std::uint64_t clock = list.clock_of(node);
-      list.items.push_back({&node, 0, user_lexicon::recency_bonus(commit_clock_, clock), 0, true});
-      list.newest_clock = std::max(list.newest_clock, clock);
-    });
-    memory.items += list.items.size();
-  }
-  list.asked = memory.lookups;
-  list.follow_clock(commit_clock_);
-  if (list.any_stale || now_ms < list.from_ms || now_ms > list.until_ms) list.score(now_ms);
-  return list;
-}
-
-void LexiconStore::best_of(const RankedList& list, std::size_t max, std::vector<ScoredWord>& out) {
-  const std::size_t keep = std::min(max, list.best.size());
-  // Assigned over the caller's entries, so that their strings' room is kept.
-  out.resize(keep);
-  for (std::size_t i = 0; i < keep; ++i) {
-    if (i < list.top.size()) {
-      out[i].word.assign(list.top[i].word);
-      out[i].score = list.top[i].score;
-      continue;
-    }
-    const RankedList::Item& item = list.items[list.best[i]];
-    out[i].word.assign(item.node->word);
-    out[i].score = item.score;
-  }
-}
 
 std::vector<ScoredWord> LexiconStore::lookup_exact(std::span<const SyllableId> syllables, std::uint64_t now_ms,
                                                   std::size_t max) const {
@@ -861,10 +288,12 @@ void LexiconStore::lookup_exact_into(std::span<const SyllableId> syllables, std:
     if (list != nullptr) index = &memory.by_list.try_emplace(list, RankMemory::kNone).first->second;
   }
   if (list == nullptr || list->head == nullptr) return;
-  const auto for_each = [list](auto add) {
-    for (const LearnedWord* n = list->head; n; n = n->next) add(*n);
+  const auto for_each = [this, list](auto add) {
+    for (const LearnedWord* n = list->head; n; n = n->next)
+      if (!is_suppressed(n->word)) add(*n);
   };
-  best_of(ranked(memory, *index, list->stamp, /*initials=*/false, for_each, now_ms), max, out);
+  RankMemory::best_of(memory.ranked(*index, list->stamp, /*initials=*/false, commit_clock_, for_each, now_ms), max,
+                      out);
 }
 
 std::vector<ScoredWord> LexiconStore::lookup_initials(std::string_view initials, std::uint64_t now_ms,
@@ -874,12 +303,13 @@ std::vector<ScoredWord> LexiconStore::lookup_initials(std::string_view initials,
   auto it = initials_index_.find(initials);
   if (it == initials_index_.end()) return out;
   const InitialsList& list = it->second;
-  const auto for_each = [&list](auto add) {
-    for (const LearnedWord* n : list.nodes) add(*n);
+  const auto for_each = [this, &list](auto add) {
+    for (const LearnedWord* n : list.nodes)
+      if (!is_suppressed(n->word)) add(*n);
   };
   RankMemory& memory = rank_memory();
   std::uint32_t& index = memory.by_list.try_emplace(&list, RankMemory::kNone).first->second;
-  best_of(ranked(memory, index, list.stamp, /*initials=*/true, for_each, now_ms), max, out);
+  RankMemory::best_of(memory.ranked(index, list.stamp, /*initials=*/true, commit_clock_, for_each, now_ms), max, out);
   return out;
 }
 
@@ -949,35 +379,13 @@ std::optional<UserBigramEntry> LexiconStore::bigram_entry(std::string_view previ
 
 // ---- Custom phrases ----
 
-void LexiconStore::set_custom_phrases(std::vector<CustomPhrase> phrases) {
-  custom_phrases_.clear();
-  custom_phrase_count_ = phrases.size();
-  for (CustomPhrase& p : phrases) {
-    auto it = custom_phrases_.find(p.code);
-    if (it == custom_phrases_.end()) it = custom_phrases_.emplace(p.code, std::vector<CustomPhrase>{}).first;
-    it->second.push_back(std::move(p));
-  }
-  for (auto& [code, list] : custom_phrases_)
-    std::stable_sort(list.begin(), list.end(),
-                     [](const CustomPhrase& a, const CustomPhrase& b) { return a.rank < b.rank; });
-}
+void LexiconStore::set_custom_phrases(std::vector<CustomPhrase> phrases) { custom_phrases_.set(std::move(phrases)); }
 
 std::span<const CustomPhrase> LexiconStore::lookup_custom_phrases(std::string_view code) const {
-  auto it = custom_phrases_.find(code);
-  if (it == custom_phrases_.end()) return {};
-  return it->second;
+  return custom_phrases_.lookup(code);
 }
 
-std::vector<CustomPhrase> LexiconStore::all_custom_phrases() const {
-  std::vector<CustomPhrase> out;
-  out.reserve(custom_phrase_count_);
-  for (const auto& [code, list] : custom_phrases_) out.insert(out.end(), list.begin(), list.end());
-  std::stable_sort(out.begin(), out.end(), [](const CustomPhrase& a, const CustomPhrase& b) {
-    if (a.code != b.code) return a.code < b.code;
-    return a.rank < b.rank;
-  });
-  return out;
-}
+std::vector<CustomPhrase> LexiconStore::all_custom_phrases() const { return custom_phrases_.all(); }
 
 // ---- Export ----
 
@@ -1027,142 +435,6 @@ UserSnapshot LexiconStore::to_snapshot(std::uint64_t last_op_seq) const {
   std::sort(s.words.begin(), s.words.end(), by_use);
   std::sort(s.english.begin(), s.english.end(), by_use);
   return s;
-}
-
-void LexiconStore::install_word(UserWordEntry& w) {
-  total_commits_ = saturating_add<std::uint64_t>(total_commits_, w.count);
-  commit_clock_ = saturating_add<std::uint64_t>(commit_clock_, 1);
-  const auto [list, added] = words_.try_emplace(std::move(w.syllable_key));
-  if (added) path_filter_.add(list->first, words_);
-  LearnedWord* first = find_in(list->second, w.word);
-  LearnedWord* node = add_learned(list, std::move(w.word));
-  node->count = w.count;
-  node->last_ts_ms = w.last_ts_ms;
-  node->last_clock = commit_clock_;
-  index_initials(first ? *first : *node, w.count, w.last_ts_ms, commit_clock_);
-}
-
-void LexiconStore::install_pairs(UserSnapshot& s) {
-  bigrams_.reserve(bigrams_.size() + s.bigrams.size());
-  for (SnapshotBigram& b : s.bigrams) {
-    if (bigram_prevs_.find(b.prev) == bigram_prevs_.end()) bigram_prevs_.insert(b.prev);
-    bigrams_.insert_or_assign(BigramKey{std::move(b.prev), std::move(b.curr)}, UserBigramEntry{b.count, b.last_ts_ms});
-  }
-  for (std::string& t : s.suppressed) suppressed_.insert(std::move(t));
-}
-
-void LexiconStore::install_english(std::vector<EnglishWordEntry>& english) {
-  std::stable_sort(english.begin(), english.end(),
-                   [](const EnglishWordEntry& a, const EnglishWordEntry& b) { return a.last_ts_ms < b.last_ts_ms; });
-  for (EnglishWordEntry& e : english) {
-    total_commits_ = saturating_add<std::uint64_t>(total_commits_, e.count);
-    commit_clock_ = saturating_add<std::uint64_t>(commit_clock_, 1);
-    e.last_clock = commit_clock_;
-    std::string key = text::ascii_lower(e.word);
-    english_.insert_or_assign(std::move(key), std::move(e));
-  }
-}
-
-namespace {
-
-// Runs `fill` on a thread of its own when it is worth one (else, or when none
-// can be started, right here); joins on destruction.
-class Beside {
- public:
-  template <typename F>
-  Beside(bool worth_a_thread, F fill) {
-    try {
-      if (worth_a_thread) thread_ = std::thread(fill);
-    } catch (const std::system_error&) {
-    }
-    if (!thread_.joinable()) fill();
-  }
-  ~Beside() { join(); }
-  void join() {
-    if (thread_.joinable()) thread_.join();
-  }
-
- private:
-  std::thread thread_;
-};
-
-}  // namespace
-
-// A large snapshot into an empty lexicon: its words are filed part by part
-// as each part has been read, while the others are still being read. That
-// needs the file in time order, as this program writes it. A file out of
-// order, or one that does not split or whose parts do not all read, gives
-// nullopt with nothing changed: the caller then reads it whole.
-std::optional<std::uint64_t> LexiconStore::load_snapshot_split(std::string_view payload) {
-  auto read = user_lexicon::detail::start_split_read(payload, user_lexicon::detail::reader_threads());
-  if (!read) return std::nullopt;
-
-  std::optional<UserSnapshot> rest;
-  std::optional<Beside> pairs;  // fills pairs and deleted texts once the last part is read
-  auto take_rest = [&](bool wait) {
-    if (!read->rest.valid()) return;  // already taken
-    if (!wait && read->rest.wait_for(std::chrono::seconds(0)) != std::future_status::ready) return;
-    rest = read->rest.get();
-    if (rest) {
-      pairs.emplace(rest->bigrams.size() + rest->suppressed.size() > 4096, [this, &rest] { install_pairs(*rest); });
-    }
-  };
-  bool complete = true;
-  {
-    words_.reserve(payload.size() / 100);
-    path_filter_.reserve(payload.size() / 100, words_);
-    std::uint64_t previous_ts = 0;
-    auto file = [&](std::vector<UserWordEntry>& words) {
-      for (UserWordEntry& w : words) {
-        if (w.last_ts_ms < previous_ts) return false;
-        previous_ts = w.last_ts_ms;
-        install_word(w);
-      }
-      return true;
-    };
-    for (auto& part : read->words) {
-      std::optional<UserSnapshot> group = part.get();
-      if (!group || !file(group->words)) {
-        complete = false;
-        break;
-      }
-      take_rest(/*wait=*/false);
-    }
-    if (complete) take_rest(/*wait=*/true);
-    complete = complete && rest && file(rest->words);
-    pairs.reset();  // joins
-  }
-  if (!complete) {
-    forget_learned();
-    return std::nullopt;
-  }
-  install_english(rest->english);
-  return rest->last_op_seq;
-}
-
-std::optional<std::uint64_t> LexiconStore::load_snapshot_payload(std::string_view payload) {
-  new_version();
-  if (holds_nothing_learned() && payload.size() >= user_lexicon::detail::kParallelBytes) {
-    if (auto seq = load_snapshot_split(payload)) return seq;
-  }
-
-  auto parsed = user_lexicon::parse_snapshot_json(payload);
-  if (!parsed) return std::nullopt;
-  UserSnapshot& s = *parsed;
-  {
-    Beside pairs(s.bigrams.size() + s.suppressed.size() > 4096, [this, &s] { install_pairs(s); });
-    // Oldest first (ties in file order), so that the newest gets the highest clock.
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> order;  // (time, file position)
-    order.reserve(s.words.size());
-    for (std::size_t i = 0; i < s.words.size(); ++i)
-      order.emplace_back(s.words[i].last_ts_ms, static_cast<std::uint32_t>(i));
-    std::sort(order.begin(), order.end());
-    words_.reserve(words_.size() + s.words.size());
-    path_filter_.reserve(words_.size() + s.words.size(), words_);
-    for (const auto& [ts, i] : order) install_word(s.words[i]);
-  }
-  install_english(s.english);
-  return s.last_op_seq;
 }
 
 void LexiconStore::forget_learned() {

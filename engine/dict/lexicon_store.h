@@ -6,7 +6,6 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -16,8 +15,15 @@
 #include <utility>
 #include <vector>
 
+#include "dict/custom_phrase_table.h"
 #include "dict/entries.h"
-#include "dict/user_lexicon_files.h"
+#include "dict/learned_words.h"
+#include "dict/lexicon_entries.h"
+#include "dict/lexicon_keys.h"
+#include "dict/log_format.h"
+#include "dict/path_filter.h"
+#include "dict/ranked_lists.h"
+#include "dict/usage_score.h"
 #include "pinyin/syllable.h"
 
 namespace vorn {
@@ -33,13 +39,6 @@ struct UserLexiconStats {
   bool operator==(const UserLexiconStats&) const = default;
 };
 
-// A lookup result: the text and its usage score (100..3200).
-struct ScoredWord {
-  std::string word;
-  std::int16_t score = 0;
-  bool operator==(const ScoredWord&) const = default;
-};
-
 // One row of a word-list import.
 struct ImportRow {
   std::string text;
@@ -51,43 +50,6 @@ namespace user_lexicon {
 
 // Imported weights are capped at this many commits.
 inline constexpr std::uint32_t kMaxImportWeight = 100;
-
-// Syllable texts joined by single spaces; an id outside the inventory gives
-// an empty text between its separators.
-std::string syllables_to_key(std::span<const SyllableId> syllables);
-// The same appended to `out`.
-void append_syllable_key(std::span<const SyllableId> syllables, std::string& out);
-
-// The ids of the white-space-separated tokens that name a syllable (as they
-// stand, or once normalised); other tokens are dropped.
-std::vector<SyllableId> parse_syllable_key(std::string_view key);
-
-// The first character of each white-space-separated token, concatenated.
-std::string initials_of_key(std::string_view key);
-
-// 2 to 32 bytes, each an ASCII letter.
-bool is_english_word(std::string_view text);
-
-// The recency bonus for a distance of `commit_clock` - `last_clock` commits.
-std::uint32_t recency_bonus(std::uint64_t commit_clock, std::uint64_t last_clock);
-
-// The usage score shared by every learned item, clamped to 100..3200.
-std::int16_t usage_score(std::uint32_t count, std::uint64_t last_ts_ms, std::uint64_t now_ms,
-                         std::uint32_t recency_bonus);
-
-// A usage score and the last time up to which it stays the same: the
-// score usage_score gives at `now_ms`, and `until_ms` such that usage_score
-// gives that score for every time from `now_ms` to `until_ms` (UINT64_MAX:
-// for all later times). The bound is safe, not tight.
-struct StableScore {
-  std::int16_t score = 0;
-  std::uint64_t until_ms = 0;
-};
-StableScore stable_usage_score(std::uint32_t count, std::uint64_t last_ts_ms, std::uint64_t now_ms,
-                               std::uint32_t recency_bonus);
-
-// The score cap of a learned pair.
-inline constexpr std::int16_t kMaxBigramBonus = 1800;
 
 }  // namespace user_lexicon
 
@@ -145,13 +107,14 @@ class LexiconStore {
   std::uint64_t commit_clock() const { return commit_clock_; }
 
  private:
-  // Transparent string hashing, so that lookups by string_view allocate
-  // nothing. Deliberately not noexcept: that makes the standard library keep
-  // each node's hash code instead of recomputing it while walking a bucket.
-  struct StringHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
-  };
+  using StringHash = user_lexicon::StringHash;
+  using LearnedWord = user_lexicon::LearnedWord;
+  using WordList = user_lexicon::WordList;
+  using InitialsList = user_lexicon::InitialsList;
+  using NodePool = user_lexicon::NodePool;
+  using WordMap = user_lexicon::WordMap;
+  using InitialsMap = user_lexicon::InitialsMap;
+
   struct BigramKeyView {
     std::string_view prev;
     std::string_view curr;
@@ -174,54 +137,9 @@ class LexiconStore {
     }
   };
 
-  // One learned (word, syllable key) pair. The initials index files the same
-  // pair with counters of its own, merged separately; `indexed` says whether
-  // this node is the one the index refers to.
-  struct LearnedWord {
-    std::string word;
-    std::string_view key;         // the key of its list in words_ (stable)
-    LearnedWord* next = nullptr;  // the next entry of that list; in the pool, the next free node
-    std::uint32_t count = 0;
-    std::uint32_t index_count = 0;
-    std::uint64_t last_ts_ms = 0;
-    std::uint64_t last_clock = 0;
-    std::uint64_t index_ts_ms = 0;
-    std::uint64_t index_clock = 0;
-    bool indexed = false;
-  };
-  // The entries of one syllable key, in the order they were learned.
-  // `stamp` changes with any entry (see RankMemory).
-  struct WordList {
-    LearnedWord* head = nullptr;
-    LearnedWord* tail = nullptr;
-    std::uint64_t stamp = 0;
-  };
-  // The entries filed under one string of initials; `stamp` as above.
-  struct InitialsList {
-    std::vector<LearnedWord*> nodes;
-    std::uint64_t stamp = 0;
-  };
-  // Learned-word nodes, allocated in chunks so that loading a large snapshot
-  // costs no allocation per word; node addresses never change, moves
-  // included.
-  class NodePool {
-   public:
-    LearnedWord* make();
-    void release(LearnedWord* node);
-    void clear();
-
-   private:
-    static constexpr std::size_t kChunk = 1024;
-    std::vector<std::unique_ptr<LearnedWord[]>> chunks_;
-    std::size_t used_ = kChunk;  // nodes handed out from the last chunk
-    LearnedWord* free_ = nullptr;
-  };
-  using WordMap = std::unordered_map<std::string, WordList, StringHash, std::equal_to<>>;
-  using InitialsMap = std::unordered_map<std::string, InitialsList, StringHash, std::equal_to<>>;
   using BigramMap = std::unordered_map<BigramKey, UserBigramEntry, BigramHash, BigramEq>;
   using TextSet = std::unordered_set<std::string, StringHash, std::equal_to<>>;
   using EnglishMap = std::unordered_map<std::string, EnglishWordEntry, StringHash, std::equal_to<>>;
-  using PhraseMap = std::unordered_map<std::string, std::vector<CustomPhrase>, StringHash, std::equal_to<>>;
 
   // The list of `key` in words_, created empty when absent.
   WordMap::iterator word_list(std::string_view key);
@@ -243,8 +161,8 @@ class LexiconStore {
 
   // Ranking learned lists is what the decoder asks of the store most: a
   // list's order, with the scores and how long each holds, is remembered per
-  // thread (RankMemory, in the source file) under the list's stamp, which
-  // changes with its entries; scores move with the commit clock only through
+  // thread (RankMemory, ranked_lists.h) under the list's stamp, which changes
+  // with its entries; scores move with the commit clock only through
   // the recency bonus of the last few commits, which the memory follows. What
   // changes more than single lists (deleted texts, imports, loading) takes a
   // new `version_`, a number no other store or state ever had, and the
@@ -267,16 +185,13 @@ class LexiconStore {
     static std::uint64_t fresh();
     std::uint64_t value_;
   };
-  struct RankMemory;
-  struct RankedList;
+
+  using RankMemory = user_lexicon::RankMemory;
   // This thread's memory for the store's state, started afresh when it held
   // another's.
-  RankMemory& rank_memory() const;
+  RankMemory& rank_memory() const { return RankMemory::of_thread(version_.value(), added_paths_); }
   // The list of these syllables in words_, or nullptr.
   const WordList* find_list(std::span<const SyllableId> syllables) const;
-  // The syllables a key spells, packed as the memories know paths (see
-  // syllable::pack_path); nullopt for a key a lookup would not spell.
-  static std::optional<std::uint64_t> packed_key(std::string_view key);
   // A change beyond single lists: the memories start afresh.
   void new_version() {
     version_.bump();
@@ -284,15 +199,6 @@ class LexiconStore {
   }
   // A new stamp for a changed list.
   std::uint64_t next_stamp() { return ++stamps_; }
-  // The list with this stamp, ranked for `now_ms`, at `index` in the
-  // memory's lists (kNone: a place is made and `index` set): `for_each(add)`
-  // calls add(node) for each of its entries in list order, scored by their
-  // own counters or (`initials`) by those of their initials records.
-  template <typename ForEach>
-  const RankedList& ranked(RankMemory& memory, std::uint32_t& index, std::uint64_t stamp, bool initials,
-                           ForEach for_each, std::uint64_t now_ms) const;
-  // The best `max` of a ranked list, best first, into `out`.
-  static void best_of(const RankedList& list, std::size_t max, std::vector<ScoredWord>& out);
 
   Version version_;
   std::uint64_t stamps_ = 0;
@@ -301,35 +207,14 @@ class LexiconStore {
   std::vector<std::uint64_t> added_paths_;
   NodePool pool_;
   WordMap words_;
-  // A filter over words_'s keys, two bits a key and at least 16 bits per
-  // key: a path of syllables with either bit of its key clear has no list.
-  // Most paths the decoder asks for have none, and the filter is small
-  // enough to stay in cache.
-  class PathFilter {
-   public:
-    // After `key` was added to `all`.
-    void add(std::string_view key, const WordMap& all);
-    // Room for this many keys (`all` are there already).
-    void reserve(std::size_t keys, const WordMap& all);
-    bool may_hold(std::span<const SyllableId> syllables) const;  // ids of the inventory
-    void clear();
-
-   private:
-    void set(std::uint64_t hash);
-    // The hash's two bits.
-    std::pair<std::uint64_t, std::uint64_t> bits_of(std::uint64_t hash) const;
-    std::vector<std::uint64_t> words_;
-    unsigned shift_ = 64;  // 64 less log2 of the bit count
-  };
-  PathFilter path_filter_;
+  user_lexicon::PathFilter path_filter_;
   InitialsMap initials_index_;
   BigramMap bigrams_;
   TextSet bigram_prevs_;  // every previous text of bigrams_ (pairs are never erased one by one)
   TextSet suppressed_;
   EnglishMap english_;
-  PhraseMap custom_phrases_;
+  user_lexicon::CustomPhraseTable custom_phrases_;
   std::uint64_t words_count_ = 0;
-  std::uint64_t custom_phrase_count_ = 0;
   std::uint64_t total_commits_ = 0;
   std::uint64_t commit_clock_ = 0;
 };

@@ -8,6 +8,7 @@
 #include "base/file.h"
 #include "base/text.h"
 #include "base/utf8.h"
+#include "dict/snapshot_format.h"
 
 namespace vorn {
 

@@ -2,7 +2,8 @@
 // committed, the texts the user deleted, custom phrases, their usage scores,
 // and their persistence through a write-ahead log and a snapshot. A thin
 // facade over its parts: the in-memory store (lexicon_store.h), the log
-// writer and reader (lexicon_log.h), the snapshot (user_lexicon_files.h) and
+// writer and reader (lexicon_log.h, over log_format.h), the snapshot
+// (snapshot_format.h, snapshot_codec.h; user_lexicon_files.h writes it) and
 // the compactor (lexicon_compactor.h).
 //
 // Not internally synchronised: the owner guards it with a read-write lock
@@ -26,8 +27,10 @@
 #include "dict/entries.h"
 #include "dict/dict_error.h"
 #include "dict/lexicon_compactor.h"
+#include "dict/lexicon_entries.h"
 #include "dict/lexicon_log.h"
 #include "dict/lexicon_store.h"
+#include "dict/log_format.h"
 #include "dict/user_lexicon_files.h"
 #include "pinyin/syllable.h"
 

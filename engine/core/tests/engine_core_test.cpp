@@ -26,6 +26,8 @@
 #include "base/file.h"
 #include "base/guarded_map.h"
 #include "dict/builder.h"
+#include "dict/log_format.h"
+#include "dict/snapshot_format.h"
 #include "dict/system_dict.h"
 #include "dict/user_lexicon.h"
 #include "dict/user_lexicon_files.h"

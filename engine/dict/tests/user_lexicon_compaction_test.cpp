@@ -14,6 +14,7 @@
 #include <random>
 #include <shared_mutex>
 
+#include "dict/snapshot_format.h"
 #include "dict/user_lexicon.h"
 #include "user_lexicon_test_util.h"
 

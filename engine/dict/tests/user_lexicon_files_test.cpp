@@ -8,6 +8,9 @@
 #include <random>
 
 #include "base/hash.h"
+#include "dict/log_format.h"
+#include "dict/snapshot_codec.h"
+#include "dict/snapshot_format.h"
 #include "dict/user_lexicon.h"
 #include "user_lexicon_test_util.h"
 

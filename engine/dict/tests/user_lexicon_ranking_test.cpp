@@ -10,6 +10,7 @@
 #include <thread>
 #include <vector>
 
+#include "dict/snapshot_format.h"
 #include "dict/user_lexicon.h"
 #include "user_lexicon_test_util.h"
 
