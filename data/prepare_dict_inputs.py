@@ -770,37 +770,97 @@ _MAN_INLINE = re.compile(r"\\(f[BIRP1-4]|f\(..|f\[[^]]*\]|s[-+]?\d|&)")
 _MAN_ESCAPE = re.compile(r"\\(\(..|\*.|[-e ])")
 
 
+def default_cache_dir():
+    """Where downloaded packages are kept between builds: outside any build
+    folder, so that a new or rebuilt one does not fetch them again."""
+    base = os.environ.get("XDG_CACHE_HOME") or os.path.join(os.path.expanduser("~"), ".cache")
+    return os.path.join(base, "vorn", "data-packages")
+
+
+def candidate_versions(packages):
+    """{package: version apt would download} for the packages apt knows."""
+    r = subprocess.run(["apt-cache", "policy"] + list(packages), stdout=subprocess.PIPE,
+                       stderr=subprocess.DEVNULL, text=True)
+    versions = {}
+    package = None
+    for line in r.stdout.splitlines():
+        if line and not line[0].isspace() and line.endswith(":"):
+            package = line[:-1].split(":")[0]
+        elif package and line.strip().startswith("Candidate:"):
+            version = line.split(":", 1)[1].strip()
+            if version and version != "(none)":
+                versions[package] = version
+    return versions
+
+
+def deb_file_version(version):
+    """A version as apt-get download spells it in the file name."""
+    return version.replace(":", "%3a")
+
+
+def download_debs(cache_dir, packages, no_install):
+    """The .deb of each package in cache_dir, keyed by package and version:
+    the version apt would download now is fetched (apt-get download, into a
+    folder of this process, then moved in) unless the cache holds it; older
+    versions of it are removed then. Without an answer from apt (no package
+    lists) the newest cached file serves. Returns {package: path}."""
+    os.makedirs(cache_dir, exist_ok=True)
+
+    def cached(package, version=None):
+        pattern = "%s_%s_*.deb" % (package, deb_file_version(version) if version else "*")
+        return sorted(glob.glob(os.path.join(cache_dir, pattern)))
+
+    wanted = candidate_versions(packages)
+    missing = [p for p in packages
+               if not (cached(p, wanted[p]) if p in wanted else cached(p))]
+    if missing:
+        if no_install:
+            raise PrepareError("packages not downloaded in %s: %s" % (cache_dir, " ".join(missing)))
+        tmp = os.path.join(cache_dir, ".download%d" % os.getpid())
+        shutil.rmtree(tmp, ignore_errors=True)
+        os.makedirs(tmp)
+        try:
+            # one apt-get for them all: each run costs a reading of the package lists
+            download = ["apt-get", "download", "-qq"] + [
+                "%s=%s" % (p, wanted[p]) if p in wanted else p for p in missing]
+            r = subprocess.run(download, cwd=tmp, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.PIPE, text=True)
+            if r.returncode != 0:
+                subprocess.run(["apt-get", "update", "-qq"], check=False,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                download = ["apt-get", "download", "-qq"] + missing
+                r = subprocess.run(download, cwd=tmp, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.PIPE, text=True)
+            for path in glob.glob(os.path.join(tmp, "*.deb")):
+                os.replace(path, os.path.join(cache_dir, os.path.basename(path)))
+        finally:
+            shutil.rmtree(tmp, ignore_errors=True)
+        still = [p for p in missing if not cached(p)]
+        if r.returncode != 0 or still:
+            raise PrepareError("apt-get download %s failed: %s"
+                               % (" ".join(still or missing), r.stderr.strip()))
+    debs = {}
+    for p in packages:
+        have = cached(p, wanted.get(p)) or cached(p)
+        debs[p] = have[-1]
+        for old in cached(p):
+            if old != debs[p] and p in wanted:
+                try:
+                    os.remove(old)
+                except OSError:
+                    pass
+    return debs
+
+
 def fetch_corpus(corpus_dir, no_install, names=None):
     """Downloads (apt-get download, when absent) and unpacks (dpkg-deb -x) the
     documentation packages (those of `names`, default all) into corpus_dir;
     nothing is installed. Returns [(package, version, unpacked directory)]."""
-    os.makedirs(corpus_dir, exist_ok=True)
     names = CORPUS_NAMES if names is None else names
-
-    def debs_of(package):
-        return sorted(glob.glob(os.path.join(corpus_dir, package + "_*.deb")))
-
-    missing = [p for p in names if not debs_of(p)]
-    if missing:
-        if no_install:
-            raise PrepareError("corpus packages not downloaded in %s: %s"
-                               % (corpus_dir, " ".join(missing)))
-        # one apt-get for them all: each run costs a reading of the package lists
-        download = ["apt-get", "download", "-qq"] + missing
-        r = subprocess.run(download, cwd=corpus_dir, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.PIPE, text=True)
-        if r.returncode != 0:
-            subprocess.run(["apt-get", "update", "-qq"], check=False,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            r = subprocess.run(download, cwd=corpus_dir, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.PIPE, text=True)
-        still = [p for p in missing if not debs_of(p)]
-        if r.returncode != 0 or still:
-            raise PrepareError("apt-get download %s failed: %s"
-                               % (" ".join(still or missing), r.stderr.strip()))
+    debs = download_debs(corpus_dir, names, no_install)
 
     def unpack(package):
-        deb = debs_of(package)[-1]
+        deb = debs[package]
         version = os.path.basename(deb)[len(package) + 1:].rsplit("_", 1)[0]
         unpacked = os.path.join(corpus_dir, package)
         stamp = os.path.join(unpacked, ".unpacked-from")
@@ -1286,7 +1346,7 @@ def build(args):
         word_freq = {}
         for (text, _), weight in list(entries.items()) + list(extra.items()):
             word_freq[text] = word_freq.get(text, 0.0) + weight
-        packages = fetch_corpus(args.corpus_dir or os.path.join(args.out_dir, "corpus"),
+        packages = fetch_corpus(args.corpus_dir or default_cache_dir(),
                                 args.no_install, args.corpus_packages)
         stats["corpus packages"] = ", ".join("%s %s" % (p, v) for p, v, _ in packages)
         known = {(a, b): w for a, b, w in bigram_rows}
@@ -1529,8 +1589,9 @@ def main(argv=None):
                         help="add words the lists lack that the corpus uses this many times "
                              "or more (default 10; 0: none)")
     parser.add_argument("--corpus-dir",
-                        help="where the documentation packages are downloaded and unpacked "
-                             "(default: OUT_DIR/corpus)")
+                        help="where the counted packages are downloaded and unpacked, kept "
+                             "between builds (default: $XDG_CACHE_HOME/vorn/data-packages or "
+                             "~/.cache/vorn/data-packages)")
     parser.add_argument("--check", action="store_true",
                         help="re-read the written files and verify their invariants")
     parser.add_argument("--no-install", action="store_true",

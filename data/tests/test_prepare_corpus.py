@@ -266,5 +266,56 @@ class StartRows(unittest.TestCase):
                          [("^", "页", prep.round_half_away(256 * math.log(0.1)))])
 
 
+class DownloadCache(unittest.TestCase):
+    """Downloaded packages are kept by package and version: the version apt
+    would fetch now is used when cached, fetched when not (older versions then
+    removed), and without an answer from apt the newest cached file serves."""
+
+    def run_download(self, cache, candidates, files_in_cache):
+        fetched = []
+        for name in files_in_cache:
+            open(os.path.join(cache, name), "w").close()
+
+        def fake_run(cmd, cwd=None, **kw):
+            if cmd[:2] == ["apt-get", "download"]:
+                for spec in cmd[3:]:
+                    package, _, version = spec.partition("=")
+                    fetched.append(spec)
+                    open(os.path.join(cwd, "%s_%s_all.deb"
+                                      % (package, prep.deb_file_version(version))), "w").close()
+            return prep.subprocess.CompletedProcess(cmd, 0, "", "")
+
+        saved = prep.candidate_versions, prep.subprocess.run
+        prep.candidate_versions = lambda packages: {p: candidates[p] for p in packages
+                                                    if p in candidates}
+        prep.subprocess.run = fake_run
+        try:
+            debs = prep.download_debs(cache, ["a", "b"], no_install=False)
+        finally:
+            prep.candidate_versions, prep.subprocess.run = saved
+        return {p: os.path.basename(d) for p, d in debs.items()}, fetched, sorted(os.listdir(cache))
+
+    def test_cached_version_used_new_version_fetched(self):
+        with tempfile.TemporaryDirectory() as cache:
+            debs, fetched, left = self.run_download(
+                cache, {"a": "1:2.0-1", "b": "3"}, ["a_1%3a2.0-1_all.deb", "b_2_all.deb"])
+        self.assertEqual(fetched, ["b=3"])
+        self.assertEqual(debs, {"a": "a_1%3a2.0-1_all.deb", "b": "b_3_all.deb"})
+        self.assertEqual(left, ["a_1%3a2.0-1_all.deb", "b_3_all.deb"])  # b_2 removed
+
+    def test_without_package_lists_the_newest_cached_file_serves(self):
+        with tempfile.TemporaryDirectory() as cache:
+            debs, fetched, left = self.run_download(
+                cache, {}, ["a_1_all.deb", "a_2_all.deb", "b_5_all.deb"])
+        self.assertEqual(fetched, [])
+        self.assertEqual(debs, {"a": "a_2_all.deb", "b": "b_5_all.deb"})
+        self.assertEqual(left, ["a_1_all.deb", "a_2_all.deb", "b_5_all.deb"])
+
+    def test_missing_without_download_allowed_is_an_error(self):
+        with tempfile.TemporaryDirectory() as cache:
+            with self.assertRaises(prep.PrepareError):
+                prep.download_debs(cache, ["surely-not-a-package-here"], no_install=True)
+
+
 if __name__ == "__main__":
     unittest.main()
