@@ -758,6 +758,14 @@ CORPUS_PACKAGES = [
     ("ksystemlog", [_MO], "mo"),
 ]
 CORPUS_NAMES = [name for name, _, _ in CORPUS_PACKAGES]
+# Packages never counted: the development sets' sources (the GIMP manual, the
+# GNOME help, the Wesnoth game: devset/make_devset.py) and texts kept for
+# evaluation elsewhere. A name matching one of these prefixes is refused.
+HELD_OUT_PREFIXES = ("gimp", "gnome", "wesnoth", "cataclysm", "libreoffice")
+
+
+def held_out(package):
+    return package.startswith(HELD_OUT_PREFIXES)
 DEVSET_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "devset")
 MAX_WORD_CHARS = 8  # the longest word the segmenter tries
 
@@ -871,6 +879,9 @@ def fetch_corpus(corpus_dir, no_install, names=None):
 def fetch_packages(corpus_dir, no_install, names):
     """Downloads and unpacks the counted packages `names` into corpus_dir,
     keeping only the files read. Returns [(package, version, unpacked directory)]."""
+    refused = [p for p in names if held_out(p)]
+    if refused:
+        raise PrepareError("held-out packages are never counted: " + " ".join(refused))
     debs = download_debs(corpus_dir, names, no_install)
 
     def unpack(package):

@@ -315,6 +315,17 @@ class GeneralLists(unittest.TestCase):
         self.assertEqual(stats["general new words: too rare"], 1)
 
 
+class HeldOut(unittest.TestCase):
+    def test_no_development_or_evaluation_source_is_counted(self):
+        counted = prep.CORPUS_NAMES + prep.GENERAL_NAMES
+        self.assertEqual([p for p in counted if prep.held_out(p)], [])
+        for package in ("wesnoth-1.16-httt", "gimp-help-zh-cn", "gnome-user-docs"):
+            self.assertTrue(prep.held_out(package))
+        with tempfile.TemporaryDirectory() as cache:
+            with self.assertRaises(prep.PrepareError):
+                prep.fetch_packages(cache, True, ["manpages-zh", "wesnoth-1.16-tsg"])
+
+
 class DownloadCache(unittest.TestCase):
     """Downloaded packages are kept by package and version: the version apt
     would fetch now is used when cached, fetched when not (older versions then
