@@ -63,6 +63,12 @@ MALLARD_INLINE = {"gui", "guiseq", "em", "link", "key", "keyseq", "app", "cmd",
 WESNOTH_FIXES = {
     "行进": "xing jin",    # pinyin-pro gives hang jin after 中
     "船长": "chuan zhang",  # captain; pinyin-pro gives chang
+    # the adverbial 地 is typed de (pinyin-pro gives di)
+    "坚定地": "jian ding de", "异议地": "yi yi de", "一意地": "yi yi de",
+    "傲慢地": "ao man de", "高兴地": "gao xing de",
+    # 得 as "must" is dei (pinyin-pro gives de)
+    "我得去": "wo dei qu", "还是得": "hai shi dei", "工程得": "gong cheng dei",
+    "我们得回": "wo men dei hui",
 }
 
 # The campaigns of Wesnoth 1.16 (the translations of each are in its own package).
