@@ -7,6 +7,8 @@ Writes into OUT_DIR:
   entries.tsv      main word list (rime-data-pinyin-simp), traditional-only
                    characters filtered out
   extra.tsv        readings of the sunpinyin word list missing from entries
+  general_words.tsv words the lists lack from a general word list (the Rime
+                   essay), read from their parts' readings
   corpus_words.tsv words the lists lack, found in the counted Debian texts
   bigrams.tsv      word-pair weights from the sunpinyin trigram model, in
                    1/256 nat of pointwise mutual information, with "^" (start
@@ -756,6 +758,14 @@ CORPUS_PACKAGES = [
     ("ksystemlog", [_MO], "mo"),
 ]
 CORPUS_NAMES = [name for name, _, _ in CORPUS_PACKAGES]
+# Packages never counted: the development sets' sources (the GIMP manual, the
+# GNOME help, the Wesnoth game: devset/make_devset.py) and texts kept for
+# evaluation elsewhere. A name matching one of these prefixes is refused.
+HELD_OUT_PREFIXES = ("gimp", "gnome", "wesnoth", "cataclysm", "libreoffice")
+
+
+def held_out(package):
+    return package.startswith(HELD_OUT_PREFIXES)
 DEVSET_DIR = os.path.join(os.path.dirname(os.path.abspath(__file__)), "devset")
 MAX_WORD_CHARS = 8  # the longest word the segmenter tries
 
@@ -770,37 +780,112 @@ _MAN_INLINE = re.compile(r"\\(f[BIRP1-4]|f\(..|f\[[^]]*\]|s[-+]?\d|&)")
 _MAN_ESCAPE = re.compile(r"\\(\(..|\*.|[-e ])")
 
 
+def default_cache_dir():
+    """Where downloaded packages are kept between builds: outside any build
+    folder, so that a new or rebuilt one does not fetch them again."""
+    base = os.environ.get("XDG_CACHE_HOME") or os.path.join(os.path.expanduser("~"), ".cache")
+    return os.path.join(base, "vorn", "data-packages")
+
+
+def candidate_versions(packages):
+    """{package: version apt would download} for the packages apt knows."""
+    r = subprocess.run(["apt-cache", "policy"] + list(packages), stdout=subprocess.PIPE,
+                       stderr=subprocess.DEVNULL, text=True)
+    versions = {}
+    package = None
+    for line in r.stdout.splitlines():
+        if line and not line[0].isspace() and line.endswith(":"):
+            package = line[:-1].split(":")[0]
+        elif package and line.strip().startswith("Candidate:"):
+            version = line.split(":", 1)[1].strip()
+            if version and version != "(none)":
+                versions[package] = version
+    return versions
+
+
+def deb_file_version(version):
+    """A version as apt-get download spells it in the file name."""
+    return version.replace(":", "%3a")
+
+
+def download_debs(cache_dir, packages, no_install):
+    """The .deb of each package in cache_dir, keyed by package and version:
+    the version apt would download now is fetched (apt-get download, into a
+    folder of this process, then moved in) unless the cache holds it; older
+    versions of it are removed then. Without an answer from apt (no package
+    lists) the newest cached file serves. Returns {package: path}."""
+    os.makedirs(cache_dir, exist_ok=True)
+
+    def cached(package, version=None):
+        pattern = "%s_%s_*.deb" % (package, deb_file_version(version) if version else "*")
+        return sorted(glob.glob(os.path.join(cache_dir, pattern)))
+
+    wanted = candidate_versions(packages)
+    missing = [p for p in packages
+               if not (cached(p, wanted[p]) if p in wanted else cached(p))]
+    if missing:
+        if no_install:
+            raise PrepareError("packages not downloaded in %s: %s" % (cache_dir, " ".join(missing)))
+        tmp = os.path.join(cache_dir, ".download%d" % os.getpid())
+        shutil.rmtree(tmp, ignore_errors=True)
+        os.makedirs(tmp)
+        try:
+            # one apt-get for them all: each run costs a reading of the package lists
+            download = ["apt-get", "download", "-qq"] + [
+                "%s=%s" % (p, wanted[p]) if p in wanted else p for p in missing]
+            r = subprocess.run(download, cwd=tmp, stdout=subprocess.DEVNULL,
+                               stderr=subprocess.PIPE, text=True)
+            if r.returncode != 0:
+                subprocess.run(["apt-get", "update", "-qq"], check=False,
+                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                download = ["apt-get", "download", "-qq"] + missing
+                r = subprocess.run(download, cwd=tmp, stdout=subprocess.DEVNULL,
+                                   stderr=subprocess.PIPE, text=True)
+            for path in glob.glob(os.path.join(tmp, "*.deb")):
+                os.replace(path, os.path.join(cache_dir, os.path.basename(path)))
+        finally:
+            shutil.rmtree(tmp, ignore_errors=True)
+        still = [p for p in missing if not cached(p)]
+        if r.returncode != 0 or still:
+            raise PrepareError("apt-get download %s failed: %s"
+                               % (" ".join(still or missing), r.stderr.strip()))
+    debs = {}
+    for p in packages:
+        have = cached(p, wanted.get(p)) or cached(p)
+        debs[p] = have[-1]
+        for old in cached(p):
+            if old != debs[p] and p in wanted:
+                try:
+                    os.remove(old)
+                except OSError:
+                    pass
+    return debs
+
+
+def package_globs(package):
+    """The files read of a counted package (a corpus package or a general list)."""
+    if package in GENERAL_LISTS:
+        return [GENERAL_LISTS[package][0]]
+    return next(p for name, p, _ in CORPUS_PACKAGES if name == package)
+
+
 def fetch_corpus(corpus_dir, no_install, names=None):
     """Downloads (apt-get download, when absent) and unpacks (dpkg-deb -x) the
     documentation packages (those of `names`, default all) into corpus_dir;
     nothing is installed. Returns [(package, version, unpacked directory)]."""
-    os.makedirs(corpus_dir, exist_ok=True)
-    names = CORPUS_NAMES if names is None else names
+    return fetch_packages(corpus_dir, no_install, CORPUS_NAMES if names is None else names)
 
-    def debs_of(package):
-        return sorted(glob.glob(os.path.join(corpus_dir, package + "_*.deb")))
 
-    missing = [p for p in names if not debs_of(p)]
-    if missing:
-        if no_install:
-            raise PrepareError("corpus packages not downloaded in %s: %s"
-                               % (corpus_dir, " ".join(missing)))
-        # one apt-get for them all: each run costs a reading of the package lists
-        download = ["apt-get", "download", "-qq"] + missing
-        r = subprocess.run(download, cwd=corpus_dir, stdout=subprocess.DEVNULL,
-                           stderr=subprocess.PIPE, text=True)
-        if r.returncode != 0:
-            subprocess.run(["apt-get", "update", "-qq"], check=False,
-                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-            r = subprocess.run(download, cwd=corpus_dir, stdout=subprocess.DEVNULL,
-                               stderr=subprocess.PIPE, text=True)
-        still = [p for p in missing if not debs_of(p)]
-        if r.returncode != 0 or still:
-            raise PrepareError("apt-get download %s failed: %s"
-                               % (" ".join(still or missing), r.stderr.strip()))
+def fetch_packages(corpus_dir, no_install, names):
+    """Downloads and unpacks the counted packages `names` into corpus_dir,
+    keeping only the files read. Returns [(package, version, unpacked directory)]."""
+    refused = [p for p in names if held_out(p)]
+    if refused:
+        raise PrepareError("held-out packages are never counted: " + " ".join(refused))
+    debs = download_debs(corpus_dir, names, no_install)
 
     def unpack(package):
-        deb = debs_of(package)[-1]
+        deb = debs[package]
         version = os.path.basename(deb)[len(package) + 1:].rsplit("_", 1)[0]
         unpacked = os.path.join(corpus_dir, package)
         stamp = os.path.join(unpacked, ".unpacked-from")
@@ -824,7 +909,7 @@ def fetch_corpus(corpus_dir, no_install, names=None):
             # only the pages read are kept (the packages unpack to over 1 GB)
             kept = tmp + ".kept"
             shutil.rmtree(kept, ignore_errors=True)
-            for pattern in next(p for name, p, _ in CORPUS_PACKAGES if name == package):
+            for pattern in package_globs(package):
                 for path in glob.glob(os.path.join(tmp, pattern)):
                     if not os.path.isfile(path):
                         continue
@@ -1035,7 +1120,7 @@ NEW_WORD_MAX_CHARS = 4
 
 
 def corpus_new_words(runs, word_freq, readings, inventory, min_count, stats, min_cohesion=0.5,
-                     max_neighbour_share=0.5, clear_reading=0.9):
+                     max_neighbour_share=0.5, clear_reading=0.9, scale_freq=None):
     """Words the lists lack, found in the runs: a string of 2 to 4 characters
     that the segmentation leaves as single characters side by side (笔 + 刷,
     拾 + 色 + 器), and that
@@ -1072,7 +1157,7 @@ def corpus_new_words(runs, word_freq, readings, inventory, min_count, stats, min
                 for side, j in ((sides[0], i - 1), (sides[1], i + k)):
                     if 0 <= j < len(words):
                         side[words[j]] = side.get(words[j], 0) + 1
-    scale = frequency_per_use(word_freq, uses)
+    scale = frequency_per_use(word_freq if scale_freq is None else scale_freq, uses)
     found = {}
     rare = piece = loose = unclear = 0
     for text, (before, after) in sorted(neighbours.items()):
@@ -1153,12 +1238,14 @@ def corpus_pairs(runs, word_freq, known_pairs, min_weight, stats, raise_count=0)
     return rows, uses
 
 
-def raise_corpus_words(lists, word_freq, counts, factor, stats):
+def raise_corpus_words(lists, word_freq, counts, factor, stats, scale_freq=None):
     """Adds the documentation's use of a word to its frequency in `lists`
     (word lists, (text, syllables) -> frequency): a word seen c >= 2 times
     gains factor x scale x c, shared among its readings in proportion to their
-    frequencies, where scale is the lists' frequency per use."""
-    scale = frequency_per_use(word_freq, counts)
+    frequencies, where scale is the lists' frequency per use (measured on
+    `scale_freq`, the lists' own frequencies before anything was blended in,
+    default `word_freq`)."""
+    scale = frequency_per_use(word_freq if scale_freq is None else scale_freq, counts)
     if scale is None:
         return
     raised = 0
@@ -1170,6 +1257,159 @@ def raise_corpus_words(lists, word_freq, counts, factor, stats):
                 raised += 1
     stats["corpus word frequency scale"] = "%.4g" % scale
     stats["corpus words raised"] = raised
+
+
+# ---------------------------------------------------------------------------
+# General word lists: words with their frequencies in general text (news,
+# fiction, everyday prose), without readings. They balance the documentation's
+# counts, which are nearly all software text.
+
+# package -> (the list's file in it, how its lines read, traditional characters)
+GENERAL_LISTS = {
+    # "word TAB weight", the Rime project's word frequencies (LGPL-3), in
+    # traditional characters
+    "rime-essay": ("usr/share/rime-data/essay.txt", "tab", True),
+    # "word SPACE count SPACE part of speech", jieba's dictionary (MIT)
+    "python3-jieba": ("usr/lib/python3/dist-packages/jieba/dict.txt", "space", False),
+}
+GENERAL_NAMES = list(GENERAL_LISTS)
+
+
+def read_general_list(path, layout, stats, label):
+    """{text: frequency} of a general word list: Han words only (every
+    character in the CJK Unified Ideographs block); a word listed twice keeps
+    the sum. Malformed lines are skipped and counted."""
+    freq = {}
+    bad = 0
+    with open(path, encoding="utf-8", errors="replace") as f:
+        for line in f:
+            fields = line.split("\t") if layout == "tab" else line.split()
+            if len(fields) < 2:
+                bad += 1
+                continue
+            text = fields[0].strip()
+            try:
+                value = float(fields[1])
+            except ValueError:
+                bad += 1
+                continue
+            if not (math.isfinite(value) and value > 0) or not _HAN_RUN.fullmatch(text):
+                bad += 1
+                continue
+            freq[text] = freq.get(text, 0.0) + value
+    stats["general %s words" % label] = len(freq)
+    stats["general %s lines skipped" % label] = bad
+    return freq
+
+
+def merge_general_lists(lists):
+    """One {text: frequency} from several general lists: each list rescaled to
+    the first one's scale (the median ratio over the words of two or more
+    characters both hold), then averaged over the lists that hold the word
+    (a word one list lacks is not pulled down by it)."""
+    if not lists:
+        return {}
+    base = lists[0]
+    scaled = [base]
+    for other in lists[1:]:
+        ratios = sorted(base[t] / f for t, f in other.items() if len(t) > 1 and t in base)
+        k = ratios[len(ratios) // 2] if ratios else 1.0
+        scaled.append({t: f * k for t, f in other.items()})
+    total = {}
+    count = {}
+    for freq in scaled:
+        for t, f in freq.items():
+            total[t] = total.get(t, 0.0) + f
+            count[t] = count.get(t, 0) + 1
+    return {t: total[t] / count[t] for t in total}
+
+
+def general_scale(word_freq, general):
+    """The lists' frequency units per general-list unit: the median of list
+    frequency / general frequency over the words of two or more characters
+    both hold (None when they share none)."""
+    ratios = sorted(word_freq[t] / g for t, g in general.items()
+                    if len(t) > 1 and word_freq.get(t, 0) > 0)
+    return ratios[len(ratios) // 2] if ratios else None
+
+
+def blend_general(lists, word_freq, general, factor, scale, stats):
+    """Adds the general frequency of each word to its frequency in `lists`
+    (word lists, (text, syllables) -> frequency): factor x scale x g, shared
+    among the word's readings in proportion to their frequencies."""
+    blended = 0
+    for rows in lists:
+        for (text, syl), weight in rows.items():
+            g = general.get(text)
+            if g and word_freq.get(text, 0) > 0:
+                rows[(text, syl)] = weight + factor * scale * g * weight / word_freq[text]
+                blended += 1
+    stats["general words blended"] = blended
+
+
+def general_new_words(general, word_freq, readings, inventory, factor, scale, min_freq, stats,
+                      max_chars=4, clear_reading=0.9):
+    """Words of the general list that the word lists lack: 2 to `max_chars`
+    characters, general frequency at least `min_freq`, with a clear reading:
+    the word splits into words of the lists by the most probable segmentation,
+    and each part's most frequent reading holds at least `clear_reading` of
+    its frequency (so 衣柜 reads yi gui from 衣 and 柜; a word with 长 or 行
+    alone in it is left out). Frequency = factor x scale x its general one.
+    Returns {(text, syllables): frequency}."""
+    total = sum(word_freq.values())
+    logp = {w: math.log(f / total) for w, f in word_freq.items() if f > 0}
+    found = {}
+    rare = unclear = 0
+    for text, g in sorted(general.items()):
+        if not 2 <= len(text) <= max_chars or text in word_freq:
+            continue
+        if g < min_freq:
+            rare += 1
+            continue
+        parts = segment(text, logp, -math.inf)
+        syllables = []
+        for part in parts:
+            options = readings.get(part, {})
+            best = max(sorted(options), key=lambda s: options[s], default=None)
+            if (best is None or options[best] < clear_reading * sum(options.values())
+                    or any(x not in inventory for x in best)):
+                break
+            syllables.extend(best)
+        else:
+            if len(syllables) == len(text):
+                found[(text, tuple(syllables))] = factor * scale * g
+                continue
+        unclear += 1
+    stats["general new words: too rare"] = rare
+    stats["general new words: no clear reading"] = unclear
+    stats["general new words"] = len(found)
+    return found
+
+
+def to_simplified(freq, ts_phrases, ts_chars):
+    """A general list in traditional characters turned into simplified ones:
+    a word OpenCC's TSPhrases lists takes its target, any other word is
+    converted character by character (TSCharacters, first target); words that
+    meet keep the sum of their frequencies."""
+    out = {}
+    for text, f in freq.items():
+        target = ts_phrases.get(text)
+        simple = target[0] if target else "".join(ts_chars.get(c, [c])[0] for c in text)
+        if len(simple) == len(text):
+            out[simple] = out.get(simple, 0.0) + f
+    return out
+
+
+def fetch_general_lists(cache_dir, no_install, names, stats, ts_phrases, ts_chars):
+    """The general lists of the packages `names` (downloaded into cache_dir
+    and unpacked, never installed), in simplified characters, merged into one
+    {text: frequency}."""
+    lists = []
+    for package, _, root in fetch_packages(cache_dir, no_install, names):
+        path, layout, traditional = GENERAL_LISTS[package]
+        freq = read_general_list(os.path.join(root, path), layout, stats, package)
+        lists.append(to_simplified(freq, ts_phrases, ts_chars) if traditional else freq)
+    return merge_general_lists(lists)
 
 
 # ---------------------------------------------------------------------------
@@ -1281,22 +1521,47 @@ def build(args):
     bigram_rows = [r for r in bigram_rows
                    if (r[0] == "^" or r[0] in final_words) and (r[1] == "$" or r[1] in final_words)]
     stats["bigrams dropped: not a word of the lists"] += before - len(bigram_rows)
+    general_found = {}  # words the lists lack, from the general lists
+    list_freq = {}  # the lists' own frequencies: the scale of the corpus counts
+    for (text, _), weight in list(entries.items()) + list(extra.items()):
+        list_freq[text] = list_freq.get(text, 0.0) + weight
+    if args.general_lists:
+        word_freq = dict(list_freq)
+        general = fetch_general_lists(args.corpus_dir or default_cache_dir(), args.no_install,
+                                      args.general_lists, stats,
+                                      opencc_text(sources, "TSPhrases", work_dir), ts_chars)
+        gscale = general_scale(word_freq, general)
+        if gscale:
+            stats["general frequency scale"] = "%.4g" % gscale
+            if args.general_new_words > 0:
+                readings = {}
+                for (text, syl), weight in list(entries.items()) + list(extra.items()):
+                    readings.setdefault(text, {})[syl] = (readings.get(text, {}).get(syl, 0.0)
+                                                          + weight)
+                general_found = general_new_words(general, word_freq, readings,
+                                                  set(syllable_inventory()), args.general_new_factor,
+                                                  gscale, args.general_new_words, stats)
+            if args.general_freq > 0:
+                blend_general((entries, extra), word_freq, general, args.general_freq, gscale,
+                              stats)
     found = {}  # words the lists lack, found in the corpus
     if args.corpus:
         word_freq = {}
-        for (text, _), weight in list(entries.items()) + list(extra.items()):
+        for (text, _), weight in (list(entries.items()) + list(extra.items())
+                                  + list(general_found.items())):
             word_freq[text] = word_freq.get(text, 0.0) + weight
-        packages = fetch_corpus(args.corpus_dir or os.path.join(args.out_dir, "corpus"),
+        packages = fetch_corpus(args.corpus_dir or default_cache_dir(),
                                 args.no_install, args.corpus_packages)
         stats["corpus packages"] = ", ".join("%s %s" % (p, v) for p, v, _ in packages)
         known = {(a, b): w for a, b, w in bigram_rows}
         runs = corpus_runs(packages, stats)
         if args.corpus_new_words:
             readings = {}
-            for (text, syl), weight in list(entries.items()) + list(extra.items()):
+            for (text, syl), weight in (list(entries.items()) + list(extra.items())
+                                        + list(general_found.items())):
                 readings.setdefault(text, {})[syl] = readings.get(text, {}).get(syl, 0.0) + weight
             found = corpus_new_words(runs, word_freq, readings, set(syllable_inventory()),
-                                     args.corpus_new_words, stats)
+                                     args.corpus_new_words, stats, scale_freq=list_freq)
             # counted and raised below like any word of the lists
             for (text, _), freq in found.items():
                 word_freq[text] = word_freq.get(text, 0.0) + freq
@@ -1307,7 +1572,8 @@ def build(args):
         bigram_rows = [(a, b, replace.pop((a, b), w)) for a, b, w in bigram_rows]
         bigram_rows.extend((a, b, w) for (a, b), w in replace.items())
         if args.corpus_freq > 0:
-            raise_corpus_words((entries, extra, found), word_freq, counts, args.corpus_freq, stats)
+            raise_corpus_words((entries, extra, general_found, found), word_freq, counts,
+                               args.corpus_freq, stats, list_freq)
     if args.context_prune is not None:
         weights = {(a, b): w for a, b, w in bigram_rows}
         rows = model_context_rows(sources, words, word_ids & {word_index[t] for t in final_words
@@ -1342,6 +1608,11 @@ def build(args):
                 ["text\tpinyin\tfrequency (found in the counted texts: counts only)"],
                 ("%s\t%s\t%s" % (t, format_syllables(s), format_number(w))
                  for (t, s), w in sorted(found.items())))
+    write_lines(os.path.join(out, "general_words.tsv"),
+                ["text\tpinyin\tfrequency (words of the general lists: %s)"
+                 % (", ".join(args.general_lists) or "none")],
+                ("%s\t%s\t%s" % (t, format_syllables(s), format_number(w))
+                 for (t, s), w in sorted(general_found.items())))
     write_lines(os.path.join(out, "bigrams.tsv"),
                 ["prev\tcurr\tweight (sunpinyin-data, CC BY-SA 3.0)"],
                 ("%s\t%s\t%d" % r for r in bigram_rows))
@@ -1378,7 +1649,7 @@ def check_outputs(out_dir, min_weight, trad_only_source):
             problems.append(msg)
 
     lists = {}
-    for name in ("entries.tsv", "extra.tsv", "corpus_words.tsv"):
+    for name in ("entries.tsv", "extra.tsv", "general_words.tsv", "corpus_words.tsv"):
         keys = []
         for line in _read_rows(os.path.join(out_dir, name)):
             fields = line.split("\t")
@@ -1416,10 +1687,11 @@ def check_outputs(out_dir, min_weight, trad_only_source):
             if len(t) == 1 and f < 50:
                 problem("entries.tsv: rare traditional single character: %s" % t)
     words = entry_texts | {t for t, _, _ in lists["extra.tsv"]}
-    for t, s, _ in lists["corpus_words.tsv"]:
-        if t in words or len(s) < 2:
-            problem("corpus_words.tsv: a word of the lists or of one syllable: %s" % t)
-    words |= {t for t, _, _ in lists["corpus_words.tsv"]}
+    for name in ("general_words.tsv", "corpus_words.tsv"):
+        for t, s, _ in lists[name]:
+            if t in words or len(s) < 2 or len(s) != len(t):
+                problem("%s: a word of the lists or of one syllable: %s" % (name, t))
+        words |= {t for t, _, _ in lists[name]}
 
     keys = []
     for line in _read_rows(os.path.join(out_dir, "bigrams.tsv")):
@@ -1470,6 +1742,7 @@ def check_outputs(out_dir, min_weight, trad_only_source):
     figures = {
         "entries rows": len(lists["entries.tsv"]),
         "extra rows": len(lists["extra.tsv"]),
+        "general_words rows": len(lists["general_words.tsv"]),
         "corpus_words rows": len(lists["corpus_words.tsv"]),
         "bigram rows": len(keys),
         "bigram ^ rows": sum(1 for p, _ in keys if p == "^"),
@@ -1528,9 +1801,23 @@ def main(argv=None):
     parser.add_argument("--corpus-new-words", type=int, default=10,
                         help="add words the lists lack that the corpus uses this many times "
                              "or more (default 10; 0: none)")
+    parser.add_argument("--general-lists", type=lambda v: [p for p in v.split(",") if p],
+                        default=["rime-essay"],
+                        help="comma-separated general word lists (of " + ", ".join(GENERAL_NAMES)
+                             + "; default rime-essay; an empty value: none)")
+    parser.add_argument("--general-new-words", type=float, default=400,
+                        help="add the general lists' words the lists lack whose general "
+                             "frequency is at least this (default 400; 0: none)")
+    parser.add_argument("--general-new-factor", type=float, default=0.25,
+                        help="a new word's frequency: this many times its general frequency on "
+                             "the lists' scale (default 0.25)")
+    parser.add_argument("--general-freq", type=float, default=0.0,
+                        help="add this many times a word's general frequency, on the lists' "
+                             "scale, to its frequency (default 0: off)")
     parser.add_argument("--corpus-dir",
-                        help="where the documentation packages are downloaded and unpacked "
-                             "(default: OUT_DIR/corpus)")
+                        help="where the counted packages are downloaded and unpacked, kept "
+                             "between builds (default: $XDG_CACHE_HOME/vorn/data-packages or "
+                             "~/.cache/vorn/data-packages)")
     parser.add_argument("--check", action="store_true",
                         help="re-read the written files and verify their invariants")
     parser.add_argument("--no-install", action="store_true",
@@ -1547,6 +1834,9 @@ def main(argv=None):
     args = parser.parse_args(argv)
     if not math.isfinite(args.prune) or args.prune < 0 or args.min_weight < 1:
         parser.error("--prune must be >= 0 and --min-weight >= 1")
+    unknown_lists = [p for p in args.general_lists if p not in GENERAL_NAMES]
+    if unknown_lists:
+        parser.error("unknown general list: " + ", ".join(unknown_lists))
     unknown = [p for p in args.corpus_packages or [] if p not in CORPUS_NAMES]
     if unknown:
         parser.error("unknown corpus package: " + ", ".join(unknown))
@@ -1568,7 +1858,8 @@ def main(argv=None):
                              key=lambda kv: next((i for i, p in enumerate(order)
                                                   if kv[0].startswith(p)), len(order))):
         log("  %-*s %s" % (width, key, value))
-    for name in ("entries.tsv", "extra.tsv", "corpus_words.tsv", "bigrams.tsv", "s2t_chars.txt",
+    for name in ("entries.tsv", "extra.tsv", "general_words.tsv", "corpus_words.tsv", "bigrams.tsv",
+                 "s2t_chars.txt",
                  "s2t_phrases.txt", "s2t_protect.tsv"):
         size = os.path.getsize(os.path.join(args.out_dir, name))
         log("  %-*s %.1f MB" % (width, name, size / 1e6))

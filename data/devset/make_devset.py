@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """Builds the decoder's development sets in data/devset/.
 
-Two sets, each from one pinned Debian documentation package:
-  gimp   clauses.tsv     the GIMP manual (gimp-help-zh-cn, HTML pages),
-                         300 clauses of 2..20 characters
-  gnome  gnome_help.tsv  the GNOME desktop help (gnome-user-docs, Mallard
-                         pages), 600 clauses of 2..30 characters
+Three sets, each from pinned Debian packages:
+  gimp     clauses.tsv     the GIMP manual (gimp-help-zh-cn, HTML pages),
+                           300 clauses of 2..20 characters
+  gnome    gnome_help.tsv  the GNOME desktop help (gnome-user-docs, Mallard
+                           pages), 600 clauses of 2..30 characters
+  wesnoth  narrative.tsv   the story and dialogue of Wesnoth's campaigns
+                           (wesnoth-1.16-*, message catalogs), 600 clauses
+                           of 2..30 characters
 
 Steps (all scratch files go under build/devset/ of the repository):
-  1. apt-get download the pinned package and unpack it with dpkg-deb -x
+  1. apt-get download the pinned packages and unpack them with dpkg-deb -x
      (nothing is installed);
   2. npm install the pinned pinyin-pro into a scratch node_modules;
   3. take the text of every page, split it into clauses at punctuation,
@@ -25,7 +28,8 @@ Steps (all scratch files go under build/devset/ of the repository):
 
 The output is the chosen clauses in the order chosen, one per line:
 "clause TAB space-separated syllables". Standard library only; needs
-apt-get, dpkg-deb, npm and node on PATH.
+apt-get, dpkg-deb, npm and node on PATH. The message catalogs are read
+with the dictionary script's parser (data/prepare_dict_inputs.py).
 """
 
 import argparse
@@ -54,7 +58,24 @@ HTML_INLINE = {"a", "span", "strong", "em", "b", "i", "u", "code", "tt",
 MALLARD_INLINE = {"gui", "guiseq", "em", "link", "key", "keyseq", "app", "cmd",
                   "code", "file", "sys", "input", "output", "var", "span"}
 
-# One set: its package, where its pages lie, how clauses are chosen.
+# The same for the Wesnoth set (the fixes above are software terms: 命令行事 is
+# not 命令行).
+WESNOTH_FIXES = {
+    "行进": "xing jin",    # pinyin-pro gives hang jin after 中
+    "船长": "chuan zhang",  # captain; pinyin-pro gives chang
+    # the adverbial 地 is typed de (pinyin-pro gives di)
+    "坚定地": "jian ding de", "异议地": "yi yi de", "一意地": "yi yi de",
+    "傲慢地": "ao man de", "高兴地": "gao xing de",
+    # 得 as "must" is dei (pinyin-pro gives de)
+    "我得去": "wo dei qu", "还是得": "hai shi dei", "工程得": "gong cheng dei",
+    "我们得回": "wo men dei hui",
+}
+
+# The campaigns of Wesnoth 1.16 (the translations of each are in its own package).
+WESNOTH_CAMPAIGNS = ("did", "dm", "dw", "ei", "httt", "l", "low", "nr", "sof", "sota",
+                     "sotbe", "thot", "trow", "tsg", "ttb", "utbs")
+
+# One set: its packages, where its pages lie, how clauses are chosen.
 SETS = {
     "gimp": dict(package="gimp-help-zh-cn", version="2.10.34-2",
                  subdir="usr/share/gimp/2.0/help/zh_CN", glob="*.html",
@@ -64,6 +85,16 @@ SETS = {
                   subdir="usr/share/help/zh_CN/gnome-help", glob="*.page",
                   inline=MALLARD_INLINE, min_len=2, max_len=30, seed=9, count=600,
                   out="gnome_help.tsv"),
+    # A "page" is one message of a campaign's catalog; only messages holding a
+    # sentence (one of the marks in "sentence") are read, which leaves out the
+    # names of characters, places and units and the objectives' labels. The
+    # ellipsis, dashes and the wave dash end a clause too; the middle dot of
+    # transliterated names does not, so a clause holding a full name is dropped.
+    "wesnoth": dict(packages=[("wesnoth-1.16-" + c, "1:1.16.9-1") for c in WESNOTH_CAMPAIGNS],
+                    subdir="usr/share/games/wesnoth/1.16/locale/zh_CN/LC_MESSAGES",
+                    glob="wesnoth-*.mo", kind="mo", sentence="，。！？；",
+                    extra_split="…—～~", fixes=WESNOTH_FIXES, min_len=2, max_len=30, seed=9, count=600,
+                    out="narrative.tsv"),
 }
 
 # Clause boundaries: Chinese and ASCII punctuation, brackets, quotes, line breaks.
@@ -110,17 +141,21 @@ def run(cmd, cwd=None, **kw):
         sys.exit(f"{cmd[0]} failed with status {e.returncode}{hint}")
 
 
-def fetch_package(work, spec):
-    """Downloads (if absent) and unpacks the set's package; returns its page dir."""
-    package, version = spec["package"], spec["version"]
-    deb = work / f"{package}_{version}_all.deb"
+def packages_of(spec):
+    return spec.get("packages") or [(spec["package"], spec["version"])]
+
+
+def fetch_package(work, package, version, subdir):
+    """Downloads (if absent) and unpacks one package; returns its page dir."""
+    # apt writes an epoch's colon as %3a in the file name
+    deb = work / f"{package}_{version.replace(':', '%3a')}_all.deb"
     if not deb.is_file():
         run(["apt-get", "download", f"{package}={version}"], cwd=work)
     unpacked = work / f"pkg-{package}"
     if unpacked.exists():
         shutil.rmtree(unpacked)
     run(["dpkg-deb", "-x", str(deb), str(unpacked)])
-    return unpacked / spec["subdir"]
+    return unpacked / subdir
 
 
 def install_pinyin_pro(work):
@@ -156,23 +191,42 @@ def page_text(markup, inline):
     return html.unescape(TAG_RE.sub(tag, markup))
 
 
-def clauses_of(text, min_len, max_len):
-    for piece in SPLIT_RE.split(text):
+def clauses_of(text, min_len, max_len, extra_split=""):
+    split = (re.compile("[" + re.escape(SPLIT_CHARS + extra_split) + "]+")
+             if extra_split else SPLIT_RE)
+    for piece in split.split(text):
         piece = piece.strip(" \t\u3000\u00a0")
         if min_len <= len(piece) <= max_len and HAN_RE.fullmatch(piece):
             yield piece
 
 
-def extract(help_dir, spec):
+def pages_of(help_dir, spec):
+    """(name, text) of each page: a file of markup, or one message of a
+    catalog that holds a sentence (named catalog:index)."""
+    for path in sorted(help_dir.glob(spec["glob"])):
+        if spec.get("kind") != "mo":
+            yield path.name, page_text(path.read_text(encoding="utf-8"), spec["inline"])
+            continue
+        sys.path.insert(0, str(HERE.parent))
+        from prepare_dict_inputs import mo_messages
+        for i, message in enumerate(mo_messages(path.read_bytes())):
+            if any(mark in message for mark in spec["sentence"]):
+                # markup of the game's rich text and line breaks end a clause
+                yield f"{path.stem}:{i}", TAG_RE.sub("\n", message)
+
+
+def extract(help_dirs, spec):
     """Returns ({page: [clauses in order of appearance]}, pages_read)."""
     by_page = {}
-    pages = sorted(help_dir.glob(spec["glob"]))
-    for page in pages:
-        text = page_text(page.read_text(encoding="utf-8"), spec["inline"])
-        found = dict.fromkeys(clauses_of(text, spec["min_len"], spec["max_len"]))
-        if found:
-            by_page[page.name] = list(found)
-    return by_page, len(pages)
+    count = 0
+    for help_dir in help_dirs:
+        for name, text in pages_of(help_dir, spec):
+            count += 1
+            found = dict.fromkeys(clauses_of(text, spec["min_len"], spec["max_len"],
+                                             spec.get("extra_split", "")))
+            if found:
+                by_page[name] = list(found)
+    return by_page, count
 
 
 def to_pinyin(clauses, node_modules):
@@ -185,12 +239,12 @@ def to_pinyin(clauses, node_modules):
     return rows
 
 
-def fix_readings(clause, syllables):
-    """Applies READING_FIXES; returns the corrected list (a new one)."""
+def fix_readings(clause, syllables, fixes):
+    """Applies the set's reading fixes; returns the corrected list (a new one)."""
     out = list(syllables)
     if len(out) != len(clause):
         return out
-    for word, reading in READING_FIXES.items():
+    for word, reading in fixes.items():
         fixed = reading.split()
         start = clause.find(word)
         while start >= 0:
@@ -252,12 +306,13 @@ def main():
 
 
 def build_set(name, spec, work, inventory, node_modules, out, seed, count):
-    log(f"=== set {name}: {spec['package']} {spec['version']}")
-    help_dir = fetch_package(work, spec)
-    by_page, page_count = extract(help_dir, spec)
+    packages = packages_of(spec)
+    log(f"=== set {name}: " + ", ".join(f"{p} {v}" for p, v in packages))
+    help_dirs = [fetch_package(work, p, v, spec["subdir"]) for p, v in packages]
+    by_page, page_count = extract(help_dirs, spec)
     clauses = list(dict.fromkeys(c for cs in by_page.values() for c in cs))
     raw = dict(zip(clauses, to_pinyin(clauses, node_modules)))
-    readings = {c: fix_readings(c, raw[c]) for c in clauses}
+    readings = {c: fix_readings(c, raw[c], spec.get("fixes", READING_FIXES)) for c in clauses}
     fixed = [c for c in clauses if readings[c] != raw[c]]
 
     typos = [c for c in clauses if any(t in c for t in SOURCE_TYPOS)]

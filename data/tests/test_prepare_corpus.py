@@ -266,5 +266,116 @@ class StartRows(unittest.TestCase):
                          [("^", "页", prep.round_half_away(256 * math.log(0.1)))])
 
 
+class GeneralLists(unittest.TestCase):
+    def test_lines_read_and_bad_ones_skipped(self):
+        with tempfile.TemporaryDirectory() as root:
+            tab = os.path.join(root, "essay.txt")
+            with open(tab, "w", encoding="utf-8") as f:
+                f.write("衣櫃\t900\n衣櫃\t100\nabc\t5\n沒有數\n壞\tx\n零\t0\n")
+            space = os.path.join(root, "dict.txt")
+            with open(space, "w", encoding="utf-8") as f:
+                f.write("衣柜 30 n\nAT&T 3 nz\n椅子 12 n\n")
+            stats = {}
+            self.assertEqual(prep.read_general_list(tab, "tab", stats, "t"), {"衣櫃": 1000.0})
+            self.assertEqual(stats["general t lines skipped"], 4)
+            self.assertEqual(prep.read_general_list(space, "space", stats, "s"),
+                             {"衣柜": 30.0, "椅子": 12.0})
+
+    def test_traditional_list_simplified(self):
+        ts_phrases = {"乾隆": ["乾隆"]}
+        ts_chars = {"櫃": ["柜"], "乾": ["干", "乾"], "衣": ["衣"]}
+        freq = {"衣櫃": 10.0, "衣柜": 5.0, "乾隆": 3.0, "乾衣": 2.0}
+        self.assertEqual(prep.to_simplified(freq, ts_phrases, ts_chars),
+                         {"衣柜": 15.0, "乾隆": 3.0, "干衣": 2.0})
+
+    def test_lists_merged_on_the_first_ones_scale(self):
+        a = {"衣柜": 100.0, "椅子": 300.0, "锤": 50.0}
+        b = {"衣柜": 10.0, "椅子": 30.0, "膝盖": 4.0}  # ten times smaller
+        merged = prep.merge_general_lists([a, b])
+        self.assertAlmostEqual(merged["衣柜"], 100.0)
+        self.assertAlmostEqual(merged["膝盖"], 40.0)  # only b holds it: not halved
+        self.assertAlmostEqual(merged["锤"], 50.0)
+
+    def test_new_words_read_from_their_parts(self):
+        word_freq = {"衣": 50.0, "柜": 40.0, "长": 60.0, "椅子": 80.0, "床": 30.0, "头": 70.0,
+                     "衣柜": 0.0}
+        readings = {"衣": {("yi",): 50.0}, "柜": {("gui",): 38.0, ("ju",): 2.0},
+                    "长": {("chang",): 35.0, ("zhang",): 25.0}, "椅子": {("yi", "zi"): 80.0},
+                    "床": {("chuang",): 30.0}, "头": {("tou",): 70.0}}
+        general = {"床头": 500.0, "椅子腿": 400.0, "长椅": 900.0, "衣柜": 800.0, "床床": 10.0,
+                   "床头柜子": 600.0, "床头柜子们": 900.0, "床": 999.0}
+        inventory = {"yi", "gui", "ju", "chang", "zhang", "zi", "chuang", "tou"}
+        stats = {}
+        found = prep.general_new_words(general, word_freq, readings, inventory, 0.5, 2.0, 100,
+                                       stats)
+        # 椅子腿: 腿 is no word of the lists; 长椅: 长 has no clear reading;
+        # 衣柜 is a word already; 床床 too rare; 床 and 床头柜子们 of the wrong length;
+        # 床头柜子: 柜子 is no word, 柜 and 子 neither both known
+        self.assertEqual(found, {("床头", ("chuang", "tou")): 500.0})
+        self.assertEqual(stats["general new words: too rare"], 1)
+
+
+class HeldOut(unittest.TestCase):
+    def test_no_development_or_evaluation_source_is_counted(self):
+        counted = prep.CORPUS_NAMES + prep.GENERAL_NAMES
+        self.assertEqual([p for p in counted if prep.held_out(p)], [])
+        for package in ("wesnoth-1.16-httt", "gimp-help-zh-cn", "gnome-user-docs"):
+            self.assertTrue(prep.held_out(package))
+        with tempfile.TemporaryDirectory() as cache:
+            with self.assertRaises(prep.PrepareError):
+                prep.fetch_packages(cache, True, ["manpages-zh", "wesnoth-1.16-tsg"])
+
+
+class DownloadCache(unittest.TestCase):
+    """Downloaded packages are kept by package and version: the version apt
+    would fetch now is used when cached, fetched when not (older versions then
+    removed), and without an answer from apt the newest cached file serves."""
+
+    def run_download(self, cache, candidates, files_in_cache):
+        fetched = []
+        for name in files_in_cache:
+            open(os.path.join(cache, name), "w").close()
+
+        def fake_run(cmd, cwd=None, **kw):
+            if cmd[:2] == ["apt-get", "download"]:
+                for spec in cmd[3:]:
+                    package, _, version = spec.partition("=")
+                    fetched.append(spec)
+                    open(os.path.join(cwd, "%s_%s_all.deb"
+                                      % (package, prep.deb_file_version(version))), "w").close()
+            return prep.subprocess.CompletedProcess(cmd, 0, "", "")
+
+        saved = prep.candidate_versions, prep.subprocess.run
+        prep.candidate_versions = lambda packages: {p: candidates[p] for p in packages
+                                                    if p in candidates}
+        prep.subprocess.run = fake_run
+        try:
+            debs = prep.download_debs(cache, ["a", "b"], no_install=False)
+        finally:
+            prep.candidate_versions, prep.subprocess.run = saved
+        return {p: os.path.basename(d) for p, d in debs.items()}, fetched, sorted(os.listdir(cache))
+
+    def test_cached_version_used_new_version_fetched(self):
+        with tempfile.TemporaryDirectory() as cache:
+            debs, fetched, left = self.run_download(
+                cache, {"a": "1:2.0-1", "b": "3"}, ["a_1%3a2.0-1_all.deb", "b_2_all.deb"])
+        self.assertEqual(fetched, ["b=3"])
+        self.assertEqual(debs, {"a": "a_1%3a2.0-1_all.deb", "b": "b_3_all.deb"})
+        self.assertEqual(left, ["a_1%3a2.0-1_all.deb", "b_3_all.deb"])  # b_2 removed
+
+    def test_without_package_lists_the_newest_cached_file_serves(self):
+        with tempfile.TemporaryDirectory() as cache:
+            debs, fetched, left = self.run_download(
+                cache, {}, ["a_1_all.deb", "a_2_all.deb", "b_5_all.deb"])
+        self.assertEqual(fetched, [])
+        self.assertEqual(debs, {"a": "a_2_all.deb", "b": "b_5_all.deb"})
+        self.assertEqual(left, ["a_1_all.deb", "a_2_all.deb", "b_5_all.deb"])
+
+    def test_missing_without_download_allowed_is_an_error(self):
+        with tempfile.TemporaryDirectory() as cache:
+            with self.assertRaises(prep.PrepareError):
+                prep.download_debs(cache, ["surely-not-a-package-here"], no_install=True)
+
+
 if __name__ == "__main__":
     unittest.main()
