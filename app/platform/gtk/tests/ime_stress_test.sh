@@ -1,0 +1,119 @@
+#!/bin/bash
+# Fast typing into a GTK entry through IBus and vorn-input while the machine
+# is busy: clauses of the development sets typed with xdotool, each as its
+# letters, Space and Return, keys a few milliseconds apart (as a busy X
+# server bunches a person's keys, or as pasted keystrokes come), with busy
+# processes of the test's own loading every core. Every clause must reach
+# the entry exactly as the engine converts it (vorn-type with the same keys
+# on a fresh user directory), and promptly: its text and its Return within
+# VORN_STRESS_DEADLINE_MS (2000) of its Space key. Prints the key-to-commit
+# latency of the engine over every key typed.
+#   ime_stress_test.sh VORN-INPUT PROBE VORN-TYPE DICT DEVSET-DIR ARTEFACTS
+# VORN_STRESS_CLAUSES (300) clauses; VORN_STRESS_LOAD busy processes
+# (default: one per core and two more); VORN_STRESS_DELAYS the key delays
+# in ms, used in turn (4 8 12).
+# Exit 77 (skipped) only when Xvfb cannot start or there is no dictionary.
+set -u
+exe=$1 probe=$2 vorn_type=$3 dict=${VORN_SYSTEM_DICT:-$4} devset=$5 artefacts=$6
+clauses=${VORN_STRESS_CLAUSES:-300}
+load=${VORN_STRESS_LOAD:-$(( $(nproc) + 2 ))}
+delays=(${VORN_STRESS_DELAYS:-4 8 12})
+deadline_us=$(( ${VORN_STRESS_DEADLINE_MS:-2000} * 1000 ))
+
+if [ ! -f "$dict" ]; then echo "SKIP: no system dictionary at $dict"; exit 77; fi
+. "$(dirname "$0")/ibus_session.sh"
+mkdir -p "$artefacts"
+
+# The clauses: the short ones of the GIMP manual and the longer ones of the
+# GNOME help, taken in turn; keys without the syllables' spaces.
+session_start "$exe" "$dict"; rc=$?
+[ $rc -eq 0 ] || exit $rc
+paste <(cut -f2 "$devset/clauses.tsv") <(cut -f2 "$devset/gnome_help.tsv" | head -n 300) |
+  tr '\t' '\n' | grep -v '^$' | tr -d ' ' | head -n "$clauses" > "$SCR/keys.txt"
+mapfile -t keys < "$SCR/keys.txt"
+[ ${#keys[@]} -eq "$clauses" ] || session_fail "only ${#keys[@]} clauses in $devset"
+
+# What the engine itself makes of the same keys, clause by clause.
+for k in "${keys[@]}"; do printf '%s{space}{enter}' "$k"; done > "$SCR/script.txt"
+mkdir -p "$SCR/vorn-type"
+VORN_SYSTEM_DICT=$dict "$vorn_type" --user-dir "$SCR/vorn-type" --script - < "$SCR/script.txt" > "$SCR/vorn-type.log" 2>&1 ||
+  session_fail "vorn-type exited $?: $(tail -3 "$SCR/vorn-type.log")"
+expected_text=$(sed -n 's/^text="\(.*\)"$/\1/p' "$SCR/vorn-type.log")
+mapfile -t expected < <(printf '%b' "$expected_text")
+[ ${#expected[@]} -eq "$clauses" ] || session_fail "vorn-type gave ${#expected[@]} clauses, not $clauses"
+
+# The entry; its events come through a pipe, each with the time it happened.
+mkfifo "$SCR/events"
+exec {events}<>"$SCR/events"
+"$probe" entry "$SCR/entry.txt" "$SCR/events" > "$SCR/probe.log" 2>&1 &
+session_track $!
+until_true 10 grep -q READY "$SCR/probe.log" || session_fail "the test window did not start"
+xdotool search --sync --name '^vorn-entry$' windowfocus --sync >/dev/null 2>&1
+sleep 0.3
+
+# The load: busy processes of the test's own, ended with the session.
+for ((i = 0; i < load; i++)); do
+  ( while :; do :; done ) &
+  session_track $!
+done
+
+failures=0 worst=0
+: > "$SCR/latency.txt"
+: > "$artefacts/stress-clauses.txt"
+mapfile -t letters < <(sed 's/./& /g' "$SCR/keys.txt")
+started=${EPOCHREALTIME/./}
+for ((n = 0; n < clauses; n++)); do
+  delay=${delays[$((n % ${#delays[@]}))]}
+  xdotool key --delay "$delay" ${letters[$n]}
+  space_at=${EPOCHREALTIME/./}
+  xdotool key --delay "$delay" space Return
+  # The entry's changes up to its Return: the last change is the clause.
+  text_at=0 key_at=0 got="" late=""
+  while :; do
+    left=$(( space_at + deadline_us - ${EPOCHREALTIME/./} ))
+    [ $left -le 0 ] && { late=1; break; }
+    printf -v timeout '%d.%06d' $((left / 1000000)) $((left % 1000000))
+    IFS=' ' read -r -t "$timeout" -u "$events" kind at text || { late=1; break; }
+    if [ "$kind" = C ] && [ -n "$text" ]; then text_at=$at; fi
+    if [ "$kind" = K ] && [ "$text" = space ]; then key_at=$at; fi
+    if [ "$kind" = E ]; then got=$text; break; fi
+  done
+  if [ -n "$late" ]; then
+    # Whatever arrives later, or only with the next key: how late it was.
+    came="nothing came within 20 s"
+    while IFS=' ' read -r -t 20 -u "$events" kind at text; do
+      [ "$kind" = E ] && { came="it came after $(( (at - space_at) / 1000 )) ms"; break; }
+    done
+    echo "FAIL: clause $((n + 1)) (${keys[$n]}, keys ${delay} ms apart): not in the entry within" \
+         "$((deadline_us / 1000)) ms of its Space; $came"
+    failures=$((failures + 1))
+    [ $failures -ge 3 ] && break
+    continue
+  fi
+  waited=$(( (text_at > 0 ? text_at : at) - space_at ))
+  [ $waited -gt $worst ] && worst=$waited
+  # Keys, text, ms from sending Space to the window's Return, ms of that
+  # from the window's Space (0: not seen) to its Return.
+  printf '%s\t%s\t%d\t%d\n' "${keys[$n]}" "$got" $(( (at - space_at) / 1000 )) \
+    $(( key_at > 0 ? (at - key_at) / 1000 : 0 )) >> "$artefacts/stress-clauses.txt"
+  if [ "$got" != "${expected[$n]}" ]; then
+    echo "FAIL: clause $((n + 1)) (${keys[$n]}) gave '$got', the engine's own conversion is '${expected[$n]}'"
+    failures=$((failures + 1))
+    [ $failures -ge 3 ] && break
+  fi
+done
+elapsed=$(( (${EPOCHREALTIME/./} - started) / 1000 ))
+echo "typed $n clauses ($(wc -l < "$SCR/latency.txt") keys with a commit or preedit update) in $elapsed ms" \
+     "under $load busy processes; the slowest reached the entry $(( worst / 1000 )) ms after its Space"
+sort -n "$SCR/latency.txt" | awk '{ v[NR] = $1 } END {
+  if (NR == 0) exit
+  m = (NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2
+  i = int(NR * 0.99 + 0.999999); if (i < 1) i = 1
+  printf "key-to-commit latency under load over %d keys: median %.3f ms, p99 %.3f ms, max %.3f ms\n", NR, m / 1000, v[i] / 1000, v[NR] / 1000
+}' | tee "$artefacts/stress-latency.txt"
+if [ $failures -gt 0 ]; then
+  for log in ibus.log probe.log; do [ -s "$SCR/$log" ] && { echo "--- $log"; tail -n 20 "$SCR/$log"; }; done
+  echo "0 passed, 1 failed"
+  exit 1
+fi
+echo "1 passed, 0 failed"
