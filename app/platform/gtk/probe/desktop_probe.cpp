@@ -7,7 +7,8 @@
 //                       it and each Return "E TIME TEXT" (TIME: microseconds
 //                       of the real-time clock), and Return clears the entry;
 //                       each key press reaching the window from the X server
-//                       appends "K TIME KEYNAME"
+//                       appends "K TIME KEYNAME", each change of the input
+//                       method's preedit "P TIME PREEDIT"
 //   capture PNG         saves the whole X screen as PNG
 //   pattern X Y W H     an undecorated window at (X, Y) whose pixel at
 //                       (x, y) of the window is red x mod 256, green y mod
@@ -68,6 +69,11 @@ int entry(const char* resultFile, const char* eventLogFile) {
         },
         nullptr, nullptr);
     g_signal_connect(e, "changed", G_CALLBACK(+[](GtkEditable* editable, gpointer) { logEvent('C', GTK_ENTRY(editable)); }),
+                     nullptr);
+    g_signal_connect(e, "preedit-changed", G_CALLBACK(+[](GtkEntry*, const char* preedit, gpointer) {
+                       std::fprintf(eventLog, "P %lld %s\n", static_cast<long long>(g_get_real_time()), preedit ? preedit : "");
+                       std::fflush(eventLog);
+                     }),
                      nullptr);
     g_signal_connect(e, "activate", G_CALLBACK(+[](GtkEntry* entry, gpointer) {
                        logEvent('E', entry);

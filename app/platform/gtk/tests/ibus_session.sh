@@ -8,6 +8,7 @@
 #                                   DBUS_SESSION_BUS_ADDRESS; the engine's
 #                                   latency log is $SCR/latency.txt; returns 77 when
 #                                   Xvfb cannot start, 1 on any other failure
+#                                   ($SESSION_XVFB_ARGS: more options for Xvfb)
 #   session_track PID               ends PID with the session
 #   session_fail MESSAGE            prints MESSAGE and the session's logs, exits 1
 #   until_true SECONDS COMMAND...   polls COMMAND every 25 ms
@@ -62,7 +63,7 @@ session_start() {
   unset IBUS_ADDRESS XCTestConfigurationFilePath
 
   exec 3>"$SCR/display"
-  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset > "$SCR/xvfb.log" 2>&1 &
+  Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset ${SESSION_XVFB_ARGS:-} > "$SCR/xvfb.log" 2>&1 &
   session_track $!
   exec 3>&-
   until_true 10 test -s "$SCR/display" || { echo "SKIP: Xvfb cannot start here"; cat "$SCR/xvfb.log"; return 77; }
