@@ -308,7 +308,8 @@ void IBusInputMethodServer::controllerDidDeactivate(InputController& controller,
 void IBusInputMethodServer::recordLatency(std::int64_t microseconds) {
   // Written after the time is taken, so the writing is not measured.
   if (!latencyLog_) return;
-  std::fprintf(latencyLog_, "%lld\n", static_cast<long long>(microseconds));
+  std::fprintf(latencyLog_, "%lld %lld\n", static_cast<long long>(microseconds),
+               static_cast<long long>(g_get_real_time()));
   std::fflush(latencyLog_);
 }
 

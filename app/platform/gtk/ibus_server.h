@@ -40,7 +40,8 @@ class IBusInputMethodServer final : public InputMethodServer,
 
   // Key-to-screen latency: microseconds from each key event's arrival to
   // the first commit or preedit update it caused, when sampling is on
-  // ($VORN_IBUS_LATENCY_LOG names a file that gets one number a line).
+  // ($VORN_IBUS_LATENCY_LOG names a file that gets a line for each: the
+  // microseconds, then the real-time clock's microseconds at the update).
   void recordLatency(std::int64_t microseconds);
 
   struct Key;  // limits construction to IBusInputMethodKit

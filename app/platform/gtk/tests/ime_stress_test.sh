@@ -65,6 +65,11 @@ for ((i = 0; i < load; i++)); do
 done
 
 failures=0 worst=0
+# The engine's updates for the keys since FROM (µs): ms after FROM that each
+# key reached the engine and that its update left it.
+engine_view() {
+  awk -v from="$1" '$2 - $1 >= from - 600000 { printf "%d>%d ", ($2 - $1 - from) / 1000, ($2 - from) / 1000 }' "$SCR/latency.txt"
+}
 : > "$SCR/latency.txt"
 : > "$artefacts/stress-clauses.txt"
 mapfile -t letters < <(sed 's/./& /g' "$SCR/keys.txt")
@@ -111,6 +116,7 @@ for ((n = 0; n < clauses; n++)); do
              echo "the window never had its Space;" ) $came"
     echo "  the window's events (K key, P preedit, C text, E Return; ms after the Space was sent):"
     printf '    %s\n' "${trail[@]}"
+    echo "  the engine's updates (key in > update out, ms after the Space was sent): $(engine_view $sent_at)"
     failures=$((failures + 1))
     [ $failures -ge 3 ] && break
     continue
@@ -118,6 +124,11 @@ for ((n = 0; n < clauses; n++)); do
   from=$(( key_at > 0 ? key_at : sent_at ))
   waited=$(( (text_at > 0 ? text_at : at) - from ))
   [ $waited -gt $worst ] && worst=$waited
+  if [ $(( at - from )) -gt $(( deadline_us / 2 )) ]; then
+    echo "slow: clause $((n + 1)) (${keys[$n]}, keys ${delay} ms apart) took $(( (at - from) / 1000 )) ms;" \
+         "the window's events (ms after the Space was sent): $(printf '%s | ' "${trail[@]}")" \
+         "the engine's updates (key in > update out): $(engine_view $sent_at)"
+  fi
   # Keys, text, ms from sending the Space to the window's Return, ms from
   # the window's Space to its Return.
   printf '%s\t%s\t%d\t%d\n' "${keys[$n]}" "$got" $(( (at - sent_at) / 1000 )) $(( (at - from) / 1000 )) \
