@@ -65,10 +65,11 @@ for ((i = 0; i < load; i++)); do
 done
 
 failures=0 worst=0
-# The engine's updates for the keys since FROM (µs): ms after FROM that each
-# key reached the engine and that its update left it.
+# The engine's keys since FROM (µs): ms after FROM that each key reached
+# the engine, that its update left it and that its handling ended.
 engine_view() {
-  awk -v from="$1" '$2 - $1 >= from - 600000 { printf "%d>%d ", ($2 - $1 - from) / 1000, ($2 - from) / 1000 }' "$SCR/latency.txt"
+  awk -v from="$1" '$2 >= from - 600000 { printf "%d>%d>%d ", ($2 - from) / 1000, ($2 + $1 - from) / 1000, ($2 + $3 - from) / 1000 }' \
+    "$SCR/latency.txt"
 }
 : > "$SCR/latency.txt"
 : > "$artefacts/stress-clauses.txt"
@@ -116,7 +117,7 @@ for ((n = 0; n < clauses; n++)); do
              echo "the window never had its Space;" ) $came"
     echo "  the window's events (K key, P preedit, C text, E Return; ms after the Space was sent):"
     printf '    %s\n' "${trail[@]}"
-    echo "  the engine's updates (key in > update out, ms after the Space was sent): $(engine_view $sent_at)"
+    echo "  the engine's keys (in > update out > handled, ms after the Space was sent): $(engine_view $sent_at)"
     failures=$((failures + 1))
     [ $failures -ge 3 ] && break
     continue
@@ -127,7 +128,7 @@ for ((n = 0; n < clauses; n++)); do
   if [ $(( at - from )) -gt $(( deadline_us / 2 )) ]; then
     echo "slow: clause $((n + 1)) (${keys[$n]}, keys ${delay} ms apart) took $(( (at - from) / 1000 )) ms;" \
          "the window's events (ms after the Space was sent): $(printf '%s | ' "${trail[@]}")" \
-         "the engine's updates (key in > update out): $(engine_view $sent_at)"
+         "the engine's keys (in > update out > handled): $(engine_view $sent_at)"
   fi
   # Keys, text, ms from sending the Space to the window's Return, ms from
   # the window's Space to its Return.
