@@ -39,7 +39,6 @@ GtkFloatingPanel::GtkFloatingPanel(const PanelStyle& style, std::weak_ptr<GtkPan
 }
 
 GtkFloatingPanel::~GtkFloatingPanel() {
-  if (renderSource_ != 0) g_source_remove(renderSource_);
   g_signal_handlers_disconnect_by_data(window_, this);
   if (image_) cairo_surface_destroy(image_);
   gtk_widget_destroy(window_);
@@ -52,22 +51,8 @@ void GtkFloatingPanel::setContent(std::shared_ptr<PanelContent> content) {
 }
 
 void GtkFloatingPanel::redisplay() {
-  if (composited_) {
-    gtk_widget_queue_draw(window_);
-    return;
-  }
-  // After the sources of default priority (the IBus connection's messages),
-  // before GTK's layout and drawing.
-  if (renderSource_ == 0) renderSource_ = g_idle_add_full(G_PRIORITY_HIGH_IDLE + 10, &GtkFloatingPanel::onRender, this, nullptr);
-}
-
-int GtkFloatingPanel::onRender(void* data) {
-  auto* self = static_cast<GtkFloatingPanel*>(data);
-  self->renderSource_ = 0;
-  const std::shared_ptr<GtkFloatingPanel> hold = self->weak_from_this().lock();
-  self->renderShaped();
-  gtk_widget_queue_draw(self->window_);
-  return G_SOURCE_REMOVE;
+  renderShaped();
+  gtk_widget_queue_draw(window_);
 }
 
 void GtkFloatingPanel::setFrame(Rect frame, bool display) {

@@ -46,12 +46,8 @@ class GtkFloatingPanel final : public FloatingPanel, public std::enable_shared_f
   // Without a compositor: draws the content into image_ and cuts the
   // window's shape from it.
   void renderShaped();
-  // Draws anew at the next frame. Without a compositor the rendering waits
-  // until the events already queued (key events among them) are served:
-  // a burst of changes costs one rendering, and the input method's replies
-  // do not wait for it.
+  // Draws anew at the next frame.
   void redisplay();
-  static int onRender(void* self);
   static int onDraw(GtkWidget* widget, cairo_t* cr, void* self);
   static int onButtonPress(GtkWidget* widget, GdkEvent* event, void* self);
 
@@ -62,7 +58,6 @@ class GtkFloatingPanel final : public FloatingPanel, public std::enable_shared_f
   Rect frame_;
   std::shared_ptr<PanelContent> content_;
   cairo_surface_t* image_ = nullptr;
-  unsigned int renderSource_ = 0;
 };
 
 class GtkPanelFactory final : public PanelFactory, public std::enable_shared_from_this<GtkPanelFactory> {
