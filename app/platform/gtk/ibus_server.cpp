@@ -36,8 +36,20 @@ class IBusTextClient final : public TextInputClient {
   void detach() { engine_ = nullptr; }
   void setProgram(std::string program) { program_ = std::move(program); }
   void cursorMoved(Rect x11) { caret_.cursorMoved(x11); }
-  void beginKey() { keyStart_ = g_get_monotonic_time(); }
-  void endKey() { keyStart_ = 0; }
+  void beginKey() {
+    keyStart_ = g_get_monotonic_time();
+    keyArrival_ = g_get_real_time();
+    updateElapsed_ = -1;
+  }
+  // After the key is handled: its sample, if it caused an update.
+  void endKey() {
+    if (keyStart_ != 0 && updateElapsed_ >= 0) {
+      if (auto server = currentServer().lock()) {
+        server->recordLatency(updateElapsed_, keyArrival_, g_get_monotonic_time() - keyStart_);
+      }
+    }
+    keyStart_ = 0;
+  }
 
   void insertText(const std::string& text, TextRange) override {
     if (!engine_) return;
@@ -81,10 +93,7 @@ class IBusTextClient final : public TextInputClient {
     caret_.markedTextShown(false);
   }
   void noteUpdate() {
-    if (keyStart_ == 0) return;
-    const std::int64_t elapsed = g_get_monotonic_time() - keyStart_;
-    keyStart_ = 0;
-    if (auto server = currentServer().lock()) server->recordLatency(elapsed);
+    if (keyStart_ != 0 && updateElapsed_ < 0) updateElapsed_ = g_get_monotonic_time() - keyStart_;
   }
 
   IBusEngine* engine_;
@@ -92,6 +101,8 @@ class IBusTextClient final : public TextInputClient {
   CaretTracker caret_;
   bool preeditShown_ = false;
   std::int64_t keyStart_ = 0;
+  std::int64_t keyArrival_ = 0;
+  std::int64_t updateElapsed_ = -1;
 };
 
 // What an engine object carries on the C++ side.
@@ -363,10 +374,11 @@ void IBusInputMethodServer::controllerDidDeactivate(InputController& controller,
   if (active_.lock().get() == &controller) active_.reset();
 }
 
-void IBusInputMethodServer::recordLatency(std::int64_t microseconds) {
+void IBusInputMethodServer::recordLatency(std::int64_t microseconds, std::int64_t arrival, std::int64_t handling) {
   // Written after the time is taken, so the writing is not measured.
   if (!latencyLog_) return;
-  std::fprintf(latencyLog_, "%lld\n", static_cast<long long>(microseconds));
+  std::fprintf(latencyLog_, "%lld %lld %lld\n", static_cast<long long>(microseconds), static_cast<long long>(arrival),
+               static_cast<long long>(handling));
   std::fflush(latencyLog_);
 }
 

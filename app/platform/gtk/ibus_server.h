@@ -40,8 +40,10 @@ class IBusInputMethodServer final : public InputMethodServer,
 
   // Key-to-screen latency: microseconds from each key event's arrival to
   // the first commit or preedit update it caused, when sampling is on
-  // ($VORN_IBUS_LATENCY_LOG names a file that gets one number a line).
-  void recordLatency(std::int64_t microseconds);
+  // ($VORN_IBUS_LATENCY_LOG names a file that gets a line for each such
+  // key: those microseconds, the real-time clock at the key's arrival and
+  // the microseconds until the key was handled and its reply could go).
+  void recordLatency(std::int64_t microseconds, std::int64_t arrival, std::int64_t handling);
 
   struct Key;  // limits construction to IBusInputMethodKit
   IBusInputMethodServer(const Key&, std::string name, IBusEngineInfo info);

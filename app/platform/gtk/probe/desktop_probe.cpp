@@ -1,7 +1,14 @@
 // vorn-desktop-probe: the other side of the desktop tests.
-//   entry RESULT-FILE   a window titled "vorn-entry" with one text entry using
+//   entry RESULT-FILE [EVENT-LOG]
+//                       a window titled "vorn-entry" with one text entry using
 //                       the session's input-method module; the entry's text
-//                       goes to RESULT-FILE on every change; prints READY
+//                       goes to RESULT-FILE on every change; prints READY.
+//                       With EVENT-LOG, each change appends "C TIME TEXT" to
+//                       it and each Return "E TIME TEXT" (TIME: microseconds
+//                       of the real-time clock), and Return clears the entry;
+//                       each key press reaching the window from the X server
+//                       appends "K TIME KEYNAME", each change of the input
+//                       method's preedit "P TIME PREEDIT"
 //   capture PNG         saves the whole X screen as PNG
 //   pattern X Y W H     an undecorated window at (X, Y) whose pixel at
 //                       (x, y) of the window is red x mod 256, green y mod
@@ -27,7 +34,19 @@ void writeResult(GtkEditable* entry, gpointer file) {
   }
 }
 
-int entry(const char* resultFile) {
+std::FILE* eventLog = nullptr;
+
+void logEvent(char kind, GtkEntry* entry) {
+  if (!eventLog) return;
+  std::fprintf(eventLog, "%c %lld %s\n", kind, static_cast<long long>(g_get_real_time()), gtk_entry_get_text(entry));
+  std::fflush(eventLog);
+}
+
+int entry(const char* resultFile, const char* eventLogFile) {
+  if (eventLogFile && !(eventLog = std::fopen(eventLogFile, "a"))) {
+    std::perror(eventLogFile);
+    return 1;
+  }
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_window_set_title(GTK_WINDOW(window), "vorn-entry");
   gtk_window_set_default_size(GTK_WINDOW(window), 480, 40);
@@ -35,6 +54,33 @@ int entry(const char* resultFile) {
   GtkWidget* e = gtk_entry_new();
   gtk_container_add(GTK_CONTAINER(window), e);
   g_signal_connect(e, "changed", G_CALLBACK(writeResult), const_cast<char*>(resultFile));
+  if (eventLog) {
+    // Before GTK and its input method see them: the key presses from
+    // the X server (those the input method hands back carry a bit beyond
+    // GDK's modifiers).
+    gdk_event_handler_set(
+        +[](GdkEvent* event, gpointer) {
+          if (event->type == GDK_KEY_PRESS && (event->key.state & ~GDK_MODIFIER_MASK) == 0) {
+            const char* name = gdk_keyval_name(event->key.keyval);
+            std::fprintf(eventLog, "K %lld %s\n", static_cast<long long>(g_get_real_time()), name ? name : "?");
+            std::fflush(eventLog);
+          }
+          gtk_main_do_event(event);
+        },
+        nullptr, nullptr);
+    g_signal_connect(e, "changed", G_CALLBACK(+[](GtkEditable* editable, gpointer) { logEvent('C', GTK_ENTRY(editable)); }),
+                     nullptr);
+    g_signal_connect(e, "preedit-changed", G_CALLBACK(+[](GtkEntry*, const char* preedit, gpointer) {
+                       std::fprintf(eventLog, "P %lld %s\n", static_cast<long long>(g_get_real_time()), preedit ? preedit : "");
+                       std::fflush(eventLog);
+                     }),
+                     nullptr);
+    g_signal_connect(e, "activate", G_CALLBACK(+[](GtkEntry* entry, gpointer) {
+                       logEvent('E', entry);
+                       gtk_entry_set_text(entry, "");
+                     }),
+                     nullptr);
+  }
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   writeResult(GTK_EDITABLE(e), const_cast<char*>(resultFile));
   gtk_widget_show_all(window);
@@ -124,12 +170,12 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "vorn-desktop-probe: no display\n");
     return 2;
   }
-  if (argc == 3 && std::strcmp(argv[1], "entry") == 0) return entry(argv[2]);
+  if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "entry") == 0) return entry(argv[2], argc == 4 ? argv[3] : nullptr);
   if (argc == 3 && std::strcmp(argv[1], "capture") == 0) return capture(argv[2]);
   if (argc == 6 && std::strcmp(argv[1], "pattern") == 0) {
     return pattern(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
   }
   if (argc >= 3 && std::strcmp(argv[1], "pixels") == 0) return pixels(argc, argv);
-  std::fprintf(stderr, "usage: vorn-desktop-probe entry RESULT-FILE | capture PNG | pattern X Y W H | pixels PNG X Y...\n");
+  std::fprintf(stderr, "usage: vorn-desktop-probe entry RESULT-FILE [EVENT-LOG] | capture PNG | pattern X Y W H | pixels PNG X Y...\n");
   return 2;
 }

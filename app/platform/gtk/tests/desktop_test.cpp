@@ -41,10 +41,17 @@ struct SolidContent final : PanelContent {
 };
 
 // A real click of the virtual pointer at an X position, through xdotool
-// (the XTEST extension); its exit status.
+// (the XTEST extension); its exit status. The pointer is moved only when it
+// is elsewhere: `mousemove --sync` waits for a motion, and a move to where
+// the pointer already is makes none (xdotool then waits about 15 s).
 int clickScreen(int x, int y, int button) {
-  const std::string command = "xdotool mousemove --sync " + std::to_string(x) + " " + std::to_string(y) +
-                              " click " + std::to_string(button) + " >/dev/null 2>&1";
+  GdkDevice* pointer = gdk_seat_get_pointer(gdk_display_get_default_seat(gdk_display_get_default()));
+  int px = -1;
+  int py = -1;
+  gdk_device_get_position(pointer, nullptr, &px, &py);
+  std::string command = "xdotool";
+  if (px != x || py != y) command += " mousemove --sync " + std::to_string(x) + " " + std::to_string(y);
+  command += " click " + std::to_string(button) + " >/dev/null 2>&1";
   return std::system(command.c_str());
 }
 
