@@ -617,6 +617,12 @@ Result<UserSnapshot, DictError> decode_snapshot(std::string_view bytes) {
   return std::move(*snapshot);
 }
 
+Result<std::string, DictError> read_user_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
+  auto bytes = file::read_file(path, max_bytes, file::Links::refuse);
+  if (!bytes) return make_err(DictError::io(path.filename().string() + ": " + bytes.error().message()));
+  return std::move(bytes).value();
+}
+
 Status<DictError> write_snapshot_atomic(const std::filesystem::path& dir, const UserSnapshot& snapshot) {
   auto bytes = encode_snapshot(snapshot);
   if (!bytes) return make_err(bytes.error());

@@ -108,6 +108,18 @@ inline constexpr std::string_view kSnapshotTmpFile = "user_lexicon.vusr.tmp";
 inline constexpr std::string_view kWalFile = "user_lexicon.wal";
 inline constexpr std::string_view kWalCompactFile = "user_lexicon.wal.compact";
 
+// The largest files read back. A log falls due for compaction at
+// kCompactBytes (user_lexicon.h), 1 MiB, and the snapshot's JSON takes about
+// a hundred bytes a word: a log far past its bound, or a snapshot of more
+// than two million words, is no file this program wrote, and is refused as
+// damage (left in place) rather than read into memory.
+inline constexpr std::uint64_t kMaxLogBytes = std::uint64_t{64} << 20;
+inline constexpr std::uint64_t kMaxSnapshotBytes = std::uint64_t{256} << 20;
+
+// Reads a file of the user directory: a regular file, no symbolic link, at
+// most `max_bytes` long; an error names the file.
+Result<std::string, DictError> read_user_file(const std::filesystem::path& path, std::uint64_t max_bytes);
+
 inline constexpr std::string_view kWalMagic = "VWAL";
 inline constexpr std::size_t kWalHeaderSize = 12;  // magic, u32 length, u32 CRC-32 of the payload
 inline constexpr std::string_view kSnapshotMagic = "VNUSER01";

@@ -50,9 +50,12 @@ bool engine_opens(const fs::path& dict, const fs::path& user_dir) {
   return true;
 }
 
-// What is wrong with a file that must be a readable regular file, if anything.
-std::optional<std::string> unreadable(const fs::path& path) {
+// What is wrong with a file that must be a readable regular file, if
+// anything; with `links_refused`, a symbolic link is at fault too.
+std::optional<std::string> unreadable(const fs::path& path, bool links_refused = false) {
   struct stat st {};
+  if (links_refused && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+    return std::string("a symbolic link (the engine follows none in the user directory)");
   if (::stat(path.c_str(), &st) != 0) return std::string(std::strerror(errno));
   if (!S_ISREG(st.st_mode)) return std::string("not a regular file");
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -112,7 +115,8 @@ std::optional<std::string> lexicon_fault(const fs::path& dict, const fs::path& d
     const fs::path path = dir / name;
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(path, ec))) continue;
-    if (auto why = unreadable(path)) return "the user lexicon file " + quoted_path(path) + " cannot be read: " + *why;
+    if (auto why = unreadable(path, /*links_refused=*/true))
+      return "the user lexicon file " + quoted_path(path) + " cannot be read: " + *why;
   }
   // The snapshot alone, in a directory of its own: refused means damaged.
   const fs::path snapshot = dir / kSnapshot;
@@ -129,15 +133,19 @@ std::optional<std::string> lexicon_fault(const fs::path& dict, const fs::path& d
 
 }  // namespace
 
-std::string creation_failure(const std::string& dict_path, const std::string& user_dir) {
+std::string creation_failure(const std::string& dict_path, const std::string& user_dir, int creation_errno) {
   const fs::path dict(dict_path);
   const fs::path dir(user_dir);
-  if (auto why = dictionary_fault(dict)) return *why;
-  if (auto why = user_dir_fault(dir)) return *why;
-  if (locked_by_another(dir))
+  const auto in_use = [&] {
     return "the user directory " + quoted_path(dir) +
            " is in use by another engine (another vorn-type or the input method); end it or pass another "
            "--user-dir";
+  };
+  // The engine's own word: its holder may have ended since.
+  if (creation_errno == EWOULDBLOCK) return in_use();
+  if (auto why = dictionary_fault(dict)) return *why;
+  if (auto why = user_dir_fault(dir)) return *why;
+  if (locked_by_another(dir)) return in_use();
   if (auto why = lexicon_fault(dict, dir)) return *why;
   return "cannot create the engine over " + quoted_path(dict) + " and " + quoted_path(dir) +
          " (no cause found by the tool's checks)";
