@@ -10,8 +10,10 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "vorn_engine.h"
 
@@ -110,13 +112,19 @@ bool locked_by_another(const fs::path& dir) {
 
 std::optional<std::string> lexicon_fault(const fs::path& dict, const fs::path& dir) {
   static constexpr std::string_view kSnapshot = "user_lexicon.vusr";
-  for (std::string_view name : {kSnapshot, std::string_view("user_lexicon.wal.compact"),
-                                std::string_view("user_lexicon.wal")}) {
+  // The bounds vorn_engine.h gives for each file.
+  constexpr std::uintmax_t kMiB = std::uintmax_t{1} << 20;
+  const std::pair<std::string_view, std::uintmax_t> files[] = {
+      {kSnapshot, 256 * kMiB}, {"user_lexicon.wal.compact", 64 * kMiB}, {"user_lexicon.wal", 64 * kMiB}};
+  for (const auto& [name, bound] : files) {
     const fs::path path = dir / name;
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(path, ec))) continue;
     if (auto why = unreadable(path, /*links_refused=*/true))
       return "the user lexicon file " + quoted_path(path) + " cannot be read: " + *why;
+    if (const std::uintmax_t size = fs::file_size(path, ec); !ec && size > bound)
+      return "the user lexicon file " + quoted_path(path) + " is larger than the engine reads (" +
+             std::to_string(bound / kMiB) + " MiB): it is no file the engine wrote; move it away";
   }
   // The snapshot alone, in a directory of its own: refused means damaged.
   const fs::path snapshot = dir / kSnapshot;
