@@ -68,7 +68,8 @@ std::string fileText(std::string_view text) { return cleanField(text); }
 
 std::string fileCode(std::string_view code) { return text::lowercased(cleanField(code)); }
 
-std::vector<CustomPhraseEntry> parse(std::string_view content) {
+std::vector<CustomPhraseEntry> parse(std::string_view content, std::size_t& unread) {
+  unread = 0;
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   if (content.substr(0, kByteOrderMark.size()) == kByteOrderMark) content.remove_prefix(kByteOrderMark.size());
   std::vector<CustomPhraseEntry> entries;
@@ -76,11 +77,20 @@ std::vector<CustomPhraseEntry> parse(std::string_view content) {
     line = text::trimWhitespaceAndLineBreaks(line);
     if (line.empty() || line.front() == '#') continue;
     const auto fields = splitTabs(line);
-    if (fields.size() < 2) continue;
+    if (fields.size() < 2) {
+      ++unread;
+      continue;
+    }
+    if (fileCode(fields[0]).empty() || fileText(fields[1]).empty()) ++unread;
     const std::int64_t rank = fields.size() >= 3 ? parseRank(fields[2]).value_or(1) : 1;
     entries.emplace_back(std::string(fields[0]), std::string(fields[1]), rank);
   }
   return entries;
+}
+
+std::vector<CustomPhraseEntry> parse(std::string_view content) {
+  std::size_t unread = 0;
+  return parse(content, unread);
 }
 
 std::string serialize(const std::vector<CustomPhraseEntry>& entries) {

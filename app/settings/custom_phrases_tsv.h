@@ -20,6 +20,12 @@ inline constexpr std::string_view kHeader = "# VornInput Custom Phrases (code<TA
 // A byte-order mark at the very start is skipped.
 std::vector<CustomPhraseEntry> parse(std::string_view text);
 
+// The same, also counting in `unread` the lines that hold something but
+// give no phrase a save would write back: a line without a tab, or one
+// whose code or text is empty once cleaned as a saved file holds it.
+// Comments and empty lines are not counted.
+std::vector<CustomPhraseEntry> parse(std::string_view text, std::size_t& unread);
+
 // A text or a code as a saved file holds it: trimmed, each tab and line
 // break inside replaced by a space, ill-formed UTF-8 replaced by U+FFFD;
 // the code also lower-cased.

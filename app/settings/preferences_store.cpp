@@ -31,7 +31,7 @@ void PreferencesStore::loadFromDisk() {
   const auto cfg = configPath();
   if (files.exists(cfg)) {
     std::optional<VornAppConfig> loaded;
-    if (auto bytes = files.read(cfg)) loaded = VornAppConfig::decode(*bytes);
+    if (auto bytes = files.read(cfg, maxConfigBytes)) loaded = VornAppConfig::decode(*bytes);
     if (loaded) {
       config.set(std::move(*loaded));
     } else {
@@ -43,9 +43,12 @@ void PreferencesStore::loadFromDisk() {
 
   const auto phrases = customPhrasesPath();
   if (!files.exists(phrases)) (void)files.writeFileAtomically(phrases, custom_phrases_tsv::sample());
-  auto bytes = files.read(phrases);
+  auto bytes = files.read(phrases, maxCustomPhrasesBytes);
   if (bytes && platform::text::isValidUtf8(*bytes)) {
-    customPhrases.set(custom_phrases_tsv::parse(*bytes));
+    std::size_t unread = 0;
+    customPhrases.set(custom_phrases_tsv::parse(*bytes, unread));
+    // A line the list does not hold would be gone at the first save.
+    if (unread > 0) customPhrasesFailedToLoad_ = true;
   } else if (files.exists(phrases)) {
     customPhrasesFailedToLoad_ = true;
   }
@@ -54,14 +57,20 @@ void PreferencesStore::loadFromDisk() {
 bool PreferencesStore::keepFailedFile(const std::filesystem::path& path, bool& failedToLoad) {
   if (!failedToLoad) return true;
   platform::Files& files = platform::files();
-  std::string bytes;
-  if (const std::error_code ec = files.readFile(path, bytes)) {
-    if (ec != std::errc::no_such_file_or_directory) return false;
-    failedToLoad = false;  // gone meanwhile: nothing left to keep
-    return true;
-  }
   std::filesystem::path bad = path;
   bad += badFileSuffix;
+  std::string bytes;
+  if (const std::error_code ec = files.readFile(path, bytes)) {
+    if (ec == std::errc::no_such_file_or_directory) {
+      failedToLoad = false;  // gone meanwhile: nothing left to keep
+      return true;
+    }
+    // Not a regular file, a symbolic link, or too large to read: set aside
+    // as it is (a link as a link, its target untouched).
+    if (ec.category() != platform::fileRefusalCategory() || files.moveItem(path, bad)) return false;
+    failedToLoad = false;
+    return true;
+  }
   if (files.writeFileAtomically(bad, bytes)) return false;
   failedToLoad = false;
   return true;

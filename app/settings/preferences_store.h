@@ -14,11 +14,15 @@
 // goes on with the rest.
 //
 // A file that exists but fails to load (unreadable, not JSON, a wrong
-// type, not UTF-8) is left alone at load, and copied once to a ".bad" file
-// beside it before the first save replaces it. Should that copy fail, the
-// save leaves the file as it is.
+// type, not UTF-8), or a phrase file with a line the list does not hold (no
+// tab, an empty code or text), is left alone at load, and copied once to a
+// ".bad" file beside it before the first save replaces it. What is not read
+// at all (not a regular file, a symbolic link, larger than its bound) is
+// renamed to the ".bad" name instead. Should that fail, the save leaves the
+// file as it is.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -37,6 +41,10 @@ class PreferencesStore {
   static constexpr const char* configFileName = "config.json";
   static constexpr const char* customPhrasesFileName = "custom_phrases.tsv";
   static constexpr const char* badFileSuffix = ".bad";
+  // The largest files read: the settings record is a few hundred bytes, and
+  // a phrase list of this size holds some hundred thousand phrases.
+  static constexpr std::uint64_t maxConfigBytes = std::uint64_t{1} << 20;
+  static constexpr std::uint64_t maxCustomPhrasesBytes = std::uint64_t{16} << 20;
 
   // Loads both files from `userDir`, writing the defaults and the sample
   // phrases where a file is missing. Passes nothing to the engine: the

@@ -18,8 +18,9 @@ class CountingFiles final : public platform::Files {
 
   bool exists(const std::filesystem::path& path) override { return inner_->exists(path); }
   bool isDirectory(const std::filesystem::path& path) override { return inner_->isDirectory(path); }
-  std::error_code readFile(const std::filesystem::path& path, std::string& out) override {
-    return inner_->readFile(path, out);
+  using platform::Files::readFile;
+  std::error_code readFile(const std::filesystem::path& path, std::string& out, std::uint64_t maxBytes) override {
+    return inner_->readFile(path, out, maxBytes);
   }
   std::error_code writeFileAtomically(const std::filesystem::path& path, std::string_view data) override {
     writes_[path].emplace_back(data);
@@ -29,6 +30,9 @@ class CountingFiles final : public platform::Files {
     return inner_->createDirectories(path);
   }
   std::error_code removeItem(const std::filesystem::path& path) override { return inner_->removeItem(path); }
+  std::error_code moveItem(const std::filesystem::path& from, const std::filesystem::path& to) override {
+    return inner_->moveItem(from, to);
+  }
 
   // The contents written to `path`, one per write, in order.
   const std::vector<std::string>& writesTo(const std::filesystem::path& path) { return writes_[path]; }

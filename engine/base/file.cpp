@@ -5,15 +5,40 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <stdlib.h>
+
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstdlib>
+#include <string>
 #include <utility>
+#include <vector>
 
 namespace vorn::file {
 
 namespace {
 std::error_code last_error() { return {errno, std::generic_category()}; }
+
+class FileCategory final : public std::error_category {
+ public:
+  const char* name() const noexcept override { return "vorn.file"; }
+  std::string message(int code) const override {
+    switch (static_cast<FileError>(code)) {
+      case FileError::not_regular: return "not a regular file";
+      case FileError::too_large: return "larger than a file of its kind can be";
+    }
+    return "file error";
+  }
+};
 }  // namespace
+
+const std::error_category& file_category() {
+  static const FileCategory category;
+  return category;
+}
+
+std::error_code make_error_code(FileError e) { return {static_cast<int>(e), file_category()}; }
 
 Status<std::error_code> FileDescriptor::close() {
   const int fd = std::exchange(fd_, -1);
@@ -30,13 +55,21 @@ Result<FileDescriptor, std::error_code> open_file(const std::filesystem::path& p
   return FileDescriptor(fd);
 }
 
-Result<std::string, std::error_code> read_file(const std::filesystem::path& path) {
-  auto opened = open_file(path, O_RDONLY | O_CLOEXEC);
+Result<std::string, std::error_code> read_file(const std::filesystem::path& path, std::uint64_t max_bytes,
+                                               Links links) {
+  // O_NONBLOCK: opening a FIFO for reading would otherwise wait for a
+  // writer, which may never come; nothing but a regular file is read.
+  int flags = O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY;
+  if (links == Links::refuse) flags |= O_NOFOLLOW;
+  auto opened = open_file(path, flags);
   if (!opened) return make_err(opened.error());
   const FileDescriptor f = std::move(opened).value();
   struct stat st {};
   if (::fstat(f.get(), &st) != 0) return make_err(last_error());
   if (S_ISDIR(st.st_mode)) return make_err(std::make_error_code(std::errc::is_a_directory));
+  if (!S_ISREG(st.st_mode)) return make_err(make_error_code(FileError::not_regular));
+  if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > max_bytes)
+    return make_err(make_error_code(FileError::too_large));
   std::string out;
   if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
   char buf[65536];
@@ -47,9 +80,25 @@ Result<std::string, std::error_code> read_file(const std::filesystem::path& path
       return make_err(last_error());
     }
     if (n == 0) break;
+    if (static_cast<std::uint64_t>(n) > max_bytes - out.size()) return make_err(make_error_code(FileError::too_large));
     out.append(buf, static_cast<std::size_t>(n));
   }
   return out;
+}
+
+Result<FileDescriptor, std::error_code> open_regular_for_writing(const std::filesystem::path& path, int flags,
+                                                                 unsigned mode) {
+  auto opened = open_file(path, O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | flags, mode);
+  if (!opened) {
+    // A FIFO without a reader answers ENXIO to a non-blocking open for writing.
+    if (opened.error() == std::errc::no_such_device_or_address) return make_err(make_error_code(FileError::not_regular));
+    return make_err(opened.error());
+  }
+  FileDescriptor f = std::move(opened).value();
+  struct stat st {};
+  if (::fstat(f.get(), &st) != 0) return make_err(last_error());
+  if (!S_ISREG(st.st_mode)) return make_err(make_error_code(FileError::not_regular));
+  return f;
 }
 
 Status<std::error_code> write_all(int fd, std::string_view data) {
@@ -84,7 +133,14 @@ Status<std::error_code> write_atomic(const std::filesystem::path& path, const st
                                      std::string_view data, bool durable) {
   Status<std::error_code> st = Ok{};
   {
-    auto opened = open_file(tmp_path, O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+    // Created exclusively, so that nothing already there (a leftover, or a
+    // planted link) is written through; a leftover is removed first, and
+    // one planted again meanwhile fails the write.
+    auto opened = open_regular_for_writing(tmp_path, O_CREAT | O_EXCL);
+    if (!opened && opened.error() == std::errc::file_exists) {
+      ::unlink(tmp_path.c_str());
+      opened = open_regular_for_writing(tmp_path, O_CREAT | O_EXCL);
+    }
     if (!opened) return make_err(opened.error());
     FileDescriptor f = std::move(opened).value();
     st = write_all(f.get(), data);
@@ -111,6 +167,84 @@ Status<std::error_code> write_atomic(const std::filesystem::path& path, std::str
   std::filesystem::path tmp = path;
   tmp += ".tmp";
   return write_atomic(path, tmp, data, durable);
+}
+
+namespace {
+
+// Copies `length` bytes from the start of `in` to the start of `out`.
+Status<std::error_code> copy_bytes(int in, int out, std::uint64_t length) {
+  loff_t in_off = 0;
+  loff_t out_off = 0;
+  std::uint64_t left = length;
+  while (left > 0) {  // in the kernel where it can (a reflink on some file systems)
+    const ssize_t n = ::copy_file_range(in, &in_off, out, &out_off, static_cast<std::size_t>(std::min<std::uint64_t>(left, 1u << 30)), 0);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EXDEV || errno == EINVAL || errno == ENOSYS || errno == EOPNOTSUPP) break;
+      return make_err(last_error());
+    }
+    if (n == 0) return make_err(std::make_error_code(std::errc::io_error));  // the file ended first
+    left -= static_cast<std::uint64_t>(n);
+  }
+  char buf[65536];
+  while (left > 0) {
+    const ssize_t n = ::pread(in, buf, static_cast<std::size_t>(std::min<std::uint64_t>(left, sizeof buf)), in_off);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return make_err(last_error());
+    }
+    if (n == 0) return make_err(std::make_error_code(std::errc::io_error));
+    while (true) {
+      const ssize_t w = ::pwrite(out, buf, static_cast<std::size_t>(n), out_off);
+      if (w < 0 && errno == EINTR) continue;
+      if (w != n) return make_err(w < 0 ? last_error() : std::make_error_code(std::errc::io_error));
+      break;
+    }
+    in_off += n;
+    out_off += n;
+    left -= static_cast<std::uint64_t>(n);
+  }
+  return Ok{};
+}
+
+// An unnamed file in `dir`, open for reading and writing, mode 0600.
+Result<FileDescriptor, std::error_code> unnamed_file(const std::filesystem::path& dir) {
+  auto opened = open_file(dir, O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+  if (opened) return opened;
+  // A file system without O_TMPFILE: a unique name, unlinked at once.
+  std::string tmpl = (dir / "vorn-copy-XXXXXX").string();
+  const int fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+  if (fd < 0) return make_err(last_error());
+  ::unlink(tmpl.c_str());
+  return FileDescriptor(fd);
+}
+
+}  // namespace
+
+Result<FileDescriptor, std::error_code> private_copy(int fd, std::uint64_t length) {
+  std::vector<std::filesystem::path> dirs;
+  if (const char* tmp = std::getenv("TMPDIR"); tmp != nullptr && tmp[0] == '/') dirs.emplace_back(tmp);
+  dirs.emplace_back("/var/tmp");
+  dirs.emplace_back("/tmp");
+  std::error_code last = std::make_error_code(std::errc::no_such_file_or_directory);
+  for (const auto& dir : dirs) {
+    auto made = unnamed_file(dir);
+    if (!made) {
+      last = made.error();
+      continue;
+    }
+    FileDescriptor copy = std::move(made).value();
+    if (auto copied = copy_bytes(fd, copy.get(), length); !copied) {
+      last = copied.error();
+      continue;
+    }
+    // Read-only from here on (a lease needs that, and no descriptor open
+    // for writing may remain): reopened through /proc, where there is one.
+    const std::string self = "/proc/self/fd/" + std::to_string(copy.get());
+    if (auto reopened = open_file(self, O_RDONLY | O_CLOEXEC)) return std::move(reopened).value();
+    return copy;
+  }
+  return make_err(last);
 }
 
 namespace {

@@ -2,6 +2,7 @@
 // owned file descriptor.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -42,11 +43,42 @@ class FileDescriptor {
 // open(2) retried on EINTR; the descriptor, or the error.
 Result<FileDescriptor, std::error_code> open_file(const std::filesystem::path& path, int flags, unsigned mode = 0);
 
-// Reads the whole file.
-Result<std::string, std::error_code> read_file(const std::filesystem::path& path);
+// Why a file was refused before any of it was read (error codes of
+// file_category(); std::errc::file_too_large is the kernel's own).
+enum class FileError : int {
+  not_regular = 1,  // a FIFO, a device, a socket or a directory
+  too_large,        // more bytes than that kind of file can hold
+};
+const std::error_category& file_category();
+std::error_code make_error_code(FileError e);
+
+// Whether the last component of a path may be a symbolic link.
+enum class Links : bool { follow, refuse };
+
+// The most bytes read_file reads when not told otherwise.
+inline constexpr std::uint64_t kDefaultReadLimit = std::uint64_t{256} << 20;
+
+// Reads the whole of a regular file. Anything else (a FIFO, a device, a
+// socket, a directory) is refused without waiting and without reading, as
+// is a file of more than `max_bytes` bytes, by its size before reading and
+// by what reading finds (a file that grows meanwhile). With Links::refuse a
+// symbolic link is not followed: open(2) fails with ELOOP.
+Result<std::string, std::error_code> read_file(const std::filesystem::path& path,
+                                               std::uint64_t max_bytes = kDefaultReadLimit,
+                                               Links links = Links::follow);
+
+// Opens a file for writing that must be a regular file: with O_NOFOLLOW and
+// O_NONBLOCK (a FIFO never makes it wait), then checked by fstat(2). `flags`
+// are added to O_WRONLY | O_CLOEXEC (O_CREAT, O_APPEND, O_TRUNC...).
+Result<FileDescriptor, std::error_code> open_regular_for_writing(const std::filesystem::path& path, int flags,
+                                                                 unsigned mode = 0666);
 
 // Writes `data` to `tmp_path` (created with mode 0666 less the umask), then
-// renames it over `path`. With `durable` the temporary file is fsync'ed
+// renames it over `path`. The temporary file is created exclusively: one
+// left behind, or anything else of that name (a symbolic link included, of
+// which only the link goes), is removed first, and the new one is never
+// reached through a link. The rename replaces `path` itself, a link there
+// included, never a link's target. With `durable` the temporary file is fsync'ed
 // before the rename and the directory after it; the directory sync is best
 // effort, as some file systems refuse it, and its failure is not reported.
 // On failure the temporary file is removed and `path` is untouched.
@@ -55,6 +87,14 @@ Status<std::error_code> write_atomic(const std::filesystem::path& path, const st
 
 // Same, with the temporary file named `path` + ".tmp".
 Status<std::error_code> write_atomic(const std::filesystem::path& path, std::string_view data, bool durable);
+
+// An unlinked copy of the first `length` bytes of the open file `fd`, made
+// in the first of the directories that takes it ($TMPDIR, /var/tmp, /tmp),
+// readable only by its owner, this process; returned open read-only (the
+// writing descriptor is closed). Nothing but this process can reach it by a
+// name, so nobody else can change it; the space goes when the descriptor is
+// closed.
+Result<FileDescriptor, std::error_code> private_copy(int fd, std::uint64_t length);
 
 // fsync on a directory, so that a rename or creation inside it is durable.
 Status<std::error_code> sync_directory(const std::filesystem::path& dir);
@@ -96,3 +136,6 @@ class DirectoryLock {
 };
 
 }  // namespace vorn::file
+
+template <>
+struct std::is_error_code_enum<vorn::file::FileError> : std::true_type {};

@@ -19,29 +19,23 @@ namespace {
 
 thread_local int t_locks_held = 0;
 
-// A file "exists" when its metadata can be read.
-bool file_exists(const fs::path& path) {
-  std::error_code ec;
-  const fs::file_status st = fs::status(path, ec);
-  return !ec && fs::exists(st);
-}
-
 DictError io_error(const std::error_code& ec) { return DictError::io(ec.message()); }
 
 // The custom phrases of custom_phrases.tsv; none when the file is missing,
-// unreadable or not UTF-8.
+// unreadable, not a regular file (a symbolic link included), larger than
+// its bound or not UTF-8.
 std::vector<CustomPhrase> read_custom_phrases(const fs::path& dir) {
-  const fs::path path = dir / engine_core::kCustomPhrasesFile;
-  if (!file_exists(path)) return {};
-  auto text = file::read_file(path);
+  auto text = file::read_file(dir / engine_core::kCustomPhrasesFile, engine_core::kMaxCustomPhrasesBytes,
+                              file::Links::refuse);
   if (!text || !utf8::is_valid(*text)) return {};
   return tsv::parse_custom_phrases(*text);
 }
 
-// The settings of config.json; the defaults when it is missing, unreadable
-// or invalid.
+// The settings of config.json; the defaults when it is missing, unreadable,
+// not a regular file (a symbolic link included), larger than its bound or
+// invalid.
 EngineConfig read_config(const fs::path& dir) {
-  auto text = file::read_file(dir / engine_core::kConfigFile);
+  auto text = file::read_file(dir / engine_core::kConfigFile, engine_core::kMaxConfigBytes, file::Links::refuse);
   if (!text) return EngineConfig{};
   auto config = EngineConfig::deserialize(*text);
   if (!config) return EngineConfig{};

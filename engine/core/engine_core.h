@@ -60,6 +60,11 @@ namespace engine_core {
 // The files the engine reads from the user directory at creation.
 inline constexpr std::string_view kConfigFile = "config.json";
 inline constexpr std::string_view kCustomPhrasesFile = "custom_phrases.tsv";
+// The largest settings and custom-phrase files read (the settings file is
+// a few hundred bytes; a phrase list of this size holds some hundred
+// thousand phrases).
+inline constexpr std::uint64_t kMaxConfigBytes = std::uint64_t{1} << 20;
+inline constexpr std::uint64_t kMaxCustomPhrasesBytes = std::uint64_t{16} << 20;
 
 // The text of the I/O error of a creation refused because another engine,
 // in this process or another, holds the user directory.

@@ -14,10 +14,10 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// "Exists" means the file's metadata can be read.
+// "Exists" means the file's own metadata can be read (a link included).
 bool file_exists(const fs::path& path) {
   std::error_code ec;
-  (void)fs::status(path, ec);
+  (void)fs::symlink_status(path, ec);
   return !ec;
 }
 
@@ -37,7 +37,7 @@ void fold_compaction_log(const fs::path& dir, std::uint64_t handed_seq) noexcept
     const fs::path snapshot = dir / kSnapshotFile;
     const fs::path compact_log = dir / kWalCompactFile;
     if (file_exists(snapshot)) {
-      auto bytes = file::read_file(snapshot);
+      auto bytes = read_user_file(snapshot, kMaxSnapshotBytes);
       if (!bytes) return;
       auto payload = snapshot_payload(*bytes);
       if (!payload) return;
@@ -46,7 +46,7 @@ void fold_compaction_log(const fs::path& dir, std::uint64_t handed_seq) noexcept
       snapshot_seq = last_seq = *seq;
     }
     if (file_exists(compact_log)) {
-      auto bytes = file::read_file(compact_log);
+      auto bytes = read_user_file(compact_log, kMaxLogBytes);
       if (!bytes) return;
       read_log(*bytes, snapshot_seq, [&](const WalRecord& record) {
         last_seq = std::max(last_seq, record.seq);

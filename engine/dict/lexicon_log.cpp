@@ -19,8 +19,9 @@ DictError io_error_errno() { return io_error(std::error_code(errno, std::generic
 }  // namespace
 
 Status<DictError> LogWriter::open() {
-  auto opened = file::open_file(path_, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0666);
-  if (!opened) return make_err(io_error(opened.error()));
+  // Never through a symbolic link, and only into a regular file.
+  auto opened = file::open_regular_for_writing(path_, O_CREAT | O_APPEND);
+  if (!opened) return make_err(DictError::io(path_.filename().string() + ": " + opened.error().message()));
   file::FileDescriptor fd = std::move(opened).value();
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return make_err(io_error_errno());

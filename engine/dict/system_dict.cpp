@@ -14,6 +14,7 @@
 #include <tuple>
 #include <utility>
 
+#include "base/file.h"
 #include "base/hash.h"
 #include "base/zeroed_pages.h"
 #include "base/utf8.h"
@@ -126,9 +127,29 @@ Result<DictBacking, DictError> DictBacking::open(const std::filesystem::path& pa
     backing.guarded_ = std::move(guarded).value();
     return backing;
   }
-  struct stat st {};
-  if (::fstat(file->fd, &st) == 0 && st.st_uid != ::geteuid() && ::faccessat(AT_FDCWD, path.c_str(), W_OK, AT_EACCESS) != 0)
-    return map_file(path);
+  // No guard on the file itself (only its owner may take a lease, and none
+  // is given while someone has it open for writing): a copy of it that only
+  // this process can reach, on disk, mapped (guarded as well where it can
+  // be, as this process owns it). Its pages stay file pages the kernel may
+  // drop and read again, not memory of the engine's own; its bytes are
+  // checked like the file's, so a copy taken while the file was written is
+  // refused as the file would be. Only where no copy can be made is the
+  // file read into memory.
+  if (auto copy = file::private_copy(file->fd, file->size)) {
+    const file::FileDescriptor fd = std::move(copy).value();
+    DictBacking backing;
+    if (auto guarded = GuardedMap::map(fd.get(), file->size)) {
+      backing.guarded_ = std::move(guarded).value();
+      return backing;
+    }
+    void* p = ::mmap(nullptr, file->size, PROT_READ, MAP_SHARED, fd.get(), 0);
+    if (p != MAP_FAILED) {
+      backing.map_ = p;
+      backing.map_len_ = file->size;
+      backing.map_fd_ = ::fcntl(fd.get(), F_DUPFD_CLOEXEC, 0);
+      if (backing.map_fd_ >= 0) return backing;
+    }
+  }
   return read_file(path);
 }
 

@@ -32,10 +32,11 @@ class DictBacking {
   //
   // Maps the file and keeps what is mapped whatever is later done to the
   // file (see GuardedMap): replaced by rename, written over or cut short in
-  // place. Where the guard cannot be had, a file that only another user can
-  // write (a dictionary installed by the package manager, which replaces
-  // files by rename) is mapped as it is, and any other file is read into
-  // memory of its own.
+  // place. Where the guard cannot be had (a file another user owns, such as
+  // an installed dictionary, or one open for writing somewhere), a copy of
+  // the file that only this process can reach (file::private_copy) is
+  // mapped instead; where no copy can be made, the file is read into memory
+  // of its own.
   static Result<DictBacking, DictError> open(const std::filesystem::path& path);
   // Maps the whole file read-only. The mapping follows the file: a file
   // rewritten in place changes under it, and one cut short makes reading

@@ -16,12 +16,12 @@ namespace {
 
 namespace fs = std::filesystem;
 
-DictError io_error(const std::error_code& ec) { return DictError::io(ec.message()); }
 
-// "Exists" means the file's metadata can be read.
+// "Exists" means the file's own metadata can be read: a symbolic link,
+// even a dangling one, exists (and is refused when read).
 bool file_exists(const fs::path& path) {
   std::error_code ec;
-  (void)fs::status(path, ec);
+  (void)fs::symlink_status(path, ec);
   return !ec;
 }
 
@@ -151,8 +151,8 @@ WalReplay UserLexicon::replay_wal_bytes(std::string_view bytes, std::uint64_t af
 }
 
 Result<WalReplay, DictError> UserLexicon::replay_wal(const fs::path& path, std::uint64_t after_seq) {
-  auto bytes = file::read_file(path);
-  if (!bytes) return make_err(io_error(bytes.error()));
+  auto bytes = user_lexicon::read_user_file(path, user_lexicon::kMaxLogBytes);
+  if (!bytes) return make_err(bytes.error());
   WalReplay r = replay_wal_bytes(*bytes, after_seq);
   // Appending to the live log must not land behind damage that stops replay.
   if (auto live = file_path(user_lexicon::kWalFile)) {
@@ -168,8 +168,8 @@ Result<WalReplay, DictError> UserLexicon::replay_wal(const fs::path& path, std::
 // ---- The snapshot ----
 
 Status<DictError> UserLexicon::load_snapshot(const fs::path& path) {
-  auto bytes = file::read_file(path);
-  if (!bytes) return make_err(io_error(bytes.error()));
+  auto bytes = user_lexicon::read_user_file(path, user_lexicon::kMaxSnapshotBytes);
+  if (!bytes) return make_err(bytes.error());
   return load_snapshot_bytes(*bytes);
 }
 

@@ -1,8 +1,10 @@
-// The user lexicon's files in its directory: their names, and the atomic
-// snapshot write. Their formats: log_format.h and snapshot_format.h.
+// The user lexicon's files in its directory: their names, their bounded
+// reading, and the atomic snapshot write. Their formats: log_format.h and snapshot_format.h.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "base/result.h"
@@ -17,6 +19,18 @@ inline constexpr std::string_view kSnapshotFile = "user_lexicon.vusr";
 inline constexpr std::string_view kSnapshotTmpFile = "user_lexicon.vusr.tmp";
 inline constexpr std::string_view kWalFile = "user_lexicon.wal";
 inline constexpr std::string_view kWalCompactFile = "user_lexicon.wal.compact";
+
+// The largest files read back. A log falls due for compaction at
+// kCompactBytes (user_lexicon.h), 1 MiB, and the snapshot's JSON takes about
+// a hundred bytes a word: a log far past its bound, or a snapshot of more
+// than two million words, is no file this program wrote, and is refused as
+// damage (left in place) rather than read into memory.
+inline constexpr std::uint64_t kMaxLogBytes = std::uint64_t{64} << 20;
+inline constexpr std::uint64_t kMaxSnapshotBytes = std::uint64_t{256} << 20;
+
+// Reads a file of the user directory: a regular file, no symbolic link, at
+// most `max_bytes` long; an error names the file.
+Result<std::string, DictError> read_user_file(const std::filesystem::path& path, std::uint64_t max_bytes);
 
 // Writes user_lexicon.vusr in `dir` through user_lexicon.vusr.tmp: the file
 // is synchronised before the rename and the directory after it. A failure

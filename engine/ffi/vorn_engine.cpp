@@ -1,4 +1,5 @@
 // The exported engine functions (vorn_engine_*) and vorn_string_free.
+#include <cerrno>
 #include <cstdlib>
 #include <memory>
 #include <utility>
@@ -13,14 +14,22 @@ using vorn::ffi::text_arg;
 extern "C" {
 
 VornEngine* vorn_engine_new(const char* dict_path, const char* user_dir) {
-  return guarded<VornEngine*>(nullptr, [&]() -> VornEngine* {
+  // The cause, told by errno once everything built so far is released (a
+  // destructor may set errno on its way).
+  int cause = EINVAL;
+  VornEngine* engine = guarded<VornEngine*>(nullptr, [&]() -> VornEngine* {
     auto dict = text_arg(dict_path);
     auto dir = text_arg(user_dir);
     if (!dict || !dir) return nullptr;
     auto core = vorn::VornEngineCore::create(*dict, *dir);
-    if (!core) return nullptr;
+    if (!core) {
+      cause = core.error().detail() == vorn::engine_core::kUserDirInUse ? EWOULDBLOCK : EIO;
+      return nullptr;
+    }
     return new VornEngine{std::move(core).value()};
   });
+  if (engine == nullptr) errno = cause;
+  return engine;
 }
 
 void vorn_engine_free(VornEngine* engine) {

@@ -35,4 +35,12 @@ grep -q '在任意应用中按 ⌃⌥X 即可截图' <<<"$out" || fail "hint aft
 out=$("$tool" --user-dir "$user" --tab lexicon 'save-to '"$dir/none.tsv" 'click 导出' 'click 清空')
 [ -e "$dir/none.tsv" ] && fail "exported without an engine"
 grep -qx '  (dim) 引擎未就绪' <<<"$out" || fail "clear without an engine: $out"
+# A FIFO as the settings file: nothing waits on it; the first save sets it
+# aside as config.json.bad and writes a regular file.
+fifo_user=$dir/fifo
+mkdir -p "$fifo_user"
+mkfifo "$fifo_user/config.json"
+timeout 20 "$tool" --user-dir "$fifo_user" 'step 每页候选词个数 up' >/dev/null || fail "a FIFO config.json hung or failed"
+[ -p "$fifo_user/config.json.bad" ] || fail "the FIFO was not set aside"
+[ -f "$fifo_user/config.json" ] && grep -q '"page_size":8' "$fifo_user/config.json" || fail "settings not saved beside the FIFO"
 echo ok

@@ -11,8 +11,10 @@
 #include <cstring>
 #include <filesystem>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <system_error>
+#include <utility>
 
 #include "vorn_engine.h"
 
@@ -51,9 +53,12 @@ bool engine_opens(const fs::path& dict, const fs::path& user_dir) {
   return true;
 }
 
-// What is wrong with a file that must be a readable regular file, if anything.
-std::optional<std::string> unreadable(const fs::path& path) {
+// What is wrong with a file that must be a readable regular file, if
+// anything; with `links_refused`, a symbolic link is at fault too.
+std::optional<std::string> unreadable(const fs::path& path, bool links_refused = false) {
   struct stat st {};
+  if (links_refused && ::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode))
+    return std::string("a symbolic link (the engine follows none in the user directory)");
   if (::stat(path.c_str(), &st) != 0) return std::string(std::strerror(errno));
   if (!S_ISREG(st.st_mode)) return std::string("not a regular file");
   const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
@@ -108,12 +113,19 @@ bool locked_by_another(const fs::path& dir) {
 
 std::optional<std::string> lexicon_fault(const fs::path& dict, const fs::path& dir) {
   static constexpr std::string_view kSnapshot = "user_lexicon.vusr";
-  for (std::string_view name : {kSnapshot, std::string_view("user_lexicon.wal.compact"),
-                                std::string_view("user_lexicon.wal")}) {
+  // The bounds vorn_engine.h gives for each file.
+  constexpr std::uintmax_t kMiB = std::uintmax_t{1} << 20;
+  const std::pair<std::string_view, std::uintmax_t> files[] = {
+      {kSnapshot, 256 * kMiB}, {"user_lexicon.wal.compact", 64 * kMiB}, {"user_lexicon.wal", 64 * kMiB}};
+  for (const auto& [name, bound] : files) {
     const fs::path path = dir / name;
     std::error_code ec;
     if (!fs::exists(fs::symlink_status(path, ec))) continue;
-    if (auto why = unreadable(path)) return "the user lexicon file " + quoted_path(path) + " cannot be read: " + *why;
+    if (auto why = unreadable(path, /*links_refused=*/true))
+      return "the user lexicon file " + quoted_path(path) + " cannot be read: " + *why;
+    if (const std::uintmax_t size = fs::file_size(path, ec); !ec && size > bound)
+      return "the user lexicon file " + quoted_path(path) + " is larger than the engine reads (" +
+             std::to_string(bound / kMiB) + " MiB): it is no file the engine wrote; move it away";
   }
   // The snapshot alone, in a directory of its own: refused means damaged.
   const fs::path snapshot = dir / kSnapshot;
@@ -130,15 +142,19 @@ std::optional<std::string> lexicon_fault(const fs::path& dict, const fs::path& d
 
 }  // namespace
 
-std::string creation_failure(const std::string& dict_path, const std::string& user_dir) {
+std::string creation_failure(const std::string& dict_path, const std::string& user_dir, int creation_errno) {
   const fs::path dict(dict_path);
   const fs::path dir(user_dir);
-  if (auto why = dictionary_fault(dict)) return *why;
-  if (auto why = user_dir_fault(dir)) return *why;
-  if (locked_by_another(dir))
+  const auto in_use = [&] {
     return "the user directory " + quoted_path(dir) +
            " is in use by another engine (another vorn-type or the input method); end it or pass another "
            "--user-dir";
+  };
+  // The engine's own word: its holder may have ended since.
+  if (creation_errno == EWOULDBLOCK) return in_use();
+  if (auto why = dictionary_fault(dict)) return *why;
+  if (auto why = user_dir_fault(dir)) return *why;
+  if (locked_by_another(dir)) return in_use();
   if (auto why = lexicon_fault(dict, dir)) return *why;
   return "cannot create the engine over " + quoted_path(dict) + " and " + quoted_path(dir) +
          " (no cause found by the tool's checks)";

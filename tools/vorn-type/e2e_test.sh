@@ -96,9 +96,9 @@ expect "cannot create the engine" "$(cat "$work/err")"
 refused() {  # refused DICT USER-DIR: the message of a refused creation
   local status
   set +e
-  "$tool" --dict "$1" --user-dir "$2" --script 'ni' >/dev/null 2>"$work/err"; status=$?
+  timeout 20 "$tool" --dict "$1" --user-dir "$2" --script 'ni' >/dev/null 2>"$work/err"; status=$?
   set -e
-  [ "$status" -eq 1 ] || fail "creation over $1 and $2 was not refused: status $status"
+  [ "$status" -eq 1 ] || fail "creation over $1 and $2 was not refused: status $status (124: it waited)"
   cat "$work/err"
 }
 expect "the dictionary \"$work/none.vdict\" does not exist" "$(refused "$work/none.vdict" "$work/u1")"
@@ -110,6 +110,19 @@ printf 'VNUSER01\001\000\000\000\000\000\000\000{}' >"$work/damaged/user_lexicon
 expect "the user lexicon snapshot \"$work/damaged/user_lexicon.vusr\" is damaged" "$(refused "$dict" "$work/damaged")"
 mkdir -p "$work/damaged2/user_lexicon.wal"
 expect "the user lexicon file \"$work/damaged2/user_lexicon.wal\" cannot be read" "$(refused "$dict" "$work/damaged2")"
+# A FIFO, a link and a file far past the log's bound in the log's place:
+# refused at once, each named, and left as it was.
+mkdir -p "$work/kinds1" "$work/kinds2" "$work/kinds3"
+mkfifo "$work/kinds1/user_lexicon.wal"
+expect "user_lexicon.wal\" cannot be read: not a regular file" "$(refused "$dict" "$work/kinds1")"
+[ -p "$work/kinds1/user_lexicon.wal" ] || fail "the FIFO was not left in place"
+printf 'victim' >"$work/victim"
+ln -s "$work/victim" "$work/kinds2/user_lexicon.wal"
+expect "user_lexicon.wal\" cannot be read: a symbolic link" "$(refused "$dict" "$work/kinds2")"
+[ "$(cat "$work/victim")" = victim ] || fail "the link's target was changed"
+truncate -s 3G "$work/kinds3/user_lexicon.wal"
+expect "user_lexicon.wal\" is larger than the engine reads (64 MiB)" "$(refused "$dict" "$work/kinds3")"
+[ "$(stat -c %s "$work/kinds3/user_lexicon.wal")" = 3221225472 ] || fail "the large log was changed"
 
 # Two engines on one user directory: the second is refused and says why;
 # the first, still typing, keeps what it learned.

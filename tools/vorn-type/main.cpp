@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -280,10 +281,11 @@ int main(int argc, char** argv) {
 
   const auto t0 = std::chrono::steady_clock::now();
   VornEngine* engine = vorn_engine_new(o.dict.c_str(), o.user_dir.c_str());
+  const int creation_errno = errno;
   const double create_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   if (engine == nullptr) {
     std::fprintf(stderr, "vorn-type: cannot create the engine: %s\n",
-                 creation_failure(o.dict, o.user_dir).c_str());
+                 creation_failure(o.dict, o.user_dir, creation_errno).c_str());
     return 1;
   }
   if (!o.config.empty() && !vorn_engine_set_config_json(engine, o.config.c_str())) {

@@ -68,17 +68,20 @@ bool PosixFiles::isDirectory(const std::filesystem::path& path) {
   return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
 }
 
-std::error_code PosixFiles::readFile(const std::filesystem::path& path, std::string& out) {
+std::error_code PosixFiles::readFile(const std::filesystem::path& path, std::string& out, std::uint64_t maxBytes) {
   out.clear();
   Fd f;
+  // O_NONBLOCK: a FIFO would otherwise hold the open until a writer came.
   do {
-    f.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    f.fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY);
   } while (f.fd < 0 && errno == EINTR);
-  if (f.fd < 0) return lastError();
+  if (f.fd < 0) return errno == ELOOP ? make_error_code(FileRefusal::symbolicLink) : lastError();
   struct stat st;
   if (::fstat(f.fd, &st) != 0) return lastError();
   if (S_ISDIR(st.st_mode)) return std::make_error_code(std::errc::is_a_directory);
-  if (S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
+  if (!S_ISREG(st.st_mode)) return make_error_code(FileRefusal::notRegularFile);
+  if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > maxBytes) return make_error_code(FileRefusal::tooLarge);
+  if (st.st_size > 0) out.reserve(static_cast<std::size_t>(st.st_size));
   char buf[65536];
   for (;;) {
     const ssize_t n = ::read(f.fd, buf, sizeof buf);
@@ -89,6 +92,10 @@ std::error_code PosixFiles::readFile(const std::filesystem::path& path, std::str
       return ec;
     }
     if (n == 0) break;
+    if (static_cast<std::uint64_t>(n) > maxBytes - out.size()) {  // it grew meanwhile
+      out.clear();
+      return make_error_code(FileRefusal::tooLarge);
+    }
     out.append(buf, static_cast<std::size_t>(n));
   }
   return f.close();
@@ -104,7 +111,7 @@ std::error_code PosixFiles::writeFileAtomically(const std::filesystem::path& pat
 
   mode_t mode = 0644;
   struct stat st;
-  if (::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
+  if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
 
   std::error_code ec;
   if (::fchmod(f.fd, mode) != 0) ec = lastError();
@@ -133,6 +140,12 @@ std::error_code PosixFiles::createDirectories(const std::filesystem::path& path)
 
 std::error_code PosixFiles::removeItem(const std::filesystem::path& path) {
   if (::remove(path.c_str()) != 0) return lastError();
+  return {};
+}
+
+std::error_code PosixFiles::moveItem(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::rename(from.c_str(), to.c_str()) != 0) return lastError();
+  (void)syncDirectory(to.parent_path());
   return {};
 }
 

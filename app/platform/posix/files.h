@@ -9,13 +9,15 @@ class PosixFiles : public Files {
  public:
   bool exists(const std::filesystem::path& path) override;
   bool isDirectory(const std::filesystem::path& path) override;
-  std::error_code readFile(const std::filesystem::path& path, std::string& out) override;
+  using Files::readFile;
+  std::error_code readFile(const std::filesystem::path& path, std::string& out, std::uint64_t maxBytes) override;
   // The temporary file is a fresh unique name beside `path`; it is synced
   // before the rename and the folder after it. A new file gets mode 0644,
   // a replaced one keeps the old file's mode.
   std::error_code writeFileAtomically(const std::filesystem::path& path, std::string_view data) override;
   std::error_code createDirectories(const std::filesystem::path& path) override;
   std::error_code removeItem(const std::filesystem::path& path) override;
+  std::error_code moveItem(const std::filesystem::path& from, const std::filesystem::path& to) override;
 };
 
 }  // namespace vorn::app::platform

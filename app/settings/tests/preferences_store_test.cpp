@@ -1,8 +1,14 @@
 #include "settings/preferences_store.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <future>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -179,6 +185,93 @@ TEST_F(StoreTest, PhrasesThatFailToLoadSurviveTheFirstSave) {
   EXPECT_TRUE(store->unreadableFiles->empty());
   store->saveCustomPhrases();
   EXPECT_EQ(contents("custom_phrases.tsv.bad"), notUtf8);
+}
+
+// Phrase lines the list cannot hold (no tab, an empty code or text) would
+// be gone at the first save: the file is kept beside it first.
+TEST_F(StoreTest, PhraseLinesThatAreNotReadBackSurviveTheFirstSave) {
+  const std::string withUnread[] = {
+      "nh\t你好\t1\njust a line without a tab\n",
+      "nh\t你好\t1\nempty\t\t2\n",
+      "nh\t你好\t1\nblank\t \u3000 \t3\n",
+  };
+  for (const auto& bytes : withUnread) {
+    SCOPED_TRACE(bytes);
+    fs::remove(file("custom_phrases.tsv.bad"));
+    put("custom_phrases.tsv", bytes);
+    auto store = open();
+    store->saveCustomPhrases();
+    EXPECT_EQ(contents("custom_phrases.tsv.bad"), bytes);
+    EXPECT_EQ(contents("custom_phrases.tsv"), std::string(custom_phrases_tsv::kHeader) + "\nnh\t你好\t1\n");
+  }
+  // Comments and blank lines are not phrases: nothing is kept for them.
+  fs::remove(file("custom_phrases.tsv.bad"));
+  put("custom_phrases.tsv", "# a comment\n\n  \nnh\t你好\t1\n");
+  open()->saveCustomPhrases();
+  EXPECT_FALSE(contents("custom_phrases.tsv.bad"));
+}
+
+// A settings or phrase file that is no regular file within its bound is
+// not read (nothing waits on a FIFO) and is moved aside, as it is, before
+// the first save writes a regular file in its place; a link's target is
+// never written.
+TEST_F(StoreTest, FilesOfTheWrongKindAreNotReadAndAreSetAsideAtTheFirstSave) {
+  const fs::path victim = dir / "victim";
+  std::ofstream(victim) << "keep";
+  const struct Kind {
+    const char* name;
+    std::function<bool(const fs::path&, std::uint64_t bound)> make;
+    mode_t type;
+  } kinds[] = {
+      {"a FIFO", [](const fs::path& p, std::uint64_t) { return ::mkfifo(p.c_str(), 0600) == 0; }, S_IFIFO},
+      {"a link", [&](const fs::path& p, std::uint64_t) { return ::symlink(victim.c_str(), p.c_str()) == 0; }, S_IFLNK},
+      {"a file past its bound",
+       [](const fs::path& p, std::uint64_t bound) {
+         const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+         const bool ok = fd >= 0 && ::ftruncate(fd, static_cast<off_t>(bound + 1)) == 0;
+         if (fd >= 0) ::close(fd);
+         return ok;
+       },
+       S_IFREG},
+  };
+  for (const std::string name : {"config.json", "custom_phrases.tsv"}) {
+    const std::uint64_t bound =
+        name == "config.json" ? PreferencesStore::maxConfigBytes : PreferencesStore::maxCustomPhrasesBytes;
+    for (const Kind& kind : kinds) {
+      SCOPED_TRACE(name + " as " + kind.name);
+      for (const char* f : {"config.json", "config.json.bad", "custom_phrases.tsv", "custom_phrases.tsv.bad"})
+        fs::remove(file(f));
+      ASSERT_TRUE(kind.make(file(name), bound));
+      auto pending = std::async(std::launch::async, [this] { return open(); });
+      if (pending.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        const int fd = ::open(file(name).c_str(), O_RDWR | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+        pending.wait();
+        ADD_FAILURE() << "loading waited";
+        continue;
+      }
+      auto store = pending.get();
+      EXPECT_EQ(*store->config, VornAppConfig());
+      if (name == "config.json") {
+        store->config.modify([](VornAppConfig& c) { c.page_size = 5; });
+        store->saveAndSyncConfig();
+      } else {
+        EXPECT_TRUE(store->customPhrases->empty());
+        store->customPhrases.modify([](auto& list) { list.emplace_back("new", "新"); });
+        store->saveCustomPhrases();
+      }
+      struct stat st {};
+      ASSERT_EQ(::lstat(file(name + ".bad").c_str(), &st), 0);
+      EXPECT_EQ(st.st_mode & S_IFMT, kind.type);
+      ASSERT_EQ(::lstat(file(name).c_str(), &st), 0);
+      EXPECT_TRUE(S_ISREG(st.st_mode));
+      EXPECT_LT(st.st_size, 4096);
+      std::ifstream in(victim);
+      std::string kept;
+      in >> kept;
+      EXPECT_EQ(kept, "keep");
+    }
+  }
 }
 
 TEST_F(StoreTest, SaveWritesPassesTheSameBytesAndPosts) {

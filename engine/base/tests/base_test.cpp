@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <limits>
 #include <string>
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <zlib.h>
@@ -227,6 +228,67 @@ TEST(File, AtomicWriteAndRead) {
   EXPECT_FALSE(file::write_atomic(dir / "missing" / "x", "data", false).ok());
   EXPECT_FALSE(file::read_file(dir / "nope").ok());
   std::filesystem::remove_all(dir);
+}
+
+// Only a regular file within the bound is read, and at once: a FIFO
+// (which a plain open would wait on for a writer), a device, a file past
+// the bound (by its size, before reading) are refused; with links refused,
+// a link is not followed even to a good file.
+TEST(File, ReadRefusesWhatIsNoRegularFileWithinItsBound) {
+  file::TempDir dir("vorn_base_test");
+  ASSERT_TRUE(file::write_atomic(dir / "good", "0123456789", false).ok());
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  ASSERT_EQ(::symlink((dir / "good").c_str(), (dir / "link").c_str()), 0);
+  {
+    const int fd = ::open((dir / "huge").c_str(), O_WRONLY | O_CREAT, 0600);
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::ftruncate(fd, off_t{3} << 30), 0);  // sparse: no space taken
+    ::close(fd);
+  }
+  const struct Case {
+    std::filesystem::path path;
+    std::uint64_t bound;
+    file::Links links;
+    std::error_code expected;
+  } cases[] = {
+      {dir / "fifo", 100, file::Links::follow, file::FileError::not_regular},
+      {"/dev/zero", 100, file::Links::follow, file::FileError::not_regular},
+      {dir / "huge", file::kDefaultReadLimit, file::Links::follow, file::FileError::too_large},
+      {dir / "good", 9, file::Links::follow, file::FileError::too_large},
+      {dir / "link", 100, file::Links::refuse, std::make_error_code(std::errc::too_many_symbolic_link_levels)},
+      {dir.path(), 100, file::Links::follow, std::make_error_code(std::errc::is_a_directory)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.path.string());
+    const auto r = file::read_file(c.path, c.bound, c.links);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), c.expected) << r.error().message();
+  }
+  EXPECT_EQ(file::read_file(dir / "good", 10).value(), "0123456789");
+  EXPECT_EQ(file::read_file(dir / "link", 10, file::Links::follow).value(), "0123456789");
+  EXPECT_EQ(file::read_file(dir / "good", 10, file::Links::refuse).value(), "0123456789");
+}
+
+// The temporary file is created exclusively: a link planted in its place is
+// removed, never written through, and a leftover file goes too.
+TEST(File, AtomicWriteNeverWritesThroughAPlantedTemporary) {
+  file::TempDir dir("vorn_base_test");
+  ASSERT_TRUE(file::write_atomic(dir / "victim", "keep", false).ok());
+  ASSERT_EQ(::symlink((dir / "victim").c_str(), (dir / "f.tmp").c_str()), 0);
+  ASSERT_TRUE(file::write_atomic(dir / "f", "new", false).ok());
+  EXPECT_EQ(file::read_file(dir / "victim").value(), "keep");
+  EXPECT_EQ(file::read_file(dir / "f").value(), "new");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(dir / "f.tmp")));
+  // A link in the target's place is replaced itself.
+  ASSERT_EQ(::symlink((dir / "victim").c_str(), (dir / "g").c_str()), 0);
+  ASSERT_TRUE(file::write_atomic(dir / "g", "other", false).ok());
+  EXPECT_EQ(file::read_file(dir / "victim").value(), "keep");
+  EXPECT_TRUE(std::filesystem::is_regular_file(std::filesystem::symlink_status(dir / "g")));
+  // Writing for append refuses a FIFO without waiting for a reader.
+  ASSERT_EQ(::mkfifo((dir / "log").c_str(), 0600), 0);
+  const auto opened = file::open_regular_for_writing(dir / "log", O_CREAT | O_APPEND);
+  ASSERT_FALSE(opened.ok());
+  EXPECT_EQ(opened.error(), file::FileError::not_regular);
 }
 
 // Some file systems refuse to sync a directory: the durable write still

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -200,6 +201,71 @@ TEST_F(EngineCoreCreate, SettingsFileThatCannotBeReadGivesDefaults) {
     EngineConfig expected;
     expected.page_size = c.page_size;
     EXPECT_EQ(core->config_copy(), expected);
+  }
+}
+
+// Settings and phrase files of the wrong kind give the defaults and no
+// phrases, at once: a FIFO (which would make a plain open wait for a
+// writer), a device, a link (not followed, even to a good file), and a file
+// past its bound (which would be read into memory whole).
+TEST_F(EngineCoreCreate, SettingsAndPhraseFilesOfTheWrongKindGiveDefaultsWithoutWaiting) {
+  const fs::path good = tmp_.path() / "good";
+  const struct Kind {
+    const char* name;
+    std::function<bool(const fs::path&, std::uint64_t bound)> make;
+  } kinds[] = {
+      {"a FIFO", [](const fs::path& p, std::uint64_t) { return ::mkfifo(p.c_str(), 0600) == 0; }},
+      {"a character device", [](const fs::path& p, std::uint64_t) {
+         return ::mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0;
+       }},
+      {"a link to /dev/zero", [](const fs::path& p, std::uint64_t) { return ::symlink("/dev/zero", p.c_str()) == 0; }},
+      {"a link to a good file", [&](const fs::path& p, std::uint64_t) { return ::symlink(good.c_str(), p.c_str()) == 0; }},
+      {"a file past its bound", [](const fs::path& p, std::uint64_t bound) {
+         std::string text(bound + 1, ' ');
+         text.replace(0, 16, "{\"page_size\":9}\n");
+         write_file(p, text);
+         return true;
+       }},
+      {"a sparse file of 3 GiB", [](const fs::path& p, std::uint64_t) {
+         const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+         const bool ok = fd >= 0 && ::ftruncate(fd, off_t{3} << 30) == 0;
+         if (fd >= 0) ::close(fd);
+         return ok;
+       }},
+  };
+  const struct File {
+    std::string_view name;
+    std::uint64_t bound;
+    std::string good_text;
+  } files[] = {
+      {engine_core::kConfigFile, engine_core::kMaxConfigBytes, R"({"page_size":9})"},
+      {engine_core::kCustomPhrasesFile, engine_core::kMaxCustomPhrasesBytes, "nh\t你好\n"},
+  };
+  for (const File& f : files) {
+    for (const Kind& kind : kinds) {
+      SCOPED_TRACE(std::string(f.name) + " as " + kind.name);
+      fs::remove_all(user_dir_);
+      make_user_dir();
+      write_file(good, f.good_text);
+      const fs::path path = user_file(f.name);
+      if (!kind.make(path, f.bound)) {
+        std::cout << "skipped: cannot make " << kind.name << "\n";
+        continue;
+      }
+      auto pending = std::async(std::launch::async, [this] { return create(user_dir_); });
+      if (pending.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+        const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK);
+        if (fd >= 0) ::close(fd);
+        pending.wait();
+        ADD_FAILURE() << "creation waited";
+        continue;
+      }
+      auto core = pending.get();
+      ASSERT_TRUE(core) << core.error().message();
+      EXPECT_EQ((*core)->config_copy(), EngineConfig());
+      EXPECT_EQ((*core)->stats().custom_phrases, 0u);
+      EXPECT_EQ(read_file(good), f.good_text);
+    }
   }
 }
 

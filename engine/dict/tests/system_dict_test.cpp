@@ -1,6 +1,9 @@
 #include "dict/system_dict.h"
 
 #include <fcntl.h>
+#include <grp.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <gtest/gtest.h>
 #include <unistd.h>
 
@@ -533,9 +536,10 @@ TEST(DictBacking, MapsAFileAndKeepsItsViewsAcrossMoves) {
   std::filesystem::remove(path);
 }
 
-// A dictionary file someone has open for writing gets no lease: it is read
-// into memory of its own, which later writes to the file do not reach.
-TEST(DictBacking, WithoutALeaseTheFileIsReadIntoMemoryOfItsOwn) {
+// A dictionary file someone has open for writing gets no lease: a copy of
+// it that only this process can reach (unnamed, so no other program can
+// open it) is mapped instead, and later writes to the file do not reach it.
+TEST(DictBacking, WithoutALeaseAPrivateCopyIsMapped) {
   const auto path = std::filesystem::path(::testing::TempDir()) / "system_dict_busy.vdict";
   const auto bytes = sample_bytes();
   {
@@ -546,13 +550,21 @@ TEST(DictBacking, WithoutALeaseTheFileIsReadIntoMemoryOfItsOwn) {
   ASSERT_GE(writer, 0);
   auto backing = DictBacking::open(path);
   ASSERT_TRUE(backing);
-  EXPECT_FALSE(backing->is_mapped());
+  EXPECT_TRUE(backing->is_mapped());
+  struct stat file {}, copy {};
+  ASSERT_EQ(::stat(path.c_str(), &file), 0);
+  ASSERT_EQ(::fstat(backing->descriptor(), &copy), 0);
+  EXPECT_NE(copy.st_ino, file.st_ino);
+  EXPECT_EQ(copy.st_nlink, 0u);  // no name anywhere
+  EXPECT_EQ(copy.st_mode & 0777, 0600u);
+  EXPECT_EQ((::fcntl(backing->descriptor(), F_GETFL) & O_ACCMODE), O_RDONLY);
   ASSERT_EQ(::ftruncate(writer, 0), 0);
   ::close(writer);
+  EXPECT_TRUE(std::equal(bytes.begin(), bytes.end(), backing->bytes().begin(), backing->bytes().end()));
   auto dict = SystemDict::from_backing(std::move(backing).value());
   ASSERT_TRUE(dict);
   EXPECT_EQ(texts(dict->lookup_exact(ids("zhong guo"), 10)), (Strings{"中国", "种果"}));
-  // With nobody writing, the file is mapped.
+  // With nobody writing, the file itself is mapped.
   {
     std::ofstream out(path, std::ios::binary | std::ios::trunc);
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
@@ -560,7 +572,74 @@ TEST(DictBacking, WithoutALeaseTheFileIsReadIntoMemoryOfItsOwn) {
   auto mapped = DictBacking::open(path);
   ASSERT_TRUE(mapped);
   EXPECT_TRUE(mapped->is_mapped());
+  ASSERT_EQ(::stat(path.c_str(), &file), 0);
+  ASSERT_EQ(::fstat(mapped->descriptor(), &copy), 0);
+  EXPECT_EQ(copy.st_ino, file.st_ino);
   std::filesystem::remove(path);
+}
+
+// An installed dictionary: another user owns it and this process may not
+// write it, so no lease can be had. Its owner copies another dictionary
+// over it in place (cut to nothing, then written, as cp does), then cuts it
+// to nothing again: the reader, running as another user, keeps every byte it checked
+// and never reads a page that is gone (which would raise SIGBUS). Needs
+// root, to own the file as one user and read it as another.
+TEST(DictBacking, ADictionaryOfAnotherUserWrittenOverInPlaceChangesNothingForTheReader) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs root to own the file as one user and read it as another";
+  char tmpl[] = "/tmp/vorn_not_owner_XXXXXX";
+  ASSERT_NE(::mkdtemp(tmpl), nullptr);
+  const std::filesystem::path dir(tmpl);
+  ASSERT_EQ(::chmod(dir.c_str(), 0755), 0);
+  const auto path = dir / "system.vdict";
+  const auto bytes = sample_bytes();
+  const auto write_dict = [&](const std::vector<std::uint8_t>& b) {
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);  // in place, as cp writes
+    ASSERT_GE(fd, 0);
+    ASSERT_EQ(::write(fd, b.data(), b.size()), static_cast<ssize_t>(b.size()));
+    ::close(fd);
+  };
+  write_dict(bytes);
+  DictBuilder other;
+  other.entries = {testing::word("拟好", "ni hao", 900.0)};
+  const auto other_bytes = testing::build(std::move(other));
+
+  int to_child[2], to_parent[2];
+  ASSERT_EQ(::pipe(to_child), 0);
+  ASSERT_EQ(::pipe(to_parent), 0);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    // The reader: "nobody", who neither owns the file nor may write it.
+    char step = 0;
+    int code = 0;
+    if (::setgroups(0, nullptr) != 0 || ::setresgid(65534, 65534, 65534) != 0 || ::setresuid(65534, 65534, 65534) != 0)
+      ::_exit(10);
+    if (::access(path.c_str(), W_OK) == 0) ::_exit(11);
+    {
+      auto backing = DictBacking::open(path);
+      if (!backing) ::_exit(12);
+      if (!backing->is_mapped()) code = 13;  // read into memory: sound, but not the mapped copy
+      const std::span<const std::uint8_t> all = backing->bytes();  // the bytes stay put across the move
+      auto dict = SystemDict::from_backing(std::move(backing).value());
+      if (!dict) ::_exit(14);
+      if (::write(to_parent[1], "o", 1) != 1 || ::read(to_child[0], &step, 1) != 1) ::_exit(15);
+      // The file held other bytes, and now none: every page of the
+      // dictionary is read again, and the words are the ones checked.
+      if (!std::equal(bytes.begin(), bytes.end(), all.begin(), all.end())) ::_exit(16);
+      if (texts(dict->lookup_exact(ids("zhong guo"), 10)) != Strings{"中国", "种果"}) ::_exit(17);
+    }
+    ::_exit(code);
+  }
+  char step = 0;
+  ASSERT_EQ(::read(to_parent[0], &step, 1), 1);
+  write_dict(other_bytes);
+  ASSERT_EQ(::truncate(path.c_str(), 0), 0);
+  ASSERT_EQ(::write(to_child[1], "w", 1), 1);
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFEXITED(status)) << "the reader died of signal " << (WIFSIGNALED(status) ? WTERMSIG(status) : 0);
+  if (WIFEXITED(status)) EXPECT_EQ(WEXITSTATUS(status), 0);
+  std::filesystem::remove_all(dir);
 }
 
 // The largest resident set since `reset_peak_rss` (kB), nullopt where the

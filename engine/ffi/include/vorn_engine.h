@@ -247,17 +247,28 @@ typedef struct VornSession VornSession;
  * cuts it short, the engine copies what it mapped into memory of its own
  * first, so that a running engine keeps its words and never reads a page
  * that is gone. For this the engine handles the real-time signal
- * SIGRTMIN+5, where the program left that signal at its default; where it
- * did not, or no lease can be had, the file is read into memory of the
- * engine's own. Opens the user directory (creating it), loads the
- * user lexicon, the custom phrases and the settings file. NULL on any
- * failure.
+ * SIGRTMIN+5, where the program left that signal at its default. Where it
+ * did not, or no lease can be had (only a file's owner may take one, as for
+ * a dictionary installed by another user), the engine maps instead a copy
+ * of the file that only it can reach: an unnamed file in $TMPDIR, /var/tmp
+ * or /tmp, gone with the engine; where no copy can be made, the file is
+ * read into memory of the engine's own. Opens the user directory (creating
+ * it), loads the user lexicon, the custom phrases and the settings file.
+ * The files in the user directory are read only as regular files, never
+ * through a symbolic link, and within bounds far above what the engine
+ * writes: user_lexicon.wal and user_lexicon.wal.compact 64 MiB,
+ * user_lexicon.vusr 256 MiB (any other kind or size of these fails
+ * creation and is left as it is), config.json 1 MiB and custom_phrases.tsv
+ * 16 MiB (the defaults and no phrases instead). NULL on any failure, errno then
+ * EWOULDBLOCK when the cause was the user directory's lock (below) and
+ * another value for any other cause.
  * The engine holds an exclusive flock(2) on the user directory itself (no
  * lock file) until it and every session made from it have been freed, or
  * the process ends: while it does, creating another engine on the same
  * directory, in this process or another, fails and changes no file. A
- * front end can tell this cause from the others by trying a shared flock
- * on the directory with LOCK_NB (EWOULDBLOCK: held) and releasing it. */
+ * front end tells this cause from the others by errno right after the call;
+ * a shared flock on the directory with LOCK_NB (EWOULDBLOCK: held) tells
+ * whether it is still held. */
 VORN_API VornEngine* vorn_engine_new(const char* dict_path, const char* user_dir);
 
 /* Flushes the user lexicon (its error dropped) and releases the handle. */

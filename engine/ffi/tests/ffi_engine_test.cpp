@@ -1,7 +1,11 @@
 // Engine functions through the shared library: settings JSON, statistics
 // JSON, importing word lists by their extension, export, flush, reset,
 // custom phrases, and learning kept across engines over one directory.
+#include <sys/stat.h>
+
 #include <gtest/gtest.h>
+
+#include <cerrno>
 
 #include <cstdint>
 #include <string>
@@ -298,6 +302,30 @@ TEST(EngineCreation, RefusesWhatItCannotLoad) {
   VornEngine* engine = vorn_engine_new(tiny_dict_path().c_str(), dir.str("ok").c_str());
   ASSERT_NE(engine, nullptr);
   vorn_engine_free(engine);
+}
+
+// errno tells a refusal by the user directory's lock from any other, so a
+// front end need not probe the lock after its holder may have ended.
+TEST(EngineCreation, ErrnoNamesTheLockAsTheCause) {
+  TempDir dir;
+  VornEngine* first = vorn_engine_new(tiny_dict_path().c_str(), dir.str("u").c_str());
+  ASSERT_NE(first, nullptr);
+  errno = 0;
+  EXPECT_EQ(vorn_engine_new(tiny_dict_path().c_str(), dir.str("u").c_str()), nullptr);
+  EXPECT_EQ(errno, EWOULDBLOCK);
+  vorn_engine_free(first);
+  // Other causes: another value.
+  errno = EWOULDBLOCK;
+  EXPECT_EQ(vorn_engine_new(dir.str("none.vdict").c_str(), dir.str("u").c_str()), nullptr);
+  EXPECT_NE(errno, EWOULDBLOCK);
+  errno = EWOULDBLOCK;
+  EXPECT_EQ(vorn_engine_new(nullptr, dir.str("u").c_str()), nullptr);
+  EXPECT_NE(errno, EWOULDBLOCK);
+  fs::create_directories(dir.path() / "v");
+  ASSERT_EQ(::mkfifo((dir.path() / "v" / "user_lexicon.wal").c_str(), 0600), 0);
+  errno = EWOULDBLOCK;
+  EXPECT_EQ(vorn_engine_new(tiny_dict_path().c_str(), dir.str("v").c_str()), nullptr);
+  EXPECT_NE(errno, EWOULDBLOCK);
 }
 
 }  // namespace

@@ -1,11 +1,18 @@
 #include "platform/posix/files.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
+#include <unistd.h>
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <future>
+#include <iostream>
 
 #include "base/temp_dir.h"
 
@@ -64,6 +71,90 @@ TEST_F(FilesTest, ReadReportsMissingFilesAndDirectories) {
   EXPECT_TRUE(out.empty());
   EXPECT_EQ(files.readFile(dir.path(), out), std::errc::is_a_directory);
   EXPECT_FALSE(files.read(dir / "nope"));
+}
+
+// What is not a regular file within its bound is refused at once, before
+// any of it is read: a FIFO would make a plain open wait for a writer, a
+// device or a huge file would be read until memory ran out.
+TEST_F(FilesTest, ReadRefusesWhatIsNoRegularFileWithinItsBound) {
+  const auto target = dir / "target";
+  ASSERT_FALSE(files.writeFileAtomically(target, "{}"));
+  const struct Case {
+    const char* name;
+    std::function<bool(const fs::path&)> make;
+    std::error_code expected;
+  } cases[] = {
+      {"a FIFO", [](const fs::path& p) { return ::mkfifo(p.c_str(), 0600) == 0; },
+       make_error_code(FileRefusal::notRegularFile)},
+      {"a character device", [](const fs::path& p) { return ::mknod(p.c_str(), S_IFCHR | 0600, makedev(1, 5)) == 0; },
+       make_error_code(FileRefusal::notRegularFile)},
+      {"a link to /dev/zero", [](const fs::path& p) { return ::symlink("/dev/zero", p.c_str()) == 0; },
+       make_error_code(FileRefusal::symbolicLink)},
+      {"a link to a regular file", [&](const fs::path& p) { return ::symlink(target.c_str(), p.c_str()) == 0; },
+       make_error_code(FileRefusal::symbolicLink)},
+      {"a sparse file of 3 GiB",
+       [](const fs::path& p) {
+         const int fd = ::open(p.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+         const bool ok = fd >= 0 && ::ftruncate(fd, off_t{3} << 30) == 0;
+         if (fd >= 0) ::close(fd);
+         return ok;
+       },
+       make_error_code(FileRefusal::tooLarge)},
+      {"one byte past the bound", [&](const fs::path& p) { return !files.writeFileAtomically(p, std::string(1025, 'x')); },
+       make_error_code(FileRefusal::tooLarge)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto path = dir / "config.json";
+    fs::remove(path);
+    if (!c.make(path)) {
+      std::cout << "skipped: cannot make " << c.name << "\n";
+      continue;
+    }
+    auto pending = std::async(std::launch::async, [&] {
+      std::string out = "stale";
+      const std::error_code ec = files.readFile(path, out, 1024);
+      return std::make_pair(ec, out);
+    });
+    if (pending.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+      const int fd = ::open(path.c_str(), O_RDWR | O_NONBLOCK);
+      if (fd >= 0) ::close(fd);
+      pending.wait();
+      ADD_FAILURE() << "the read waited";
+      continue;
+    }
+    const auto [ec, out] = pending.get();
+    EXPECT_EQ(ec, c.expected) << ec.message();
+    EXPECT_TRUE(out.empty());
+  }
+  // Exactly the bound is read.
+  ASSERT_FALSE(files.writeFileAtomically(target, std::string(1024, 'y')));
+  std::string out;
+  EXPECT_FALSE(files.readFile(target, out, 1024));
+  EXPECT_EQ(out.size(), 1024u);
+}
+
+// A link where the file would be: the write replaces the link itself, and
+// a rename moves the link, never what it points at.
+TEST_F(FilesTest, WritesAndMovesNeverGoThroughALink) {
+  const auto victim = dir / "victim";
+  ASSERT_FALSE(files.writeFileAtomically(victim, "keep"));
+  ::chmod(victim.c_str(), 0600);
+  const auto link = dir / "config.json";
+  ASSERT_EQ(::symlink(victim.c_str(), link.c_str()), 0);
+  ASSERT_FALSE(files.writeFileAtomically(link, "new"));
+  EXPECT_EQ(files.read(victim), "keep");
+  EXPECT_EQ(files.read(link), "new");
+  struct stat st;
+  ASSERT_EQ(::lstat(link.c_str(), &st), 0);
+  EXPECT_TRUE(S_ISREG(st.st_mode));
+  EXPECT_EQ(st.st_mode & 0777, 0644u);  // not the victim's mode
+
+  ASSERT_EQ(::symlink(victim.c_str(), (dir / "other").c_str()), 0);
+  ASSERT_FALSE(files.moveItem(dir / "other", dir / "other.bad"));
+  ASSERT_EQ(::lstat((dir / "other.bad").c_str(), &st), 0);
+  EXPECT_TRUE(S_ISLNK(st.st_mode));
+  EXPECT_EQ(files.read(victim), "keep");
 }
 
 TEST_F(FilesTest, DirectoriesAndRemoval) {
