@@ -64,7 +64,7 @@ TEST_F(RealData, WordListRowsAllResolveAndHaveNoTraditionalTwin) {
 
   std::set<std::pair<std::string, std::vector<SyllableId>>> readings;
   std::vector<RawWordEntry> all;
-  for (const char* name : {"entries.tsv", "extra.tsv", "corpus_words.tsv"}) {
+  for (const char* name : {"entries.tsv", "extra.tsv", "corpus_words.tsv", "general_words.tsv"}) {
     const std::string text = read_input(name);
     std::size_t lines = 0;
     tsv::for_each_line(text, [&](std::size_t, std::string_view) { ++lines; });
@@ -91,7 +91,7 @@ TEST_F(RealData, WordListRowsAllResolveAndHaveNoTraditionalTwin) {
 
 TEST_F(RealData, BigramKeysAreWordsAndWeightsAreNonZero) {
   std::set<std::string> words{"^", "$"};
-  for (const char* name : {"entries.tsv", "extra.tsv", "corpus_words.tsv"})
+  for (const char* name : {"entries.tsv", "extra.tsv", "corpus_words.tsv", "general_words.tsv"})
     for (auto& r : tsv::parse_tsv_entries(read_input(name))) words.insert(std::move(r.text));
   const auto rows = tsv::parse_bigrams(read_input("bigrams.tsv"));
   ASSERT_GT(rows.size(), 100000u);
