@@ -40,6 +40,14 @@ fail() {
   done
   exit 1
 }
+# The processes of PATTERN that belong to this session (other sessions on
+# the machine may run the same program): those with this session's folders.
+own_pids() {
+  local p
+  for p in $(pgrep -f -- "$1"); do
+    tr '\0' '\n' < "/proc/$p/environ" 2>/dev/null | grep -qxF "XDG_CONFIG_HOME=$XDG_CONFIG_HOME" && echo "$p"
+  done
+}
 until_true() {  # until_true SECONDS COMMAND...: polls every 25 ms
   local tries=$(( $1 * 40 )); shift
   for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.025; done
@@ -104,7 +112,7 @@ echo "ok: the engine started when the directory came free and types 你好"
 # 4. Now --preferences goes to the engine.
 "$exe" --preferences > "$SCR/preferences2.log" 2>&1 || fail "the second --preferences exited $?"
 window=$(xdotool search --sync --name '^Vorn输入法偏好设置$' | head -1)
-engine=$(pgrep -n -f -- "^$exe --ibus")
+engine=$(own_pids "^$exe --ibus" | sort -n | tail -1)
 [ "$(xdotool getwindowpid "$window")" = "$engine" ] || fail "the second window is not the engine's"
 echo "ok: a later --preferences opens the engine's window"
 echo "1 passed, 0 failed"
