@@ -113,6 +113,12 @@ Status<std::error_code> write_all(int fd, std::string_view data) {
   return Ok{};
 }
 
+bool exists(const std::filesystem::path& path) {
+  std::error_code ec;
+  (void)std::filesystem::symlink_status(path, ec);
+  return !ec;
+}
+
 Status<std::error_code> sync_directory(const std::filesystem::path& dir) {
   auto opened = open_file(dir.empty() ? std::filesystem::path(".") : dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (!opened) return make_err(opened.error());

@@ -96,6 +96,10 @@ Status<std::error_code> write_atomic(const std::filesystem::path& path, std::str
 // closed.
 Result<FileDescriptor, std::error_code> private_copy(int fd, std::uint64_t length);
 
+// Whether a file is there: its own metadata can be read, so a symbolic link,
+// even a dangling one, exists (and is refused when read).
+bool exists(const std::filesystem::path& path);
+
 // fsync on a directory, so that a rename or creation inside it is durable.
 Status<std::error_code> sync_directory(const std::filesystem::path& dir);
 

@@ -19,7 +19,6 @@ namespace {
 
 thread_local int t_locks_held = 0;
 
-DictError io_error(const std::error_code& ec) { return DictError::io(ec.message()); }
 
 // The custom phrases of custom_phrases.tsv; none when the file is missing,
 // unreadable, not a regular file (a symbolic link included), larger than
@@ -60,8 +59,8 @@ Result<std::shared_ptr<VornEngineCore>, DictError> create_core(std::string_view 
   // The user directory, with any missing parents (0777 before the umask).
   std::error_code ec;
   fs::create_directories(dir, ec);
-  if (ec) return make_err(io_error(ec));
-  if (!fs::is_directory(dir, ec)) return make_err(ec ? io_error(ec) : DictError::io("not a directory"));
+  if (ec) return make_err(DictError::io(ec));
+  if (!fs::is_directory(dir, ec)) return make_err(ec ? DictError::io(ec) : DictError::io("not a directory"));
 
   // The directory is this engine's for its lifetime, before any file in it
   // is read or changed: a second engine on it would learn apart from the

@@ -3,6 +3,7 @@
 
 #include <cstdint>
 #include <string>
+#include <system_error>
 #include <utility>
 
 namespace vorn {
@@ -14,6 +15,7 @@ class DictError {
   enum class Kind : std::uint8_t { Io, InvalidMagic, ChecksumMismatch, Truncated, InvalidUtf8, InvalidScel };
 
   static DictError io(std::string detail) { return DictError(Kind::Io, std::move(detail)); }
+  static DictError io(const std::error_code& ec) { return io(ec.message()); }
   static DictError invalid_magic() { return DictError(Kind::InvalidMagic, {}); }
   static DictError checksum_mismatch() { return DictError(Kind::ChecksumMismatch, {}); }
   static DictError truncated() { return DictError(Kind::Truncated, {}); }

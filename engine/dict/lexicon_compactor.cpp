@@ -14,13 +14,6 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// "Exists" means the file's own metadata can be read (a link included).
-bool file_exists(const fs::path& path) {
-  std::error_code ec;
-  (void)fs::symlink_status(path, ec);
-  return !ec;
-}
-
 // Clears the running flag however the compaction ends.
 struct ResetFlag {
   std::shared_ptr<std::atomic<bool>> flag;
@@ -36,7 +29,7 @@ void fold_compaction_log(const fs::path& dir, std::uint64_t handed_seq) noexcept
     std::uint64_t last_seq = 0;
     const fs::path snapshot = dir / kSnapshotFile;
     const fs::path compact_log = dir / kWalCompactFile;
-    if (file_exists(snapshot)) {
+    if (file::exists(snapshot)) {
       auto bytes = read_user_file(snapshot, kMaxSnapshotBytes);
       if (!bytes) return;
       auto payload = snapshot_payload(*bytes);
@@ -45,7 +38,7 @@ void fold_compaction_log(const fs::path& dir, std::uint64_t handed_seq) noexcept
       if (!seq) return;
       snapshot_seq = last_seq = *seq;
     }
-    if (file_exists(compact_log)) {
+    if (file::exists(compact_log)) {
       auto bytes = read_user_file(compact_log, kMaxLogBytes);
       if (!bytes) return;
       read_log(*bytes, snapshot_seq, [&](const WalRecord& record) {

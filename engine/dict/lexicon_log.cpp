@@ -13,8 +13,7 @@ namespace vorn::user_lexicon {
 
 namespace {
 
-DictError io_error(const std::error_code& ec) { return DictError::io(ec.message()); }
-DictError io_error_errno() { return io_error(std::error_code(errno, std::generic_category())); }
+DictError io_error_errno() { return DictError::io(std::error_code(errno, std::generic_category())); }
 
 }  // namespace
 
@@ -57,7 +56,7 @@ Status<DictError> LogWriter::append(std::string_view record) {
       cut_to_ = end_;
       close(false);
     }
-    return make_err(io_error(written.error()));
+    return make_err(DictError::io(written.error()));
   }
   end_ += record.size();
   unsynced_ = saturating_add<std::uint64_t>(unsynced_, 1);

@@ -12,20 +12,7 @@
 
 namespace vorn {
 
-namespace {
-
 namespace fs = std::filesystem;
-
-
-// "Exists" means the file's own metadata can be read: a symbolic link,
-// even a dangling one, exists (and is refused when read).
-bool file_exists(const fs::path& path) {
-  std::error_code ec;
-  (void)fs::symlink_status(path, ec);
-  return !ec;
-}
-
-}  // namespace
 
 UserLexicon::UserLexicon() = default;
 
@@ -39,18 +26,18 @@ Result<UserLexicon, DictError> UserLexicon::open(const fs::path& dir) {
   lex.set_base_dir(dir);
 
   const fs::path snapshot = dir / user_lexicon::kSnapshotFile;
-  if (file_exists(snapshot)) {
+  if (file::exists(snapshot)) {
     if (auto st = lex.load_snapshot(snapshot); !st) return make_err(st.error());
   }
   bool salvaged = false;  // a log was read past damage
   const fs::path compact_log = dir / user_lexicon::kWalCompactFile;
-  if (file_exists(compact_log)) {
+  if (file::exists(compact_log)) {
     auto r = lex.replay_wal(compact_log, lex.snapshot_seq_);
     if (!r) return make_err(r.error());
     salvaged = r->damaged_spans > 0;
   }
   const fs::path live_log = dir / user_lexicon::kWalFile;
-  if (file_exists(live_log)) {
+  if (file::exists(live_log)) {
     auto r = lex.replay_wal(live_log, std::max(lex.snapshot_seq_, lex.last_seq_));
     if (!r) return make_err(r.error());
     salvaged = salvaged || r->damaged_spans > 0;
@@ -203,12 +190,12 @@ Result<bool, DictError> UserLexicon::maybe_compact() {
   // A leftover compaction log is folded here even when no live log exists:
   // dropping the due counters instead would leave it to be replayed at every
   // start until another thousand operations came along.
-  if (memory_ahead_of_disk_ || file_exists(compact_log)) {
+  if (memory_ahead_of_disk_ || file::exists(compact_log)) {
     compactor_.release();
     if (auto st = compact(); !st) return make_err(st.error());
     return true;
   }
-  if (!file_exists(live_log)) {
+  if (!file::exists(live_log)) {
     pending_ops_ = 0;
     wal_bytes_ = 0;
     compactor_.release();
@@ -259,7 +246,7 @@ Status<DictError> UserLexicon::shutdown_compact() {
   compactor_.join();
   const bool nothing_to_fold =
       pending_ops_ == 0 && wal_bytes_ == 0 && !memory_ahead_of_disk_ &&
-      (!base_dir_ || !file_exists(*base_dir_ / user_lexicon::kWalCompactFile));
+      (!base_dir_ || !file::exists(*base_dir_ / user_lexicon::kWalCompactFile));
   if (nothing_to_fold) {
     log_.close(/*sync=*/true);
     return Ok{};

@@ -10,12 +10,6 @@
 
 namespace vorn {
 
-namespace {
-
-DictError io_error(const std::error_code& ec) { return DictError::io(ec.message()); }
-
-}  // namespace
-
 namespace user_lexicon {
 
 Result<std::string, DictError> read_user_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
@@ -29,7 +23,7 @@ Status<DictError> write_snapshot_atomic(const std::filesystem::path& dir, const 
   if (!bytes) return make_err(bytes.error());
   if (auto written = file::write_atomic(dir / kSnapshotFile, dir / kSnapshotTmpFile, *bytes, /*durable=*/true);
       !written)
-    return make_err(io_error(written.error()));
+    return make_err(DictError::io(written.error()));
   return Ok{};
 }
 
