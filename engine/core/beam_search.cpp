@@ -311,6 +311,7 @@ void PruneBounds::reset(std::size_t input_len, std::span<const std::uint8_t> apo
   for (std::size_t p = 0; p < len_; ++p) best_pairs_[p].clear();
   pair_floor_.assign(len_, 0);
   final_scores_.clear();
+  floors_.assign(len_ + 1, kNoFloor);
 }
 
 void PruneBounds::note(std::size_t q, std::uint64_t pair, std::int32_t score) {
@@ -323,6 +324,7 @@ void PruneBounds::note(std::size_t q, std::uint64_t pair, std::int32_t score) {
       final_scores_.back() = score;
       std::push_heap(final_scores_.begin(), final_scores_.end(), std::greater<>());
     }
+    if (final_scores_.size() >= final_count_) floors_[q] = final_scores_.front();
     return;
   }
   if (apostrophe_[q] != 0) return;
@@ -338,7 +340,10 @@ void PruneBounds::note(std::size_t q, std::uint64_t pair, std::int32_t score) {
   } else {
     return;
   }
-  if (tops.size() >= beam_) pair_floor_[q] = std::min_element(tops.begin(), tops.end(), weaker)->best;
+  if (tops.size() >= beam_) {
+    pair_floor_[q] = std::min_element(tops.begin(), tops.end(), weaker)->best;
+    floors_[q] = pair_floor_[q];
+  }
 }
 
 std::vector<BeamPath> beam_search(const BeamContext& ctx, BeamScratch& scratch) {

@@ -73,11 +73,7 @@ class PruneBounds {
   void reset(std::size_t input_len, std::span<const std::uint8_t> apostrophe, std::size_t beam,
              std::size_t final_count);
   // A state made at `q` must score above this to be of any use.
-  std::int64_t floor(std::size_t q) const {
-    if (q == len_) return final_scores_.size() >= final_count_ ? final_scores_.front() : kNoFloor;
-    if (apostrophe_[q] != 0) return kNoFloor;
-    return best_pairs_[q].size() >= beam_ ? pair_floor_[q] : kNoFloor;
-  }
+  std::int64_t floor(std::size_t q) const { return floors_[q]; }
   // Records a state of score `score` and (last word, context) pair `pair`
   // made at `q`.
   void note(std::size_t q, std::uint64_t pair, std::int32_t score);
@@ -97,6 +93,9 @@ class PruneBounds {
   std::vector<std::vector<PairBest>> best_pairs_;
   std::vector<std::int32_t> pair_floor_;
   std::vector<std::int32_t> final_scores_;
+  // floor(q) for every q in [0, len], kept as the scores above change:
+  // the search asks for it for every word it weighs.
+  std::vector<std::int64_t> floors_;
 };
 
 // A word a position's states may take: what it adds to a state's score
