@@ -56,6 +56,16 @@ class VornCandidatePanel {
   const std::optional<IMEngineResponse>& lastResponse() const { return lastResponse_; }
   const std::shared_ptr<platform::FloatingPanel>& panel() const { return panel_; }
 
+  // Who filled the window last (an input controller), so that it can take
+  // the window down when it goes while its candidates still show.
+  void setOwner(const void* owner) { owner_ = owner; }
+  // Forgets `owner` when it is the owner; whether it was.
+  bool releaseOwner(const void* owner) {
+    if (owner_ != owner) return false;
+    owner_ = nullptr;
+    return true;
+  }
+
   // The usable area of the display that holds `point`.
   static platform::Rect screenVisibleFrame(platform::Point point);
   static platform::Rect computePanelFrame(platform::Size size, platform::Rect caretRect,
@@ -71,6 +81,7 @@ class VornCandidatePanel {
   std::shared_ptr<platform::FloatingPanel> panel_;
   std::shared_ptr<ui::HostingView> hostingView_;
   std::optional<IMEngineResponse> lastResponse_;
+  const void* owner_ = nullptr;
 };
 
 }  // namespace vorn::app
