@@ -141,5 +141,26 @@ TEST_F(AppDelegateTest, TheRegistrationSwitchAnywhereRunsOnlyTheRegistration) {
   EXPECT_EQ(platform_.application->log(), std::vector<std::string>{"run"});
 }
 
+// A delegate handed its own collaborators uses them, not the installed ones.
+TEST_F(AppDelegateTest, TheDelegatesUseTheServicesTheyAreHanded) {
+  auto screenshot = std::make_shared<RecordingScreenshotService>();
+  auto preferences = std::make_shared<RecordingPreferencesService>();
+  AppDelegateServices services = AppDelegateServices::installed();
+  services.screenshot = [screenshot] { return screenshot; };
+  services.preferencesWindow = [preferences] { return preferences; };
+
+  PreferencesAppDelegate alone(services);
+  alone.applicationDidFinishLaunching();
+  EXPECT_EQ(preferences->shown, std::vector<PreferencesTab>{PreferencesTab::general});
+  EXPECT_TRUE(preferences_->shown.empty());
+
+  AppDelegate delegate(services);
+  delegate.applicationDidFinishLaunching();
+  delegate.applicationWillTerminate();
+  EXPECT_EQ(screenshot->log, (std::vector<std::string>{"start", "stop"}));
+  EXPECT_TRUE(screenshotWitness_->log.empty());
+  EXPECT_EQ(kit_->log.size(), 1u);
+}
+
 }  // namespace
 }  // namespace vorn::app::test
