@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "bridge/response.h"
+#include "candidates/window_services.h"
 #include "platform/floating_panel.h"
 #include "platform/geometry.h"
 #include "settings/option_enums.h"
@@ -66,8 +67,10 @@ class VornCandidatePanel {
     return true;
   }
 
-  // The usable area of the display that holds `point`.
+  // The usable area of the display that holds `point`: among the installed
+  // screens, or among `screens`.
   static platform::Rect screenVisibleFrame(platform::Point point);
+  static platform::Rect screenVisibleFrame(platform::Point point, const platform::ScreenList& screens);
   static platform::Rect computePanelFrame(platform::Size size, platform::Rect caretRect,
                                           platform::Rect visibleScreenFrame);
 
@@ -75,10 +78,12 @@ class VornCandidatePanel {
   // shielding level.
   static platform::PanelStyle panelStyle();
 
-  explicit VornCandidatePanel(std::shared_ptr<platform::FloatingPanel> panel);
+  explicit VornCandidatePanel(std::shared_ptr<platform::FloatingPanel> panel,
+                              FloatingWindowServices services = FloatingWindowServices::installed());
 
  private:
   std::shared_ptr<platform::FloatingPanel> panel_;
+  FloatingWindowServices services_;
   std::shared_ptr<ui::HostingView> hostingView_;
   std::optional<IMEngineResponse> lastResponse_;
   const void* owner_ = nullptr;

@@ -1,14 +1,8 @@
 #include "candidates/theme_palette.h"
 
-#include "platform/registry.h"
-
 namespace vorn::app {
 
 using platform::Color;
-
-ThemePalette ThemePalette::forTheme(CandidateThemeOption theme) {
-  return forTheme(theme, platform::systemAppearance().current());
-}
 
 ThemePalette ThemePalette::forTheme(CandidateThemeOption theme, const platform::Appearance& a) {
   switch (theme) {
