@@ -28,7 +28,7 @@ PreferencesWindowController::PreferencesWindowController(StoreSource storeSource
     : storeSource_(std::move(storeSource)), services_(std::move(services)) {}
 
 void PreferencesWindowController::show(PreferencesTab initialTab) {
-  platform::WindowHost& host = platform::windowHost();
+  platform::WindowHost& host = *services_.platform.windowHost;
   if (window_) {
     window_->makeKeyAndOrderFront();
     host.activateIgnoringOtherApps();

@@ -212,6 +212,10 @@ GtkPreferencesView* GtkPreferencesView::of(GtkWidget* widget) {
   return held ? held->get() : nullptr;
 }
 
+platform::Appearance GtkPreferencesView::appearance() const {
+  return root_->services().platform.appearance->current();
+}
+
 GtkListBox* GtkPreferencesView::sidebar() const { return GTK_LIST_BOX(sidebar_); }
 
 GtkListBoxRow* GtkPreferencesView::sidebarRow(PreferencesTab tab) const {
@@ -488,7 +492,7 @@ GtkWidget* GtkPreferencesView::build(const Control& c) {
     case ControlKind::preview:
       b.widget = gtk_drawing_area_new();
       gtk_widget_set_halign(b.widget, GTK_ALIGN_START);
-      if (c.bar) b.host = std::make_shared<ui::HostingView>(c.bar->body());
+      if (c.bar) b.host = std::make_shared<ui::HostingView>(c.bar->body(appearance()));
       if (b.host) previewSize(b.widget, *b.host);
       g_signal_connect(b.widget, "draw", G_CALLBACK(&GtkPreferencesView::onDrawPreview), &b);
       result = b.widget;
@@ -586,9 +590,9 @@ void GtkPreferencesView::update(Bound& b, const Control& c) {
     case ControlKind::preview:
       if (c.bar) {
         if (b.host) {
-          b.host->setRootView(c.bar->body());
+          b.host->setRootView(c.bar->body(appearance()));
         } else {
-          b.host = std::make_shared<ui::HostingView>(c.bar->body());
+          b.host = std::make_shared<ui::HostingView>(c.bar->body(appearance()));
         }
         previewSize(b.widget, *b.host);
         gtk_widget_queue_draw(b.widget);

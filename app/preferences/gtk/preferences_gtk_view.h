@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/appearance.h"
 #include "platform/gtk/window_host.h"
 #include "preferences/preferences_root_view.h"
 
@@ -72,6 +73,8 @@ class GtkPreferencesView final : public std::enable_shared_from_this<GtkPreferen
   GtkWidget* build(const Control& control);
   void update(Bound& bound, const Control& control);
   void scheduleRefresh();
+  // The appearance the candidate bar's preview is laid out in.
+  platform::Appearance appearance() const;
   void run(Bound& bound, void (*act)(GtkPreferencesView&, Bound&));
 
   static void onRowSelected(GtkListBox* box, GtkListBoxRow* row, void* self);
