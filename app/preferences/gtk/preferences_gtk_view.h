@@ -71,6 +71,23 @@ class GtkPreferencesView final : public std::enable_shared_from_this<GtkPreferen
   void buildSidebar();
   void buildPage();
   GtkWidget* build(const Control& control);
+  // One binder per control kind: makes the widgets of `control` into
+  // `bound`, connects them, and returns the widget the page holds.
+  GtkWidget* bindHeading(Bound& bound, const Control& control);
+  GtkWidget* bindGroupBox(Bound& bound, const Control& control);
+  GtkWidget* bindToggle(Bound& bound, const Control& control);
+  GtkWidget* bindPicker(Bound& bound, const Control& control);
+  GtkWidget* bindStepper(Bound& bound, const Control& control);
+  GtkWidget* bindSlider(Bound& bound, const Control& control);
+  GtkWidget* bindTextField(Bound& bound, const Control& control);
+  GtkWidget* bindButton(Bound& bound, const Control& control);
+  GtkWidget* bindText(Bound& bound, const Control& control);
+  GtkWidget* bindDivider(Bound& bound, const Control& control);
+  GtkWidget* bindGrid(Bound& bound, const Control& control);
+  GtkWidget* bindRow(Bound& bound, const Control& control);
+  GtkWidget* bindSpacer(Bound& bound, const Control& control);
+  GtkWidget* bindShortcutRecorder(Bound& bound, const Control& control);
+  GtkWidget* bindPreview(Bound& bound, const Control& control);
   void update(Bound& bound, const Control& control);
   void scheduleRefresh();
   // The appearance the candidate bar's preview is laid out in.
