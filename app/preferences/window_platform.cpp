@@ -7,7 +7,7 @@ namespace vorn::app {
 
 PreferencesPlatform PreferencesPlatform::installed() {
   const auto& p = platform::installed();
-  return {p.windowHost, p.systemAppearance, p.panels, p.files};
+  return {p.systemAppearance, p.panels, p.files};
 }
 
 }  // namespace vorn::app

@@ -1,6 +1,6 @@
-// The platform services the preferences window itself reaches: the window
-// host it opens its window in, the appearance its preview is laid out in,
-// and the open and save panels and the files of the lexicon page. installed() is the production wiring; tests may
+// The platform services the preferences window's pages reach: the
+// appearance the preview is laid out in, and the open and save panels and
+// the files of the lexicon page. installed() is the production wiring; tests may
 // hand in their own.
 #pragma once
 
@@ -10,18 +10,16 @@ namespace vorn::app::platform {
 class Files;
 class Panels;
 class SystemAppearance;
-class WindowHost;
 }  // namespace vorn::app::platform
 
 namespace vorn::app {
 
 struct PreferencesPlatform {
-  std::shared_ptr<platform::WindowHost> windowHost;
   std::shared_ptr<platform::SystemAppearance> appearance;
   std::shared_ptr<platform::Panels> panels;
   std::shared_ptr<platform::Files> files;
 
-  // The installed platform's window host, appearance, panels and files.
+  // The installed platform's appearance, panels and files.
   static PreferencesPlatform installed();
 };
 
