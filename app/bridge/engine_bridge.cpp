@@ -1,3 +1,4 @@
+// The application's only door to the input engine.
 #include "bridge/engine_bridge.h"
 
 #include <fcntl.h>

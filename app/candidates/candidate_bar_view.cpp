@@ -1,3 +1,4 @@
+// The candidate bar.
 #include "candidates/candidate_bar_view.h"
 
 #include <algorithm>

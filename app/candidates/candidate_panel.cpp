@@ -1,3 +1,4 @@
+// The candidate window.
 #include "candidates/candidate_panel.h"
 
 #include "candidates/candidate_bar_view.h"

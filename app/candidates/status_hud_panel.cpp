@@ -1,3 +1,4 @@
+// The status badge.
 #include "candidates/status_hud_panel.h"
 
 #include "candidates/candidate_panel.h"

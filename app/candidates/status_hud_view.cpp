@@ -1,3 +1,4 @@
+// The status badge's view: a short white text on the accent colour.
 #include "candidates/status_hud_view.h"
 
 namespace vorn::app {

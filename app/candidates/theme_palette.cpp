@@ -1,3 +1,4 @@
+// The candidate window's eight colours for each theme.
 #include "candidates/theme_palette.h"
 
 namespace vorn::app {

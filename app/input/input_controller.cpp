@@ -1,3 +1,4 @@
+// The input controller: one per client connection of the input-method server.
 #include "input/input_controller.h"
 
 #include "candidates/candidate_panel.h"

@@ -1,3 +1,4 @@
+// The command-line registration of the input source.
 #include "input/input_source_registrar.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The lexicon page.
 #include "preferences/lexicon_settings_view.h"
 
 #include <cinttypes>

@@ -1,3 +1,4 @@
+// The preferences window's content.
 #include "preferences/preferences_root_view.h"
 
 #include "bridge/engine_bridge.h"

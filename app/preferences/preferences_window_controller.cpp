@@ -1,3 +1,4 @@
+// The preferences window's single owner.
 #include "preferences/preferences_window_controller.h"
 
 #include "bridge/engine_bridge.h"

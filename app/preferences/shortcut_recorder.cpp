@@ -1,3 +1,4 @@
+// The field that records the screenshot hot key.
 #include "preferences/shortcut_recorder.h"
 
 #include <utility>

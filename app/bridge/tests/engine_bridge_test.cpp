@@ -1,3 +1,4 @@
+// Tests of the application's only door to the input engine.
 #include "bridge/engine_bridge.h"
 
 #include <gtest/gtest.h>

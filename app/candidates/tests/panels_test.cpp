@@ -1,3 +1,4 @@
+// Tests of the candidate window and the status badge.
 #include <gtest/gtest.h>
 
 #include "base/temp_dir.h"

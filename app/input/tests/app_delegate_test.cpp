@@ -1,3 +1,4 @@
+// Tests of the application's shell: start-up in a fixed order and the orderly end.
 #include "input/app_delegate.h"
 
 #include <gtest/gtest.h>

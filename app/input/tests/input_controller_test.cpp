@@ -1,3 +1,4 @@
+// Tests of the input controller over the headless platform and the tests' dictionary.
 #include "input/input_controller.h"
 
 #include <gtest/gtest.h>

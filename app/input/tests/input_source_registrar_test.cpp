@@ -1,3 +1,4 @@
+// Tests of the command-line registration of the input source.
 #include "input/input_source_registrar.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The preferences window's content as GTK widgets.
 #include "preferences/gtk/preferences_gtk_view.h"
 
 #include <gtk/gtk.h>

@@ -1,3 +1,4 @@
+// Tests of the field that records the screenshot hot key.
 #include "preferences/shortcut_recorder.h"
 
 #include <cairo.h>
