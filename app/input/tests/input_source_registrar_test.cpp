@@ -52,6 +52,22 @@ class RegistrarTest : public ::testing::Test {
   platform::ScopedHeadlessPlatform platform_{tmp_.path()};
 };
 
+// A registration handed its own registry and standard error uses them, not
+// the installed ones.
+TEST_F(RegistrarTest, UsesTheServicesItIsHanded) {
+  auto registry = std::make_shared<platform::ScriptedInputSourceRegistry>();
+  registry->registerStatus = -50;
+  auto process = std::make_shared<platform::HeadlessProcess>();
+  InputSourceRegistrarServices services = InputSourceRegistrarServices::installed();
+  services.registry = registry;
+  services.process = process;
+  EXPECT_EQ(InputSourceRegistrar::registerAndEnable("/opt/Vorn.app", services), 1);
+  EXPECT_EQ(registry->log, std::vector<std::string>{"register /opt/Vorn.app"});
+  EXPECT_EQ(process->standardError(), "TISRegisterInputSource failed for /opt/Vorn.app with OSStatus -50\n");
+  EXPECT_TRUE(this->registry().log.empty());
+  EXPECT_TRUE(standardError().empty());
+}
+
 TEST_F(RegistrarTest, EnablesTheOwnSourceFirstAndWarnsForFailedEnables) {
   auto modeA = source("org.vorn.inputmethod.pinyin.A", "com.apple.inputmethod.SCIM", false);
   auto own = source(kInputSourceIdentifier, "", false);
