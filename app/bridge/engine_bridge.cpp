@@ -1,3 +1,4 @@
+// The application's only door to the input engine.
 #include "bridge/engine_bridge.h"
 
 #include <fcntl.h>
@@ -46,6 +47,11 @@ std::uint64_t engineTimestamp(std::int64_t millisecondsSince1970) {
   return millisecondsSince1970 > 0 ? static_cast<std::uint64_t>(millisecondsSince1970) : 0;
 }
 
+VornEngineBridgeServices VornEngineBridgeServices::installed() {
+  const auto& p = platform::installed();
+  return {p.paths, p.files, p.bundle, p.process, p.clock, p.mainLoop};
+}
+
 std::shared_ptr<VornEngineBridge> VornEngineBridge::shared() {
   auto& slot = sharedSlot();
   if (!slot) slot = create();
@@ -54,7 +60,7 @@ std::shared_ptr<VornEngineBridge> VornEngineBridge::shared() {
 
 void VornEngineBridge::resetShared() { sharedSlot().reset(); }
 
-VornEngineBridge::VornEngineBridge(const Key&) {}
+VornEngineBridge::VornEngineBridge(const Key&, VornEngineBridgeServices services) : services_(std::move(services)) {}
 
 VornEngineBridge::~VornEngineBridge() {
   // The engine normally lives as long as the process; a bridge that goes
@@ -62,11 +68,12 @@ VornEngineBridge::~VornEngineBridge() {
   if (engine_ != nullptr) vorn_engine_free(engine_);
 }
 
-std::shared_ptr<VornEngineBridge> VornEngineBridge::create() {
-  auto bridge = std::make_shared<VornEngineBridge>(Key{});
-  bridge->userDir_ = platform::paths().userDataDirectory() / "VornInput";
-  (void)platform::files().createDirectories(bridge->userDir_);
-  const auto dict = platform::bundle().resourcePath("system", "vdict");
+std::shared_ptr<VornEngineBridge> VornEngineBridge::create(VornEngineBridgeServices services) {
+  auto bridge = std::make_shared<VornEngineBridge>(Key{}, std::move(services));
+  const VornEngineBridgeServices& s = bridge->services_;
+  bridge->userDir_ = s.paths->userDataDirectory() / "VornInput";
+  (void)s.files->createDirectories(bridge->userDir_);
+  const auto dict = s.bundle->resourcePath("system", "vdict");
   const std::filesystem::path dictPath = dict ? *dict : std::filesystem::path();
   bridge->makePreferences(bridge->userDir_);
   if (!dictPath.empty()) bridge->startEngine(dictPath, bridge->userDir_);
@@ -86,9 +93,9 @@ void VornEngineBridge::startEngine(const std::filesystem::path& dictPath, const 
 
 void VornEngineBridge::waitForUserDirectory(const std::filesystem::path& dictPath,
                                             const std::filesystem::path& directory) {
-  platform::process().writeStandardError("vorn-input: the user directory " + directory.string() +
-                                         " is in use by another engine; Chinese input starts once it is free\n");
-  const std::shared_ptr<platform::MainLoop> loop = platform::installed().mainLoop;
+  services_.process->writeStandardError("vorn-input: the user directory " + directory.string() +
+                                        " is in use by another engine; Chinese input starts once it is free\n");
+  const std::shared_ptr<platform::MainLoop> loop = services_.mainLoop;
   if (!loop) return;
   const std::weak_ptr<VornEngineBridge> weak = weak_from_this();
   retryTimer_ = platform::Timer::start(loop, kUserDirectoryRetrySeconds, true, [weak, dictPath,
@@ -100,8 +107,8 @@ void VornEngineBridge::waitForUserDirectory(const std::filesystem::path& dictPat
     if (self->engine_ == nullptr) return;
     timer.invalidate();
     self->retryTimer_.reset();
-    platform::process().writeStandardError("vorn-input: the user directory " + directory.string() +
-                                           " is free again; the engine started\n");
+    self->services_.process->writeStandardError("vorn-input: the user directory " + directory.string() +
+                                                " is free again; the engine started\n");
     self->preferences_->syncToEngine();
     self->refreshStats();
   });
@@ -126,7 +133,7 @@ void VornEngineBridge::configureForTesting(const std::filesystem::path& dictPath
     vorn_engine_free(engine_);
     engine_ = nullptr;
   }
-  (void)platform::files().createDirectories(userDirectory);
+  (void)services_.files->createDirectories(userDirectory);
   engine_ = vorn_engine_new(dictPath.c_str(), userDirectory.c_str());
   makePreferences(userDirectory);
   preferences_->syncToEngine();
@@ -168,7 +175,7 @@ std::string importStatusLine(const std::string& answer, const std::filesystem::p
 
 std::string VornEngineBridge::importLexiconFile(const std::filesystem::path& path) {
   if (engine_ == nullptr) return "引擎未就绪";
-  const std::uint64_t now = engineTimestamp(platform::clock().millisecondsSince1970());
+  const std::uint64_t now = engineTimestamp(services_.clock->millisecondsSince1970());
   const auto answer = takeOwned(vorn_engine_import_file(engine_, path.c_str(), now));
   if (!answer) return "导入失败";
   refreshStats();
@@ -208,7 +215,7 @@ void VornEngineBridge::destroySession(VornSession* session) {
 
 std::optional<IMEngineResponse> VornEngineBridge::processNSEvent(const platform::Event& event, VornSession* session) {
   if (engine_ == nullptr || session == nullptr) return std::nullopt;
-  auto& clock = platform::clock();
+  platform::Clock& clock = *services_.clock;
   const VornKeyEvent key = fillKeyEvent(event, clock.millisecondsSince1970(), clock.utcOffsetSeconds());
   VornKeyResult result{};
   if (!vorn_session_process_key(session, &key, &result)) return std::nullopt;

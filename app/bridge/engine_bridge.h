@@ -6,6 +6,9 @@
 // Without a system dictionary (or when the engine cannot be created) the
 // bridge has no engine: every operation then does nothing and gives its
 // empty result, and the settings store still exists.
+//
+// The platform services it reaches come in one services record: installed()
+// is the production wiring; tests may build their own.
 #pragma once
 
 #include <filesystem>
@@ -21,7 +24,32 @@
 #include "settings/preferences_store.h"
 #include "vorn_engine.h"
 
+namespace vorn::app::platform {
+class Bundle;
+class Clock;
+class Files;
+class Paths;
+class Process;
+}  // namespace vorn::app::platform
+
 namespace vorn::app {
+
+struct VornEngineBridgeServices {
+  // The user's data directory.
+  std::shared_ptr<platform::Paths> paths;
+  std::shared_ptr<platform::Files> files;
+  // The system dictionary among the resources.
+  std::shared_ptr<platform::Bundle> bundle;
+  // Standard error, for the user directory's comings and goings.
+  std::shared_ptr<platform::Process> process;
+  // The time of keys and imports.
+  std::shared_ptr<platform::Clock> clock;
+  // Where waiting for the user directory runs; none: no waiting.
+  std::shared_ptr<platform::MainLoop> mainLoop;
+
+  // The installed platform's.
+  static VornEngineBridgeServices installed();
+};
 
 class VornEngineBridge final : public EngineSync,
                                public UserLexiconActions,
@@ -34,9 +62,11 @@ class VornEngineBridge final : public EngineSync,
   // creates a new one. For tests.
   static void resetShared();
 
-  // A bridge over the installed platform, built in the order of first use:
-  // user directory, dictionary path, settings store, then the engine.
-  static std::shared_ptr<VornEngineBridge> create();
+  // A bridge over `services` (by default the installed platform), built in
+  // the order of first use: user directory, dictionary path, settings
+  // store, then the engine.
+  static std::shared_ptr<VornEngineBridge> create(
+      VornEngineBridgeServices services = VornEngineBridgeServices::installed());
 
   ~VornEngineBridge() override;
   VornEngineBridge(const VornEngineBridge&) = delete;
@@ -81,7 +111,7 @@ class VornEngineBridge final : public EngineSync,
   std::optional<IMEngineResponse> togglePunctuation(VornSession* session);
 
   struct Key;  // limits construction to create()
-  explicit VornEngineBridge(const Key&);
+  VornEngineBridge(const Key&, VornEngineBridgeServices services);
 
  private:
   void startEngine(const std::filesystem::path& dictPath, const std::filesystem::path& directory);
@@ -96,6 +126,7 @@ class VornEngineBridge final : public EngineSync,
   std::optional<IMEngineResponse> toggleAndStore(VornSession* session, bool (*toggle)(VornSession*, VornKeyResult*),
                                                  const std::function<void(VornAppConfig&, const VornKeyResult&)>& store);
 
+  VornEngineBridgeServices services_;
   VornEngine* engine_ = nullptr;
   std::filesystem::path userDir_;
   std::shared_ptr<PreferencesStore> preferences_;

@@ -1,3 +1,4 @@
+// Turning platform events into the engine's key events.
 #include "bridge/key_event_filling.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The candidate bar.
 #include "candidates/candidate_bar_view.h"
 
 #include <algorithm>
@@ -5,7 +6,6 @@
 #include <string>
 
 #include "candidates/theme_palette.h"
-#include "platform/registry.h"
 
 namespace vorn::app {
 namespace {
@@ -112,8 +112,6 @@ bool CandidateBarView::showsEnglishHint(std::string_view preedit) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '\'';
   });
 }
-
-View CandidateBarView::body() const { return body(platform::systemAppearance().current()); }
 
 View CandidateBarView::body(const platform::Appearance& appearance) const {
   const ThemePalette p = ThemePalette::forTheme(theme, appearance);

@@ -22,8 +22,7 @@ struct CandidateBarView {
   std::function<void(std::int64_t)> onSelectCandidate;  // a candidate's index within the page
   std::function<void(bool)> onStepPage;                 // true: next page, false: previous
 
-  // The bar under the desktop's current appearance, or under `appearance`.
-  ui::View body() const;
+  // The bar laid out under `appearance`.
   ui::View body(const platform::Appearance& appearance) const;
 
   // The base size the bar draws with: a stored size that is not finite or

@@ -1,3 +1,4 @@
+// The candidate window.
 #include "candidates/candidate_panel.h"
 
 #include "candidates/candidate_bar_view.h"
@@ -42,7 +43,9 @@ platform::PanelStyle VornCandidatePanel::panelStyle() {
   return s;
 }
 
-VornCandidatePanel::VornCandidatePanel(std::shared_ptr<platform::FloatingPanel> panel) : panel_(std::move(panel)) {}
+VornCandidatePanel::VornCandidatePanel(std::shared_ptr<platform::FloatingPanel> panel,
+                                       FloatingWindowServices services)
+    : panel_(std::move(panel)), services_(std::move(services)) {}
 
 void VornCandidatePanel::update(const IMEngineResponse& response, platform::Rect caretRect,
                                 std::function<void(std::int64_t)> onSelectCandidate,
@@ -51,14 +54,16 @@ void VornCandidatePanel::update(const IMEngineResponse& response, platform::Rect
   const CandidateAppearanceSettings settings = settingsSource() ? settingsSource()() : CandidateAppearanceSettings{};
   const CandidateBarView bar{response, settings.orientation, settings.theme, settings.fontSize,
                              std::move(onSelectCandidate), std::move(onStepPage)};
+  const platform::Appearance appearance = services_.appearance->current();
   if (hostingView_) {
-    hostingView_->setRootView(bar.body());
+    hostingView_->setRootView(bar.body(appearance));
   } else {
-    hostingView_ = std::make_shared<ui::HostingView>(bar.body());
+    hostingView_ = std::make_shared<ui::HostingView>(bar.body(appearance));
     panel_->setContent(hostingView_);
   }
   const platform::Size size = hostingView_->fittingSize();
-  const platform::Rect visible = screenVisibleFrame(platform::Point{caretRect.minX(), caretRect.minY()});
+  const platform::Rect visible =
+      screenVisibleFrame(platform::Point{caretRect.minX(), caretRect.minY()}, *services_.screens);
   panel_->setFrame(computePanelFrame(size, caretRect, visible), true);
   panel_->orderFrontRegardless();
 }
@@ -69,8 +74,11 @@ void VornCandidatePanel::hide() {
 }
 
 platform::Rect VornCandidatePanel::screenVisibleFrame(platform::Point point) {
-  const platform::ScreenList& list = platform::screenList();
-  return visibleFrameNear(point, list.screens(), list.mainScreen());
+  return screenVisibleFrame(point, platform::screenList());
+}
+
+platform::Rect VornCandidatePanel::screenVisibleFrame(platform::Point point, const platform::ScreenList& screens) {
+  return visibleFrameNear(point, screens.screens(), screens.mainScreen());
 }
 
 platform::Rect VornCandidatePanel::computePanelFrame(platform::Size size, platform::Rect caretRect,

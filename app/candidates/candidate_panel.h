@@ -9,6 +9,7 @@
 #include <optional>
 
 #include "bridge/response.h"
+#include "candidates/window_services.h"
 #include "platform/floating_panel.h"
 #include "platform/geometry.h"
 #include "settings/option_enums.h"
@@ -56,8 +57,20 @@ class VornCandidatePanel {
   const std::optional<IMEngineResponse>& lastResponse() const { return lastResponse_; }
   const std::shared_ptr<platform::FloatingPanel>& panel() const { return panel_; }
 
-  // The usable area of the display that holds `point`.
+  // Who filled the window last (an input controller), so that it can take
+  // the window down when it goes while its candidates still show.
+  void setOwner(const void* owner) { owner_ = owner; }
+  // Forgets `owner` when it is the owner; whether it was.
+  bool releaseOwner(const void* owner) {
+    if (owner_ != owner) return false;
+    owner_ = nullptr;
+    return true;
+  }
+
+  // The usable area of the display that holds `point`: among the installed
+  // screens, or among `screens`.
   static platform::Rect screenVisibleFrame(platform::Point point);
+  static platform::Rect screenVisibleFrame(platform::Point point, const platform::ScreenList& screens);
   static platform::Rect computePanelFrame(platform::Size size, platform::Rect caretRect,
                                           platform::Rect visibleScreenFrame);
 
@@ -65,12 +78,15 @@ class VornCandidatePanel {
   // shielding level.
   static platform::PanelStyle panelStyle();
 
-  explicit VornCandidatePanel(std::shared_ptr<platform::FloatingPanel> panel);
+  explicit VornCandidatePanel(std::shared_ptr<platform::FloatingPanel> panel,
+                              FloatingWindowServices services = FloatingWindowServices::installed());
 
  private:
   std::shared_ptr<platform::FloatingPanel> panel_;
+  FloatingWindowServices services_;
   std::shared_ptr<ui::HostingView> hostingView_;
   std::optional<IMEngineResponse> lastResponse_;
+  const void* owner_ = nullptr;
 };
 
 }  // namespace vorn::app

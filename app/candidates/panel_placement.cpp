@@ -1,3 +1,4 @@
+// Where the candidate window and the status badge go.
 #include "candidates/panel_placement.h"
 
 namespace vorn::app {

@@ -1,10 +1,11 @@
+// The status badge.
 #include "candidates/status_hud_panel.h"
 
 #include "candidates/candidate_panel.h"
 #include "candidates/panel_instance.h"
 #include "candidates/panel_placement.h"
 #include "candidates/status_hud_view.h"
-#include "platform/registry.h"
+#include "platform/main_loop.h"
 #include "platform/screen.h"
 #include "ui/hosting_view.h"
 
@@ -25,22 +26,22 @@ platform::PanelStyle StatusHUDPanel::panelStyle() {
 
 void StatusHUDPanel::show(const std::string& badge, platform::Rect anchor, double duration) {
   if (dismissWorkItem_) dismissWorkItem_->cancel();
-  auto content = std::make_shared<ui::HostingView>(StatusHUDView{badge}.body());
+  auto content = std::make_shared<ui::HostingView>(StatusHUDView{badge}.body(services_.appearance->current()));
   panel_->setContent(content);
   const platform::Size size = content->fittingSize();
   const platform::Rect visible =
-      VornCandidatePanel::screenVisibleFrame(platform::Point{anchor.minX(), anchor.minY()});
+      VornCandidatePanel::screenVisibleFrame(platform::Point{anchor.minX(), anchor.minY()}, *services_.screens);
   panel_->setFrame(computeBadgeFrame(size, anchor, visible), true);
   panel_->orderFrontRegardless();
   std::weak_ptr<StatusHUDPanel> weak = weak_from_this();
-  dismissWorkItem_ = platform::mainLoop().after(duration, [weak] {
+  dismissWorkItem_ = services_.mainLoop->after(duration, [weak] {
     if (auto self = weak.lock()) self->panel_->orderOut();
   });
 }
 
 void StatusHUDPanel::showToast(const std::string& text, double duration) {
   if (text.empty()) return;
-  const platform::ScreenList& list = platform::screenList();
+  const platform::ScreenList& list = *services_.screens;
   std::optional<platform::Screen> screen = list.mainScreen();
   if (!screen) {
     const std::vector<platform::Screen> all = list.screens();

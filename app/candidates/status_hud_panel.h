@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "candidates/window_services.h"
 #include "platform/floating_panel.h"
 #include "platform/geometry.h"
 #include "platform/main_loop.h"
@@ -39,10 +40,13 @@ class StatusHUDPanel : public std::enable_shared_from_this<StatusHUDPanel> {
   // shielding level.
   static platform::PanelStyle panelStyle();
 
-  explicit StatusHUDPanel(std::shared_ptr<platform::FloatingPanel> panel) : panel_(std::move(panel)) {}
+  explicit StatusHUDPanel(std::shared_ptr<platform::FloatingPanel> panel,
+                          FloatingWindowServices services = FloatingWindowServices::installed())
+      : panel_(std::move(panel)), services_(std::move(services)) {}
 
  private:
   std::shared_ptr<platform::FloatingPanel> panel_;
+  FloatingWindowServices services_;
   std::shared_ptr<platform::WorkItem> dismissWorkItem_;
 };
 

@@ -1,10 +1,7 @@
+// The status badge's view: a short white text on the accent colour.
 #include "candidates/status_hud_view.h"
 
-#include "platform/registry.h"
-
 namespace vorn::app {
-
-ui::View StatusHUDView::body() const { return body(platform::systemAppearance().current()); }
 
 ui::View StatusHUDView::body(const platform::Appearance& appearance) const {
   return ui::text(badge, ui::Font{14, ui::FontWeight::bold}, platform::Color::white())

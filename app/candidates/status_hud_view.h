@@ -11,7 +11,6 @@ namespace vorn::app {
 struct StatusHUDView {
   std::string badge;
 
-  ui::View body() const;
   ui::View body(const platform::Appearance& appearance) const;
 };
 

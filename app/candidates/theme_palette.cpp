@@ -1,14 +1,9 @@
+// The candidate window's eight colours for each theme.
 #include "candidates/theme_palette.h"
-
-#include "platform/registry.h"
 
 namespace vorn::app {
 
 using platform::Color;
-
-ThemePalette ThemePalette::forTheme(CandidateThemeOption theme) {
-  return forTheme(theme, platform::systemAppearance().current());
-}
 
 ThemePalette ThemePalette::forTheme(CandidateThemeOption theme, const platform::Appearance& a) {
   switch (theme) {

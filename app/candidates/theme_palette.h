@@ -18,8 +18,7 @@ struct ThemePalette {
   platform::Color badgeBackground;
 
   // The palette of `theme`. The system theme takes its colours from the
-  // desktop's current appearance; the others are fixed.
-  static ThemePalette forTheme(CandidateThemeOption theme);
+  // desktop's appearance; the others are fixed.
   static ThemePalette forTheme(CandidateThemeOption theme, const platform::Appearance& appearance);
 
   friend bool operator==(const ThemePalette&, const ThemePalette&) = default;

@@ -1,3 +1,4 @@
+// The application's shell: start-up in a fixed order and the orderly end.
 #include "input/app_delegate.h"
 
 #include <algorithm>
@@ -24,15 +25,31 @@ std::shared_ptr<AppDelegate>& sharedSlot() {
 
 // The bridge, with the candidate window reading its settings model. When
 // its engine waits for the user directory, a toast says so.
-void startBridge() {
-  const auto bridge = VornEngineBridge::shared();
-  VornCandidatePanel::readSettingsFrom(bridge->preferences());
+void startBridge(const AppDelegateServices& services) {
+  const auto bridge = services.bridge();
+  services.candidateSettingsFrom(bridge->preferences());
   if (bridge->isWaitingForUserDirectory()) {
-    StatusHUDPanel::shared()->showToast(VornEngineBridge::kUserDirectoryBusyToast, kUserDirectoryBusyToastSeconds);
+    services.showToast(VornEngineBridge::kUserDirectoryBusyToast, kUserDirectoryBusyToastSeconds);
   }
 }
 
 }  // namespace
+
+AppDelegateServices AppDelegateServices::installed() {
+  const auto& p = platform::installed();
+  AppDelegateServices s;
+  s.bridge = [] { return VornEngineBridge::shared(); };
+  s.candidateSettingsFrom = [](std::weak_ptr<const PreferencesStore> store) {
+    VornCandidatePanel::readSettingsFrom(std::move(store));
+  };
+  s.showToast = [](const std::string& text, double seconds) { StatusHUDPanel::shared()->showToast(text, seconds); };
+  s.screenshot = [] { return screenshotService(); };
+  s.preferencesWindow = [] { return preferencesService(); };
+  s.process = p.process;
+  s.bundle = p.bundle;
+  s.inputMethodKit = p.inputMethodKit;
+  return s;
+}
 
 const std::shared_ptr<AppDelegate>& AppDelegate::shared() {
   auto& slot = sharedSlot();
@@ -54,30 +71,30 @@ int AppDelegate::main() {
 }
 
 void AppDelegate::applicationDidFinishLaunching() {
-  if (platform::process().environmentValue(kTestConfigurationVariable)) {
-    startBridge();
+  if (services_.process->environmentValue(kTestConfigurationVariable)) {
+    startBridge(services_);
     return;
   }
-  platform::Bundle& bundle = platform::bundle();
+  platform::Bundle& bundle = *services_.bundle;
   const std::string name = bundle.infoString(kConnectionNameInfoKey).value_or(kFallbackConnectionName);
   std::string bundleIdentifier = bundle.identifier();
   if (bundleIdentifier.empty()) bundleIdentifier = kBundleIdentifier;
   VornInputController::registerClass();
-  server_ = platform::inputMethodKit().openServer(name, bundleIdentifier);
-  startBridge();
-  screenshotService()->start();
+  server_ = services_.inputMethodKit->openServer(name, bundleIdentifier);
+  startBridge(services_);
+  services_.screenshot()->start();
 }
 
 void AppDelegate::applicationWillTerminate() {
-  screenshotService()->stop();
-  VornEngineBridge::shared()->flushUserDict();
+  services_.screenshot()->stop();
+  services_.bridge()->flushUserDict();
 }
 
 void PreferencesAppDelegate::applicationDidFinishLaunching() {
-  startBridge();
-  preferencesService()->show(PreferencesTab::general);
+  startBridge(services_);
+  services_.preferencesWindow()->show(PreferencesTab::general);
 }
 
-void PreferencesAppDelegate::applicationWillTerminate() { VornEngineBridge::shared()->flushUserDict(); }
+void PreferencesAppDelegate::applicationWillTerminate() { services_.bridge()->flushUserDict(); }
 
 }  // namespace vorn::app

@@ -1,17 +1,53 @@
 // The application's shell: the process entry, start-up in a fixed order
 // (input-method server, engine bridge, screenshot tool) and the orderly end
 // (screenshot tool stopped, then the user lexicon flushed).
+//
+// The delegates' collaborators come in one services record: installed() is
+// the production wiring; tests may build their own.
 #pragma once
 
+#include <functional>
 #include <memory>
+#include <string>
 
 #include "platform/application.h"
 #include "platform/input_method.h"
 
+namespace vorn::app::platform {
+class Bundle;
+class Process;
+}  // namespace vorn::app::platform
+
 namespace vorn::app {
+
+class VornEngineBridge;
+class PreferencesStore;
+class ScreenshotService;
+class PreferencesService;
+
+struct AppDelegateServices {
+  // The engine bridge, made by the first call.
+  std::function<std::shared_ptr<VornEngineBridge>()> bridge;
+  // Points the candidate window at a settings model.
+  std::function<void(std::weak_ptr<const PreferencesStore>)> candidateSettingsFrom;
+  // A toast in the status badge panel: text and seconds.
+  std::function<void(const std::string&, double)> showToast;
+  std::function<std::shared_ptr<ScreenshotService>()> screenshot;
+  std::function<std::shared_ptr<PreferencesService>()> preferencesWindow;
+  std::shared_ptr<platform::Process> process;
+  std::shared_ptr<platform::Bundle> bundle;
+  std::shared_ptr<platform::InputMethodKit> inputMethodKit;
+
+  // The shared bridge, candidate window and status badge, the installed
+  // screenshot and preferences services and the installed platform.
+  static AppDelegateServices installed();
+};
 
 class AppDelegate final : public platform::ApplicationDelegate {
  public:
+  explicit AppDelegate(AppDelegateServices services = AppDelegateServices::installed())
+      : services_(std::move(services)) {}
+
   // The process-wide delegate, made on first use.
   static const std::shared_ptr<AppDelegate>& shared();
   // Forgets it, closing its server (tests).
@@ -35,6 +71,7 @@ class AppDelegate final : public platform::ApplicationDelegate {
   const std::shared_ptr<platform::InputMethodServer>& server() const { return server_; }
 
  private:
+  AppDelegateServices services_;
   std::shared_ptr<platform::InputMethodServer> server_;
 };
 
@@ -46,8 +83,14 @@ class AppDelegate final : public platform::ApplicationDelegate {
 // window is closed (main wires that up).
 class PreferencesAppDelegate final : public platform::ApplicationDelegate {
  public:
+  explicit PreferencesAppDelegate(AppDelegateServices services = AppDelegateServices::installed())
+      : services_(std::move(services)) {}
+
   void applicationDidFinishLaunching() override;
   void applicationWillTerminate() override;
+
+ private:
+  AppDelegateServices services_;
 };
 
 // How long the toast about a user directory in use by another engine stays.

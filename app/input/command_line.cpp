@@ -1,3 +1,4 @@
+// vorn-input's command line.
 #include "input/command_line.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The input controller: one per client connection of the input-method server.
 #include "input/input_controller.h"
 
 #include "candidates/candidate_panel.h"
@@ -9,12 +10,18 @@
 
 namespace vorn::app {
 
-namespace {
-
-// The controller whose candidates the window shows now, if any.
-const VornInputController* candidateWindowOwner = nullptr;
-
-}  // namespace
+InputControllerServices InputControllerServices::installed() {
+  InputControllerServices s;
+  s.bridge = [] { return VornEngineBridge::shared(); };
+  s.candidateWindow = [] { return VornCandidatePanel::shared(); };
+  s.showBadge = [](const std::string& badge, platform::Rect anchor, double seconds) {
+    StatusHUDPanel::shared()->show(badge, anchor, seconds);
+  };
+  s.mouseLocation = [] { return platform::mouse().location(); };
+  s.screenshot = [] { return screenshotService(); };
+  s.preferencesWindow = [] { return preferencesService(); };
+  return s;
+}
 
 void VornInputController::registerClass() {
   platform::registerInputControllerClass(
@@ -25,16 +32,17 @@ void VornInputController::registerClass() {
 }
 
 VornInputController::VornInputController(std::weak_ptr<platform::InputMethodServer> server,
-                                         const std::shared_ptr<platform::ClientObject>& client)
-    : InputController(std::move(server), client), bridge_(VornEngineBridge::shared()), currentClientObj_(client) {
+                                         const std::shared_ptr<platform::ClientObject>& client,
+                                         InputControllerServices services)
+    : InputController(std::move(server), client),
+      services_(std::move(services)),
+      bridge_(services_.bridge()),
+      currentClientObj_(client) {
   sessionPtr_ = bridge_->createSession();
 }
 
 VornInputController::~VornInputController() {
-  if (candidateWindowOwner == this) {
-    candidateWindowOwner = nullptr;
-    hideCandidateWindow();
-  }
+  if (const auto window = candidateWindow_.lock(); window && window->releaseOwner(this)) window->hide();
   bridge_->destroySession(sessionPtr_);
 }
 
@@ -125,8 +133,9 @@ void VornInputController::applyResponse(const IMEngineResponse& response,
     const platform::Rect rect = caretRect(client);
     std::weak_ptr<VornInputController> weak =
         std::static_pointer_cast<VornInputController>(shared_from_this());
-    const auto& window = VornCandidatePanel::shared();
-    candidateWindowOwner = this;
+    const auto window = services_.candidateWindow();
+    window->setOwner(this);
+    candidateWindow_ = window;
     window->update(
         response, rect,
         [weak](std::int64_t indexInPage) {
@@ -143,7 +152,7 @@ void VornInputController::applyResponse(const IMEngineResponse& response,
   if (response.hudBadge) {
     const auto& preferences = bridge_->preferences();
     if (!preferences || preferences->config->show_hud_badge) {
-      StatusHUDPanel::shared()->show(*response.hudBadge, caretRect(client), kBadgeDuration);
+      services_.showBadge(*response.hudBadge, caretRect(client), kBadgeDuration);
     }
   }
 }
@@ -160,13 +169,14 @@ platform::Rect VornInputController::caretRect(const std::shared_ptr<VornTextClie
     }
   }
   if (lastKnownCaretRect_ && !lastKnownCaretRect_->isEmpty()) return *lastKnownCaretRect_;
-  const platform::Point mouse = platform::mouse().location();
+  const platform::Point mouse = services_.mouseLocation();
   return platform::Rect(mouse.x, mouse.y, 2, 18);
 }
 
 void VornInputController::hideCandidateWindow() {
-  if (candidateWindowOwner == this) candidateWindowOwner = nullptr;
-  VornCandidatePanel::shared()->hide();
+  const auto window = services_.candidateWindow();
+  window->releaseOwner(this);
+  window->hide();
 }
 
 std::optional<std::string> VornInputController::modeIndicator() {
@@ -185,7 +195,7 @@ std::shared_ptr<platform::Menu> VornInputController::menu() {
     state.orientation = preferences->config->candidate_orientation;
     state.screenshotEnabled = preferences->config->screenshot_enabled;
   }
-  state.screenshotShortcut = screenshotService()->effectiveShortcut();
+  state.screenshotShortcut = services_.screenshot()->effectiveShortcut();
   return buildInputMenu(state, std::static_pointer_cast<platform::ActionTarget>(shared_from_this()));
 }
 
@@ -226,10 +236,10 @@ void VornInputController::menuToggleOrientation() {
   preferences->saveAndSyncConfig();
 }
 
-void VornInputController::menuScreenshot() { screenshotService()->beginCapture(); }
+void VornInputController::menuScreenshot() { services_.screenshot()->beginCapture(); }
 
-void VornInputController::menuImportLexicon() { preferencesService()->show(PreferencesTab::lexicon); }
+void VornInputController::menuImportLexicon() { services_.preferencesWindow()->show(PreferencesTab::lexicon); }
 
-void VornInputController::menuOpenPreferences() { preferencesService()->show(PreferencesTab::general); }
+void VornInputController::menuOpenPreferences() { services_.preferencesWindow()->show(PreferencesTab::general); }
 
 }  // namespace vorn::app

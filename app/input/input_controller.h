@@ -5,19 +5,22 @@
 // candidate window at the client's caret and the status badge. It also
 // builds the input-source menu and runs its actions.
 //
-// Main thread only. The candidate window's click callbacks hold the
-// controller weakly and do nothing once it is gone; a controller destroyed
+// Its collaborators come in one services record: installed() is the
+// production wiring; tests may build their own. Main thread only. The
+// candidate window's click callbacks hold the controller weakly and do nothing once it is gone; a controller destroyed
 // while its candidates are on screen takes the window down with it, so no
 // stale candidates stay behind for a client that went away.
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string_view>
 
 #include "bridge/engine_bridge.h"
 #include "bridge/response.h"
+#include "input/services.h"
 #include "input/text_client.h"
 #include "platform/geometry.h"
 #include "platform/input_method.h"
@@ -25,6 +28,24 @@
 namespace vorn::app {
 
 class VornCandidatePanel;
+
+struct InputControllerServices {
+  // The engine bridge, asked once when a controller is made.
+  std::function<std::shared_ptr<VornEngineBridge>()> bridge;
+  // The candidate window, asked at every update and hide.
+  std::function<std::shared_ptr<VornCandidatePanel>()> candidateWindow;
+  // Shows a mode badge next to a rectangle for some seconds.
+  std::function<void(const std::string&, platform::Rect, double)> showBadge;
+  // Where the mouse is, the caret's last fallback.
+  std::function<platform::Point()> mouseLocation;
+  // The menu's two neighbours, asked at every use.
+  std::function<std::shared_ptr<ScreenshotService>()> screenshot;
+  std::function<std::shared_ptr<PreferencesService>()> preferencesWindow;
+
+  // The shared bridge, candidate window and status badge, the installed
+  // mouse and the installed screenshot and preferences services.
+  static InputControllerServices installed();
+};
 
 class VornInputController final : public platform::InputController {
  public:
@@ -44,7 +65,8 @@ class VornInputController final : public platform::InputController {
   // made while the engine waited for its user directory gets its session
   // on its next activation or event).
   VornInputController(std::weak_ptr<platform::InputMethodServer> server,
-                      const std::shared_ptr<platform::ClientObject>& client);
+                      const std::shared_ptr<platform::ClientObject>& client,
+                      InputControllerServices services = InputControllerServices::installed());
   ~VornInputController() override;
 
   std::uint64_t recognizedEvents(const std::shared_ptr<platform::ClientObject>& sender) override;
@@ -87,8 +109,12 @@ class VornInputController final : public platform::InputController {
   platform::Rect caretRect(const std::shared_ptr<VornTextClient>& client);
   void hideCandidateWindow();
 
+  InputControllerServices services_;
   // The bridge whose engine made the session; it outlives the session.
   std::shared_ptr<VornEngineBridge> bridge_;
+  // The candidate window this controller last filled; it hides the window
+  // when it goes while the window still shows its candidates.
+  std::weak_ptr<VornCandidatePanel> candidateWindow_;
   VornSession* sessionPtr_ = nullptr;
   std::weak_ptr<platform::ClientObject> currentClientObj_;
   std::optional<IMEngineResponse> lastResponse_;

@@ -1,3 +1,4 @@
+// The input-source menu.
 #include "input/input_menu.h"
 
 namespace vorn::app {

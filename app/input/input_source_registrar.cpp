@@ -1,3 +1,4 @@
+// The command-line registration of the input source.
 #include "input/input_source_registrar.h"
 
 #include <algorithm>
@@ -28,8 +29,15 @@ std::string InputSourceRegistrar::stringProperty(const platform::InputSource& so
 
 void InputSourceRegistrar::writeStderr(std::string_view text) { platform::process().writeStandardError(text); }
 
-std::int32_t InputSourceRegistrar::registerAndEnable(const std::filesystem::path& bundlePath) {
-  platform::InputSourceRegistry& registry = platform::inputSourceRegistry();
+InputSourceRegistrarServices InputSourceRegistrarServices::installed() {
+  const auto& p = platform::installed();
+  return {p.inputSourceRegistry, p.pasteboards, p.dynamicLoader, p.process};
+}
+
+std::int32_t InputSourceRegistrar::registerAndEnable(const std::filesystem::path& bundlePath,
+                                                     const InputSourceRegistrarServices& services) {
+  platform::InputSourceRegistry& registry = *services.registry;
+  const auto writeStderr = [&](std::string_view text) { services.process->writeStandardError(text); };
   const platform::OSStatus status = registry.registerInputSource(bundlePath);
   if (status != platform::noErr) {
     writeStderr("TISRegisterInputSource failed for " + bundlePath.string() + " with OSStatus " +
@@ -56,9 +64,9 @@ std::int32_t InputSourceRegistrar::registerAndEnable(const std::filesystem::path
     }
   }
 
-  platform::pasteboards().named(kInputSourcesOrderPasteboard)->clearContents();
+  services.pasteboards->named(kInputSourcesOrderPasteboard)->clearContents();
 
-  const auto toolbox = platform::dynamicLoader().open(kHIToolboxPath);
+  const auto toolbox = services.loader->open(kHIToolboxPath);
   if (!toolbox) return 0;
   platform::LibrarySymbol symbol = toolbox->symbol(kSelectableSourcesSymbol);
   if (symbol == nullptr) symbol = toolbox->symbol(kSelectableSourcesSymbolPlain);

@@ -1,3 +1,4 @@
+// The two neighbours the input method calls: the screenshot tool and the preferences window.
 #include "input/services.h"
 
 #include "preferences/preferences_window_controller.h"

@@ -1,3 +1,4 @@
+// How the input controller writes to a client.
 #include "input/text_client.h"
 
 #include <algorithm>

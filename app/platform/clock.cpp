@@ -1,3 +1,4 @@
+// Wall-clock time and the local time zone.
 #include "platform/clock.h"
 
 namespace vorn::app::platform {

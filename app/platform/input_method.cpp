@@ -1,3 +1,4 @@
+// The input-method framework.
 #include "platform/input_method.h"
 
 #include <map>

@@ -1,3 +1,4 @@
+// The main loop: everything of the application runs on its one thread.
 #include "platform/main_loop.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// In-process notifications by name.
 #include "platform/notification_center.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The one registry of platform services.
 #include "platform/registry.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// Locale-free Unicode text operations on UTF-8 strings.
 #include "platform/unicode_text.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// A 128-bit universally unique identifier.
 #include "platform/uuid.h"
 
 #include <random>

@@ -1,3 +1,4 @@
+// The appearance page.
 #include "preferences/appearance_settings_view.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The controls of a preferences page as plain data.
 #include "preferences/controls.h"
 
 #include <locale>

@@ -1,3 +1,4 @@
+// The custom phrases page.
 #include "preferences/custom_phrases_settings_view.h"
 
 #include "preferences/general_settings_view.h"

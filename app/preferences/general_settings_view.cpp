@@ -1,3 +1,4 @@
+// The general page.
 #include "preferences/general_settings_view.h"
 
 #include <algorithm>

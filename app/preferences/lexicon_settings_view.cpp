@@ -1,3 +1,4 @@
+// The lexicon page.
 #include "preferences/lexicon_settings_view.h"
 
 #include <cinttypes>
@@ -6,7 +7,6 @@
 #include "bridge/user_lexicon_actions.h"
 #include "platform/dialogs.h"
 #include "platform/files.h"
-#include "platform/registry.h"
 
 namespace vorn::app {
 
@@ -39,7 +39,7 @@ std::vector<std::string> LexiconSettingsView::statisticsLines() const {
 void LexiconSettingsView::pickAndImportFile() {
   platform::OpenPanelOptions options;
   options.allowedExtensions = importExtensions();
-  const auto file = platform::panels().runOpenPanel(options);
+  const auto file = platform_.panels->runOpenPanel(options);
   if (!file) return;
   // The import refreshes the counters, which redraws the window: keep the
   // store and the lexicon for the whole action.
@@ -54,10 +54,10 @@ void LexiconSettingsView::exportUserLexicon() {
   if (!text) return;
   platform::SavePanelOptions options;
   options.nameFieldStringValue = exportFileName;
-  const auto file = platform::panels().runSavePanel(options);
+  const auto file = platform_.panels->runSavePanel(options);
   if (!file) return;
   const auto store = store_;
-  if (const std::error_code ec = platform::files().writeFileAtomically(*file, *text)) {
+  if (const std::error_code ec = platform_.files->writeFileAtomically(*file, *text)) {
     store->statusMessage.set(exportFailedPrefix + ec.message());
     return;
   }

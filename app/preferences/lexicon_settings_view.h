@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "preferences/preferences_page.h"
+#include "preferences/window_platform.h"
 
 namespace vorn::app {
 
@@ -26,9 +27,11 @@ class LexiconSettingsView final : public PreferencesPage {
   static constexpr char exportedPrefix[] = "已导出至 ";
   static constexpr char exportFailedPrefix[] = "导出失败：";
 
-  // `lexicon` none: as without an engine.
-  LexiconSettingsView(std::shared_ptr<PreferencesStore> store, std::shared_ptr<UserLexiconActions> lexicon)
-      : PreferencesPage(std::move(store)), lexicon_(std::move(lexicon)) {}
+  // `lexicon` none: as without an engine. The open and save panels and the
+  // exported file go through `platform`.
+  LexiconSettingsView(std::shared_ptr<PreferencesStore> store, std::shared_ptr<UserLexiconActions> lexicon,
+                      PreferencesPlatform platform = PreferencesPlatform::installed())
+      : PreferencesPage(std::move(store)), lexicon_(std::move(lexicon)), platform_(std::move(platform)) {}
 
   PreferencesTab tab() const override { return PreferencesTab::lexicon; }
   std::vector<Control> controls() override;
@@ -48,6 +51,7 @@ class LexiconSettingsView final : public PreferencesPage {
 
  private:
   std::shared_ptr<UserLexiconActions> lexicon_;
+  PreferencesPlatform platform_;
 };
 
 }  // namespace vorn::app

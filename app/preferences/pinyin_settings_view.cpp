@@ -1,3 +1,4 @@
+// The pinyin page.
 #include "preferences/pinyin_settings_view.h"
 
 namespace vorn::app {

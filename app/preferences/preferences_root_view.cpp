@@ -1,3 +1,4 @@
+// The preferences window's content.
 #include "preferences/preferences_root_view.h"
 
 #include "bridge/engine_bridge.h"
@@ -12,7 +13,8 @@
 namespace vorn::app {
 
 PreferencesServices PreferencesServices::shared() {
-  return {[] { return VornEngineBridge::shared(); }, [] { return ScreenshotCoordinator::shared(); }};
+  return {[] { return VornEngineBridge::shared(); }, [] { return ScreenshotCoordinator::shared(); },
+          PreferencesPlatform::installed()};
 }
 
 struct PreferencesRootView::Key {};
@@ -53,7 +55,8 @@ std::shared_ptr<PreferencesPage> PreferencesRootView::makePage(PreferencesTab ta
     case PreferencesTab::appearance:
       return std::make_shared<AppearanceSettingsView>(std::move(store));
     case PreferencesTab::lexicon:
-      return std::make_shared<LexiconSettingsView>(std::move(store), services.lexicon ? services.lexicon() : nullptr);
+      return std::make_shared<LexiconSettingsView>(std::move(store), services.lexicon ? services.lexicon() : nullptr,
+                                                   services.platform);
     case PreferencesTab::screenshot:
       return std::make_shared<ScreenshotSettingsView>(std::move(store),
                                                       services.coordinator ? services.coordinator() : nullptr);

@@ -16,6 +16,7 @@
 #include "platform/observable.h"
 #include "platform/window_host.h"
 #include "preferences/preferences_page.h"
+#include "preferences/window_platform.h"
 
 namespace vorn::app {
 
@@ -24,10 +25,12 @@ class ScreenshotCoordinator;
 
 // Where the pages that act beyond the settings find their collaborators:
 // the lexicon page the engine bridge, the screenshot page the coordinator.
-// An empty source (or one giving none): the page works without it.
+// An empty source (or one giving none): the page works without it. The
+// platform services are the installed ones unless set otherwise.
 struct PreferencesServices {
   std::function<std::shared_ptr<UserLexiconActions>()> lexicon;
   std::function<std::shared_ptr<ScreenshotCoordinator>()> coordinator;
+  PreferencesPlatform platform = PreferencesPlatform::installed();
   // The process-wide bridge and coordinator, asked for when a page needs
   // them.
   static PreferencesServices shared();
@@ -53,6 +56,7 @@ class PreferencesRootView final : public platform::WindowContent,
   PreferencesRootView& operator=(const PreferencesRootView&) = delete;
 
   const std::shared_ptr<PreferencesStore>& store() const { return store_; }
+  const PreferencesServices& services() const { return services_; }
   PreferencesTab activeTab() const { return activeTab_; }
   // The sidebar's choice: shows a fresh page of `tab` (its own texts
   // empty) and tells it that it appeared. Choosing the tab already shown

@@ -1,3 +1,4 @@
+// The preferences window's single owner.
 #include "preferences/preferences_window_controller.h"
 
 #include "bridge/engine_bridge.h"
@@ -24,11 +25,16 @@ std::shared_ptr<PreferencesWindowController> PreferencesWindowController::shared
 
 void PreferencesWindowController::resetShared() { sharedSlot().reset(); }
 
-PreferencesWindowController::PreferencesWindowController(StoreSource storeSource, PreferencesServices services)
-    : storeSource_(std::move(storeSource)), services_(std::move(services)) {}
+std::shared_ptr<platform::WindowHost> PreferencesWindowController::installedHost() {
+  return platform::installed().windowHost;
+}
+
+PreferencesWindowController::PreferencesWindowController(StoreSource storeSource, PreferencesServices services,
+                                                         std::shared_ptr<platform::WindowHost> host)
+    : storeSource_(std::move(storeSource)), services_(std::move(services)), host_(std::move(host)) {}
 
 void PreferencesWindowController::show(PreferencesTab initialTab) {
-  platform::WindowHost& host = platform::windowHost();
+  platform::WindowHost& host = *host_;
   if (window_) {
     window_->makeKeyAndOrderFront();
     host.activateIgnoringOtherApps();

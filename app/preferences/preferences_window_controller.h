@@ -1,7 +1,8 @@
 // The preferences window's single owner. The window is made on the first
 // show() and kept for the rest of the process: closing it only hides it,
 // and the next show() brings back the same window, frame, tab and page.
-// Main thread only.
+// It opens the window in the window host it is handed (by default the
+// installed one). Main thread only.
 #pragma once
 
 #include <cstdint>
@@ -30,7 +31,9 @@ class PreferencesWindowController {
   static std::shared_ptr<PreferencesWindowController> shared();
   static void resetShared();
 
-  explicit PreferencesWindowController(StoreSource storeSource, PreferencesServices services = {});
+  explicit PreferencesWindowController(StoreSource storeSource, PreferencesServices services = {},
+                                       std::shared_ptr<platform::WindowHost> host = installedHost());
+  static std::shared_ptr<platform::WindowHost> installedHost();
 
   // The first time: makes the window over the store, on `initialTab`,
   // titled, sized 740 x 520, centred, brings it to the front and activates
@@ -45,6 +48,7 @@ class PreferencesWindowController {
  private:
   StoreSource storeSource_;
   PreferencesServices services_;
+  std::shared_ptr<platform::WindowHost> host_;
   std::shared_ptr<platform::Window> window_;
   std::shared_ptr<PreferencesRootView> rootView_;
 };

@@ -1,3 +1,4 @@
+// The screenshot page.
 #include "preferences/screenshot_settings_view.h"
 
 #include "screenshot/capture.h"

@@ -1,3 +1,4 @@
+// The field that records the screenshot hot key.
 #include "preferences/shortcut_recorder.h"
 
 #include <utility>
@@ -58,6 +59,10 @@ void ShortcutRecorderNSView::setRecording(bool on) {
   std::exchange(recordingHold_, nullptr).reset();
 }
 
+std::shared_ptr<platform::SoundService> ShortcutRecorderNSView::installedSounds() {
+  return platform::installed().soundService;
+}
+
 bool ShortcutRecorderNSView::keyDown(const platform::Event& event) {
   // Modifier keys held alone arrive as changes of the flags, not as key
   // presses: they record nothing and are not ours.
@@ -71,7 +76,7 @@ bool ShortcutRecorderNSView::keyDown(const platform::Event& event) {
   }
   const auto candidate = ScreenshotShortcut::fromEvent(event);
   if (!candidate || !candidate->isValid()) {
-    platform::soundService().beep();
+    sounds_->beep();
     return true;
   }
   setShortcut(*candidate);

@@ -19,6 +19,7 @@
 #include "platform/event.h"
 #include "platform/focus.h"
 #include "platform/geometry.h"
+#include "platform/sound.h"
 #include "preferences/binding.h"
 #include "settings/screenshot_config.h"
 #include "ui/text_measurer.h"
@@ -50,6 +51,12 @@ class ShortcutRecorderNSView final : public platform::Responder,
   static constexpr double recordingBorderWidth = 1.5;
   static constexpr double idleBorderWidth = 1;
   static constexpr ui::Font textFont{13, ui::FontWeight::medium};
+
+  // `sounds` beeps at a combination that cannot be a shortcut (by default
+  // the installed sound service).
+  explicit ShortcutRecorderNSView(std::shared_ptr<platform::SoundService> sounds = installedSounds())
+      : sounds_(std::move(sounds)) {}
+  static std::shared_ptr<platform::SoundService> installedSounds();
 
   const ScreenshotShortcut& shortcut() const { return shortcut_; }
   // Stores `shortcut`; the field is redrawn only when it differs.
@@ -96,6 +103,7 @@ class ShortcutRecorderNSView final : public platform::Responder,
   void releaseFocus();
   void setRecording(bool on);
 
+  std::shared_ptr<platform::SoundService> sounds_;
   ScreenshotShortcut shortcut_ = ScreenshotShortcut::defaultShortcut();
   bool isRecording_ = false;
   std::shared_ptr<void> recordingHold_;

@@ -1,3 +1,4 @@
+// The screenshot editor's vocabulary and marks.
 #include "screenshot/annotation.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The editing surface of one screenshot overlay: one canvas per captured display.
 #include "screenshot/canvas.h"
 
 #include <algorithm>

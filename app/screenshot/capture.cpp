@@ -1,3 +1,4 @@
+// Still images of whole displays at their full pixel resolution.
 #include "screenshot/capture.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Image operations of the screenshot tool.
 #include "screenshot/composer.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The screenshot tool's single point of control.
 #include "screenshot/coordinator.h"
 
 #include <cstdio>

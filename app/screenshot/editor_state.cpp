@@ -1,3 +1,4 @@
+// The small observable model of one display's screenshot editor.
 #include "screenshot/editor_state.h"
 
 #include <cmath>

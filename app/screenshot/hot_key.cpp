@@ -1,3 +1,4 @@
+// The screenshot tool's global hot key.
 #include "screenshot/hot_key.h"
 
 #include "platform/registry.h"

@@ -1,3 +1,4 @@
+// The region selected on one display's canvas and the eight grips that resize it.
 #include "screenshot/selection.h"
 
 #include <algorithm>

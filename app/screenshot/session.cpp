@@ -1,3 +1,4 @@
+// One screenshot overlay session.
 #include "screenshot/session.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Small helpers of the screenshot tool.
 #include "screenshot/support.h"
 
 #include <algorithm>

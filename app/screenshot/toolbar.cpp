@@ -1,3 +1,4 @@
+// The annotation toolbar.
 #include "screenshot/toolbar.h"
 
 #include <algorithm>

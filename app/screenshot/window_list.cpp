@@ -1,3 +1,4 @@
+// The windows a click on a display can select.
 #include "screenshot/window_list.h"
 
 #include <cmath>

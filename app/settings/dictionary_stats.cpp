@@ -1,3 +1,4 @@
+// The engine's counters as the front end keeps them.
 #include "settings/dictionary_stats.h"
 
 #include "settings/json_coding.h"

@@ -1,3 +1,4 @@
+// Strict JSON reading and compact writing of the settings' values.
 #include "settings/json_coding.h"
 
 #include <cmath>

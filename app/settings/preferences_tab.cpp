@@ -1,3 +1,4 @@
+// The preferences window's tabs, in sidebar order.
 #include "settings/preferences_tab.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The screenshot tool's values kept in the settings.
 #include "settings/screenshot_config.h"
 
 #include <algorithm>

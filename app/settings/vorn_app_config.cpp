@@ -1,3 +1,4 @@
+// The settings record: every persisted setting of the input method and of the screenshot tool.
 #include "settings/vorn_app_config.h"
 
 #include <cmath>

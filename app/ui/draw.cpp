@@ -1,3 +1,4 @@
+// Drawing a laid-out tree onto any cairo_t.
 #include "ui/draw.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Hosts a view tree as a panel's content.
 #include "ui/hosting_view.h"
 
 #include "ui/draw.h"

@@ -1,3 +1,4 @@
+// Cairo image surfaces over the platform's images, and back.
 #include "ui/image_surface.h"
 
 #include <cstring>

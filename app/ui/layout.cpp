@@ -1,3 +1,4 @@
+// Laying a view tree out: its fitting size, the frame of every node, hit testing and clicks.
 #include "ui/layout.h"
 
 #include <algorithm>

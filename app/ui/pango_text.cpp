@@ -1,3 +1,4 @@
+// Pango layouts for the kit's text.
 #include "ui/pango_text.h"
 
 #include <algorithm>

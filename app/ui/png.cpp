@@ -1,3 +1,4 @@
+// Rendering a view into a PNG file, for tools and for looking at views.
 #include "ui/png.h"
 
 #include <cairo.h>

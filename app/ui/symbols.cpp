@@ -1,3 +1,4 @@
+// The symbol images, drawn as paths sized by a font.
 #include "ui/symbols.h"
 
 #include "ui/shapes.h"

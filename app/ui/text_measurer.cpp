@@ -1,3 +1,4 @@
+// Measuring text for layout.
 #include "ui/text_measurer.h"
 
 #include "ui/pango_text.h"

@@ -1,3 +1,4 @@
+// The layout kit's views.
 #include "ui/view.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// Tests of the application's only door to the input engine.
 #include "bridge/engine_bridge.h"
 
 #include <gtest/gtest.h>
@@ -77,6 +78,20 @@ TEST_F(BridgeTest, CreatesTheEngineAndRefreshesStatistics) {
   const DictionaryStats& stats = bridge_->preferences()->stats.get();
   EXPECT_GT(stats.systemEntries, 10);
   EXPECT_EQ(stats.customPhrases, 3);  // the sample file's phrases reached the engine
+}
+
+// A bridge handed its own paths and bundle keeps its user directory there
+// and starts no engine without a dictionary among those resources.
+TEST_F(BridgeTest, ABridgeUsesThePathsAndBundleItIsHanded) {
+  file::TempDir other{"bridge_services"};
+  VornEngineBridgeServices services = VornEngineBridgeServices::installed();
+  services.paths = std::make_shared<platform::HeadlessPaths>(other.path());
+  services.bundle = std::make_shared<platform::HeadlessBundle>();
+  const auto bridge = VornEngineBridge::create(services);
+  EXPECT_EQ(bridge->userDir(), other.path() / "home" / ".local" / "share" / "VornInput");
+  EXPECT_TRUE(platform_.files->exists(bridge->userDir()));
+  EXPECT_FALSE(bridge->hasEngine());
+  EXPECT_TRUE(bridge_->hasEngine());
 }
 
 TEST_F(BridgeTest, TypesAndCommits) {

@@ -1,3 +1,4 @@
+// Tests of turning platform events into the engine's key events and results into responses.
 #include "bridge/key_event_filling.h"
 
 #include <gtest/gtest.h>

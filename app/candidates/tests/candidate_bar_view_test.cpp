@@ -1,3 +1,4 @@
+// Tests of the candidate bar.
 #include "candidates/candidate_bar_view.h"
 
 #include <gtest/gtest.h>

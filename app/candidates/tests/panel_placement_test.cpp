@@ -1,3 +1,4 @@
+// Tests of where the candidate window and the status badge go.
 #include "candidates/panel_placement.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the candidate window and the status badge.
 #include <gtest/gtest.h>
 
 #include "base/temp_dir.h"
@@ -253,6 +254,28 @@ TEST_F(PanelTest, APendingHideOfAForgottenBadgeDoesNothing) {
   hud.reset();
   platform.mainLoop->advance(2);
   EXPECT_TRUE(panel->isVisible());
+}
+
+// A badge handed its own screens and main loop places itself on those
+// screens and hides on that loop, whatever the installed platform holds.
+TEST_F(PanelTest, ABadgeUsesTheServicesItIsHanded) {
+  auto screens = std::make_shared<platform::HeadlessScreenList>();
+  const Screen own{Rect(0, 0, 1000, 800), Rect(0, 0, 1000, 780)};
+  screens->setScreens({own}, own);
+  auto loop = std::make_shared<platform::HeadlessMainLoop>();
+  FloatingWindowServices services = FloatingWindowServices::installed();
+  services.screens = screens;
+  services.mainLoop = loop;
+  auto hud = std::make_shared<StatusHUDPanel>(platform.panelFactory->makePanel(StatusHUDPanel::panelStyle()), services);
+
+  hud->showToast("已复制", 1.5);
+  HeadlessPanel& panel = panelOf(hud->panel());
+  ASSERT_TRUE(panel.isVisible());
+  EXPECT_EQ(panel.frame().origin, (Point{500 - 56, 119}));
+  platform.mainLoop->advance(2);
+  EXPECT_TRUE(panel.isVisible());
+  loop->advance(2);
+  EXPECT_FALSE(panel.isVisible());
 }
 
 }  // namespace

@@ -1,3 +1,4 @@
+// Tests of the application's shell: start-up in a fixed order and the orderly end.
 #include "input/app_delegate.h"
 
 #include <gtest/gtest.h>
@@ -139,6 +140,27 @@ TEST_F(AppDelegateTest, TheRegistrationSwitchAnywhereRunsOnlyTheRegistration) {
   platform_.process->setArguments({"vorn-input", "--register-input-source=1"});
   EXPECT_EQ(launch(), 0);
   EXPECT_EQ(platform_.application->log(), std::vector<std::string>{"run"});
+}
+
+// A delegate handed its own collaborators uses them, not the installed ones.
+TEST_F(AppDelegateTest, TheDelegatesUseTheServicesTheyAreHanded) {
+  auto screenshot = std::make_shared<RecordingScreenshotService>();
+  auto preferences = std::make_shared<RecordingPreferencesService>();
+  AppDelegateServices services = AppDelegateServices::installed();
+  services.screenshot = [screenshot] { return screenshot; };
+  services.preferencesWindow = [preferences] { return preferences; };
+
+  PreferencesAppDelegate alone(services);
+  alone.applicationDidFinishLaunching();
+  EXPECT_EQ(preferences->shown, std::vector<PreferencesTab>{PreferencesTab::general});
+  EXPECT_TRUE(preferences_->shown.empty());
+
+  AppDelegate delegate(services);
+  delegate.applicationDidFinishLaunching();
+  delegate.applicationWillTerminate();
+  EXPECT_EQ(screenshot->log, (std::vector<std::string>{"start", "stop"}));
+  EXPECT_TRUE(screenshotWitness_->log.empty());
+  EXPECT_EQ(kit_->log.size(), 1u);
 }
 
 }  // namespace

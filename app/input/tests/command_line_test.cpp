@@ -1,3 +1,4 @@
+// Tests of vorn-input's command line.
 #include "input/command_line.h"
 
 #include <gtest/gtest.h>

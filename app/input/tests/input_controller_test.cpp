@@ -1,9 +1,12 @@
+// Tests of the input controller over the headless platform and the tests' dictionary.
 #include "input/input_controller.h"
 
 #include <gtest/gtest.h>
 
 #include "candidates/candidate_bar_view.h"
+#include "input/input_menu.h"
 #include "input_fixture.h"
+#include "platform/registry.h"
 #include "settings/vorn_app_config.h"
 
 namespace vorn::app::test {
@@ -233,6 +236,36 @@ class OwnClient final : public VornTextClient {
   std::string vornBundleIdentifier() override { return "com.example.terminal"; }
   std::vector<std::string> log;
 };
+
+// A controller handed its own collaborators uses them and leaves the
+// shared candidate window and the installed services alone.
+TEST_F(ControllerTest, ItsServicesAreTheOnesItIsHanded) {
+  auto window = std::make_shared<VornCandidatePanel>(platform::panelFactory().makePanel(VornCandidatePanel::panelStyle()));
+  auto screenshot = std::make_shared<RecordingScreenshotService>();
+  auto preferences = std::make_shared<RecordingPreferencesService>();
+  InputControllerServices services = InputControllerServices::installed();
+  services.candidateWindow = [window] { return window; };
+  services.screenshot = [screenshot] { return screenshot; };
+  services.preferencesWindow = [preferences] { return preferences; };
+  auto own = std::make_shared<OwnClient>();
+  clients_.push_back(own);
+  auto controller = std::make_shared<VornInputController>(server(), own, services);
+
+  controller->activateServer(own);
+  for (const auto& e : typing("ni")) controller->handle(&e, own);
+  EXPECT_TRUE(panelOf(window->panel()).isVisible());
+  EXPECT_EQ(window->currentFrame().minX(), 10);
+  EXPECT_FALSE(candidateWindow().isVisible());
+  ASSERT_TRUE(controller->performAction(menu_action::screenshot));
+  ASSERT_TRUE(controller->performAction(menu_action::openPreferences));
+  EXPECT_EQ(screenshot->log, std::vector<std::string>{"beginCapture"});
+  EXPECT_EQ(preferences->shown, std::vector<PreferencesTab>{PreferencesTab::general});
+  EXPECT_EQ(screenshot_->log, std::vector<std::string>{"start"});  // the launch's only
+  EXPECT_TRUE(preferences_->shown.empty());
+
+  controller.reset();  // its candidates still show: it takes its window down
+  EXPECT_FALSE(panelOf(window->panel()).isVisible());
+}
 
 TEST_F(ControllerTest, OwnClientsAreUsedAsTheyAreWithoutTheBaseActivation) {
   auto own = std::make_shared<OwnClient>();

@@ -1,3 +1,4 @@
+// Tests of the input-source menu.
 #include "input/input_menu.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the command-line registration of the input source.
 #include "input/input_source_registrar.h"
 
 #include <gtest/gtest.h>
@@ -50,6 +51,22 @@ class RegistrarTest : public ::testing::Test {
   file::TempDir tmp_{"registrar"};
   platform::ScopedHeadlessPlatform platform_{tmp_.path()};
 };
+
+// A registration handed its own registry and standard error uses them, not
+// the installed ones.
+TEST_F(RegistrarTest, UsesTheServicesItIsHanded) {
+  auto registry = std::make_shared<platform::ScriptedInputSourceRegistry>();
+  registry->registerStatus = -50;
+  auto process = std::make_shared<platform::HeadlessProcess>();
+  InputSourceRegistrarServices services = InputSourceRegistrarServices::installed();
+  services.registry = registry;
+  services.process = process;
+  EXPECT_EQ(InputSourceRegistrar::registerAndEnable("/opt/Vorn.app", services), 1);
+  EXPECT_EQ(registry->log, std::vector<std::string>{"register /opt/Vorn.app"});
+  EXPECT_EQ(process->standardError(), "TISRegisterInputSource failed for /opt/Vorn.app with OSStatus -50\n");
+  EXPECT_TRUE(this->registry().log.empty());
+  EXPECT_TRUE(standardError().empty());
+}
 
 TEST_F(RegistrarTest, EnablesTheOwnSourceFirstAndWarnsForFailedEnables) {
   auto modeA = source("org.vorn.inputmethod.pinyin.A", "com.apple.inputmethod.SCIM", false);

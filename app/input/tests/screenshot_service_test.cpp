@@ -1,3 +1,4 @@
+// Tests of the screenshot tool as the input method sees it.
 #include "input/screenshot_service.h"
 
 #include <gtest/gtest.h>

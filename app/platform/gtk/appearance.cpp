@@ -1,3 +1,4 @@
+// The desktop's appearance from the GTK theme.
 #include "platform/gtk/appearance.h"
 
 #include <gtk/gtk.h>

@@ -1,3 +1,4 @@
+// The application object on the X desktop.
 #include "platform/gtk/application.h"
 
 #include <glib-unix.h>

@@ -1,3 +1,4 @@
+// Converting between the X server's coordinates and the platform's global screen coordinates.
 #include "platform/gtk/desktop_geometry.h"
 
 namespace vorn::app::platform {

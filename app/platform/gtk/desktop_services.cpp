@@ -1,3 +1,4 @@
+// The screenshot tool's other desktop services on GTK and X11.
 #include "platform/gtk/desktop_services.h"
 
 #include <X11/Xatom.h>

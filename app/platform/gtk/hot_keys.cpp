@@ -1,3 +1,4 @@
+// System-wide hot keys on X11.
 #include "platform/gtk/hot_keys.h"
 
 #include <X11/XKBlib.h>

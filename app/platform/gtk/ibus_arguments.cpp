@@ -1,3 +1,4 @@
+// The arguments of the method calls an IBus engine object receives.
 #include "platform/gtk/ibus_arguments.h"
 
 #include <glib.h>

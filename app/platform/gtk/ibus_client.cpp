@@ -1,3 +1,4 @@
+// The pieces of the IBus engine that need no daemon.
 #include "platform/gtk/ibus_client.h"
 
 #include <gio/gdesktopappinfo.h>

@@ -1,3 +1,4 @@
+// The input method as IBus knows it.
 #include "platform/gtk/ibus_component.h"
 
 #include <ibus.h>

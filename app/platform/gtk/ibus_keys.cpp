@@ -1,3 +1,4 @@
+// Turning IBus key events into the platform's key events.
 #include "platform/gtk/ibus_keys.h"
 
 #include <ibus.h>

@@ -1,3 +1,4 @@
+// The system's input sources on an IBus desktop.
 #include "platform/gtk/ibus_sources.h"
 
 #include <gio/gio.h>

@@ -1,3 +1,4 @@
+// The running vorn-input of a desktop session answers later ones over the D-Bus session bus.
 #include "platform/gtk/instance_link.h"
 
 #include <gio/gio.h>

@@ -1,3 +1,4 @@
+// The main loop on GLib's main context.
 #include "platform/gtk/main_loop.h"
 
 #include <glib.h>

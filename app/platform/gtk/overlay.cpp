@@ -1,3 +1,4 @@
+// Screenshot overlays on X11.
 #include "platform/gtk/overlay.h"
 
 #include <gtk/gtk.h>

@@ -1,3 +1,4 @@
+// Screen capture on X11.
 #include "platform/gtk/screen_capture.h"
 
 #include <X11/Xlib.h>

@@ -1,3 +1,4 @@
+// The X desktop's monitors as the platform's displays.
 #include "platform/gtk/screens.h"
 
 #include <gdk/gdk.h>

@@ -1,3 +1,4 @@
+// Ordinary application windows on the X desktop.
 #include "platform/gtk/window_host.h"
 
 #include <gtk/gtk.h>

@@ -1,3 +1,4 @@
+// The X server's top-level windows as the window list describes them.
 #include "platform/gtk/window_list.h"
 
 #include <X11/Xatom.h>

@@ -1,3 +1,4 @@
+// Screen capture for tests.
 #include "platform/headless/capture.h"
 
 #include <cairo.h>

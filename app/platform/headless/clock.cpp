@@ -1,3 +1,4 @@
+// A wall clock for tests.
 #include "platform/headless/clock.h"
 
 #include <cmath>

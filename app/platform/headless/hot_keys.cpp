@@ -1,3 +1,4 @@
+// Hot keys for tests.
 #include "platform/headless/hot_keys.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// The input-method framework for tests.
 #include "platform/headless/input_method.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// A main loop on virtual time for tests.
 #include "platform/headless/main_loop.h"
 
 #include <cmath>

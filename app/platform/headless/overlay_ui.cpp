@@ -1,3 +1,4 @@
+// Overlay windows' services for tests.
 #include "platform/headless/overlay_ui.h"
 
 #include <cstdio>

@@ -1,3 +1,4 @@
+// Floating panels for tests: they draw nothing and record what was done to them.
 #include "platform/headless/panels.h"
 
 #include <sstream>

@@ -1,3 +1,4 @@
+// The whole headless platform in one piece.
 #include "platform/headless/platform.h"
 
 #include "platform/posix/files.h"

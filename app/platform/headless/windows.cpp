@@ -1,3 +1,4 @@
+// Windows for tests.
 #include "platform/headless/windows.h"
 
 #include <locale>

@@ -1,3 +1,4 @@
+// A bundle laid out as a folder of resource files on disk.
 #include "platform/posix/bundle.h"
 
 #include <sys/stat.h>

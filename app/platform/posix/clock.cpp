@@ -1,3 +1,4 @@
+// The system's wall clock and local time zone.
 #include "platform/posix/clock.h"
 
 #include <time.h>

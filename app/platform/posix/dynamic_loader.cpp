@@ -1,3 +1,4 @@
+// Libraries loaded with dlopen(3), every symbol bound at once.
 #include "platform/posix/dynamic_loader.h"
 
 #include <dlfcn.h>

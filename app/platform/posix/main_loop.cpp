@@ -1,3 +1,4 @@
+// The main loop and the application object for a process without a desktop.
 #include "platform/posix/main_loop.h"
 
 #include <fcntl.h>

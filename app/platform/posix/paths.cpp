@@ -1,3 +1,4 @@
+// Folders after the XDG base-directory rules.
 #include "platform/posix/paths.h"
 
 #include "platform/posix/process.h"

@@ -1,3 +1,4 @@
+// The real services that need no desktop.
 #include "platform/posix/platform.h"
 
 #include "platform/notification_center.h"

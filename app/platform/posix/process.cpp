@@ -1,3 +1,4 @@
+// The running process: command line from main(), the real environment and standard error.
 #include "platform/posix/process.h"
 
 #include <unistd.h>

@@ -1,3 +1,4 @@
+// Keeps a process's work alive across crashes.
 #include "platform/posix/supervisor.h"
 
 #include <signal.h>

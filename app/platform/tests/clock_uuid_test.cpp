@@ -1,3 +1,4 @@
+// Tests of local date and time at fixed offsets, and of UUIDs.
 #include <gtest/gtest.h>
 
 #include <set>

@@ -1,3 +1,4 @@
+// Tests of points, sizes and rectangles in the platform's screen geometry.
 #include "platform/geometry.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of an immutable bitmap.
 #include "platform/image.h"
 
 #include <gtest/gtest.h>

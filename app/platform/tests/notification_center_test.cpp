@@ -1,3 +1,4 @@
+// Tests of in-process notifications by name.
 #include "platform/notification_center.h"
 
 #include <gtest/gtest.h>

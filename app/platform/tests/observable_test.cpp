@@ -1,3 +1,4 @@
+// Tests of a value that tells its subscribers when it changes.
 #include "platform/observable.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of locale-free Unicode text operations on UTF-8 strings.
 #include "platform/unicode_text.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// The preferences window's content as GTK widgets.
 #include "preferences/gtk/preferences_gtk_view.h"
 
 #include <gtk/gtk.h>
@@ -212,6 +213,10 @@ GtkPreferencesView* GtkPreferencesView::of(GtkWidget* widget) {
   return held ? held->get() : nullptr;
 }
 
+platform::Appearance GtkPreferencesView::appearance() const {
+  return root_->services().platform.appearance->current();
+}
+
 GtkListBox* GtkPreferencesView::sidebar() const { return GTK_LIST_BOX(sidebar_); }
 
 GtkListBoxRow* GtkPreferencesView::sidebarRow(PreferencesTab tab) const {
@@ -273,6 +278,8 @@ void GtkPreferencesView::onPageAllocated(GtkWidget*, void*, void* self) {
   gtk_adjustment_set_value(adjustment, std::max(0.0, std::min(wanted, last)));
 }
 
+// Binds one control: its record in page order (before its children's),
+// then the widgets of its kind.
 GtkWidget* GtkPreferencesView::build(const Control& c) {
   auto owned = std::make_unique<Bound>();
   Bound& b = *owned;
@@ -280,221 +287,258 @@ GtkWidget* GtkPreferencesView::build(const Control& c) {
   b.control = c;
   b.control.children.clear();
   bound_.push_back(std::move(owned));
-  const bool hasLabel = !c.label.empty();
-  GtkWidget* result = nullptr;
   switch (c.kind) {
-    case ControlKind::heading: {
-      b.widget = label(c.label, true);
-      PangoAttrList* attrs = pango_attr_list_new();
-      pango_attr_list_insert(attrs, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
-      pango_attr_list_insert(attrs, pango_attr_scale_new(PANGO_SCALE_X_LARGE));
-      gtk_label_set_attributes(GTK_LABEL(b.widget), attrs);
-      pango_attr_list_unref(attrs);
-      result = b.widget;
-      break;
-    }
-    case ControlKind::groupBox: {
-      GtkWidget* frame = gtk_frame_new(nullptr);
-      b.label = label(c.label, false);
-      PangoAttrList* attrs = pango_attr_list_new();
-      pango_attr_list_insert(attrs, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
-      gtk_label_set_attributes(GTK_LABEL(b.label), attrs);
-      pango_attr_list_unref(attrs);
-      gtk_frame_set_label_widget(GTK_FRAME(frame), b.label);
-      GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, static_cast<int>(c.spacing > 0 ? c.spacing : 6));
-      g_object_set(box, "margin", static_cast<int>(PreferencesRootView::groupBoxPadding) + 4, nullptr);
-      for (const Control& child : c.children) gtk_box_pack_start(GTK_BOX(box), build(child), FALSE, FALSE, 0);
-      gtk_container_add(GTK_CONTAINER(frame), box);
-      b.widget = frame;
-      result = frame;
-      break;
-    }
+    case ControlKind::heading:
+      return bindHeading(b, c);
+    case ControlKind::groupBox:
+      return bindGroupBox(b, c);
     case ControlKind::toggle:
-      b.widget = gtk_switch_new();
-      gtk_widget_set_valign(b.widget, GTK_ALIGN_CENTER);
-      gtk_switch_set_active(GTK_SWITCH(b.widget), c.isOn);
-      b.label = label(c.label, true);
-      g_signal_connect(b.widget, "notify::active", G_CALLBACK(&GtkPreferencesView::onToggle), &b);
-      if (inGrid_) {
-        // In a grid's column the switch leads, its label beside it, so
-        // that neither reads as the next column's.
-        result = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
-        gtk_box_pack_start(GTK_BOX(result), b.widget, FALSE, FALSE, 0);
-        gtk_box_pack_start(GTK_BOX(result), b.label, TRUE, TRUE, 0);
-      } else {
-        result = labelled(b.label, b.widget, true);
-      }
-      break;
+      return bindToggle(b, c);
     case ControlKind::picker:
-      if (hasLabel) b.label = label(c.label, false);
-      if (c.pickerStyle == PickerStyle::segmented) {
-        GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
-        gtk_style_context_add_class(gtk_widget_get_style_context(box), "linked");
-        GSList* group = nullptr;
-        for (const auto& o : c.options) {
-          GtkWidget* seg = gtk_radio_button_new_with_label(group, o.displayName.c_str());
-          group = gtk_radio_button_get_group(GTK_RADIO_BUTTON(seg));
-          gtk_toggle_button_set_mode(GTK_TOGGLE_BUTTON(seg), FALSE);
-          gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(seg), o.rawValue == c.selected);
-          g_signal_connect(seg, "toggled", G_CALLBACK(&GtkPreferencesView::onSegment), &b);
-          gtk_box_pack_start(GTK_BOX(box), seg, FALSE, FALSE, 0);
-          b.parts.push_back(seg);
-        }
-        b.widget = b.parts.empty() ? box : b.parts.front();
-        result = labelled(b.label, box, false);
-      } else {
-        b.widget = gtk_combo_box_text_new();
-        for (const auto& o : c.options) {
-          gtk_combo_box_text_append(GTK_COMBO_BOX_TEXT(b.widget), o.rawValue.c_str(), o.displayName.c_str());
-        }
-        gtk_combo_box_set_active_id(GTK_COMBO_BOX(b.widget), c.selected.c_str());
-        g_signal_connect(b.widget, "changed", G_CALLBACK(&GtkPreferencesView::onCombo), &b);
-        result = labelled(b.label, b.widget, false);
-      }
-      break;
-    case ControlKind::stepper: {
-      b.label = label(c.label, false);
-      GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
-      gtk_style_context_add_class(gtk_widget_get_style_context(box), "linked");
-      GtkWidget* minus = gtk_button_new_with_label("−");
-      GtkWidget* plus = gtk_button_new_with_label("+");
-      gtk_widget_set_sensitive(minus, c.canDecrement);
-      gtk_widget_set_sensitive(plus, c.canIncrement);
-      g_signal_connect(minus, "clicked", G_CALLBACK(&GtkPreferencesView::onDecrement), &b);
-      g_signal_connect(plus, "clicked", G_CALLBACK(&GtkPreferencesView::onIncrement), &b);
-      gtk_box_pack_start(GTK_BOX(box), minus, FALSE, FALSE, 0);
-      gtk_box_pack_start(GTK_BOX(box), plus, FALSE, FALSE, 0);
-      b.parts = {minus, plus};
-      b.widget = plus;
-      result = labelled(b.label, box, false);
-      break;
-    }
+      return bindPicker(b, c);
+    case ControlKind::stepper:
+      return bindStepper(b, c);
     case ControlKind::slider:
-      b.label = label(c.label, false);
-      b.widget = gtk_scale_new_with_range(GTK_ORIENTATION_HORIZONTAL, c.minimum, c.maximum, c.step > 0 ? c.step : 1);
-      gtk_scale_set_draw_value(GTK_SCALE(b.widget), FALSE);
-      gtk_range_set_value(GTK_RANGE(b.widget), c.value);
-      gtk_widget_set_hexpand(b.widget, TRUE);
-      g_signal_connect(b.widget, "value-changed", G_CALLBACK(&GtkPreferencesView::onScale), &b);
-      result = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
-      gtk_box_pack_start(GTK_BOX(result), b.label, FALSE, FALSE, 0);
-      gtk_box_pack_start(GTK_BOX(result), b.widget, TRUE, TRUE, 0);
-      break;
+      return bindSlider(b, c);
     case ControlKind::textField:
-      b.widget = gtk_entry_new();
-      gtk_entry_set_placeholder_text(GTK_ENTRY(b.widget), c.label.c_str());
-      gtk_entry_set_text(GTK_ENTRY(b.widget), c.text.c_str());
-      if (c.width > 0) {
-        gtk_widget_set_size_request(b.widget, static_cast<int>(c.width), -1);
-        gtk_entry_set_width_chars(GTK_ENTRY(b.widget), 1);
-      } else {
-        gtk_widget_set_hexpand(b.widget, TRUE);
-      }
-      g_signal_connect(b.widget, "changed", G_CALLBACK(&GtkPreferencesView::onEntry), &b);
-      result = b.widget;
-      break;
+      return bindTextField(b, c);
     case ControlKind::button:
-      b.widget = gtk_button_new_with_label(c.label.c_str());
-      gtk_widget_set_halign(b.widget, GTK_ALIGN_START);
-      gtk_widget_set_sensitive(b.widget, c.enabled);
-      if (c.role == ButtonRole::destructive) {
-        gtk_style_context_add_class(gtk_widget_get_style_context(b.widget), "destructive-action");
-      }
-      g_signal_connect(b.widget, "clicked", G_CALLBACK(&GtkPreferencesView::onButton), &b);
-      result = b.widget;
-      break;
+      return bindButton(b, c);
     case ControlKind::text:
-      b.widget = label(c.label, true);
-      styleText(b.widget, c);
-      if (c.width > 0) gtk_widget_set_size_request(b.widget, static_cast<int>(c.width), -1);
-      result = b.widget;
-      if (!c.symbol.empty()) {
-        const char* icon = c.symbolTint == SymbolTint::green    ? "emblem-ok-symbolic"
-                           : c.symbolTint == SymbolTint::orange ? "dialog-warning-symbolic"
-                                                                : "dialog-information-symbolic";
-        result = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
-        GtkWidget* image = gtk_image_new_from_icon_name(icon, GTK_ICON_SIZE_MENU);
-        tint(image, c.symbolTint);
-        gtk_box_pack_start(GTK_BOX(result), image, FALSE, FALSE, 0);
-        gtk_box_pack_start(GTK_BOX(result), b.widget, TRUE, TRUE, 0);
-      }
-      break;
+      return bindText(b, c);
     case ControlKind::divider:
-      b.widget = gtk_separator_new(GTK_ORIENTATION_HORIZONTAL);
-      result = b.widget;
-      break;
-    case ControlKind::grid: {
-      // Flexible columns of equal width across the whole box, each cell
-      // filling its column.
-      b.widget = gtk_grid_new();
-      gtk_grid_set_column_spacing(GTK_GRID(b.widget), 24);
-      gtk_grid_set_column_homogeneous(GTK_GRID(b.widget), TRUE);
-      gtk_grid_set_row_spacing(GTK_GRID(b.widget), static_cast<unsigned>(c.spacing > 0 ? c.spacing : 6));
-      gtk_widget_set_hexpand(b.widget, TRUE);
-      const int columns = c.columns > 0 ? c.columns : 1;
-      const bool outer = std::exchange(inGrid_, true);
-      for (std::size_t i = 0; i < c.children.size(); ++i) {
-        GtkWidget* cell = build(c.children[i]);
-        gtk_widget_set_hexpand(cell, TRUE);
-        gtk_grid_attach(GTK_GRID(b.widget), cell, static_cast<int>(i % columns), static_cast<int>(i / columns), 1, 1);
-      }
-      inGrid_ = outer;
-      result = b.widget;
-      break;
-    }
-    case ControlKind::row: {
-      // One line whatever the width: a row of buttons that lacks the room
-      // shortens its longest title (the whole title in the tooltip) rather
-      // than wrapping or widening the window.
-      const bool buttons = std::all_of(c.children.begin(), c.children.end(),
-                                       [](const Control& child) { return child.kind == ControlKind::button; });
-      const auto longest =
-          std::max_element(c.children.begin(), c.children.end(), [](const Control& x, const Control& y) {
-            return g_utf8_strlen(x.label.c_str(), -1) < g_utf8_strlen(y.label.c_str(), -1);
-          });
-      b.widget = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, static_cast<int>(c.spacing > 0 ? c.spacing : 8));
-      for (const Control& child : c.children) {
-        GtkWidget* w = build(child);
-        if (buttons && &child == &*longest) shortenable(w, child.label);
-        const bool grows =
-            (child.kind == ControlKind::textField && child.width <= 0) || child.kind == ControlKind::spacer;
-        gtk_box_pack_start(GTK_BOX(b.widget), w, grows, grows, 0);
-      }
-      result = b.widget;
-      break;
-    }
+      return bindDivider(b, c);
+    case ControlKind::grid:
+      return bindGrid(b, c);
+    case ControlKind::row:
+      return bindRow(b, c);
     case ControlKind::spacer:
-      b.widget = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
-      gtk_widget_set_hexpand(b.widget, TRUE);
-      result = b.widget;
-      break;
+      return bindSpacer(b, c);
     case ControlKind::shortcutRecorder:
-      b.widget = gtk_drawing_area_new();
-      gtk_widget_set_halign(b.widget, GTK_ALIGN_START);
-      gtk_widget_set_can_focus(b.widget, TRUE);
-      gtk_widget_add_events(b.widget, GDK_BUTTON_PRESS_MASK | GDK_KEY_PRESS_MASK | GDK_FOCUS_CHANGE_MASK);
-      gtk_widget_set_size_request(b.widget, static_cast<int>(ShortcutRecorderNSView::intrinsicContentSize.width),
-                                  static_cast<int>(ShortcutRecorderNSView::intrinsicContentSize.height));
-      if (c.recorder) {
-        GtkWidget* area = b.widget;
-        c.recorder->onNeedsDisplay = [area] { gtk_widget_queue_draw(area); };
-      }
-      g_signal_connect(b.widget, "draw", G_CALLBACK(&GtkPreferencesView::onDrawRecorder), &b);
-      g_signal_connect(b.widget, "button-press-event", G_CALLBACK(&GtkPreferencesView::onRecorderClick), &b);
-      g_signal_connect(b.widget, "key-press-event", G_CALLBACK(&GtkPreferencesView::onRecorderKey), &b);
-      g_signal_connect(b.widget, "focus-out-event", G_CALLBACK(&GtkPreferencesView::onRecorderFocusOut), &b);
-      result = b.widget;
-      break;
+      return bindShortcutRecorder(b, c);
     case ControlKind::preview:
-      b.widget = gtk_drawing_area_new();
-      gtk_widget_set_halign(b.widget, GTK_ALIGN_START);
-      if (c.bar) b.host = std::make_shared<ui::HostingView>(c.bar->body());
-      if (b.host) previewSize(b.widget, *b.host);
-      g_signal_connect(b.widget, "draw", G_CALLBACK(&GtkPreferencesView::onDrawPreview), &b);
-      result = b.widget;
-      break;
+      return bindPreview(b, c);
   }
-  return result;
+  return nullptr;
+}
+
+GtkWidget* GtkPreferencesView::bindHeading(Bound& b, const Control& c) {
+  b.widget = label(c.label, true);
+  PangoAttrList* attrs = pango_attr_list_new();
+  pango_attr_list_insert(attrs, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
+  pango_attr_list_insert(attrs, pango_attr_scale_new(PANGO_SCALE_X_LARGE));
+  gtk_label_set_attributes(GTK_LABEL(b.widget), attrs);
+  pango_attr_list_unref(attrs);
+  return b.widget;
+}
+
+GtkWidget* GtkPreferencesView::bindGroupBox(Bound& b, const Control& c) {
+  GtkWidget* frame = gtk_frame_new(nullptr);
+  b.label = label(c.label, false);
+  PangoAttrList* attrs = pango_attr_list_new();
+  pango_attr_list_insert(attrs, pango_attr_weight_new(PANGO_WEIGHT_BOLD));
+  gtk_label_set_attributes(GTK_LABEL(b.label), attrs);
+  pango_attr_list_unref(attrs);
+  gtk_frame_set_label_widget(GTK_FRAME(frame), b.label);
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_VERTICAL, static_cast<int>(c.spacing > 0 ? c.spacing : 6));
+  g_object_set(box, "margin", static_cast<int>(PreferencesRootView::groupBoxPadding) + 4, nullptr);
+  for (const Control& child : c.children) gtk_box_pack_start(GTK_BOX(box), build(child), FALSE, FALSE, 0);
+  gtk_container_add(GTK_CONTAINER(frame), box);
+  b.widget = frame;
+  return frame;
+}
+
+GtkWidget* GtkPreferencesView::bindToggle(Bound& b, const Control& c) {
+  b.widget = gtk_switch_new();
+  gtk_widget_set_valign(b.widget, GTK_ALIGN_CENTER);
+  gtk_switch_set_active(GTK_SWITCH(b.widget), c.isOn);
+  b.label = label(c.label, true);
+  g_signal_connect(b.widget, "notify::active", G_CALLBACK(&GtkPreferencesView::onToggle), &b);
+  if (inGrid_) {
+    // In a grid's column the switch leads, its label beside it, so
+    // that neither reads as the next column's.
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 8);
+    gtk_box_pack_start(GTK_BOX(box), b.widget, FALSE, FALSE, 0);
+    gtk_box_pack_start(GTK_BOX(box), b.label, TRUE, TRUE, 0);
+    return box;
+  }
+  return labelled(b.label, b.widget, true);
+}
+
+GtkWidget* GtkPreferencesView::bindPicker(Bound& b, const Control& c) {
+  if (!c.label.empty()) b.label = label(c.label, false);
+  if (c.pickerStyle == PickerStyle::segmented) {
+    GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+    gtk_style_context_add_class(gtk_widget_get_style_context(box), "linked");
+    GSList* group = nullptr;
+    for (const auto& o : c.options) {
+      GtkWidget* seg = gtk_radio_button_new_with_label(group, o.displayName.c_str());
+      group = gtk_radio_button_get_group(GTK_RADIO_BUTTON(seg));
+      gtk_toggle_button_set_mode(GTK_TOGGLE_BUTTON(seg), FALSE);
+      gtk_toggle_button_set_active(GTK_TOGGLE_BUTTON(seg), o.rawValue == c.selected);
+      g_signal_connect(seg, "toggled", G_CALLBACK(&GtkPreferencesView::onSegment), &b);
+      gtk_box_pack_start(GTK_BOX(box), seg, FALSE, FALSE, 0);
+      b.parts.push_back(seg);
+    }
+    b.widget = b.parts.empty() ? box : b.parts.front();
+    return labelled(b.label, box, false);
+  }
+  b.widget = gtk_combo_box_text_new();
+  for (const auto& o : c.options) {
+    gtk_combo_box_text_append(GTK_COMBO_BOX_TEXT(b.widget), o.rawValue.c_str(), o.displayName.c_str());
+  }
+  gtk_combo_box_set_active_id(GTK_COMBO_BOX(b.widget), c.selected.c_str());
+  g_signal_connect(b.widget, "changed", G_CALLBACK(&GtkPreferencesView::onCombo), &b);
+  return labelled(b.label, b.widget, false);
+}
+
+GtkWidget* GtkPreferencesView::bindStepper(Bound& b, const Control& c) {
+  b.label = label(c.label, false);
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+  gtk_style_context_add_class(gtk_widget_get_style_context(box), "linked");
+  GtkWidget* minus = gtk_button_new_with_label("−");
+  GtkWidget* plus = gtk_button_new_with_label("+");
+  gtk_widget_set_sensitive(minus, c.canDecrement);
+  gtk_widget_set_sensitive(plus, c.canIncrement);
+  g_signal_connect(minus, "clicked", G_CALLBACK(&GtkPreferencesView::onDecrement), &b);
+  g_signal_connect(plus, "clicked", G_CALLBACK(&GtkPreferencesView::onIncrement), &b);
+  gtk_box_pack_start(GTK_BOX(box), minus, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), plus, FALSE, FALSE, 0);
+  b.parts = {minus, plus};
+  b.widget = plus;
+  return labelled(b.label, box, false);
+}
+
+GtkWidget* GtkPreferencesView::bindSlider(Bound& b, const Control& c) {
+  b.label = label(c.label, false);
+  b.widget = gtk_scale_new_with_range(GTK_ORIENTATION_HORIZONTAL, c.minimum, c.maximum, c.step > 0 ? c.step : 1);
+  gtk_scale_set_draw_value(GTK_SCALE(b.widget), FALSE);
+  gtk_range_set_value(GTK_RANGE(b.widget), c.value);
+  gtk_widget_set_hexpand(b.widget, TRUE);
+  g_signal_connect(b.widget, "value-changed", G_CALLBACK(&GtkPreferencesView::onScale), &b);
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 12);
+  gtk_box_pack_start(GTK_BOX(box), b.label, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), b.widget, TRUE, TRUE, 0);
+  return box;
+}
+
+GtkWidget* GtkPreferencesView::bindTextField(Bound& b, const Control& c) {
+  b.widget = gtk_entry_new();
+  gtk_entry_set_placeholder_text(GTK_ENTRY(b.widget), c.label.c_str());
+  gtk_entry_set_text(GTK_ENTRY(b.widget), c.text.c_str());
+  if (c.width > 0) {
+    gtk_widget_set_size_request(b.widget, static_cast<int>(c.width), -1);
+    gtk_entry_set_width_chars(GTK_ENTRY(b.widget), 1);
+  } else {
+    gtk_widget_set_hexpand(b.widget, TRUE);
+  }
+  g_signal_connect(b.widget, "changed", G_CALLBACK(&GtkPreferencesView::onEntry), &b);
+  return b.widget;
+}
+
+GtkWidget* GtkPreferencesView::bindButton(Bound& b, const Control& c) {
+  b.widget = gtk_button_new_with_label(c.label.c_str());
+  gtk_widget_set_halign(b.widget, GTK_ALIGN_START);
+  gtk_widget_set_sensitive(b.widget, c.enabled);
+  if (c.role == ButtonRole::destructive) {
+    gtk_style_context_add_class(gtk_widget_get_style_context(b.widget), "destructive-action");
+  }
+  g_signal_connect(b.widget, "clicked", G_CALLBACK(&GtkPreferencesView::onButton), &b);
+  return b.widget;
+}
+
+GtkWidget* GtkPreferencesView::bindText(Bound& b, const Control& c) {
+  b.widget = label(c.label, true);
+  styleText(b.widget, c);
+  if (c.width > 0) gtk_widget_set_size_request(b.widget, static_cast<int>(c.width), -1);
+  if (c.symbol.empty()) return b.widget;
+  const char* icon = c.symbolTint == SymbolTint::green    ? "emblem-ok-symbolic"
+                     : c.symbolTint == SymbolTint::orange ? "dialog-warning-symbolic"
+                                                          : "dialog-information-symbolic";
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 6);
+  GtkWidget* image = gtk_image_new_from_icon_name(icon, GTK_ICON_SIZE_MENU);
+  tint(image, c.symbolTint);
+  gtk_box_pack_start(GTK_BOX(box), image, FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), b.widget, TRUE, TRUE, 0);
+  return box;
+}
+
+GtkWidget* GtkPreferencesView::bindDivider(Bound& b, const Control&) {
+  b.widget = gtk_separator_new(GTK_ORIENTATION_HORIZONTAL);
+  return b.widget;
+}
+
+GtkWidget* GtkPreferencesView::bindGrid(Bound& b, const Control& c) {
+  // Flexible columns of equal width across the whole box, each cell
+  // filling its column.
+  b.widget = gtk_grid_new();
+  gtk_grid_set_column_spacing(GTK_GRID(b.widget), 24);
+  gtk_grid_set_column_homogeneous(GTK_GRID(b.widget), TRUE);
+  gtk_grid_set_row_spacing(GTK_GRID(b.widget), static_cast<unsigned>(c.spacing > 0 ? c.spacing : 6));
+  gtk_widget_set_hexpand(b.widget, TRUE);
+  const int columns = c.columns > 0 ? c.columns : 1;
+  const bool outer = std::exchange(inGrid_, true);
+  for (std::size_t i = 0; i < c.children.size(); ++i) {
+    GtkWidget* cell = build(c.children[i]);
+    gtk_widget_set_hexpand(cell, TRUE);
+    gtk_grid_attach(GTK_GRID(b.widget), cell, static_cast<int>(i % columns), static_cast<int>(i / columns), 1, 1);
+  }
+  inGrid_ = outer;
+  return b.widget;
+}
+
+GtkWidget* GtkPreferencesView::bindRow(Bound& b, const Control& c) {
+  // One line whatever the width: a row of buttons that lacks the room
+  // shortens its longest title (the whole title in the tooltip) rather
+  // than wrapping or widening the window.
+  const bool buttons = std::all_of(c.children.begin(), c.children.end(),
+                                   [](const Control& child) { return child.kind == ControlKind::button; });
+  const auto longest =
+      std::max_element(c.children.begin(), c.children.end(), [](const Control& x, const Control& y) {
+        return g_utf8_strlen(x.label.c_str(), -1) < g_utf8_strlen(y.label.c_str(), -1);
+      });
+  b.widget = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, static_cast<int>(c.spacing > 0 ? c.spacing : 8));
+  for (const Control& child : c.children) {
+    GtkWidget* w = build(child);
+    if (buttons && &child == &*longest) shortenable(w, child.label);
+    const bool grows =
+        (child.kind == ControlKind::textField && child.width <= 0) || child.kind == ControlKind::spacer;
+    gtk_box_pack_start(GTK_BOX(b.widget), w, grows, grows, 0);
+  }
+  return b.widget;
+}
+
+GtkWidget* GtkPreferencesView::bindSpacer(Bound& b, const Control&) {
+  b.widget = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 0);
+  gtk_widget_set_hexpand(b.widget, TRUE);
+  return b.widget;
+}
+
+GtkWidget* GtkPreferencesView::bindShortcutRecorder(Bound& b, const Control& c) {
+  b.widget = gtk_drawing_area_new();
+  gtk_widget_set_halign(b.widget, GTK_ALIGN_START);
+  gtk_widget_set_can_focus(b.widget, TRUE);
+  gtk_widget_add_events(b.widget, GDK_BUTTON_PRESS_MASK | GDK_KEY_PRESS_MASK | GDK_FOCUS_CHANGE_MASK);
+  gtk_widget_set_size_request(b.widget, static_cast<int>(ShortcutRecorderNSView::intrinsicContentSize.width),
+                              static_cast<int>(ShortcutRecorderNSView::intrinsicContentSize.height));
+  if (c.recorder) {
+    GtkWidget* area = b.widget;
+    c.recorder->onNeedsDisplay = [area] { gtk_widget_queue_draw(area); };
+  }
+  g_signal_connect(b.widget, "draw", G_CALLBACK(&GtkPreferencesView::onDrawRecorder), &b);
+  g_signal_connect(b.widget, "button-press-event", G_CALLBACK(&GtkPreferencesView::onRecorderClick), &b);
+  g_signal_connect(b.widget, "key-press-event", G_CALLBACK(&GtkPreferencesView::onRecorderKey), &b);
+  g_signal_connect(b.widget, "focus-out-event", G_CALLBACK(&GtkPreferencesView::onRecorderFocusOut), &b);
+  return b.widget;
+}
+
+GtkWidget* GtkPreferencesView::bindPreview(Bound& b, const Control& c) {
+  b.widget = gtk_drawing_area_new();
+  gtk_widget_set_halign(b.widget, GTK_ALIGN_START);
+  if (c.bar) b.host = std::make_shared<ui::HostingView>(c.bar->body(appearance()));
+  if (b.host) previewSize(b.widget, *b.host);
+  g_signal_connect(b.widget, "draw", G_CALLBACK(&GtkPreferencesView::onDrawPreview), &b);
+  return b.widget;
 }
 
 void GtkPreferencesView::scheduleRefresh() {
@@ -586,9 +630,9 @@ void GtkPreferencesView::update(Bound& b, const Control& c) {
     case ControlKind::preview:
       if (c.bar) {
         if (b.host) {
-          b.host->setRootView(c.bar->body());
+          b.host->setRootView(c.bar->body(appearance()));
         } else {
-          b.host = std::make_shared<ui::HostingView>(c.bar->body());
+          b.host = std::make_shared<ui::HostingView>(c.bar->body(appearance()));
         }
         previewSize(b.widget, *b.host);
         gtk_widget_queue_draw(b.widget);

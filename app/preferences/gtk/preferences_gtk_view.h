@@ -16,6 +16,7 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/appearance.h"
 #include "platform/gtk/window_host.h"
 #include "preferences/preferences_root_view.h"
 
@@ -70,8 +71,27 @@ class GtkPreferencesView final : public std::enable_shared_from_this<GtkPreferen
   void buildSidebar();
   void buildPage();
   GtkWidget* build(const Control& control);
+  // One binder per control kind: makes the widgets of `control` into
+  // `bound`, connects them, and returns the widget the page holds.
+  GtkWidget* bindHeading(Bound& bound, const Control& control);
+  GtkWidget* bindGroupBox(Bound& bound, const Control& control);
+  GtkWidget* bindToggle(Bound& bound, const Control& control);
+  GtkWidget* bindPicker(Bound& bound, const Control& control);
+  GtkWidget* bindStepper(Bound& bound, const Control& control);
+  GtkWidget* bindSlider(Bound& bound, const Control& control);
+  GtkWidget* bindTextField(Bound& bound, const Control& control);
+  GtkWidget* bindButton(Bound& bound, const Control& control);
+  GtkWidget* bindText(Bound& bound, const Control& control);
+  GtkWidget* bindDivider(Bound& bound, const Control& control);
+  GtkWidget* bindGrid(Bound& bound, const Control& control);
+  GtkWidget* bindRow(Bound& bound, const Control& control);
+  GtkWidget* bindSpacer(Bound& bound, const Control& control);
+  GtkWidget* bindShortcutRecorder(Bound& bound, const Control& control);
+  GtkWidget* bindPreview(Bound& bound, const Control& control);
   void update(Bound& bound, const Control& control);
   void scheduleRefresh();
+  // The appearance the candidate bar's preview is laid out in.
+  platform::Appearance appearance() const;
   void run(Bound& bound, void (*act)(GtkPreferencesView&, Bound&));
 
   static void onRowSelected(GtkListBox* box, GtkListBoxRow* row, void* self);

@@ -1,3 +1,4 @@
+// Tests of the appearance page.
 #include "preferences/appearance_settings_view.h"
 
 #include <gtest/gtest.h>

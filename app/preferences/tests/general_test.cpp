@@ -1,3 +1,4 @@
+// Tests of the general page.
 #include "preferences/general_settings_view.h"
 
 #include <gtest/gtest.h>

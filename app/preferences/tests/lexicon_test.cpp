@@ -1,3 +1,4 @@
+// Tests of the lexicon page.
 #include "preferences/lexicon_settings_view.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the custom phrases page.
 #include "preferences/custom_phrases_settings_view.h"
 
 #include <gtest/gtest.h>

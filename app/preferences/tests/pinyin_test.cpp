@@ -1,3 +1,4 @@
+// Tests of the pinyin page.
 #include "preferences/pinyin_settings_view.h"
 
 #include <gtest/gtest.h>

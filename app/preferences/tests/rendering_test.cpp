@@ -1,3 +1,4 @@
+// Tests of the preferences pages as text, and of the controls' text form.
 #include "preferences/controls.h"
 
 #include <gtest/gtest.h>

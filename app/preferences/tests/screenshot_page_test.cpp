@@ -1,3 +1,4 @@
+// Tests of the screenshot page.
 #include "preferences/screenshot_settings_view.h"
 
 #include <gtest/gtest.h>

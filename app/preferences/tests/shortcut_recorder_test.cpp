@@ -1,3 +1,4 @@
+// Tests of the field that records the screenshot hot key.
 #include "preferences/shortcut_recorder.h"
 
 #include <cairo.h>
@@ -67,6 +68,21 @@ class RecorderTest : public ::testing::Test {
   std::shared_ptr<ShortcutRecorderNSView> recorder_;
   std::shared_ptr<Other> other_;
 };
+
+// A field handed its own sounds beeps there, not on the installed service.
+TEST_F(RecorderTest, BeepsWithTheSoundsItIsHanded) {
+  auto sounds = std::make_shared<platform::RecordingSounds>();
+  auto recorder = std::make_shared<ShortcutRecorderNSView>(sounds);
+  recorder->mouseDown();
+  ASSERT_TRUE(recorder->isRecording());
+  platform::Event e;
+  e.type = platform::EventType::keyDown;
+  e.keyCode = kX;
+  e.modifierFlags = 0;
+  EXPECT_TRUE(recorder->keyDown(e));
+  EXPECT_EQ(sounds->played().size(), 1u);
+  EXPECT_EQ(beeps(), 0);
+}
 
 class RecorderScript : public RecorderTest, public ::testing::WithParamInterface<Script> {};
 

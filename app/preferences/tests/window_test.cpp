@@ -1,3 +1,4 @@
+// Tests of the preferences window's tabs and its single owner.
 #include "preferences/preferences_window_controller.h"
 
 #include <gtest/gtest.h>

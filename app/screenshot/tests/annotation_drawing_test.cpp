@@ -1,3 +1,4 @@
+// Tests of drawing the annotations.
 #include <gtest/gtest.h>
 
 #include <cstring>

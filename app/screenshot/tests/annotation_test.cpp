@@ -1,3 +1,4 @@
+// Tests of the screenshot editor's vocabulary and marks.
 #include "screenshot/annotation.h"
 
 #include <gtest/gtest.h>

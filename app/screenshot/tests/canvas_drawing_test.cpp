@@ -1,3 +1,4 @@
+// Tests of drawing the screenshot canvas: the dimming, the selection, its size badge.
 #include <gtest/gtest.h>
 
 #include <cmath>

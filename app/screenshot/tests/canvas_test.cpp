@@ -1,3 +1,4 @@
+// Tests of the editing surface of one screenshot overlay.
 #include "screenshot/canvas.h"
 
 #include <gtest/gtest.h>

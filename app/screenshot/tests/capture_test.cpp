@@ -1,3 +1,4 @@
+// Tests of capturing whole displays and the screen-recording permission.
 #include "screenshot/capture.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the screenshot tool's image operations.
 #include "screenshot/composer.h"
 
 #include <gtest/gtest.h>

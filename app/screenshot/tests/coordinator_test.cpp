@@ -1,3 +1,4 @@
+// Tests of the screenshot tool's single point of control.
 #include "screenshot/coordinator.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the small observable model of one display's screenshot editor.
 #include "screenshot/editor_state.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the screenshot tool's global hot key.
 #include "screenshot/hot_key.h"
 
 #include <gtest/gtest.h>

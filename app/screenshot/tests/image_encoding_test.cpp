@@ -1,3 +1,4 @@
+// Tests of encoding screenshots as PNG and TIFF.
 #include <cairo.h>
 #include <gtest/gtest.h>
 #include <tiffio.h>

@@ -1,3 +1,4 @@
+// Tests of the region selected on one display's canvas and the eight grips that resize it.
 #include "screenshot/selection.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of one screenshot overlay session.
 #include "screenshot/session.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of small helpers of the screenshot tool.
 #include "screenshot/support.h"
 
 #include <gtest/gtest.h>

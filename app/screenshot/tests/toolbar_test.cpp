@@ -1,3 +1,4 @@
+// Tests of the annotation toolbar.
 #include "screenshot/toolbar.h"
 
 #include <gtest/gtest.h>

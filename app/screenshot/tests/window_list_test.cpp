@@ -1,3 +1,4 @@
+// Tests of the windows a click on a display can select.
 #include "screenshot/window_list.h"
 
 #include <gtest/gtest.h>

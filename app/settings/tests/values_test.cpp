@@ -1,3 +1,4 @@
+// Tests of the settings' values: option enums, the screenshot shortcut, custom phrases.
 #include <gtest/gtest.h>
 
 #include <nlohmann/json.hpp>

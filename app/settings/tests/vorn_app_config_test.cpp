@@ -1,3 +1,4 @@
+// Tests of the settings record.
 #include "settings/vorn_app_config.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of fixed frames, symbol names, and backgrounds with help text and shadows.
 #include <gtest/gtest.h>
 
 #include "surface_pixels.h"

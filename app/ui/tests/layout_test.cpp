@@ -1,3 +1,4 @@
+// Tests of laying a view tree out.
 #include "ui/layout.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the symbol images, drawn as paths sized by a font.
 #include "ui/symbols.h"
 
 #include <gtest/gtest.h>

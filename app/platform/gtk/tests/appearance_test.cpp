@@ -1,3 +1,4 @@
+// Tests of the desktop's appearance from the GTK theme.
 #include "platform/gtk/appearance.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of converting between the X server's and the platform's screen coordinates.
 #include "platform/gtk/desktop_geometry.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the pieces of the IBus engine that need no daemon.
 #include "platform/gtk/ibus_client.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of where the screenshot tool saves on the desktop: the Desktop, else Pictures, else home.
 #include <gtest/gtest.h>
 
 #include <filesystem>

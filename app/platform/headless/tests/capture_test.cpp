@@ -1,3 +1,4 @@
+// Tests of the headless screen capture.
 #include "platform/headless/capture.h"
 
 #include <cairo.h>

@@ -1,3 +1,4 @@
+// Tests of the headless dialogs.
 #include "platform/headless/dialogs.h"
 
 #include <gtest/gtest.h>

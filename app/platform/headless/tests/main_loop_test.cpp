@@ -1,3 +1,4 @@
+// Tests of the headless main loop on virtual time.
 #include "platform/headless/main_loop.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the headless overlay windows' services.
 #include "platform/headless/overlay_ui.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the headless floating panels.
 #include "platform/headless/panels.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the whole headless platform in one piece.
 #include "platform/headless/platform.h"
 
 #include <gtest/gtest.h>

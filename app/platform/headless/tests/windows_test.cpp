@@ -1,3 +1,4 @@
+// Tests of the headless windows.
 #include "platform/headless/windows.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the POSIX paths, clock, process and directory bundle.
 #include <stdlib.h>
 #include <time.h>
 

@@ -1,3 +1,4 @@
+// Tests of the supervisor that keeps a process's work alive across crashes.
 #include "platform/posix/supervisor.h"
 
 #include <gtest/gtest.h>

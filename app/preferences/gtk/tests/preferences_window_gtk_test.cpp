@@ -47,6 +47,7 @@ class GtkPreferencesWindowTest : public PreferencesFixture {
     store_ = std::make_shared<PreferencesStore>(userDir_, engine_);
     files_->forget();
     platform::installed().windowHost = std::make_shared<platform::GtkWindowHost>(presentPreferences);
+    controller_ = std::make_shared<PreferencesWindowController>([this] { return store_; });
   }
   void TearDown() override {
     controller_.reset();
@@ -101,8 +102,8 @@ class GtkPreferencesWindowTest : public PreferencesFixture {
   }
 
   std::shared_ptr<RecordingEngine> engine_ = std::make_shared<RecordingEngine>();
-  std::shared_ptr<PreferencesWindowController> controller_ =
-      std::make_shared<PreferencesWindowController>([this] { return store_; });
+  // Made once the window host is installed: it opens its window there.
+  std::shared_ptr<PreferencesWindowController> controller_;
 };
 
 TEST_F(GtkPreferencesWindowTest, OpensAs740By520WithTheSidebarAndKeepsItsPlaceWhenClosed) {
