@@ -201,7 +201,7 @@ class ContextScorer {
   };
 
   // `pairs` is in use for `dict`.
-  ContextScorer(const SystemDict& dict, const UserLexicon& lexicon, const EngineConfig& config, std::uint64_t now_ms,
+  ContextScorer(const SystemDict& /*dict*/, const UserLexicon& lexicon, const EngineConfig& config, std::uint64_t now_ms,
                 WeightMemo& memo, PairMemory& pairs)
       : pairs_(pairs),
         lexicon_(lexicon),
