@@ -13,63 +13,13 @@
 #include <utility>
 #include <vector>
 
-#include "base/guarded_map.h"
 #include "base/result.h"
+#include "dict/dict_backing.h"
 #include "dict/format.h"
+#include "dict/s2t_conversion.h"
 #include "pinyin/syllable.h"
 
 namespace vorn {
-
-// The bytes behind a dictionary: a read-only memory map of a file or an
-// owned byte vector. Move-only; the map is released with the object. The
-// bytes never move while the object lives, moves included.
-class DictBacking {
- public:
-  DictBacking() = default;
-  // All three take a regular file whose length is the length its header
-  // gives, checked before the body is read (a bad magic or version, or
-  // another length, is refused with the error loading would give).
-  //
-  // Maps the file and keeps what is mapped whatever is later done to the
-  // file (see GuardedMap): replaced by rename, written over or cut short in
-  // place. Where the guard cannot be had (a file another user owns, such as
-  // an installed dictionary, or one open for writing somewhere), a copy of
-  // the file that only this process can reach (file::private_copy) is
-  // mapped instead; where no copy can be made, the file is read into memory
-  // of its own.
-  static Result<DictBacking, DictError> open(const std::filesystem::path& path);
-  // Maps the whole file read-only. The mapping follows the file: a file
-  // rewritten in place changes under it, and one cut short makes reading
-  // the lost pages raise SIGBUS.
-  static Result<DictBacking, DictError> map_file(const std::filesystem::path& path);
-  // Reads the whole file into memory of its own, which nothing done to the
-  // file afterwards can change.
-  static Result<DictBacking, DictError> read_file(const std::filesystem::path& path);
-  static DictBacking from_bytes(std::vector<std::uint8_t> bytes);
-
-  DictBacking(DictBacking&& other) noexcept;
-  DictBacking& operator=(DictBacking&& other) noexcept;
-  DictBacking(const DictBacking&) = delete;
-  DictBacking& operator=(const DictBacking&) = delete;
-  ~DictBacking();
-
-  std::span<const std::uint8_t> bytes() const;
-  bool is_mapped() const { return map_ != nullptr || !guarded_.empty(); }
-  // The open file behind a mapping (read-only; -1 for bytes in memory):
-  // reading it does not make the mapping's pages resident.
-  int descriptor() const { return guarded_.empty() ? map_fd_ : guarded_.descriptor(); }
-  // True once a writer broke the mapping's guard: the mapped bytes are a
-  // copy, and the file may hold others.
-  bool copied() const { return guarded_.copied(); }
-
- private:
-  void release();
-  void* map_ = nullptr;
-  std::size_t map_len_ = 0;
-  int map_fd_ = -1;
-  GuardedMap guarded_;
-  std::vector<std::uint8_t> owned_;
-};
 
 // A borrowed view of one entry record; valid while its SystemDict lives.
 struct DictEntryRef {
@@ -152,16 +102,12 @@ class SystemDict {
   // Simplified to traditional: longest phrase of 2..8 characters first, then
   // the character table; anything else passes through unchanged (invalid
   // UTF-8 bytes too, one at a time).
-  std::string convert_s2t(std::string_view text) const;
+  std::string convert_s2t(std::string_view text) const { return s2t_.convert(text); }
 
  private:
   SystemDict() = default;
 
   std::optional<std::string_view> pool_text(std::uint32_t offset, std::uint16_t len) const;
-  std::string_view phrase_source(std::size_t record) const;
-  // The records in [lo, hi) whose source starts with `prefix`.
-  std::pair<std::size_t, std::size_t> phrase_prefix_range(std::string_view prefix, std::size_t lo,
-                                                          std::size_t hi) const;
 
   // The first pair record whose previous hash has upper half >= h (h up
   // to 65536): found by a search of the mapped records the first time it is
@@ -181,10 +127,9 @@ class SystemDict {
   const std::uint8_t* entries_ = nullptr;
   const std::uint8_t* initials_ = nullptr;
   const std::uint8_t* bigrams_ = nullptr;
-  const std::uint8_t* s2t_chars_ = nullptr;
-  const std::uint8_t* s2t_phrases_ = nullptr;
   const std::uint8_t* syllable_pool_ = nullptr;
   const std::uint8_t* string_pool_ = nullptr;
+  S2tConversion s2t_;
 };
 
 }  // namespace vorn
