@@ -1,3 +1,4 @@
+// Reading and writing custom_phrases.tsv, with what could not be read set aside.
 #include "settings/custom_phrases_tsv.h"
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// The settings model: loading, saving and publishing the settings and phrases.
 #include "settings/preferences_store.h"
 
 #include <algorithm>

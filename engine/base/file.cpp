@@ -1,3 +1,4 @@
+// Whole-file reads within bounds, atomic writes, descriptors and the directory lock.
 #include "base/file.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// A mapping of a whole file kept intact when the file is written in place.
 #include "base/guarded_map.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// FNV-1a and CRC-32 (carry-less multiplication where the CPU has it).
 #include "base/hash.h"
 
 #include <zlib.h>

@@ -1,3 +1,4 @@
+// The strict JSON reader for the settings and the user lexicon's log records.
 #include "base/json_reader.h"
 
 #include <utility>

@@ -1,3 +1,4 @@
+// Strict, locale-free parsing of integers and decimals.
 #include "base/number.h"
 
 #include <charconv>

@@ -1,3 +1,4 @@
+// Locale-free text helpers: white space, trimming, splitting, lower-casing.
 #include "base/text.h"
 
 #include "base/utf8.h"

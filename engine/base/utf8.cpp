@@ -1,3 +1,4 @@
+// UTF-8 decoding, validation and encoding.
 #include "base/utf8.h"
 
 #include <algorithm>

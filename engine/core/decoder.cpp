@@ -1,3 +1,4 @@
+// The lattice decoder's pipeline: lattice, words, sentence search, ranking.
 #include "core/decoder.h"
 
 #include <algorithm>

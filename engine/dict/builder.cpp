@@ -1,3 +1,4 @@
+// The dictionary builder: word lists, pairs and conversion tables into one file.
 #include "dict/builder.h"
 
 #include <algorithm>

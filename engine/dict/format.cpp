@@ -1,3 +1,4 @@
+// The system dictionary's stored format: header, sections, hashes, initials keys.
 #include "dict/format.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The user lexicon's compaction on a thread of its own.
 #include "dict/lexicon_compactor.h"
 
 #include <system_error>

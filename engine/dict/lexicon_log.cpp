@@ -1,3 +1,4 @@
+// The user lexicon's log: appending records and reading them back.
 #include "dict/lexicon_log.h"
 
 #include <fcntl.h>

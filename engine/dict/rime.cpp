@@ -1,3 +1,4 @@
+// The reader of Rime dictionaries (*.dict.yaml).
 #include "dict/rime.h"
 
 #include <cmath>

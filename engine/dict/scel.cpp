@@ -1,3 +1,4 @@
+// The reader of Sogou cell dictionaries (*.scel).
 #include "dict/scel.h"
 
 #include <algorithm>

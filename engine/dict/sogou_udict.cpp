@@ -1,3 +1,4 @@
+// The reader of Sogou user-dictionary files.
 #include "dict/sogou_udict.h"
 
 #include <algorithm>

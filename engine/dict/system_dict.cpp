@@ -1,3 +1,4 @@
+// The system dictionary's loading and lookups: words, initials and word pairs.
 #include "dict/system_dict.h"
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tab- or space-separated word lists and the custom-phrase text.
 #include "dict/tsv.h"
 
 #include <cmath>

@@ -1,3 +1,4 @@
+// Readers of word-pair weights and the simplified-to-traditional tables.
 #include "dict/tsv_tables.h"
 
 #include <optional>

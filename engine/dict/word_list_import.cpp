@@ -1,3 +1,4 @@
+// Word-list import: the reader chosen by the file's extension.
 #include "dict/word_list_import.h"
 
 #include <array>

@@ -1,3 +1,4 @@
+// The IBus engine: key events, focus and properties passed to the input controller.
 #include "platform/gtk/ibus_server.h"
 
 #include <gdk/gdk.h>

@@ -1,3 +1,4 @@
+// Floating panels on the X desktop as undecorated popup windows drawn with Cairo.
 #include "platform/gtk/panels.h"
 
 #include <gtk/gtk.h>

@@ -1,3 +1,4 @@
+// The real file system through POSIX calls: bounded reads, atomic writes, moves.
 #include "platform/posix/files.h"
 
 #include <fcntl.h>

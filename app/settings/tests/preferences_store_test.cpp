@@ -1,3 +1,4 @@
+// Tests of the settings model: loads, saves, files set aside, notifications.
 #include "settings/preferences_store.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Tests of the base library: UTF-8, white space, numbers, conversions, hashes, files.
 #include <gtest/gtest.h>
 
 #include <cmath>

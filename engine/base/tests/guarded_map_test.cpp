@@ -1,3 +1,4 @@
+// Tests of the guarded mapping: writes, truncation and replacement by others.
 #include "base/guarded_map.h"
 
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// Tests of the dictionary builder.
 #include "dict/builder.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the stored dictionary format.
 #include "dict/format.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// Tests of the Rime dictionary reader.
 #include <gtest/gtest.h>
 
 #include <filesystem>

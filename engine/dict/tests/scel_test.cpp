@@ -1,3 +1,4 @@
+// Tests of the .scel reader.
 #include <gtest/gtest.h>
 
 #include <cstdint>

@@ -1,3 +1,4 @@
+// Tests of the Sogou user-dictionary reader.
 #include <gtest/gtest.h>
 
 #include <algorithm>

@@ -1,3 +1,4 @@
+// Tests of the system dictionary: loading, checks, lookups, the guarded file.
 #include "dict/system_dict.h"
 
 #include <fcntl.h>

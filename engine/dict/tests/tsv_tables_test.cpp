@@ -1,3 +1,4 @@
+// Tests of the builder's text inputs: word pairs and conversion tables.
 #include "dict/tsv_tables.h"
 
 #include <gtest/gtest.h>

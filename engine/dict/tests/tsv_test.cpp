@@ -1,3 +1,4 @@
+// Tests of the word-list and custom-phrase text readers.
 #include <gtest/gtest.h>
 
 #include <optional>

@@ -1,3 +1,4 @@
+// Tests of the POSIX file system: reads refused and bounded, atomic writes.
 #include "platform/posix/files.h"
 
 #include <fcntl.h>
