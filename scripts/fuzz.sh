@@ -24,6 +24,11 @@ options_for() {
     c_interface_fuzz | session_fuzz | user_lexicon_fuzz | lattice_fuzz)
       opts+=(-entropic_number_of_rarest_features=16 -entropic_feature_frequency_threshold=16) ;;
   esac
+  # The lattice builders' inputs: a 3-byte header and the typed text. The
+  # engine builds lattices only from a session's composition, which never
+  # grows past 256 bytes, so longer texts explore nothing the engine meets
+  # and only make every run slower (libFuzzer would let them grow to 4 KiB).
+  [ "$1" = lattice_fuzz ] && opts+=(-max_len=300)
   echo "${opts[@]}"
 }
 
