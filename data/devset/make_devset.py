@@ -141,8 +141,8 @@ def run(cmd, cwd=None, **kw):
         sys.exit(f"{cmd[0]} failed with status {e.returncode}{hint}")
 
 
-def packages_of(spec):
-    return spec.get("packages") or [(spec["package"], spec["version"])]
+def packages_of(recipe):
+    return recipe.get("packages") or [(recipe["package"], recipe["version"])]
 
 
 def fetch_package(work, package, version, subdir):
@@ -200,30 +200,30 @@ def clauses_of(text, min_len, max_len, extra_split=""):
             yield piece
 
 
-def pages_of(help_dir, spec):
+def pages_of(help_dir, recipe):
     """(name, text) of each page: a file of markup, or one message of a
     catalog that holds a sentence (named catalog:index)."""
-    for path in sorted(help_dir.glob(spec["glob"])):
-        if spec.get("kind") != "mo":
-            yield path.name, page_text(path.read_text(encoding="utf-8"), spec["inline"])
+    for path in sorted(help_dir.glob(recipe["glob"])):
+        if recipe.get("kind") != "mo":
+            yield path.name, page_text(path.read_text(encoding="utf-8"), recipe["inline"])
             continue
         sys.path.insert(0, str(HERE.parent))
         from prepare_dict_inputs import mo_messages
         for i, message in enumerate(mo_messages(path.read_bytes())):
-            if any(mark in message for mark in spec["sentence"]):
+            if any(mark in message for mark in recipe["sentence"]):
                 # markup of the game's rich text and line breaks end a clause
                 yield f"{path.stem}:{i}", TAG_RE.sub("\n", message)
 
 
-def extract(help_dirs, spec):
+def extract(help_dirs, recipe):
     """Returns ({page: [clauses in order of appearance]}, pages_read)."""
     by_page = {}
     count = 0
     for help_dir in help_dirs:
-        for name, text in pages_of(help_dir, spec):
+        for name, text in pages_of(help_dir, recipe):
             count += 1
-            found = dict.fromkeys(clauses_of(text, spec["min_len"], spec["max_len"],
-                                             spec.get("extra_split", "")))
+            found = dict.fromkeys(clauses_of(text, recipe["min_len"], recipe["max_len"],
+                                             recipe.get("extra_split", "")))
             if found:
                 by_page[name] = list(found)
     return by_page, count
@@ -298,21 +298,21 @@ def main():
     inventory = load_inventory()
     node_modules = install_pinyin_pro(work)
     for name in names:
-        spec = SETS[name]
-        build_set(name, spec, work, inventory, node_modules,
-                  out=args.out or HERE / spec["out"],
-                  seed=spec["seed"] if args.seed is None else args.seed,
-                  count=spec["count"] if args.count is None else args.count)
+        recipe = SETS[name]
+        build_set(name, recipe, work, inventory, node_modules,
+                  out=args.out or HERE / recipe["out"],
+                  seed=recipe["seed"] if args.seed is None else args.seed,
+                  count=recipe["count"] if args.count is None else args.count)
 
 
-def build_set(name, spec, work, inventory, node_modules, out, seed, count):
-    packages = packages_of(spec)
+def build_set(name, recipe, work, inventory, node_modules, out, seed, count):
+    packages = packages_of(recipe)
     log(f"=== set {name}: " + ", ".join(f"{p} {v}" for p, v in packages))
-    help_dirs = [fetch_package(work, p, v, spec["subdir"]) for p, v in packages]
-    by_page, page_count = extract(help_dirs, spec)
+    help_dirs = [fetch_package(work, p, v, recipe["subdir"]) for p, v in packages]
+    by_page, page_count = extract(help_dirs, recipe)
     clauses = list(dict.fromkeys(c for cs in by_page.values() for c in cs))
     raw = dict(zip(clauses, to_pinyin(clauses, node_modules)))
-    readings = {c: fix_readings(c, raw[c], spec.get("fixes", READING_FIXES)) for c in clauses}
+    readings = {c: fix_readings(c, raw[c], recipe.get("fixes", READING_FIXES)) for c in clauses}
     fixed = [c for c in clauses if readings[c] != raw[c]]
 
     typos = [c for c in clauses if any(t in c for t in SOURCE_TYPOS)]
@@ -330,7 +330,7 @@ def build_set(name, spec, work, inventory, node_modules, out, seed, count):
 
     lengths = Counter(len(c) for c in chosen)
     log(f"pages read: {page_count}, pages with a clause: {len(by_page)}")
-    log(f"distinct Han clauses of {spec['min_len']}..{spec['max_len']} characters: {len(clauses)}")
+    log(f"distinct Han clauses of {recipe['min_len']}..{recipe['max_len']} characters: {len(clauses)}")
     log(f"dropped for a syllable outside the inventory: {len(dropped)}")
     for c in dropped:
         log(f"  {c}\t{' '.join(readings[c])}")

@@ -338,9 +338,9 @@ class DownloadCache(unittest.TestCase):
 
         def fake_run(cmd, cwd=None, **kw):
             if cmd[:2] == ["apt-get", "download"]:
-                for spec in cmd[3:]:
-                    package, _, version = spec.partition("=")
-                    fetched.append(spec)
+                for wanted in cmd[3:]:
+                    package, _, version = wanted.partition("=")
+                    fetched.append(wanted)
                     open(os.path.join(cwd, "%s_%s_all.deb"
                                       % (package, prep.deb_file_version(version))), "w").close()
             return prep.subprocess.CompletedProcess(cmd, 0, "", "")
