@@ -311,7 +311,10 @@ std::optional<SplitRead> start_split_read(std::string_view payload, std::size_t 
     const std::string_view group = payload.substr(begin, cuts[j] - begin);
     read.words.push_back(launch([group]() -> std::optional<UserSnapshot> {
       try {
-        return run_reader("[" + std::string(group) + "]", SnapshotReader(/*words_only=*/true));
+        std::string array;
+        array.reserve(group.size() + 2);
+        array.append(1, '[').append(group).append(1, ']');
+        return run_reader(array, SnapshotReader(/*words_only=*/true));
       } catch (const std::exception&) {
         return std::nullopt;
       }

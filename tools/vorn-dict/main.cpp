@@ -249,7 +249,11 @@ std::string pinyin_of(const DictEntryRef& e) {
   for (std::size_t i = 0; i < e.syllable_count; ++i) {
     if (i) out += '\'';
     const auto t = syllable::text_of(e.syllable_at(i));
-    out += t.empty() ? "?" + std::to_string(e.syllable_at(i)) : std::string(t);
+    if (t.empty()) {
+      out.append(1, '?').append(std::to_string(e.syllable_at(i)));
+    } else {
+      out.append(t);
+    }
   }
   return out;
 }

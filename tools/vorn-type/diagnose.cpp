@@ -24,7 +24,11 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string quoted_path(const fs::path& p) { return "\"" + p.string() + "\""; }
+std::string quoted_path(const fs::path& p) {
+  std::string out(1, '"');
+  out.append(p.string()).append(1, '"');
+  return out;
+}
 
 // A scratch directory removed with everything in it.
 class Scratch {

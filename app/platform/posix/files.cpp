@@ -105,7 +105,9 @@ std::error_code PosixFiles::readFile(const std::filesystem::path& path, std::str
 std::error_code PosixFiles::writeFileAtomically(const std::filesystem::path& path, std::string_view data) {
   if (path.filename().empty()) return std::make_error_code(std::errc::invalid_argument);
   const std::filesystem::path dir = path.parent_path();
-  std::string tmpl = (dir / ("." + path.filename().string() + ".XXXXXX")).string();
+  std::string name(1, '.');
+  name.append(path.filename().string()).append(".XXXXXX");
+  std::string tmpl = (dir / name).string();
   Fd f;
   f.fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
   if (f.fd < 0) return lastError();
