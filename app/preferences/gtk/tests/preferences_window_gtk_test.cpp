@@ -383,6 +383,7 @@ TEST_F(GtkPreferencesWindowTest, TheHotKeyAlreadySetIsRecordedAgainAndTakenBackH
   services.preferences = [this] { return store_; };
   services.hotKeys = ScreenshotHotKeyService::make(std::make_shared<platform::X11HotKeyBackend>());
   services.notificationCenter = platform::installed().notificationCenter;
+  services.screenCapture = platform::installed().screenCaptureBackend;  // the page asks for the permission
   std::vector<std::string> toasts;
   services.showToast = [&](const std::string& text, double) { toasts.push_back(text); };
   const auto coordinator = ScreenshotCoordinator::make(services);
