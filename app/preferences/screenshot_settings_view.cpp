@@ -10,8 +10,8 @@ const std::vector<std::string>& ScreenshotSettingsView::helpLines() {
   static const std::vector<std::string> lines{
       "• 拖拽选择区域，或单击高亮的窗口直接选中整个窗口",
       "• 拖拽选区内部移动，拖拽边缘 / 角点缩放",
-      "• 工具栏：矩形 / 椭圆 / 箭头 / 画笔 / 马赛克 / 文字，⌘Z 撤销",
-      "• Enter 或双击选区完成；⌘C 复制；⌘S 保存为 PNG；Esc 取消",
+      "• 工具栏：矩形 / 椭圆 / 箭头 / 画笔 / 马赛克 / 文字，Ctrl+Z 撤销",
+      "• Enter 或双击选区完成；Ctrl+C 复制；Ctrl+S 保存为 PNG；Esc 取消",
       "• 快捷键：V 选择/移动，R 矩形，O 椭圆，A 箭头，P 画笔，M 马赛克，T 文字",
   };
   return lines;
