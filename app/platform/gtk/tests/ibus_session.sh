@@ -30,6 +30,13 @@
 #   session_own_pids PATTERN        the processes of PATTERN that belong to this
 #                                   session (other sessions on the machine may run
 #                                   the same program): those with its folders
+#   session_entry PROBE [EVENTS]    the probe's GTK entry window, up and focused; it
+#                                   keeps its text in $SCR/entry.txt (EVENTS: the
+#                                   probe's event log)
+#   entry_is TEXT                   whether the entry holds TEXT
+#   expect_entry TEXT WHAT          waits 5 s for TEXT, else fails saying WHAT gave
+#                                   something else
+#   clear_entry                     Ctrl+A, BackSpace, and waits for an empty entry
 # The session ends (every process it started, by PID, the daemon first) when
 # the shell exits; VORN_E2E_KEEP=1 keeps the scratch folder.
 
@@ -69,6 +76,24 @@ session_own_pids() {
 
 session_daemon_ready() {
   ls "$XDG_CONFIG_HOME"/ibus/bus/*-unix-"${DISPLAY#:}" >/dev/null 2>&1 && ibus list-engine >/dev/null 2>&1
+}
+
+session_entry() {
+  "$1" entry "$SCR/entry.txt" ${2:+"$2"} > "$SCR/probe.log" 2>&1 &
+  session_track $!
+  until_true 10 grep -q READY "$SCR/probe.log" || session_fail "the test window did not start"
+  xdotool search --sync --name '^vorn-entry$' windowfocus --sync >/dev/null 2>&1
+  sleep 0.3
+}
+
+entry_is() { [ "$(cat "$SCR/entry.txt" 2>/dev/null)" = "$1" ]; }
+expect_entry() {
+  until_true 5 entry_is "$1" || session_fail "the entry holds '$(cat "$SCR/entry.txt")', expected '$1' ($2)"
+  echo "ok: $2 gives '$1'"
+}
+clear_entry() {
+  xdotool key --delay 30 ctrl+a BackSpace
+  until_true 5 entry_is "" || session_fail "the entry was not cleared"
 }
 
 session_need() {

@@ -49,14 +49,9 @@ choose() { ibus engine vorn 2>/dev/null && sleep 0.3 && [ "$(current)" = vorn ];
 until_true 10 choose || fail "ibus engine vorn did not take"
 until_true 10 pgrep -f -- "^$prefix/bin/vorn-input --ibus" >/dev/null || fail "the daemon did not start the installed program"
 
-"$probe" entry "$SCR/entry.txt" > "$SCR/probe.log" 2>&1 &
-session_track $!
-until_true 10 grep -q READY "$SCR/probe.log" || fail "the test window did not start"
-xdotool search --sync --name '^vorn-entry$' windowfocus --sync >/dev/null 2>&1
-sleep 0.3
+session_entry "$probe"
 xdotool type --delay 40 nihao
 xdotool key space
-entry_is() { [ "$(cat "$SCR/entry.txt" 2>/dev/null)" = "$1" ]; }
 until_true 5 entry_is "你好" || fail "the entry holds '$(cat "$SCR/entry.txt")', expected 你好"
 echo "ok: the installed engine types 你好"
 echo "1 passed, 0 failed"

@@ -36,17 +36,13 @@ echo "ok: --preferences without an input method opened its own window"
 #    finds the user directory held by the window's process.
 session_daemon "$(session_components)" --panel=disable --emoji-extension=disable
 session_register "$exe"
-"$probe" entry "$SCR/entry.txt" > "$SCR/probe.log" 2>&1 &
-session_track $!
-until_true 10 grep -q READY "$SCR/probe.log" || fail "the test window did not start"
-xdotool search --sync --name '^vorn-entry$' windowfocus --sync >/dev/null 2>&1
+session_entry "$probe"
 current() { ibus engine 2>/dev/null; }
 choose() { ibus engine vorn 2>/dev/null && sleep 0.3 && [ "$(current)" = vorn ]; }
 until_true 10 choose || fail "ibus engine vorn did not take"
 until_true 10 grep -q "is in use by another engine" "$SCR/ibus.log" || fail "the engine did not say that the user directory is in use"
 sleep 0.5
 "$probe" capture "$artefacts/engine-waiting.png" || fail "no screenshot"
-entry_is() { [ "$(cat "$SCR/entry.txt" 2>/dev/null)" = "$1" ]; }
 xdotool type --delay 40 nihao
 until_true 5 entry_is "nihao" || fail "keys did not pass through while the engine waited ('$(cat "$SCR/entry.txt")')"
 echo "ok: the engine waits for the user directory and says so: $(grep -a -m1 'is in use' "$SCR/ibus.log")"

@@ -62,17 +62,7 @@ until_true 10 test -n "$(engine_pid)" || fail "the daemon did not start vorn-inp
 ENGINE=$(engine_pid)
 
 # 4. Typing into a GTK entry.
-"$probe" entry "$SCR/entry.txt" > "$SCR/probe.log" 2>&1 &
-session_track $!
-until_true 10 grep -q READY "$SCR/probe.log" || fail "the test window did not start"
-xdotool search --sync --name '^vorn-entry$' windowfocus --sync >/dev/null 2>&1
-sleep 0.3
-entry_is() { [ "$(cat "$SCR/entry.txt" 2>/dev/null)" = "$1" ]; }
-expect_entry() {
-  until_true 5 entry_is "$1" || fail "the entry holds '$(cat "$SCR/entry.txt")', expected '$1' ($2)"
-  echo "ok: $2 gives '$1'"
-}
-clear_entry() { xdotool key --delay 30 ctrl+a BackSpace; until_true 5 entry_is "" || fail "the entry was not cleared"; }
+session_entry "$probe"
 xdotool type --delay 40 nihao
 xdotool key space
 expect_entry "你好" "nihao, Space"
