@@ -55,7 +55,13 @@ void ScreenshotSettingsView::captureNow() {
   if (const auto coordinator = coordinator_) coordinator->beginCapture();
 }
 
-void ScreenshotSettingsView::openSystemSettings() { ScreenshotPermission::openSystemSettings(); }
+void ScreenshotSettingsView::openSystemSettings() {
+  if (const auto coordinator = coordinator_) {
+    coordinator->openPermissionSettings();
+  } else {
+    ScreenshotPermission::openSystemSettings();
+  }
+}
 
 void ScreenshotSettingsView::recheckPermission() {
   if (const auto coordinator = coordinator_) coordinator->refreshPermission();
@@ -89,7 +95,9 @@ std::vector<Control> ScreenshotSettingsView::controls() {
   };
   // Where the system has no place to grant it (X11), no button and no tip
   // lead there.
-  if (ScreenshotPermission::hasSystemSettings()) {
+  const bool hasSystemSettings =
+      coordinator_ ? coordinator_->hasPermissionSettings() : ScreenshotPermission::hasSystemSettings();
+  if (hasSystemSettings) {
     permission.push_back(row({button("打开系统设置", pageAction(&ScreenshotSettingsView::openSystemSettings)),
                               button("重新检查权限", pageAction(&ScreenshotSettingsView::recheckPermission))}));
     permission.push_back(controls::text(

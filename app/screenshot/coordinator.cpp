@@ -144,6 +144,14 @@ void ScreenshotCoordinator::refreshPermission() {
   permissionGranted.set(ScreenshotPermission::isGranted(*services_.screenCapture));
 }
 
+bool ScreenshotCoordinator::hasPermissionSettings() const {
+  return ScreenshotPermission::hasSystemSettings(*services_.screenCapture);
+}
+
+void ScreenshotCoordinator::openPermissionSettings() {
+  ScreenshotPermission::openSystemSettings(*services_.screenCapture);
+}
+
 void ScreenshotCoordinator::reloadHotKey() {
   if (isHotKeySuspended()) {
     reloadWhenResumed_ = true;
@@ -453,7 +461,7 @@ void ScreenshotCoordinator::presentPermissionAlert() {
   alert.messageText = kPermissionTitle;
   alert.informativeText = kPermissionText;
   alert.buttons = {kOpenSettingsButton, kCancelButton};
-  if (services_.alerts->runModal(alert) == 0) ScreenshotPermission::openSystemSettings(*services_.screenCapture);
+  if (services_.alerts->runModal(alert) == 0) openPermissionSettings();
 }
 
 void ScreenshotCoordinator::presentCaptureError(const ScreenshotCaptureError& error) {

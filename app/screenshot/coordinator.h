@@ -125,6 +125,10 @@ class ScreenshotCoordinator : public std::enable_shared_from_this<ScreenshotCoor
   // Starts one capture unless one is running; returns at once.
   void beginCapture();
   void refreshPermission();
+  // The place in the system settings where the permission is granted:
+  // whether there is one (not on X11), and opening it.
+  bool hasPermissionSettings() const;
+  void openPermissionSettings();
   // Applies the settings' enabled flag and shortcut, even when unchanged.
   void reloadHotKey();
   // Lets the hot key's combination through to the application's own
