@@ -49,7 +49,7 @@ std::uint64_t engineTimestamp(std::int64_t millisecondsSince1970) {
 
 VornEngineBridgeServices VornEngineBridgeServices::installed() {
   const auto& p = platform::installed();
-  return {p.paths, p.files, p.bundle, p.process, p.clock, p.mainLoop};
+  return {p.paths, p.files, p.bundle, p.process, p.clock, p.mainLoop, p.notificationCenter};
 }
 
 std::shared_ptr<VornEngineBridge> VornEngineBridge::shared() {
@@ -81,7 +81,8 @@ std::shared_ptr<VornEngineBridge> VornEngineBridge::create(VornEngineBridgeServi
 }
 
 void VornEngineBridge::makePreferences(const std::filesystem::path& directory) {
-  preferences_ = std::make_shared<PreferencesStore>(directory, weak_from_this());
+  preferences_ = std::make_shared<PreferencesStore>(directory, weak_from_this(),
+                                                    PreferencesStoreServices{services_.files, services_.notificationCenter});
 }
 
 void VornEngineBridge::startEngine(const std::filesystem::path& dictPath, const std::filesystem::path& directory) {

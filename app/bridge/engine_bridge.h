@@ -28,6 +28,7 @@ namespace vorn::app::platform {
 class Bundle;
 class Clock;
 class Files;
+class NotificationCenter;
 class Paths;
 class Process;
 }  // namespace vorn::app::platform
@@ -46,6 +47,8 @@ struct VornEngineBridgeServices {
   std::shared_ptr<platform::Clock> clock;
   // Where waiting for the user directory runs; none: no waiting.
   std::shared_ptr<platform::MainLoop> mainLoop;
+  // Where the settings model announces a saved record.
+  std::shared_ptr<platform::NotificationCenter> notificationCenter;
 
   // The installed platform's.
   static VornEngineBridgeServices installed();

@@ -81,10 +81,12 @@ View pageButton(const CandidateBarView& bar, bool forward, const ThemePalette& p
       .id(std::string(forward ? bar_part::nextPage : bar_part::previousPage));
 }
 
+// The two arrows far enough apart to read as two, the first of them (the
+// fainter one while disabled) clear of the last candidate.
 View pageControls(const CandidateBarView& bar, const ThemePalette& p) {
-  return ui::hstack(ui::VAlign::center, 2, {pageButton(bar, false, p), pageButton(bar, true, p)})
+  return ui::hstack(ui::VAlign::center, 6, {pageButton(bar, false, p), pageButton(bar, true, p)})
       .id(std::string(bar_part::pageControls))
-      .padding(EdgeInsets{0, 4, 0, 0});
+      .padding(EdgeInsets{0, 6, 0, 0});
 }
 
 View candidateList(const CandidateBarView& bar, double fontSize, const ThemePalette& p) {

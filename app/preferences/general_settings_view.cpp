@@ -79,7 +79,7 @@ std::vector<Control> GeneralSettingsView::controls() {
     apps.push_back(row({text(id, TextStyle::monospaced), spacer(),
                         button("移除", pageAction(&GeneralSettingsView::removeBundleId, id))}));
   }
-  apps.push_back(row({textField("例如 com.apple.dt.Xcode", textBinding(&GeneralSettingsView::newBundleId_)),
+  apps.push_back(row({textField("例如 org.gnome.Terminal", textBinding(&GeneralSettingsView::newBundleId_)),
                       button("添加", pageAction(&GeneralSettingsView::addBundleId))}));
 
   std::vector<Control> page{pageHeading()};
@@ -92,7 +92,7 @@ std::vector<Control> GeneralSettingsView::controls() {
                         pageAction(&GeneralSettingsView::incrementPageSize)),
                 toggle("切换中/英或简/繁时显示浮动提示徽标", configBinding(store_, &VornAppConfig::show_hud_badge))},
                12));
-  page.push_back(groupBox("分应用自动切换英文模式（Bundle ID）", std::move(apps), 8));
+  page.push_back(groupBox("分应用自动切换英文模式（应用 ID 或程序名）", std::move(apps), 8));
   return page;
 }
 

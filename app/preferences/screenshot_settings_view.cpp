@@ -10,8 +10,8 @@ const std::vector<std::string>& ScreenshotSettingsView::helpLines() {
   static const std::vector<std::string> lines{
       "• 拖拽选择区域，或单击高亮的窗口直接选中整个窗口",
       "• 拖拽选区内部移动，拖拽边缘 / 角点缩放",
-      "• 工具栏：矩形 / 椭圆 / 箭头 / 画笔 / 马赛克 / 文字，⌘Z 撤销",
-      "• Enter 或双击选区完成；⌘C 复制；⌘S 保存为 PNG；Esc 取消",
+      "• 工具栏：矩形 / 椭圆 / 箭头 / 画笔 / 马赛克 / 文字，Ctrl+Z 撤销",
+      "• Enter 或双击选区完成；Ctrl+C 复制；Ctrl+S 保存为 PNG；Esc 取消",
       "• 快捷键：V 选择/移动，R 矩形，O 椭圆，A 箭头，P 画笔，M 马赛克，T 文字",
   };
   return lines;
@@ -55,7 +55,13 @@ void ScreenshotSettingsView::captureNow() {
   if (const auto coordinator = coordinator_) coordinator->beginCapture();
 }
 
-void ScreenshotSettingsView::openSystemSettings() { ScreenshotPermission::openSystemSettings(); }
+void ScreenshotSettingsView::openSystemSettings() {
+  if (const auto coordinator = coordinator_) {
+    coordinator->openPermissionSettings();
+  } else {
+    ScreenshotPermission::openSystemSettings();
+  }
+}
 
 void ScreenshotSettingsView::recheckPermission() {
   if (const auto coordinator = coordinator_) coordinator->refreshPermission();
@@ -89,7 +95,9 @@ std::vector<Control> ScreenshotSettingsView::controls() {
   };
   // Where the system has no place to grant it (X11), no button and no tip
   // lead there.
-  if (ScreenshotPermission::hasSystemSettings()) {
+  const bool hasSystemSettings =
+      coordinator_ ? coordinator_->hasPermissionSettings() : ScreenshotPermission::hasSystemSettings();
+  if (hasSystemSettings) {
     permission.push_back(row({button("打开系统设置", pageAction(&ScreenshotSettingsView::openSystemSettings)),
                               button("重新检查权限", pageAction(&ScreenshotSettingsView::recheckPermission))}));
     permission.push_back(controls::text(

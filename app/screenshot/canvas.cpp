@@ -6,7 +6,6 @@
 #include <string>
 #include <utility>
 
-#include "platform/registry.h"
 #include "platform/unicode_text.h"
 #include "platform/window_list_backend.h"
 
@@ -66,9 +65,10 @@ void ScreenshotCrosshairView::setHidden(bool hidden) {
 
 std::shared_ptr<ScreenshotCanvasView> ScreenshotCanvasView::create(platform::Screen screen, CapturedScreen captured,
                                                                    std::shared_ptr<ScreenshotEditorState> state,
-                                                                   bool highlightWindows) {
-  std::shared_ptr<ScreenshotCanvasView> canvas(
-      new ScreenshotCanvasView(std::move(screen), std::move(captured), std::move(state), highlightWindows));
+                                                                   bool highlightWindows,
+                                                                   ScreenshotOverlayServices services) {
+  std::shared_ptr<ScreenshotCanvasView> canvas(new ScreenshotCanvasView(
+      std::move(screen), std::move(captured), std::move(state), highlightWindows, std::move(services)));
   std::weak_ptr<ScreenshotCanvasView> weak = canvas;
   canvas->document_.onChange = [weak] {
     if (auto self = weak.lock()) {
@@ -80,8 +80,10 @@ std::shared_ptr<ScreenshotCanvasView> ScreenshotCanvasView::create(platform::Scr
 }
 
 ScreenshotCanvasView::ScreenshotCanvasView(platform::Screen screen, CapturedScreen captured,
-                                           std::shared_ptr<ScreenshotEditorState> state, bool highlightWindows)
-    : screen_(std::move(screen)),
+                                           std::shared_ptr<ScreenshotEditorState> state, bool highlightWindows,
+                                           ScreenshotOverlayServices services)
+    : services_(std::move(services)),
+      screen_(std::move(screen)),
       captured_(std::move(captured)),
       state_(std::move(state)),
       highlightWindows_(highlightWindows) {
@@ -147,7 +149,7 @@ void ScreenshotCanvasView::redraw() {
   if (onNeedsDisplay) onNeedsDisplay();
 }
 
-void ScreenshotCanvasView::makeFirstResponder() { platform::overlayUi().makeFirstResponder(viewKey()); }
+void ScreenshotCanvasView::makeFirstResponder() { services_.overlayUi->makeFirstResponder(viewKey()); }
 
 template <class Call>
 void ScreenshotCanvasView::tellDelegate(Call call) {
@@ -180,8 +182,8 @@ void ScreenshotCanvasView::beginCreatingSelection() {
 void ScreenshotCanvasView::updateHoveredWindow(platform::Point point) {
   if (!highlightWindows_) return;
   if (windowCandidates_.empty()) {
-    windowCandidates_ =
-        ScreenshotWindowEnumerator::candidates(screen_, platform::windowListBackend().processIdentifier());
+    windowCandidates_ = ScreenshotWindowEnumerator::candidates(*services_.windowList, *services_.screens, screen_,
+                                                               services_.windowList->processIdentifier());
   }
   auto hovered = ScreenshotWindowEnumerator::candidate(point, windowCandidates_);
   if (hovered == hoveredWindow_) return;
@@ -198,7 +200,7 @@ void ScreenshotCanvasView::updateCursor(platform::Point point) {
       shape = platform::CursorShape::openHand;
     }
   }
-  platform::overlayUi().setCursor(shape);
+  services_.overlayUi->setCursor(shape);
 }
 
 // ---------------------------------------------------------------------------
@@ -348,7 +350,7 @@ void ScreenshotCanvasView::mouseMoved(const ScreenshotMouseEvent& event) {
   crosshairView_.setHidden(false);
   crosshairView_.setPoint(point);
   updateHoveredWindow(point);
-  platform::overlayUi().setCursor(platform::CursorShape::crosshair);
+  services_.overlayUi->setCursor(platform::CursorShape::crosshair);
 }
 
 void ScreenshotCanvasView::mouseExited(const ScreenshotMouseEvent& event) {
@@ -375,7 +377,7 @@ void ScreenshotCanvasView::rightMouseDown(const ScreenshotMouseEvent& event) {
   menu.items.push_back(platform::PopUpMenuItem::item("取消截图"));
   actions.push_back(MenuAction::cancel);
 
-  const auto chosen = platform::overlayUi().popUpMenu(viewKey(), menu, mousePoint_);
+  const auto chosen = services_.overlayUi->popUpMenu(viewKey(), menu, mousePoint_);
   if (!chosen || *chosen >= menu.items.size() || menu.items[*chosen].isSeparator) return;
   switch (actions[*chosen]) {
     case MenuAction::copy:
@@ -476,7 +478,7 @@ void ScreenshotCanvasView::beginTextEditing(platform::Point point) {
     auto self = weak.lock();
     return self && self->doCommand(command);
   };
-  auto field = platform::overlayUi().showTextField(viewKey(), style, std::move(callbacks));
+  auto field = services_.overlayUi->showTextField(viewKey(), style, std::move(callbacks));
   *sender = field.get();
 
   textEditOrigin_ = point;

@@ -32,6 +32,7 @@
 #include "screenshot/capture.h"
 #include "screenshot/composer.h"
 #include "screenshot/editor_state.h"
+#include "screenshot/overlay_services.h"
 #include "screenshot/selection.h"
 #include "screenshot/window_list.h"
 
@@ -119,10 +120,12 @@ class ScreenshotCanvasView : public std::enable_shared_from_this<ScreenshotCanva
   static constexpr double kMinimumStrokeStep = 1.5;
 
   // The only way to make a canvas. The canvas covers (0, 0, captured's
-  // point size). `state` is shared with the toolbar.
-  static std::shared_ptr<ScreenshotCanvasView> create(platform::Screen screen, CapturedScreen captured,
-                                                      std::shared_ptr<ScreenshotEditorState> state,
-                                                      bool highlightWindows);
+  // point size). `state` is shared with the toolbar. `services` give the
+  // text field, cursor, menu and keys, the windows to highlight and the
+  // accent colour.
+  static std::shared_ptr<ScreenshotCanvasView> create(
+      platform::Screen screen, CapturedScreen captured, std::shared_ptr<ScreenshotEditorState> state,
+      bool highlightWindows, ScreenshotOverlayServices services = ScreenshotOverlayServices::installed());
   ScreenshotCanvasView(const ScreenshotCanvasView&) = delete;
   ScreenshotCanvasView& operator=(const ScreenshotCanvasView&) = delete;
 
@@ -183,6 +186,9 @@ class ScreenshotCanvasView : public std::enable_shared_from_this<ScreenshotCanva
   // points (scaled by the host to its pixels): the capture, dimmed outside
   // the live rectangle, the marks inside it, the border, grips and size
   // badge, or the highlighted window; then the crosshair above it all.
+  // The border, grips and window outline are in `accent`; without it, in
+  // the accent colour of the appearance in force.
+  void draw(cairo_t* cr, platform::Color accent);
   void draw(cairo_t* cr);
   // The finished screenshot: the valid selection at the capture's pixel
   // scale with the committed marks (not the one being drawn); none without
@@ -211,7 +217,7 @@ class ScreenshotCanvasView : public std::enable_shared_from_this<ScreenshotCanva
 
  private:
   ScreenshotCanvasView(platform::Screen screen, CapturedScreen captured, std::shared_ptr<ScreenshotEditorState> state,
-                       bool highlightWindows);
+                       bool highlightWindows, ScreenshotOverlayServices services);
 
   platform::OverlayViewKey viewKey() const { return this; }
   void redraw();
@@ -244,12 +250,13 @@ class ScreenshotCanvasView : public std::enable_shared_from_this<ScreenshotCanva
   // The mosaic source, made once from the capture and kept until the
   // resources are released; none without a capture.
   const ScreenshotSizedImage* ensurePixelatedImage();
-  void drawWindowHighlight(cairo_t* cr) const;
-  void drawSelectionChrome(cairo_t* cr, const platform::Rect& rect, bool showHandles) const;
+  void drawWindowHighlight(cairo_t* cr, platform::Color accent) const;
+  void drawSelectionChrome(cairo_t* cr, const platform::Rect& rect, bool showHandles, platform::Color accent) const;
   void drawSizeBadge(cairo_t* cr, const platform::Rect& rect) const;
   bool handleCommandKey(const platform::Event& event);
 
   std::weak_ptr<ScreenshotCanvasDelegate> delegate_;
+  ScreenshotOverlayServices services_;
   platform::Screen screen_;
   std::optional<CapturedScreen> captured_;
   std::shared_ptr<ScreenshotEditorState> state_;

@@ -5,7 +5,6 @@
 #include <numbers>
 
 #include "platform/appearance.h"
-#include "platform/registry.h"
 #include "screenshot/canvas.h"
 #include "screenshot/support.h"
 #include "ui/draw.h"
@@ -39,8 +38,6 @@ namespace {
 void setSource(cairo_t* cr, Color c) { cairo_set_source_rgba(cr, c.red, c.green, c.blue, c.alpha); }
 
 void addRect(cairo_t* cr, const Rect& r) { cairo_rectangle(cr, r.minX(), r.minY(), r.width(), r.height()); }
-
-Color accentColor() { return platform::systemAppearance().current().accent; }
 
 // The capture over the canvas, replacing what is there.
 void drawScreenImage(cairo_t* cr, const ScreenshotSizedImage& screen, const Rect& bounds) {
@@ -77,6 +74,11 @@ void ScreenshotCrosshairView::draw(cairo_t* cr, const Rect& bounds) const {
 
 void ScreenshotCanvasView::draw(cairo_t* cr) {
   if (cr == nullptr || !screenImage_) return;
+  draw(cr, services_.appearance->current().accent);
+}
+
+void ScreenshotCanvasView::draw(cairo_t* cr, Color accent) {
+  if (cr == nullptr || !screenImage_) return;
   const Rect b = bounds();
   cairo_save(cr);
   cairo_new_path(cr);
@@ -93,7 +95,7 @@ void ScreenshotCanvasView::draw(cairo_t* cr) {
   cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
 
   if (!live) {
-    drawWindowHighlight(cr);
+    drawWindowHighlight(cr, accent);
   } else {
     // The marks, clipped to the live rectangle.
     cairo_save(cr);
@@ -106,14 +108,14 @@ void ScreenshotCanvasView::draw(cairo_t* cr) {
     if (currentAnnotation_) currentAnnotation_->draw(cr, b, pixelated);
     cairo_restore(cr);
 
-    drawSelectionChrome(cr, *live, selection_.has_value());
+    drawSelectionChrome(cr, *live, selection_.has_value(), accent);
     drawSizeBadge(cr, *live);
   }
   if (crosshairView_.isInViewTree()) crosshairView_.draw(cr, b);
   cairo_restore(cr);
 }
 
-void ScreenshotCanvasView::drawWindowHighlight(cairo_t* cr) const {
+void ScreenshotCanvasView::drawWindowHighlight(cairo_t* cr, Color accent) const {
   if (!highlightWindows_ || !hoveredWindow_ || !screenImage_) return;
   const Rect& r = hoveredWindow_->rect;
   cairo_save(cr);
@@ -124,13 +126,12 @@ void ScreenshotCanvasView::drawWindowHighlight(cairo_t* cr) const {
   cairo_save(cr);
   addRect(cr, r.insetBy(chrome::kWindowHighlightWidth / 2, chrome::kWindowHighlightWidth / 2));
   cairo_set_line_width(cr, chrome::kWindowHighlightWidth);
-  setSource(cr, accentColor());
+  setSource(cr, accent);
   cairo_stroke(cr);
   cairo_restore(cr);
 }
 
-void ScreenshotCanvasView::drawSelectionChrome(cairo_t* cr, const Rect& rect, bool showHandles) const {
-  const Color accent = accentColor();
+void ScreenshotCanvasView::drawSelectionChrome(cairo_t* cr, const Rect& rect, bool showHandles, Color accent) const {
   cairo_save(cr);
   addRect(cr, rect.insetBy(chrome::kBorderWidth / 2, chrome::kBorderWidth / 2));
   cairo_set_line_width(cr, chrome::kBorderWidth);

@@ -42,13 +42,25 @@ std::optional<std::uint32_t> vornDisplayID(const platform::Screen& screen) {
 
 namespace ScreenshotPermission {
 
-bool isGranted() { return platform::screenCaptureBackend().preflightAccess(); }
-bool request() { return platform::screenCaptureBackend().requestAccess(); }
-void openSystemSettings() { platform::screenCaptureBackend().openPermissionSettings(); }
+bool isGranted(platform::ScreenCaptureBackend& backend) { return backend.preflightAccess(); }
+bool request(platform::ScreenCaptureBackend& backend) { return backend.requestAccess(); }
+void openSystemSettings(platform::ScreenCaptureBackend& backend) { backend.openPermissionSettings(); }
+bool hasSystemSettings(platform::ScreenCaptureBackend& backend) { return backend.hasPermissionSettings(); }
 
-bool hasSystemSettings() { return platform::screenCaptureBackend().hasPermissionSettings(); }
+bool isGranted() { return isGranted(platform::screenCaptureBackend()); }
+bool request() { return request(platform::screenCaptureBackend()); }
+void openSystemSettings() { openSystemSettings(platform::screenCaptureBackend()); }
+bool hasSystemSettings() { return hasSystemSettings(platform::screenCaptureBackend()); }
 
 }  // namespace ScreenshotPermission
+
+ScreenshotCaptureServices ScreenshotCaptureServices::installed() {
+  // Both stop the process with a message when nothing is installed.
+  platform::mainLoop();
+  platform::screenCaptureBackend();
+  const auto& p = platform::installed();
+  return {p.screenCaptureBackend, p.mainLoop};
+}
 
 namespace ScreenshotCaptureService {
 
@@ -68,9 +80,10 @@ int pixelLength(double points, double scale) {
 // takes only the first answer, and the caller hears exactly once.
 class CaptureRun : public std::enable_shared_from_this<CaptureRun> {
  public:
-  CaptureRun(platform::Screen screen, std::function<void(ScreenshotCaptureResult)> completion)
-      : backend_(platform::installed().screenCaptureBackend),
-        loop_(platform::installed().mainLoop),
+  CaptureRun(ScreenshotCaptureServices services, platform::Screen screen,
+             std::function<void(ScreenshotCaptureResult)> completion)
+      : backend_(std::move(services.backend)),
+        loop_(std::move(services.mainLoop)),
         screen_(std::move(screen)),
         completion_(std::move(completion)) {}
 
@@ -142,11 +155,9 @@ class CaptureRun : public std::enable_shared_from_this<CaptureRun> {
 
 }  // namespace
 
-void capture(const platform::Screen& screen, std::function<void(ScreenshotCaptureResult)> completion) {
-  // Both stop the process with a message when nothing is installed.
-  platform::mainLoop();
-  platform::screenCaptureBackend();
-  std::make_shared<CaptureRun>(screen, std::move(completion))->start();
+void capture(const platform::Screen& screen, std::function<void(ScreenshotCaptureResult)> completion,
+             ScreenshotCaptureServices services) {
+  std::make_shared<CaptureRun>(std::move(services), screen, std::move(completion))->start();
 }
 
 }  // namespace ScreenshotCaptureService

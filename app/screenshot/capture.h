@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -11,6 +12,11 @@
 #include "platform/geometry.h"
 #include "platform/image.h"
 #include "platform/screen.h"
+
+namespace vorn::app::platform {
+class MainLoop;
+class ScreenCaptureBackend;
+}  // namespace vorn::app::platform
 
 namespace vorn::app {
 
@@ -59,17 +65,33 @@ using ScreenshotCaptureResult = std::variant<CapturedScreen, ScreenshotCaptureEr
 // anything else.
 std::optional<std::uint32_t> vornDisplayID(const platform::Screen& screen);
 
-// The screen-recording permission, over the installed capture backend.
+// The screen-recording permission, as `backend` knows it (without one,
+// the installed capture backend).
 namespace ScreenshotPermission {
 // Whether it is granted; never asks the user.
+bool isGranted(platform::ScreenCaptureBackend& backend);
 bool isGranted();
 // Asks for it, perhaps with the system's prompt; whether it is granted.
+bool request(platform::ScreenCaptureBackend& backend);
 bool request();
 // Opens the place in the system settings where it is granted.
+void openSystemSettings(platform::ScreenCaptureBackend& backend);
 void openSystemSettings();
 // Whether the system has a place where it is granted (not on X11).
+bool hasSystemSettings(platform::ScreenCaptureBackend& backend);
 bool hasSystemSettings();
 }  // namespace ScreenshotPermission
+
+// What a capture runs on: the capture backend, and the main loop its
+// result is handed over on.
+struct ScreenshotCaptureServices {
+  std::shared_ptr<platform::ScreenCaptureBackend> backend;
+  std::shared_ptr<platform::MainLoop> mainLoop;
+
+  // The installed capture backend and main loop; stops the process with a
+  // message when either is not installed.
+  static ScreenshotCaptureServices installed();
+};
 
 namespace ScreenshotCaptureService {
 
@@ -78,12 +100,13 @@ namespace ScreenshotCaptureService {
 double effectiveScale(double backingScaleFactor);
 
 // Captures the whole of `screen`, without the mouse pointer, at its full
-// pixel resolution, through the installed capture backend. In order: the
+// pixel resolution, through `services`' capture backend. In order: the
 // permission (never asked for here), the display number, the shareable
 // displays (waited for), the display among them, the pixel size, the
 // image (waited for). `completion` runs exactly once, on the main loop and
 // never inside this call, with the capture or the first failure.
-void capture(const platform::Screen& screen, std::function<void(ScreenshotCaptureResult)> completion);
+void capture(const platform::Screen& screen, std::function<void(ScreenshotCaptureResult)> completion,
+             ScreenshotCaptureServices services = ScreenshotCaptureServices::installed());
 
 }  // namespace ScreenshotCaptureService
 

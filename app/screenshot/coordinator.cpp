@@ -61,6 +61,8 @@ ScreenshotCoordinatorServices ScreenshotCoordinatorServices::installed() {
   s.sounds = p.soundService;
   s.clock = p.clock;
   s.files = p.files;
+  s.screenCapture = p.screenCaptureBackend;
+  s.overlay = ScreenshotOverlayServices::installed();
   return s;
 }
 
@@ -139,7 +141,15 @@ void ScreenshotCoordinator::stop() {
 
 void ScreenshotCoordinator::refreshPermission() {
   hasCheckedPermission.set(true);
-  permissionGranted.set(ScreenshotPermission::isGranted());
+  permissionGranted.set(ScreenshotPermission::isGranted(*services_.screenCapture));
+}
+
+bool ScreenshotCoordinator::hasPermissionSettings() const {
+  return ScreenshotPermission::hasSystemSettings(*services_.screenCapture);
+}
+
+void ScreenshotCoordinator::openPermissionSettings() {
+  ScreenshotPermission::openSystemSettings(*services_.screenCapture);
 }
 
 void ScreenshotCoordinator::reloadHotKey() {
@@ -271,7 +281,7 @@ void ScreenshotCoordinator::beginCapture() {
 
 void ScreenshotCoordinator::requestPermissionThenRetry() {
   services_.application->activate();
-  if (ScreenshotPermission::request()) {
+  if (ScreenshotPermission::request(*services_.screenCapture)) {
     refreshPermission();
     if (permissionGranted.get()) {
       beginCapture();
@@ -294,6 +304,7 @@ void ScreenshotCoordinator::captureNext(const std::shared_ptr<CaptureTask>& task
     openSession(task);
     return;
   }
+  const ScreenshotCaptureServices capturing{services_.screenCapture, services_.mainLoop};
   ScreenshotCaptureService::capture(task->screens[index], [task, index](ScreenshotCaptureResult result) {
     // A stopped task, or an answer delivered twice, changes nothing.
     if (task->stopped || task->captures.size() != index) return;
@@ -307,7 +318,7 @@ void ScreenshotCoordinator::captureNext(const std::shared_ptr<CaptureTask>& task
     }
     task->captures.push_back({task->screens[index], std::get<CapturedScreen>(std::move(result))});
     coordinator.captureNext(task);
-  });
+  }, capturing);
 }
 
 ScreenshotInkChange ScreenshotCoordinator::inkCallback() const {
@@ -336,10 +347,12 @@ void ScreenshotCoordinator::openSession(const std::shared_ptr<CaptureTask>& task
   previousApp_ = services_.workspace->frontmostApplication();
   services_.application->activate();
   const std::weak_ptr<ScreenshotCoordinator> weak = weak_from_this();
-  auto session = ScreenshotSession::create(std::move(task->captures), task->config, inkCallback(),
-                                           [weak](ScreenshotSession::Result result) {
-                                             if (auto coordinator = weak.lock()) coordinator->handle(std::move(result));
-                                           });
+  auto session = ScreenshotSession::create(
+      std::move(task->captures), task->config, inkCallback(),
+      [weak](ScreenshotSession::Result result) {
+        if (auto coordinator = weak.lock()) coordinator->handle(std::move(result));
+      },
+      services_.overlay);
   session_ = session;
   session->show();
 }
@@ -448,7 +461,7 @@ void ScreenshotCoordinator::presentPermissionAlert() {
   alert.messageText = kPermissionTitle;
   alert.informativeText = kPermissionText;
   alert.buttons = {kOpenSettingsButton, kCancelButton};
-  if (services_.alerts->runModal(alert) == 0) ScreenshotPermission::openSystemSettings();
+  if (services_.alerts->runModal(alert) == 0) openPermissionSettings();
 }
 
 void ScreenshotCoordinator::presentCaptureError(const ScreenshotCaptureError& error) {

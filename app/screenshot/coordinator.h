@@ -28,6 +28,7 @@
 #include "platform/workspace.h"
 #include "screenshot/capture.h"
 #include "screenshot/hot_key.h"
+#include "screenshot/overlay_services.h"
 #include "screenshot/session.h"
 #include "settings/preferences_store.h"
 #include "settings/vorn_app_config.h"
@@ -38,6 +39,7 @@ class Bundle;
 class Clock;
 class Files;
 class Pasteboards;
+class ScreenCaptureBackend;
 class ScreenList;
 class SoundService;
 }  // namespace vorn::app::platform
@@ -67,10 +69,13 @@ struct ScreenshotCoordinatorServices {
   std::shared_ptr<platform::SoundService> sounds;
   std::shared_ptr<platform::Clock> clock;
   std::shared_ptr<platform::Files> files;
+  // The captures and the screen-recording permission.
+  std::shared_ptr<platform::ScreenCaptureBackend> screenCapture;
+  // What the overlay session opens its windows and canvases with.
+  ScreenshotOverlayServices overlay;
 
   // The installed platform, the engine bridge's settings, the shared hot-key
-  // service, candidate window and status badge. Captures and the permission
-  // always go through the installed capture backend.
+  // service, candidate window and status badge.
   static ScreenshotCoordinatorServices installed();
 };
 
@@ -120,6 +125,10 @@ class ScreenshotCoordinator : public std::enable_shared_from_this<ScreenshotCoor
   // Starts one capture unless one is running; returns at once.
   void beginCapture();
   void refreshPermission();
+  // The place in the system settings where the permission is granted:
+  // whether there is one (not on X11), and opening it.
+  bool hasPermissionSettings() const;
+  void openPermissionSettings();
   // Applies the settings' enabled flag and shortcut, even when unchanged.
   void reloadHotKey();
   // Lets the hot key's combination through to the application's own

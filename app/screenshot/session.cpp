@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "platform/mouse.h"
-#include "platform/registry.h"
 #include "ui/draw.h"
 
 namespace vorn::app {
@@ -18,8 +17,9 @@ platform::OverlayWindowStyle ScreenshotOverlayWindow::style(const platform::Scre
   return s;
 }
 
-std::shared_ptr<platform::OverlayWindow> ScreenshotOverlayWindow::make(const platform::Screen& screen) {
-  auto window = platform::overlayUi().makeOverlayWindow(style(screen));
+std::shared_ptr<platform::OverlayWindow> ScreenshotOverlayWindow::make(platform::OverlayUi& ui,
+                                                                       const platform::Screen& screen) {
+  auto window = ui.makeOverlayWindow(style(screen));
   window->setFrame(screen.frame, false);
   return window;
 }
@@ -30,14 +30,17 @@ struct ScreenshotSession::Key {};
 
 std::shared_ptr<ScreenshotSession> ScreenshotSession::create(std::vector<ScreenshotSessionCapture> captures,
                                                              VornAppConfig config, ScreenshotInkChange onInkChange,
-                                                             Completion completion) {
+                                                             Completion completion,
+                                                             ScreenshotOverlayServices services) {
   return std::make_shared<ScreenshotSession>(Key{}, std::move(captures), std::move(config), std::move(onInkChange),
-                                             std::move(completion));
+                                             std::move(completion), std::move(services));
 }
 
 ScreenshotSession::ScreenshotSession(const Key&, std::vector<ScreenshotSessionCapture> captures, VornAppConfig config,
-                                     ScreenshotInkChange onInkChange, Completion completion)
-    : captures_(std::move(captures)),
+                                     ScreenshotInkChange onInkChange, Completion completion,
+                                     ScreenshotOverlayServices services)
+    : services_(std::move(services)),
+      captures_(std::move(captures)),
       config_(std::move(config)),
       onInkChange_(std::move(onInkChange)),
       completion_(std::move(completion)) {}
@@ -47,7 +50,7 @@ void ScreenshotSession::show() {
   auto self = shared_from_this();
   for (auto& capture : captures_) {
     auto overlay = ScreenshotOverlayController::create(capture.screen, std::move(capture.captured), config_,
-                                                       onInkChange_);
+                                                       onInkChange_, services_);
     overlay->setSession(weak_from_this());
     overlays_.push_back(std::move(overlay));
   }
@@ -56,7 +59,7 @@ void ScreenshotSession::show() {
   const auto overlays = overlays_;
   for (const auto& overlay : overlays) overlay->show();
   if (hasFinished_) return;
-  const platform::Point pointer = platform::mouse().location();
+  const platform::Point pointer = services_.mouse->location();
   for (const auto& overlay : overlays) {
     if (overlay->screen().frame.contains(pointer)) {
       overlay->focus();
@@ -143,11 +146,13 @@ struct ScreenshotOverlayController::Key {};
 std::shared_ptr<ScreenshotOverlayController> ScreenshotOverlayController::create(platform::Screen screen,
                                                                                  CapturedScreen captured,
                                                                                  const VornAppConfig& config,
-                                                                                 ScreenshotInkChange onInkChange) {
-  auto c = std::make_shared<ScreenshotOverlayController>(Key{}, screen, config, std::move(onInkChange));
-  c->window_ = ScreenshotOverlayWindow::make(c->screen_);
+                                                                                 ScreenshotInkChange onInkChange,
+                                                                                 ScreenshotOverlayServices services) {
+  auto c = std::make_shared<ScreenshotOverlayController>(Key{}, screen, config, std::move(onInkChange),
+                                                         std::move(services));
+  c->window_ = ScreenshotOverlayWindow::make(*c->services_.overlayUi, c->screen_);
   c->canvas_ = ScreenshotCanvasView::create(c->screen_, std::move(captured), c->state_,
-                                            config.screenshot_highlight_windows);
+                                            config.screenshot_highlight_windows, c->services_);
   c->state_->apply(config.screenshot_ink_color, config.screenshot_ink_width);
   // The canvas is the content view and fills it.
   c->window_->setContentView(c->canvas_.get());
@@ -162,17 +167,19 @@ std::shared_ptr<ScreenshotOverlayController> ScreenshotOverlayController::create
 
 ScreenshotOverlayController::ScreenshotOverlayController(const Key&, platform::Screen screen,
                                                          const VornAppConfig& config,
-                                                         ScreenshotInkChange onInkChange)
+                                                         ScreenshotInkChange onInkChange,
+                                                         ScreenshotOverlayServices services)
     : screen_(std::move(screen)),
       state_(std::make_shared<ScreenshotEditorState>()),
       primaryAction_(config.screenshot_action),
-      onInkChange_(std::move(onInkChange)) {}
+      onInkChange_(std::move(onInkChange)),
+      services_(std::move(services)) {}
 
 void ScreenshotOverlayController::show() {
   auto self = shared_from_this();
   window_->makeKeyAndOrderFront();
   canvas_->focus();
-  const platform::Point inWindow = window_->convertFromScreen(platform::mouse().location());
+  const platform::Point inWindow = window_->convertFromScreen(services_.mouse->location());
   // The canvas is flipped: y grows downwards from the top edge.
   canvas_->showCrosshair(platform::Point{inWindow.x, contentSize().height - inWindow.y});
 }
@@ -195,7 +202,7 @@ void ScreenshotOverlayController::close() {
   window_->setContentDrawing(nullptr);
   window_->orderOut();
   window_->close();
-  platform::overlayUi().flushPendingDrawing();
+  services_.overlayUi->flushPendingDrawing();
 }
 
 void ScreenshotOverlayController::clearSelection() {

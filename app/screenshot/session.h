@@ -24,6 +24,7 @@
 #include "screenshot/canvas.h"
 #include "screenshot/capture.h"
 #include "screenshot/editor_state.h"
+#include "screenshot/overlay_services.h"
 #include "screenshot/toolbar.h"
 #include "settings/vorn_app_config.h"
 
@@ -47,9 +48,9 @@ class ScreenshotOverlayWindow {
   // on every space, stationary, out of window cycling, beside full-screen
   // windows; opaque black, without shadow or animation.
   static platform::OverlayWindowStyle style(const platform::Screen& screen);
-  // A hidden window made by the installed overlay services, its frame set
-  // to the display's frame without drawing.
-  static std::shared_ptr<platform::OverlayWindow> make(const platform::Screen& screen);
+  // A hidden window made by `ui`, its frame set to the display's frame
+  // without drawing.
+  static std::shared_ptr<platform::OverlayWindow> make(platform::OverlayUi& ui, const platform::Screen& screen);
 };
 
 class ScreenshotSession : public std::enable_shared_from_this<ScreenshotSession> {
@@ -71,10 +72,11 @@ class ScreenshotSession : public std::enable_shared_from_this<ScreenshotSession>
   };
   using Completion = std::function<void(Result)>;
 
-  // Holds the captures and the settings copy; makes no window yet.
-  static std::shared_ptr<ScreenshotSession> create(std::vector<ScreenshotSessionCapture> captures,
-                                                   VornAppConfig config, ScreenshotInkChange onInkChange,
-                                                   Completion completion);
+  // Holds the captures and the settings copy; makes no window yet. Its
+  // overlays are made with `services`.
+  static std::shared_ptr<ScreenshotSession> create(
+      std::vector<ScreenshotSessionCapture> captures, VornAppConfig config, ScreenshotInkChange onInkChange,
+      Completion completion, ScreenshotOverlayServices services = ScreenshotOverlayServices::installed());
   ScreenshotSession(const ScreenshotSession&) = delete;
   ScreenshotSession& operator=(const ScreenshotSession&) = delete;
 
@@ -95,9 +97,10 @@ class ScreenshotSession : public std::enable_shared_from_this<ScreenshotSession>
 
   struct Key;  // limits construction to create()
   ScreenshotSession(const Key&, std::vector<ScreenshotSessionCapture> captures, VornAppConfig config,
-                    ScreenshotInkChange onInkChange, Completion completion);
+                    ScreenshotInkChange onInkChange, Completion completion, ScreenshotOverlayServices services);
 
  private:
+  ScreenshotOverlayServices services_;
   std::vector<ScreenshotSessionCapture> captures_;
   VornAppConfig config_;
   ScreenshotInkChange onInkChange_;
@@ -116,10 +119,12 @@ class ScreenshotOverlayController final : public ScreenshotCanvasDelegate,
   static constexpr double kToolbarMargin = 6;
 
   // Builds the window (hidden), the canvas over `captured` with the
-  // settings' window highlighting, and the editor state with the stored ink.
+  // settings' window highlighting, and the editor state with the stored
+  // ink; the window, canvas and pointer through `services`.
   static std::shared_ptr<ScreenshotOverlayController> create(platform::Screen screen, CapturedScreen captured,
                                                              const VornAppConfig& config,
-                                                             ScreenshotInkChange onInkChange);
+                                                             ScreenshotInkChange onInkChange,
+                                                             ScreenshotOverlayServices services);
   ScreenshotOverlayController(const ScreenshotOverlayController&) = delete;
   ScreenshotOverlayController& operator=(const ScreenshotOverlayController&) = delete;
 
@@ -155,7 +160,7 @@ class ScreenshotOverlayController final : public ScreenshotCanvasDelegate,
 
   struct Key;  // limits construction to create()
   ScreenshotOverlayController(const Key&, platform::Screen screen, const VornAppConfig& config,
-                              ScreenshotInkChange onInkChange);
+                              ScreenshotInkChange onInkChange, ScreenshotOverlayServices services);
 
  private:
   void layoutToolbar();
@@ -175,6 +180,7 @@ class ScreenshotOverlayController final : public ScreenshotCanvasDelegate,
   std::shared_ptr<platform::OverlayChildView> toolbarView_;
   ScreenshotAction primaryAction_;
   ScreenshotInkChange onInkChange_;
+  ScreenshotOverlayServices services_;
 };
 
 // Where the toolbar of size `toolbar` goes for `selection` (canvas

@@ -133,10 +133,10 @@ View ScreenshotToolbarView::body() const {
   row.push_back(separator());
   for (int i = 0; i < static_cast<int>(ScreenshotEditorState::lineWidths.size()); ++i) row.push_back(widthDot(i));
   row.push_back(separator());
-  row.push_back(actionButton(icon("arrow.uturn.backward"), "撤销 (⌘Z)", state_->canUndo.get(), call(actions_.undo))
+  row.push_back(actionButton(icon("arrow.uturn.backward"), "撤销 (Ctrl+Z)", state_->canUndo.get(), call(actions_.undo))
                     .id("undo"));
-  row.push_back(actionButton(icon("square.and.arrow.down"), "保存为 PNG (⌘S)", true, call(actions_.save)).id("save"));
-  row.push_back(actionButton(icon("doc.on.doc"), "复制到剪贴板 (⌘C)", true, call(actions_.copy)).id("copy"));
+  row.push_back(actionButton(icon("square.and.arrow.down"), "保存为 PNG (Ctrl+S)", true, call(actions_.save)).id("save"));
+  row.push_back(actionButton(icon("doc.on.doc"), "复制到剪贴板 (Ctrl+C)", true, call(actions_.copy)).id("copy"));
   row.push_back(actionButton(icon("xmark"), "取消 (Esc)", true, call(actions_.cancel)).id("cancel"));
   row.push_back(primaryButton());
 

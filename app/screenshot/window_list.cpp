@@ -4,7 +4,6 @@
 #include <cmath>
 #include <limits>
 
-#include "platform/registry.h"
 #include "platform/window_list_backend.h"
 
 namespace vorn::app {
@@ -83,18 +82,19 @@ const std::set<std::string, std::less<>>& excludedOwners() {
   return owners;
 }
 
-std::vector<ScreenshotWindowCandidate> candidates(const platform::Screen& screen, std::int32_t excludingPID) {
+std::vector<ScreenshotWindowCandidate> candidates(platform::WindowListBackend& windows, platform::ScreenList& screens,
+                                                 const platform::Screen& screen, std::int32_t excludingPID) {
   namespace key = platform::window_key;
   std::vector<ScreenshotWindowCandidate> out;
-  const auto list = platform::windowListBackend().windowDescriptions(platform::window_list_option::onScreenOnly |
-                                                                     platform::window_list_option::excludeDesktopElements);
+  const auto list = windows.windowDescriptions(platform::window_list_option::onScreenOnly |
+                                               platform::window_list_option::excludeDesktopElements);
   if (!list || !list->is_array()) return out;
   for (const auto& d : *list) {
     if (!d.is_object()) return out;  // not a list of dictionaries: nothing
   }
 
-  const auto screens = platform::screenList().screens();
-  const double primaryHeight = screens.empty() ? screen.frame.maxY() : screens.front().frame.maxY();
+  const auto displays = screens.screens();
+  const double primaryHeight = displays.empty() ? screen.frame.maxY() : displays.front().frame.maxY();
   const platform::Rect displayArea(0, 0, screen.frame.width(), screen.frame.height());
 
   for (const auto& d : *list) {

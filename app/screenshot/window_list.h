@@ -13,6 +13,10 @@
 #include "platform/geometry.h"
 #include "platform/screen.h"
 
+namespace vorn::app::platform {
+class WindowListBackend;
+}  // namespace vorn::app::platform
+
 namespace vorn::app {
 
 struct ScreenshotWindowCandidate {
@@ -41,13 +45,14 @@ namespace ScreenshotWindowEnumerator {
 // Center", "Spotlight", "loginwindow".
 const std::set<std::string, std::less<>>& excludedOwners();
 
-// The windows on `screen` worth selecting, front-most first, from the
-// installed window list: on screen, not desktop elements, at layer 0, not
+// The windows on `screen` worth selecting, front-most first, from
+// `windows`' list (`screens` names the primary display): on screen, not desktop elements, at layer 0, not
 // owned by `excludingPID` or an excluded owner, more than 1% opaque, and at
 // least 40 x 40 points of them on this display. A description missing any
 // of layer, owner, opacity or bounds, or holding them with the wrong type,
 // is left out.
-std::vector<ScreenshotWindowCandidate> candidates(const platform::Screen& screen, std::int32_t excludingPID);
+std::vector<ScreenshotWindowCandidate> candidates(platform::WindowListBackend& windows, platform::ScreenList& screens,
+                                                 const platform::Screen& screen, std::int32_t excludingPID);
 
 // The first candidate of `list` whose rectangle holds `point` (minimum
 // edges inside, maximum edges outside).

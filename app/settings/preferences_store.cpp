@@ -11,8 +11,14 @@
 
 namespace vorn::app {
 
-PreferencesStore::PreferencesStore(std::filesystem::path userDir, std::weak_ptr<EngineSync> bridge)
-    : userDir_(std::move(userDir)), bridge_(std::move(bridge)) {
+PreferencesStoreServices PreferencesStoreServices::installed() {
+  const auto& p = platform::installed();
+  return {p.files, p.notificationCenter};
+}
+
+PreferencesStore::PreferencesStore(std::filesystem::path userDir, std::weak_ptr<EngineSync> bridge,
+                                   PreferencesStoreServices services)
+    : services_(std::move(services)), userDir_(std::move(userDir)), bridge_(std::move(bridge)) {
   loadFromDisk();
   std::vector<std::filesystem::path> unreadable;
   if (configFailedToLoad_) unreadable.push_back(configPath());
@@ -27,7 +33,7 @@ void PreferencesStore::written(const std::filesystem::path& path) {
 }
 
 void PreferencesStore::loadFromDisk() {
-  platform::Files& files = platform::files();
+  platform::Files& files = *services_.files;
 
   const auto cfg = configPath();
   if (files.exists(cfg)) {
@@ -57,7 +63,7 @@ void PreferencesStore::loadFromDisk() {
 
 bool PreferencesStore::keepFailedFile(const std::filesystem::path& path, bool& failedToLoad) {
   if (!failedToLoad) return true;
-  platform::Files& files = platform::files();
+  platform::Files& files = *services_.files;
   std::filesystem::path bad = path;
   bad += badFileSuffix;
   std::string bytes;
@@ -80,20 +86,20 @@ bool PreferencesStore::keepFailedFile(const std::filesystem::path& path, bool& f
 void PreferencesStore::saveAndSyncConfig() {
   if (auto text = config->encode()) {
     if (keepFailedFile(configPath(), configFailedToLoad_) &&
-        !platform::files().writeFileAtomically(configPath(), *text)) {
+        !services_.files->writeFileAtomically(configPath(), *text)) {
       written(configPath());
     }
     if (auto bridge = bridge_.lock()) bridge->applyConfigJSON(*text);
   }
   // Last, and on every call: an observer may do anything, this store's
   // end included.
-  platform::notificationCenter().post(vornScreenshotConfigDidChange);
+  services_.notificationCenter->post(vornScreenshotConfigDidChange);
 }
 
 void PreferencesStore::saveCustomPhrases() {
   const std::string text = serializedCustomPhrasesTSV();
   if (keepFailedFile(customPhrasesPath(), customPhrasesFailedToLoad_) &&
-      !platform::files().writeFileAtomically(customPhrasesPath(), text)) {
+      !services_.files->writeFileAtomically(customPhrasesPath(), text)) {
     written(customPhrasesPath());
   }
   if (auto bridge = bridge_.lock()) bridge->reloadCustomPhrases(text);

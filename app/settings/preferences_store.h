@@ -9,8 +9,8 @@
 // nothing: whoever changes it calls saveAndSyncConfig() or
 // saveCustomPhrases().
 //
-// Files and notifications go through the installed platform services. No
-// operation reports a failure: each one skips what needs a failed step and
+// Files and notifications go through the platform services it is handed
+// (the installed ones by default). No operation reports a failure: each one skips what needs a failed step and
 // goes on with the rest.
 //
 // A file that exists but fails to load (unreadable, not JSON, a wrong
@@ -34,7 +34,22 @@
 #include "settings/engine_sync.h"
 #include "settings/vorn_app_config.h"
 
+namespace vorn::app::platform {
+class Files;
+class NotificationCenter;
+}  // namespace vorn::app::platform
+
 namespace vorn::app {
+
+// Where the settings model reads and writes its files, and where it
+// announces a saved record.
+struct PreferencesStoreServices {
+  std::shared_ptr<platform::Files> files;
+  std::shared_ptr<platform::NotificationCenter> notificationCenter;
+
+  // The installed platform's files and notification centre.
+  static PreferencesStoreServices installed();
+};
 
 class PreferencesStore {
  public:
@@ -49,7 +64,8 @@ class PreferencesStore {
   // Loads both files from `userDir`, writing the defaults and the sample
   // phrases where a file is missing. Passes nothing to the engine: the
   // bridge calls syncToEngine() once its engine exists.
-  PreferencesStore(std::filesystem::path userDir, std::weak_ptr<EngineSync> bridge);
+  PreferencesStore(std::filesystem::path userDir, std::weak_ptr<EngineSync> bridge,
+                   PreferencesStoreServices services = PreferencesStoreServices::installed());
   PreferencesStore(const PreferencesStore&) = delete;
   PreferencesStore& operator=(const PreferencesStore&) = delete;
 
@@ -87,6 +103,7 @@ class PreferencesStore {
   // `path` was written: it is no longer one that failed to load.
   void written(const std::filesystem::path& path);
 
+  PreferencesStoreServices services_;
   std::filesystem::path userDir_;
   std::weak_ptr<EngineSync> bridge_;
   bool configFailedToLoad_ = false;

@@ -182,6 +182,14 @@ std::size_t first_record_not_before(const std::uint8_t* records, std::size_t lo,
   return first_not_before(lo, hi, [&](std::size_t i) { return before(records + i * RecordSize); });
 }
 
+// The `len` bytes at `offset` of the string pool of `pool_len` bytes at
+// `pool`, or nullopt when they would reach past its end.
+inline std::optional<std::string_view> pool_text(const std::uint8_t* pool, std::uint64_t pool_len,
+                                                 std::uint32_t offset, std::uint16_t len) {
+  if (std::uint64_t{offset} + len > pool_len) return std::nullopt;
+  return std::string_view(reinterpret_cast<const char*>(pool + offset), len);
+}
+
 // The little-endian u64 at byte `pos`, or nullopt when 8 bytes are not there.
 std::optional<std::uint64_t> read_u64_at(std::span<const std::uint8_t> bytes, std::size_t pos);
 

@@ -20,16 +20,12 @@ S2tConversion::S2tConversion(const VdictHeader& header, const std::uint8_t* data
       s2t_phrases_(data + header.s2t_phrases_offset),
       string_pool_(data + header.string_pool_offset) {}
 
-std::optional<std::string_view> S2tConversion::pool_text(std::uint32_t offset, std::uint16_t len) const {
-  if (std::uint64_t{offset} + len > header_.string_pool_len) return std::nullopt;
-  return std::string_view(reinterpret_cast<const char*>(string_pool_ + offset), len);
-}
-
 std::string_view S2tConversion::phrase_source(std::size_t i) const {
   // A record whose source lies outside the pool reads as an empty text,
   // which sorts first and never matches.
   const S2tPhraseRecord rec = format::read_s2t_phrase(s2t_phrases_ + i * kS2tPhraseRecordSize);
-  return pool_text(rec.source_offset, rec.source_len).value_or(std::string_view{});
+  return format::pool_text(string_pool_, header_.string_pool_len, rec.source_offset, rec.source_len)
+      .value_or(std::string_view{});
 }
 
 std::pair<std::size_t, std::size_t> S2tConversion::phrase_prefix_range(std::string_view prefix, std::size_t lo,
@@ -88,7 +84,8 @@ std::string S2tConversion::convert(std::string_view text) const {
       for (std::size_t k = longest; k >= 1 && !matched; --k) {
         if (exact[k] == std::string_view::npos) continue;
         const S2tPhraseRecord rec = format::read_s2t_phrase(s2t_phrases_ + exact[k] * kS2tPhraseRecordSize);
-        const auto target = pool_text(rec.target_offset, rec.target_len);
+        const auto target =
+            format::pool_text(string_pool_, header_.string_pool_len, rec.target_offset, rec.target_len);
         if (!target || !utf8::is_valid(*target)) continue;
         out.append(*target);
         pos = ends[k];

@@ -28,7 +28,6 @@ class S2tConversion {
   std::string convert(std::string_view text) const;
 
  private:
-  std::optional<std::string_view> pool_text(std::uint32_t offset, std::uint16_t len) const;
   std::string_view phrase_source(std::size_t record) const;
   // The records in [lo, hi) whose source starts with `prefix`.
   std::pair<std::size_t, std::size_t> phrase_prefix_range(std::string_view prefix, std::size_t lo,

@@ -127,17 +127,12 @@ Result<SystemDict, DictError> SystemDict::open(const std::filesystem::path& path
 // ---------------------------------------------------------------------------
 // Entries
 
-std::optional<std::string_view> SystemDict::pool_text(std::uint32_t offset, std::uint16_t len) const {
-  if (std::uint64_t{offset} + len > header_.string_pool_len) return std::nullopt;
-  return std::string_view(reinterpret_cast<const char*>(string_pool_ + offset), len);
-}
-
 std::optional<DictEntryRef> SystemDict::get_entry(std::uint32_t entry_id) const {
   if (entry_id >= header_.entry_count) return std::nullopt;
   const EntryRecord rec = format::read_entry(entries_ + std::size_t{entry_id} * kEntryRecordSize);
   if (rec.syllable_count == 0 || rec.syllable_count > kMaxEntrySyllables) return std::nullopt;
   if (std::uint64_t{rec.syllable_index} + rec.syllable_count > header_.syllable_pool_len / 2) return std::nullopt;
-  const auto text = pool_text(rec.text_offset, rec.text_len);
+  const auto text = format::pool_text(string_pool_, header_.string_pool_len, rec.text_offset, rec.text_len);
   if (!text || !utf8::is_valid(*text)) return std::nullopt;
   DictEntryRef ref;
   ref.text = *text;

@@ -107,8 +107,6 @@ class SystemDict {
  private:
   SystemDict() = default;
 
-  std::optional<std::string_view> pool_text(std::uint32_t offset, std::uint16_t len) const;
-
   // The first pair record whose previous hash has upper half >= h (h up
   // to 65536): found by a search of the mapped records the first time it is
   // asked, then remembered.

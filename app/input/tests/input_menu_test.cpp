@@ -71,6 +71,8 @@ TEST(InputMenu, ScreenshotItemGoesWhenTheToolIsOffButItsSeparatorStays) {
 class MenuTest : public InputFixture {
  protected:
   void SetUp() override {
+    // The settings model is handed its files when the bridge makes it.
+    platform::installed().files = files_;
     ASSERT_EQ(launch(), 0);
     client_ = connect();
     controller_ = controllerOf(client_);
@@ -85,6 +87,7 @@ class MenuTest : public InputFixture {
     }
     return item->perform();
   }
+  std::shared_ptr<CountingFiles> files_ = std::make_shared<CountingFiles>(platform_.files);
   std::shared_ptr<platform::RecordingTextClient> client_;
   std::shared_ptr<VornInputController> controller_;
 };
@@ -179,10 +182,9 @@ TEST_F(MenuTest, PreferencesItemsOpenTheWindowWhichSavesMenuChangesAgain) {
   EXPECT_EQ(window->rootView()->activeTab(), PreferencesTab::lexicon);
   EXPECT_EQ(platform_.windowHost->windows().size(), 1u);
 
-  auto files = std::make_shared<CountingFiles>(platform_.files);
-  platform::installed().files = files;
+  files_->forget();
   EXPECT_TRUE(choose("候选窗：切换为竖排"));
-  const auto& writes = files->writesTo(platform_.paths->userDataDirectory() / "VornInput" / "config.json");
+  const auto& writes = files_->writesTo(platform_.paths->userDataDirectory() / "VornInput" / "config.json");
   ASSERT_EQ(writes.size(), 2u);
   EXPECT_EQ(writes[0], writes[1]);
   EXPECT_EQ(VornAppConfig::decode(writes[0])->candidate_orientation, CandidateOrientationOption::vertical);

@@ -115,10 +115,10 @@ TEST_F(GeneralTest, ControlsReachTheStoreAndSaveAsTheWindowDoes) {
   EXPECT_EQ(savedConfig()["page_size"], 8);
 
   // Typing and pressing "添加" through the controls; the new row removes it.
-  control(ControlKind::textField, "例如 com.apple.dt.Xcode").setText(" com.example.Editor ");
-  EXPECT_EQ(control(ControlKind::textField, "例如 com.apple.dt.Xcode").text, " com.example.Editor ");
+  control(ControlKind::textField, "例如 org.gnome.Terminal").setText(" com.example.Editor ");
+  EXPECT_EQ(control(ControlKind::textField, "例如 org.gnome.Terminal").text, " com.example.Editor ");
   control(ControlKind::button, "添加").action();
-  EXPECT_EQ(control(ControlKind::textField, "例如 com.apple.dt.Xcode").text, "");
+  EXPECT_EQ(control(ControlKind::textField, "例如 org.gnome.Terminal").text, "");
   const auto list = root_->controls();
   const auto removes = findControls(list, ControlKind::button, "移除");
   ASSERT_EQ(removes.size(), store_->config->ascii_default_apps.size());
@@ -138,7 +138,7 @@ TEST_F(GeneralTest, AnEmptyListShowsOnlyTheEntryRow) {
   const auto list = root_->controls();
   ASSERT_EQ(list.size(), 3u);
   const Control& box = list[2];
-  EXPECT_EQ(box.label, "分应用自动切换英文模式（Bundle ID）");
+  EXPECT_EQ(box.label, "分应用自动切换英文模式（应用 ID 或程序名）");
   ASSERT_EQ(box.children.size(), 1u);
   EXPECT_EQ(box.children[0].children.at(0).kind, ControlKind::textField);
   EXPECT_EQ(box.children[0].children.at(1).label, "添加");

@@ -39,7 +39,7 @@ TEST_F(RenderingTest, AFewLinesOfEachTab) {
         "  按 Shift 切换中英文时: 上屏已输入英文并切换 ▾ (上屏已输入英文并切换 | 上屏首候选中文并切换 | "
         "清空未上屏字母并切换)",
         "  每页候选词个数：9 [−|·]", "  [x] 切换中/英或简/繁时显示浮动提示徽标", "  `com.example.Term`  (移除)",
-        "  <例如 com.apple.dt.Xcode: \"\">  (添加)"}},
+        "  <例如 org.gnome.Terminal: \"\">  (添加)"}},
       {PreferencesTab::pinyin,
        {"常规 [拼音与双拼] 智能输入 词库与迁移 自定义短语 外观与快捷键 截图", "[模糊音设置]",
         "  [x] z = zh   [x] c = ch   [ ] s = sh", "  [ ] in = ing   [ ] ian = iang   [ ] uan = uang"}},

@@ -165,7 +165,7 @@ TEST_F(WindowTest, APageLeftDuringItsOwnActionFinishesSafely) {
   auto token = platform::notificationCenter().addObserver(
       vornScreenshotConfigDidChange, [root](const std::string&) { root->selectTab(PreferencesTab::smart); });
   std::weak_ptr<PreferencesPage> general = root->page();
-  control(ControlKind::textField, "例如 com.apple.dt.Xcode").setText("com.example.app");
+  control(ControlKind::textField, "例如 org.gnome.Terminal").setText("com.example.app");
   control(ControlKind::button, "添加").action();
   platform::notificationCenter().removeObserver(token);
   EXPECT_TRUE(general.expired());

@@ -141,6 +141,36 @@ TEST_F(CanvasDrawingTest, ACommittedSelectionHasWhiteGrips) {
   EXPECT_TRUE(looks(150, 110, kCaptureColor));
 }
 
+// The border and grips take the accent of the appearance the canvas was
+// handed, not the installed one's, or the accent the painting is given.
+TEST_F(CanvasDrawingTest, TheSelectionIsDrawnInTheAccentTheCanvasIsHanded) {
+  const Color green = Color::rgb(0.1, 0.8, 0.2);
+  auto appearance = std::make_shared<platform::HeadlessAppearance>();
+  platform::Appearance own = platform::Appearance::light();
+  own.accent = green;
+  appearance->set(own);
+  ScreenshotOverlayServices services = ScreenshotOverlayServices::installed();
+  services.appearance = appearance;
+  CapturedScreen captured;
+  captured.image = platform::Image::filled(600, 400, kCapture);
+  captured.pointSize = Size{300, 200};
+  captured.scale = 2;
+  canvas = ScreenshotCanvasView::create(p.screenList->screens().at(0), captured, state, true, services);
+  select(Rect(50, 60, 200, 100));
+  paint();
+  EXPECT_TRUE(looks(100, 60.2, green, 0.05));
+  EXPECT_TRUE(looks(50, 55.8, green, 0.15));  // a grip's ring
+  EXPECT_FALSE(looks(100, 60.2, kAccent, 0.05));
+
+  const Color orange = Color::rgb(1, 0.5, 0);
+  cairo_save(surface.cr());
+  cairo_scale(surface.cr(), 2, 2);
+  canvas->draw(surface.cr(), orange);
+  cairo_restore(surface.cr());
+  EXPECT_TRUE(looks(100, 60.2, orange, 0.05));
+  EXPECT_TRUE(looks(150, 110, kCaptureColor));
+}
+
 TEST_F(CanvasDrawingTest, MarksAreClippedToTheLiveRectangleOnScreen) {
   select(Rect(50, 60, 200, 100));
   stroke(ScreenshotTool::pen, {100, 100}, {240, 100});

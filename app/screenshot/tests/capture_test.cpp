@@ -178,6 +178,35 @@ TEST_F(CaptureTest, CompletesExactlyOnceWhenTheServiceAnswersTwice) {
   EXPECT_EQ(p.mainLoop->pendingCount(), 0u);
 }
 
+// A capture asks the backend it is handed and answers on the loop it is
+// handed; the installed ones see nothing of it.
+TEST_F(CaptureTest, RunsOnTheBackendAndLoopItIsHanded) {
+  auto loop = std::make_shared<platform::HeadlessMainLoop>();
+  auto own = std::make_shared<platform::HeadlessScreenCapture>(loop);
+  own->setDisplays({7});
+  std::vector<ScreenshotCaptureResult> results;
+  ScreenshotCaptureService::capture(
+      display(800, 600, 2, std::int64_t{7}), [&](ScreenshotCaptureResult r) { results.push_back(std::move(r)); },
+      ScreenshotCaptureServices{own, loop});
+  p.mainLoop->advance(10);
+  EXPECT_TRUE(results.empty());
+  loop->advance(10);
+  ASSERT_EQ(results.size(), 1u);
+  ASSERT_FALSE(error(results[0]));
+  EXPECT_EQ(std::get<CapturedScreen>(results[0]).displayID, 7u);
+  EXPECT_EQ(own->captureRequests(), (std::vector<Request>{{7, PixelSize{1600, 1200}, false}}));
+  EXPECT_TRUE(backend.captureRequests().empty());
+  EXPECT_EQ(backend.preflightCount(), 0);
+
+  // The permission, likewise.
+  own->setGranted(false);
+  EXPECT_FALSE(ScreenshotPermission::isGranted(*own));
+  EXPECT_TRUE(ScreenshotPermission::isGranted());
+  ScreenshotPermission::openSystemSettings(*own);
+  EXPECT_EQ(own->openSettingsCount(), 1);
+  EXPECT_EQ(backend.openSettingsCount(), 0);
+}
+
 TEST_F(CaptureTest, PermissionCalls) {
   backend.setGranted(false);
   EXPECT_FALSE(ScreenshotPermission::isGranted());

@@ -35,11 +35,12 @@ class SessionTest : public ::testing::Test {
     return captures;
   }
 
-  std::shared_ptr<ScreenshotSession> make(VornAppConfig config = VornAppConfig()) {
+  std::shared_ptr<ScreenshotSession> make(VornAppConfig config = VornAppConfig(),
+                                          ScreenshotOverlayServices services = ScreenshotOverlayServices::installed()) {
     return ScreenshotSession::create(
         captureAll(), std::move(config),
         [this](const ScreenshotColor& c, double w) { inks.emplace_back(c.hex(), w); },
-        [this](ScreenshotSession::Result r) { results.push_back(std::move(r)); });
+        [this](ScreenshotSession::Result r) { results.push_back(std::move(r)); }, std::move(services));
   }
 
   ScreenshotHarness h;
@@ -97,6 +98,27 @@ TEST_F(SessionTest, CrosshairStartsUnderThePointerInCanvasCoordinates) {
   session->show();
   EXPECT_EQ(session->overlays()[1]->canvas()->crosshairView().point(), (Point{100, 100}));
   EXPECT_TRUE(session->overlays()[1]->window()->isKey());
+}
+
+// The windows come from the overlay services the session is handed, and
+// the pointer that picks the key display is theirs too.
+TEST_F(SessionTest, OverlaysOpenThroughTheServicesTheSessionIsHanded) {
+  h.platform().mouse->setLocation({100, 100});  // the installed pointer, on display 1
+  ScreenshotOverlayServices services = ScreenshotOverlayServices::installed();
+  auto ui = std::make_shared<platform::HeadlessOverlayUi>();
+  auto mouse = std::make_shared<platform::HeadlessMouse>();
+  mouse->setLocation({1540, 700});  // on display 2
+  services.overlayUi = ui;
+  services.mouse = mouse;
+  auto session = make(VornAppConfig(), services);
+  session->show();
+  EXPECT_TRUE(h.platform().overlayUi->windows().empty());
+  ASSERT_EQ(ui->windows().size(), 2u);
+  EXPECT_EQ(ui->windows()[1]->style().frame, Rect(1440, 0, 1280, 800));
+  EXPECT_TRUE(session->overlays()[1]->window()->isKey());
+  EXPECT_EQ(session->overlays()[1]->canvas()->crosshairView().point(), (Point{100, 100}));
+  session->finish(ScreenshotSession::Result::cancelled());
+  ASSERT_EQ(results.size(), 1u);
 }
 
 TEST_F(SessionTest, ASelectionOnOneDisplayClearsTheOther) {

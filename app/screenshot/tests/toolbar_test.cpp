@@ -89,9 +89,9 @@ TEST_F(ToolbarTest, ElementsInOrderWithTheirFramesAndTooltips) {
   expected.push_back({"separator", 7, "", ""});
   for (int i = 0; i < 3; ++i) expected.push_back({"width." + std::to_string(i), 20, "线条粗细", ""});
   expected.push_back({"separator", 7, "", ""});
-  expected.push_back({"undo", 26, "撤销 (⌘Z)", "arrow.uturn.backward"});
-  expected.push_back({"save", 26, "保存为 PNG (⌘S)", "square.and.arrow.down"});
-  expected.push_back({"copy", 26, "复制到剪贴板 (⌘C)", "doc.on.doc"});
+  expected.push_back({"undo", 26, "撤销 (Ctrl+Z)", "arrow.uturn.backward"});
+  expected.push_back({"save", 26, "保存为 PNG (Ctrl+S)", "square.and.arrow.down"});
+  expected.push_back({"copy", 26, "复制到剪贴板 (Ctrl+C)", "doc.on.doc"});
   expected.push_back({"cancel", 26, "取消 (Esc)", "xmark"});
   expected.push_back({"done", 30, "完成 (Enter)", "checkmark"});
 

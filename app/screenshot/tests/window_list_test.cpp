@@ -53,7 +53,7 @@ class WindowListTest : public ::testing::Test {
 
   std::vector<ScreenshotWindowCandidate> list(std::optional<json> descriptions, const Screen& screen) {
     p.windowListBackend->setDescriptions(std::move(descriptions));
-    return ScreenshotWindowEnumerator::candidates(screen, kOurPID);
+    return ScreenshotWindowEnumerator::candidates(*p.windowListBackend, *p.screenList, screen, kOurPID);
   }
 };
 

@@ -17,6 +17,7 @@
 #include <sstream>
 
 #include "base/temp_dir.h"
+#include "counting_files.h"
 #include "platform/headless/platform.h"
 #include "settings/custom_phrases_tsv.h"
 
@@ -284,6 +285,29 @@ TEST_F(StoreTest, SaveWritesPassesTheSameBytesAndPosts) {
   EXPECT_NE(written->find("\"warm_paper\""), std::string::npos);
   EXPECT_EQ(engine->calls, std::vector<std::string>{"config:" + *written});
   EXPECT_EQ(platform.notificationCenter->posts(), std::vector<std::string>{"VornScreenshotConfigDidChange"});
+}
+
+// A store handed its own files and notification centre reads, writes and
+// posts through those, and through nothing installed.
+TEST_F(StoreTest, AStoreHandedItsServicesUsesThoseAlone) {
+  put("config.json", R"({"page_size":7})");
+  auto files = std::make_shared<test::CountingFiles>(platform.files);
+  auto center = std::make_shared<platform::RecordingNotificationCenter>();
+  platform::installed().files = nullptr;  // any use of the installed ones would stop the test
+  platform::installed().notificationCenter = nullptr;
+  PreferencesStore store(userDir, engine, PreferencesStoreServices{files, center});
+  EXPECT_EQ(store.config->page_size, 7);
+  EXPECT_EQ(files->writeCount(file("config.json")), 0u);
+  EXPECT_EQ(files->writesTo(file("custom_phrases.tsv")), std::vector<std::string>{kSample});
+
+  store.config.modify([](VornAppConfig& c) { c.page_size = 8; });
+  store.saveAndSyncConfig();
+  store.saveCustomPhrases();
+  ASSERT_EQ(files->writeCount(file("config.json")), 1u);
+  EXPECT_EQ(VornAppConfig::decode(files->writesTo(file("config.json"))[0])->page_size, 8);
+  EXPECT_EQ(files->writeCount(file("custom_phrases.tsv")), 2u);
+  EXPECT_EQ(center->posts(), std::vector<std::string>{"VornScreenshotConfigDidChange"});
+  EXPECT_TRUE(platform.notificationCenter->posts().empty());
 }
 
 TEST_F(StoreTest, SaveThatCannotEncodeStillPosts) {

@@ -52,11 +52,7 @@ mapfile -t expected < <(printf '%b' "$expected_text")
 # The entry; its events come through a pipe, each with the time it happened.
 mkfifo "$SCR/events"
 exec {events}<>"$SCR/events"
-"$probe" entry "$SCR/entry.txt" "$SCR/events" > "$SCR/probe.log" 2>&1 &
-session_track $!
-until_true 10 grep -q READY "$SCR/probe.log" || session_fail "the test window did not start"
-xdotool search --sync --name '^vorn-entry$' windowfocus --sync >/dev/null 2>&1
-sleep 0.3
+session_entry "$probe" "$SCR/events"
 
 # The load: busy processes of the test's own, ended with the session.
 for ((i = 0; i < load; i++)); do

@@ -11,27 +11,10 @@ set -u
 build=$1 probe=$2 dict=${VORN_SYSTEM_DICT:-$3}
 
 if [ ! -f "$dict" ]; then echo "SKIP: no system dictionary at $dict"; exit 77; fi
-SCR=$(mktemp -d)
-PIDS=()
-cleanup() {
-  for ((i=${#PIDS[@]}-1; i>=0; i--)); do kill "${PIDS[$i]}" 2>/dev/null; done
-  wait 2>/dev/null
-  [ -n "${DBUS_PID:-}" ] && kill "$DBUS_PID" 2>/dev/null
-  if [ -n "${VORN_E2E_KEEP:-}" ]; then echo "kept $SCR"; else rm -rf "$SCR"; fi
-}
-trap cleanup EXIT
-fail() {
-  echo "FAIL: $*"
-  for log in install.log ibus.log probe.log; do
-    [ -s "$SCR/$log" ] && { echo "--- $log"; tail -n 30 "$SCR/$log"; }
-  done
-  exit 1
-}
-until_true() {
-  local tries=$(( $1 * 40 )); shift
-  for _ in $(seq "$tries"); do "$@" && return 0; sleep 0.025; done
-  return 1
-}
+. "$(dirname "$0")/ibus_session.sh"
+# No resources folder: the installed program finds its dictionary itself.
+session_env
+fail() { session_fail "$@"; }
 
 # 1. Install, staged and not.
 prefix=$SCR/prefix
@@ -55,24 +38,9 @@ fi
 echo "ok: installed into $prefix (and staged under DESTDIR)"
 
 # 2. A desktop session whose daemon reads the prefix's component folder.
-export HOME=$SCR/home XDG_CONFIG_HOME=$SCR/home/.config XDG_CACHE_HOME=$SCR/home/.cache \
-       XDG_RUNTIME_DIR=$SCR/home/run XDG_DATA_HOME=$SCR/home/.local/share
-mkdir -p "$XDG_RUNTIME_DIR" && chmod 700 "$XDG_RUNTIME_DIR"
-export NO_AT_BRIDGE=1 GTK_IM_MODULE=ibus LANG=C.UTF-8
-export ASAN_OPTIONS=${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0
-unset IBUS_ADDRESS VORN_RESOURCE_DIR XCTestConfigurationFilePath
-exec 3>"$SCR/display"
-Xvfb -displayfd 3 -screen 0 1280x800x24 -nolisten tcp -noreset > "$SCR/xvfb.log" 2>&1 &
-PIDS+=($!); exec 3>&-
-until_true 10 test -s "$SCR/display" || { echo "SKIP: Xvfb cannot start here"; exit 77; }
-export DISPLAY=:$(cat "$SCR/display")
-read -r DBUS_SESSION_BUS_ADDRESS DBUS_PID < <(dbus-daemon --session --fork --print-address=1 --print-pid=1 | paste -sd' ')
-export DBUS_SESSION_BUS_ADDRESS
-IBUS_COMPONENT_PATH=$prefix/share/ibus/component:/usr/share/ibus/component \
-  ibus-daemon --panel=disable --emoji-extension=disable --replace --verbose > "$SCR/ibus.log" 2>&1 &
-PIDS+=($!)
-daemon_ready() { ls "$XDG_CONFIG_HOME"/ibus/bus/*-unix-"${DISPLAY#:}" >/dev/null 2>&1 && ibus list-engine >/dev/null 2>&1; }
-until_true 10 daemon_ready || fail "ibus-daemon did not come up"
+session_display
+session_bus
+session_daemon "$prefix/share/ibus/component" --panel=disable --emoji-extension=disable
 ibus list-engine | grep -q '^ *vorn ' || fail "ibus list-engine does not show vorn"
 echo "ok: ibus list-engine shows $(ibus list-engine | grep '^ *vorn ' | sed 's/^ *//')"
 
@@ -81,14 +49,9 @@ choose() { ibus engine vorn 2>/dev/null && sleep 0.3 && [ "$(current)" = vorn ];
 until_true 10 choose || fail "ibus engine vorn did not take"
 until_true 10 pgrep -f -- "^$prefix/bin/vorn-input --ibus" >/dev/null || fail "the daemon did not start the installed program"
 
-"$probe" entry "$SCR/entry.txt" > "$SCR/probe.log" 2>&1 &
-PIDS+=($!)
-until_true 10 grep -q READY "$SCR/probe.log" || fail "the test window did not start"
-xdotool search --sync --name '^vorn-entry$' windowfocus --sync >/dev/null 2>&1
-sleep 0.3
+session_entry "$probe"
 xdotool type --delay 40 nihao
 xdotool key space
-entry_is() { [ "$(cat "$SCR/entry.txt" 2>/dev/null)" = "$1" ]; }
 until_true 5 entry_is "你好" || fail "the entry holds '$(cat "$SCR/entry.txt")', expected 你好"
 echo "ok: the installed engine types 你好"
 echo "1 passed, 0 failed"

@@ -283,7 +283,7 @@ TEST_F(GtkPreferencesWindowTest, AddingAnApplicationKeepsTheListWhereItWasScroll
   gtk_adjustment_set_value(scroll, bottom);
   settle(0.05);
 
-  gtk_entry_set_text(GTK_ENTRY(widget(ControlKind::textField, "例如 com.apple.dt.Xcode")), "org.example.New");
+  gtk_entry_set_text(GTK_ENTRY(widget(ControlKind::textField, "例如 org.gnome.Terminal")), "org.example.New");
   gtk_button_clicked(GTK_BUTTON(widget(ControlKind::button, "添加")));
   settle();
   ASSERT_EQ(view().widgetsFor(ControlKind::button, "移除").size(), 31u);  // the page was built anew
@@ -383,6 +383,7 @@ TEST_F(GtkPreferencesWindowTest, TheHotKeyAlreadySetIsRecordedAgainAndTakenBackH
   services.preferences = [this] { return store_; };
   services.hotKeys = ScreenshotHotKeyService::make(std::make_shared<platform::X11HotKeyBackend>());
   services.notificationCenter = platform::installed().notificationCenter;
+  services.screenCapture = platform::installed().screenCaptureBackend;  // the page asks for the permission
   std::vector<std::string> toasts;
   services.showToast = [&](const std::string& text, double) { toasts.push_back(text); };
   const auto coordinator = ScreenshotCoordinator::make(services);
