@@ -789,6 +789,8 @@ STORY_OPTIONAL = [
     ("widelands-data", ["usr/share/games/widelands/data/locale/zh_CN/LC_MESSAGES/*.mo"], "mo"),
     ("megaglest-data", ["usr/share/games/megaglest/**/*chinese-china.lng"], "raw"),
     ("fortunes-zh", ["usr/share/games/fortunes/chinese"], "raw"),
+    # the planetarium's descriptions of the sky cultures and landscapes
+    ("stellarium-data", ["usr/share/stellarium/**/description.zh_CN.utf8"], "html"),
 ]
 ALL_PACKAGES = CORPUS_PACKAGES + STORY_PACKAGES + STORY_OPTIONAL
 CORPUS_NAMES = [name for name, _, _ in CORPUS_PACKAGES]
@@ -1452,6 +1454,37 @@ def general_scale(word_freq, general):
     return ratios[len(ratios) // 2] if ratios else None
 
 
+def mix_char_shares(lists, general, mix, stats, max_chars=1):
+    """Among the words of one reading (homophones) of up to `max_chars`
+    characters, moves each word's share of the group's frequency `mix` of
+    the way to its share in the general list, the group's total unchanged: the
+    counted texts' genre then decides less which of 他 and 它 comes first, and
+    no word gains against longer words."""
+    groups = {}
+    for index, rows in enumerate(lists):
+        for (text, syl), weight in rows.items():
+            if len(text) <= max_chars and len(syl) == len(text):
+                groups.setdefault(syl, []).append((index, text, weight))
+    # a text's general weight shared among its readings as in the lists
+    text_total = {}
+    for members in groups.values():
+        for _, text, weight in members:
+            text_total[text] = text_total.get(text, 0.0) + weight
+    moved = 0
+    for syl, members in groups.items():
+        total = sum(w for _, _, w in members)
+        gen = [general.get(t, 0.0) * (w / text_total[t] if text_total[t] else 0.0)
+               for _, t, w in members]
+        gtotal = sum(gen)
+        if total <= 0 or gtotal <= 0 or len(members) < 2:
+            continue
+        for (index, text, weight), g in zip(members, gen):
+            new = (1 - mix) * weight + mix * total * g / gtotal
+            lists[index][(text, syl)] = max(new, 1.0)
+            moved += 1
+    stats["general mix: words re-weighed among homophones"] = moved
+
+
 def blend_general(lists, word_freq, general, factor, scale, stats):
     """Adds the general frequency of each word to its frequency in `lists`
     (word lists, (text, syllables) -> frequency): factor x scale x g, shared
@@ -1703,6 +1736,9 @@ def build(args):
         if args.corpus_freq > 0:
             raise_corpus_words((entries, extra, general_found, found), word_freq, counts,
                                args.corpus_freq, stats, list_freq, base_counts)
+    if args.general_lists and args.general_char_mix > 0:
+        mix_char_shares((entries, extra, general_found, found), general, args.general_char_mix,
+                        stats, args.general_mix_chars)
     if args.context_prune is not None:
         weights = {(a, b): w for a, b, w in bigram_rows}
         rows = model_context_rows(sources, words, word_ids & {word_index[t] for t in final_words
@@ -1932,6 +1968,11 @@ def main(argv=None):
     parser.add_argument("--story-weight", type=float, default=1.0,
                         help="times a word or pair of the games and stories counts (default 1; "
                              "0: they are not counted)")
+    parser.add_argument("--general-char-mix", type=float, default=0.0,
+                        help="move one-character words' shares among their homophones this "
+                             "far to the general list's shares (default 0: off)")
+    parser.add_argument("--general-mix-chars", type=int, default=1,
+                        help="the longest words --general-char-mix re-weighs (default 1)")
     parser.add_argument("--corpus-raise-pairs", type=int, default=5,
                         help="a model pair seen this many times in the corpus takes the corpus's "
                              "weight when that is higher (default 5; 0: the model's always)")

@@ -400,6 +400,24 @@ class GeneralLists(unittest.TestCase):
         self.assertEqual(stats["general new words: too rare"], 1)
 
 
+class GeneralShares(unittest.TestCase):
+    def test_shares_move_toward_the_general_list_group_total_kept(self):
+        entries = {("他", ("ta",)): 300.0, ("它", ("ta",)): 600.0, ("她", ("ta",)): 100.0,
+                   ("他们", ("ta", "men")): 50.0, ("大", ("da",)): 70.0}
+        extra = {("塔", ("ta",)): 0.0, ("大", ("dai",)): 30.0}
+        general = {"他": 60.0, "它": 10.0, "她": 30.0, "大": 100.0, "他们": 99.0}
+        prep.mix_char_shares((entries, extra), general, 0.5, {})
+        # ta: total 1000; general shares 0.6 / 0.1 / 0.3 / 0 (塔 not in it)
+        self.assertAlmostEqual(entries[("他", ("ta",))], 0.5 * 300 + 0.5 * 600)
+        self.assertAlmostEqual(entries[("它", ("ta",))], 0.5 * 600 + 0.5 * 100)
+        self.assertAlmostEqual(entries[("她", ("ta",))], 0.5 * 100 + 0.5 * 300)
+        self.assertEqual(extra[("塔", ("ta",))], 1.0)  # kept above zero
+        # a word alone in its group, and longer words, are left alone
+        self.assertEqual(entries[("大", ("da",))], 70.0)
+        self.assertEqual(extra[("大", ("dai",))], 30.0)
+        self.assertEqual(entries[("他们", ("ta", "men"))], 50.0)
+
+
 class HeldOut(unittest.TestCase):
     def test_no_development_or_evaluation_source_is_counted(self):
         counted = ([n for n, _, _ in prep.ALL_PACKAGES] + prep.GENERAL_NAMES)
