@@ -1721,8 +1721,9 @@ def build(args):
             for (text, syl), weight in (list(entries.items()) + list(extra.items())
                                         + list(general_found.items())):
                 readings.setdefault(text, {})[syl] = readings.get(text, {}).get(syl, 0.0) + weight
-            found = corpus_new_words(runs + story_runs, word_freq, readings, set(syllable_inventory()),
-                                     args.corpus_new_words, stats, scale_freq=list_freq)
+            found = corpus_new_words(runs + story_runs, word_freq, readings,
+                                     set(syllable_inventory()), args.corpus_new_words, stats,
+                                     scale_freq=list_freq)
             # counted and raised below like any word of the lists
             for (text, _), freq in found.items():
                 word_freq[text] = word_freq.get(text, 0.0) + freq
@@ -2024,6 +2025,8 @@ def main(argv=None):
         parser.error("unknown story package: " + ", ".join(unknown))
     if not math.isfinite(args.story_weight) or args.story_weight < 0:
         parser.error("--story-weight must be >= 0")
+    if not 0 <= args.general_char_mix <= 1 or args.general_mix_chars < 1:
+        parser.error("--general-char-mix must be within 0..1 and --general-mix-chars >= 1")
 
     if not args.vorn_dict:
         parser.error("no vorn-dict program: give --vorn-dict")
