@@ -757,11 +757,48 @@ CORPUS_PACKAGES = [
     ("partitionmanager", [_MO], "mo"),
     ("ksystemlog", [_MO], "mo"),
 ]
+# Games and stories: narration, dialogue and description (campaigns, a
+# game world's things, the histories of peoples) and a little general prose.
+# The software texts above are nearly all one genre; these are counted with
+# their own weight (--story-weight) so that a few words of them count.
+STORY_PACKAGES = [
+    # LaTeX's Chinese dummy text: only its two blocks of real modern prose, a
+    # short story of 1924 and an encyclopedia article (the others are random
+    # characters or classical Chinese)
+    ("texlive-lang-chinese",
+     ["usr/share/texlive/texmf-dist/tex/latex/zhlipsum/zhlipsum-utf8.def"], "zhlipsum"),
+    # the civilization game's interface, rules, help and the peoples' histories
+    ("freeciv-data", [_MO], "mo"),
+    # a puzzle game's level descriptions
+    ("pingus-data", ["usr/share/games/pingus/data/po/zh_CN.po"], "po"),
+    # a block-building game's things (tools, furniture, plants): "key=text" lines
+    ("minetest-data", ["usr/share/games/minetest/games/*/mods/*/locale/*.zh_CN.tr"], "raw"),
+    # a transport game's interface and news (a compiled language file: the
+    # strings' length bytes only break the Han runs)
+    ("openttd-data", ["usr/share/games/openttd/lang/simplified_chinese.lng"], "raw"),
+]
+STORY_NAMES = [name for name, _, _ in STORY_PACKAGES]
+# Counted only when named (--story-packages): large downloads for little text
+# (the figures in README.md), or classical Chinese (fortunes-zh).
+STORY_OPTIONAL = [
+    ("warzone2100-data", [_MO], "mo"),
+    ("supertux-data", ["usr/share/games/supertux2/locale/zh_CN.po",
+                       "usr/share/games/supertux2/levels/*/zh_CN.po"], "po"),
+    ("lincity-ng-data", ["usr/share/games/lincity-ng/locale/zh_CN.po",
+                         "usr/share/games/lincity-ng/locale/gui/zh_CN.po"], "po"),
+    ("widelands-data", ["usr/share/games/widelands/data/locale/zh_CN/LC_MESSAGES/*.mo"], "mo"),
+    ("megaglest-data", ["usr/share/games/megaglest/**/*chinese-china.lng"], "raw"),
+    ("fortunes-zh", ["usr/share/games/fortunes/chinese"], "raw"),
+    # the planetarium's descriptions of the sky cultures and landscapes
+    ("stellarium-data", ["usr/share/stellarium/**/description.zh_CN.utf8"], "html"),
+]
+ALL_PACKAGES = CORPUS_PACKAGES + STORY_PACKAGES + STORY_OPTIONAL
 CORPUS_NAMES = [name for name, _, _ in CORPUS_PACKAGES]
 # Packages never counted: the development sets' sources (the GIMP manual, the
-# GNOME help, the Wesnoth game: devset/make_devset.py) and texts kept for
+# GNOME help, the Wesnoth game: devset/make_devset.py), the MATE desktop
+# (GNOME 2's programs and help, with their translations) and texts kept for
 # evaluation elsewhere. A name matching one of these prefixes is refused.
-HELD_OUT_PREFIXES = ("gimp", "gnome", "wesnoth", "cataclysm", "libreoffice")
+HELD_OUT_PREFIXES = ("gimp", "gnome", "mate", "wesnoth", "cataclysm", "libreoffice")
 
 
 def held_out(package):
@@ -866,7 +903,7 @@ def package_globs(package):
     """The files read of a counted package (a corpus package or a general list)."""
     if package in GENERAL_LISTS:
         return [GENERAL_LISTS[package][0]]
-    return next(p for name, p, _ in CORPUS_PACKAGES if name == package)
+    return next(p for name, p, _ in ALL_PACKAGES if name == package)
 
 
 def fetch_corpus(corpus_dir, no_install, names=None):
@@ -910,7 +947,7 @@ def fetch_packages(corpus_dir, no_install, names):
             kept = tmp + ".kept"
             shutil.rmtree(kept, ignore_errors=True)
             for pattern in package_globs(package):
-                for path in glob.glob(os.path.join(tmp, pattern)):
+                for path in glob.glob(os.path.join(tmp, pattern), recursive=True):
                     if not os.path.isfile(path):
                         continue
                     target = os.path.join(kept, os.path.relpath(path, tmp))
@@ -995,7 +1032,72 @@ def page_texts(path, kind):
         raise PrepareError("%s: unreadable language pack: %s" % (path, e))
 
 
+def po_messages(text):
+    """The translations (msgstr) of a gettext source catalog, in the file's
+    order; plural forms are separate texts. The header, the translators'
+    credits, obsolete (#~) and untranslated messages are left out."""
+    texts = []
+    msgid = msgstr = None
+    current = None
+
+    def finish():
+        if msgid and msgstr is not None and msgid.encode("utf-8") not in _MO_CREDITS:
+            texts.extend(t for t in msgstr if t)
+
+    def unquote(s):
+        s = s.strip()
+        if len(s) < 2 or s[0] != '"' or s[-1] != '"':
+            return ""
+        return re.sub(r'\\(.)', lambda m: {"n": "\n", "t": "\t"}.get(m.group(1), m.group(1)),
+                      s[1:-1])
+
+    for line in text.split("\n"):
+        line = line.strip()
+        if line.startswith("msgid ") or line.startswith("msgctxt "):
+            if current == "msgstr":
+                finish()
+                msgid = msgstr = None
+            if line.startswith("msgid "):
+                msgid, current = unquote(line[6:]), "msgid"
+            else:
+                current = "msgctxt"
+        elif line.startswith("msgid_plural "):
+            current = "msgid_plural"
+        elif line.startswith("msgstr"):
+            if msgstr is None:
+                msgstr = []
+            msgstr.append(unquote(line.partition(" ")[2]))
+            current = "msgstr"
+        elif line.startswith('"'):
+            if current == "msgid":
+                msgid += unquote(line)
+            elif current == "msgstr":
+                msgstr[-1] += unquote(line)
+        elif not line or line.startswith("#"):
+            if current == "msgstr":
+                finish()
+                msgid = msgstr = None
+                current = None
+    if current == "msgstr":
+        finish()
+    return texts
+
+
+# The blocks of LaTeX's Chinese dummy text that are real modern prose.
+_ZHLIPSUM_BLOCKS = ("zhufu", "aspirin")
+
+
 def page_text(path, kind):
+    if kind in ("po", "raw", "zhlipsum"):
+        with open(path, "rb") as f:
+            text = f.read().decode("utf-8", "replace")
+        if kind == "po":
+            return "".join(m + "\n\n" for m in po_messages(text))
+        if kind == "zhlipsum":
+            blocks = re.split(r"^\+newzhlipsum\s*<\s*(\w+)\s*>", text, flags=re.MULTILINE)
+            return "\n\n".join(body for name, body in zip(blocks[1::2], blocks[2::2])
+                                if name in _ZHLIPSUM_BLOCKS)
+        return text
     if kind == "man":
         with gzip.open(path, "rb") as f:
             text = f.read().decode("utf-8", "replace")
@@ -1037,10 +1139,10 @@ def corpus_runs(packages, stats):
     seen = set()  # digests of the pages read: a page found twice counts once
     dropped = chars = repeated = 0
     for package, _, root in packages:
-        patterns = next(p for name, p, _ in CORPUS_PACKAGES if name == package)
-        kind = next(k for name, _, k in CORPUS_PACKAGES if name == package)
+        patterns = next(p for name, p, _ in ALL_PACKAGES if name == package)
+        kind = next(k for name, _, k in ALL_PACKAGES if name == package)
         for pattern in patterns:
-            for path in sorted(glob.glob(os.path.join(root, pattern))):
+            for path in sorted(glob.glob(os.path.join(root, pattern), recursive=True)):
                 for page in page_texts(path, kind):
                     digest = hashlib.sha256(page.encode("utf-8")).digest()
                     if digest in seen:
@@ -1193,33 +1295,50 @@ def corpus_new_words(runs, word_freq, readings, inventory, min_count, stats, min
     return found
 
 
-def corpus_pairs(runs, word_freq, known_pairs, min_weight, stats, raise_count=0):
+def corpus_pairs(runs, word_freq, known_pairs, min_weight, stats, raise_count=0,
+                 story_runs=(), story_weight=1.0):
     """Pair rows counted in the runs: for c(a,b) >= 2, w = 256 x ln(P(b|a) / P(b))
     with P(b|a) = (c(a,b) - 0.5) / c(a) and P(b) = c(b) / N. Pairs in
     `known_pairs` (the model's, pair -> weight) keep their weight, unless seen
     `raise_count` times or more (0: never) with a higher weight here: then the
     row returned replaces the model's. Also
     returns the words' uses: their counts, where a one-character word counts
-    only when neither neighbour is one character too."""
+    only when neither neighbour is one character too; and the uses in `runs`
+    alone. A run of `story_runs` counts `story_weight` times in every count;
+    the thresholds (seen twice, `raise_count`, a use counted twice) are on the
+    times a thing was seen."""
     unigrams = {}
     pairs = {}
+    seen = {}  # pair -> times seen, whatever the weight
     uses = {}
-    for words in segmented_runs(runs, word_freq):
-        for k, w in enumerate(words):
-            unigrams[w] = unigrams.get(w, 0) + 1
-            if k:
-                key = (words[k - 1], w)
-                pairs[key] = pairs.get(key, 0) + 1
-        count_uses(words, uses)
+    seen_uses = {}
+    base_uses = {}
+    for first, group, weight in ((True, runs, 1.0), (False, story_runs, story_weight)):
+        for words in segmented_runs(group, word_freq):
+            for k, w in enumerate(words):
+                unigrams[w] = unigrams.get(w, 0) + weight
+                if k:
+                    key = (words[k - 1], w)
+                    pairs[key] = pairs.get(key, 0) + weight
+                    seen[key] = seen.get(key, 0) + 1
+            used = {}
+            count_uses(words, used)
+            for w, c in used.items():
+                uses[w] = uses.get(w, 0) + c * weight
+                seen_uses[w] = seen_uses.get(w, 0) + c
+        if first:
+            base_uses = dict(uses)  # the measure of a use's weight: see raise_corpus_words
+    # a use seen once counts once, whatever its weight (words are raised from 2)
+    uses = {w: c if seen_uses[w] >= 2 else min(c, 1) for w, c in uses.items()}
     n = sum(unigrams.values())
     rows = []
     weak = known = raised = 0
     for (a, b), c in pairs.items():
-        if c < 2 or a not in word_freq or b not in word_freq:
+        if seen[(a, b)] < 2 or a not in word_freq or b not in word_freq:
             continue
         w = round_half_away(256.0 * math.log(((c - 0.5) / unigrams[a]) / (unigrams[b] / n)))
         if (a, b) in known_pairs:
-            if (raise_count and c >= raise_count and w > known_pairs[(a, b)]
+            if (raise_count and seen[(a, b)] >= raise_count and w > known_pairs[(a, b)]
                     and abs(w) >= min_weight):
                 rows.append((a, b, w))
                 raised += 1
@@ -1235,17 +1354,19 @@ def corpus_pairs(runs, word_freq, known_pairs, min_weight, stats, raise_count=0)
     stats["corpus pairs already in the model, raised"] = raised
     stats["corpus pairs dropped: |w| below minimum"] = weak
     stats["corpus pair rows"] = len(rows)
-    return rows, uses
+    return rows, uses, base_uses
 
 
-def raise_corpus_words(lists, word_freq, counts, factor, stats, scale_freq=None):
+def raise_corpus_words(lists, word_freq, counts, factor, stats, scale_freq=None,
+                       scale_counts=None):
     """Adds the documentation's use of a word to its frequency in `lists`
     (word lists, (text, syllables) -> frequency): a word seen c >= 2 times
     gains factor x scale x c, shared among its readings in proportion to their
     frequencies, where scale is the lists' frequency per use (measured on
     `scale_freq`, the lists' own frequencies before anything was blended in,
     default `word_freq`)."""
-    scale = frequency_per_use(word_freq if scale_freq is None else scale_freq, counts)
+    scale = frequency_per_use(word_freq if scale_freq is None else scale_freq,
+                              counts if scale_counts is None else scale_counts)
     if scale is None:
         return
     raised = 0
@@ -1331,6 +1452,37 @@ def general_scale(word_freq, general):
     ratios = sorted(word_freq[t] / g for t, g in general.items()
                     if len(t) > 1 and word_freq.get(t, 0) > 0)
     return ratios[len(ratios) // 2] if ratios else None
+
+
+def mix_char_shares(lists, general, mix, stats, max_chars=1):
+    """Among the words of one reading (homophones) of up to `max_chars`
+    characters, moves each word's share of the group's frequency `mix` of
+    the way to its share in the general list, the group's total unchanged: the
+    counted texts' genre then decides less which of 他 and 它 comes first, and
+    no word gains against longer words."""
+    groups = {}
+    for index, rows in enumerate(lists):
+        for (text, syl), weight in rows.items():
+            if len(text) <= max_chars and len(syl) == len(text):
+                groups.setdefault(syl, []).append((index, text, weight))
+    # a text's general weight shared among its readings as in the lists
+    text_total = {}
+    for members in groups.values():
+        for _, text, weight in members:
+            text_total[text] = text_total.get(text, 0.0) + weight
+    moved = 0
+    for syl, members in groups.items():
+        total = sum(w for _, _, w in members)
+        gen = [general.get(t, 0.0) * (w / text_total[t] if text_total[t] else 0.0)
+               for _, t, w in members]
+        gtotal = sum(gen)
+        if total <= 0 or gtotal <= 0 or len(members) < 2:
+            continue
+        for (index, text, weight), g in zip(members, gen):
+            new = (1 - mix) * weight + mix * total * g / gtotal
+            lists[index][(text, syl)] = max(new, 1.0)
+            moved += 1
+    stats["general mix: words re-weighed among homophones"] = moved
 
 
 def blend_general(lists, word_freq, general, factor, scale, stats):
@@ -1555,25 +1707,39 @@ def build(args):
         stats["corpus packages"] = ", ".join("%s %s" % (p, v) for p, v, _ in packages)
         known = {(a, b): w for a, b, w in bigram_rows}
         runs = corpus_runs(packages, stats)
+        story_runs = []
+        if args.story_packages and args.story_weight > 0:
+            story = fetch_packages(args.corpus_dir or default_cache_dir(), args.no_install,
+                                   args.story_packages)
+            stats["story packages"] = ", ".join("%s %s" % (p, v) for p, v, _ in story)
+            story_stats = {}
+            story_runs = corpus_runs(story, story_stats)
+            for key, value in story_stats.items():
+                stats[key.replace("corpus", "story")] = value
         if args.corpus_new_words:
             readings = {}
             for (text, syl), weight in (list(entries.items()) + list(extra.items())
                                         + list(general_found.items())):
                 readings.setdefault(text, {})[syl] = readings.get(text, {}).get(syl, 0.0) + weight
-            found = corpus_new_words(runs, word_freq, readings, set(syllable_inventory()),
-                                     args.corpus_new_words, stats, scale_freq=list_freq)
+            found = corpus_new_words(runs + story_runs, word_freq, readings,
+                                     set(syllable_inventory()), args.corpus_new_words, stats,
+                                     scale_freq=list_freq)
             # counted and raised below like any word of the lists
             for (text, _), freq in found.items():
                 word_freq[text] = word_freq.get(text, 0.0) + freq
-        rows, counts = corpus_pairs(runs, word_freq, known,
-                                    args.min_weight, stats, args.corpus_raise_pairs)
+        rows, counts, base_counts = corpus_pairs(runs, word_freq, known, args.min_weight, stats,
+                                                 args.corpus_raise_pairs, story_runs,
+                                                 args.story_weight)
         # a corpus row for a model pair replaces it
         replace = {(a, b): w for a, b, w in rows}
         bigram_rows = [(a, b, replace.pop((a, b), w)) for a, b, w in bigram_rows]
         bigram_rows.extend((a, b, w) for (a, b), w in replace.items())
         if args.corpus_freq > 0:
             raise_corpus_words((entries, extra, general_found, found), word_freq, counts,
-                               args.corpus_freq, stats, list_freq)
+                               args.corpus_freq, stats, list_freq, base_counts)
+    if args.general_lists and args.general_char_mix > 0:
+        mix_char_shares((entries, extra, general_found, found), general, args.general_char_mix,
+                        stats, args.general_mix_chars)
     if args.context_prune is not None:
         weights = {(a, b): w for a, b, w in bigram_rows}
         rows = model_context_rows(sources, words, word_ids & {word_index[t] for t in final_words
@@ -1795,6 +1961,19 @@ def main(argv=None):
     parser.add_argument("--corpus-packages", type=lambda v: [p for p in v.split(",") if p],
                         help="comma-separated documentation packages to count (default: all "
                              "of " + ", ".join(CORPUS_NAMES) + ")")
+    parser.add_argument("--story-packages", type=lambda v: [p for p in v.split(",") if p],
+                        default=STORY_NAMES,
+                        help="comma-separated packages of games and stories to count (default: "
+                             + ", ".join(STORY_NAMES) + "; also known: "
+                             + ", ".join(n for n, _, _ in STORY_OPTIONAL) + "; empty: none)")
+    parser.add_argument("--story-weight", type=float, default=1.0,
+                        help="times a word or pair of the games and stories counts (default 1; "
+                             "0: they are not counted)")
+    parser.add_argument("--general-char-mix", type=float, default=0.0,
+                        help="move one-character words' shares among their homophones this "
+                             "far to the general list's shares (default 0: off)")
+    parser.add_argument("--general-mix-chars", type=int, default=1,
+                        help="the longest words --general-char-mix re-weighs (default 1)")
     parser.add_argument("--corpus-raise-pairs", type=int, default=5,
                         help="a model pair seen this many times in the corpus takes the corpus's "
                              "weight when that is higher (default 5; 0: the model's always)")
@@ -1840,6 +2019,14 @@ def main(argv=None):
     unknown = [p for p in args.corpus_packages or [] if p not in CORPUS_NAMES]
     if unknown:
         parser.error("unknown corpus package: " + ", ".join(unknown))
+    known_story = set(STORY_NAMES) | {n for n, _, _ in STORY_OPTIONAL}
+    unknown = [p for p in args.story_packages if p not in known_story]
+    if unknown:
+        parser.error("unknown story package: " + ", ".join(unknown))
+    if not math.isfinite(args.story_weight) or args.story_weight < 0:
+        parser.error("--story-weight must be >= 0")
+    if not 0 <= args.general_char_mix <= 1 or args.general_mix_chars < 1:
+        parser.error("--general-char-mix must be within 0..1 and --general-mix-chars >= 1")
 
     if not args.vorn_dict:
         parser.error("no vorn-dict program: give --vorn-dict")

@@ -37,7 +37,7 @@ class CorpusPairs(unittest.TestCase):
     def test_weights_and_model_precedence(self):
         runs = ["打开文件"] * 3 + ["图标的"] * 2 + ["的文件"]
         stats = {}
-        rows, uses = prep.corpus_pairs(runs, self.FREQ, {("图标", "的"): -200}, 32, stats)
+        rows, uses, _ = prep.corpus_pairs(runs, self.FREQ, {("图标", "的"): -200}, 32, stats)
         self.assertEqual(uses, {"打开": 3, "文件": 4, "图标": 2, "的": 3})
         n = 12
         expected = prep.round_half_away(256 * math.log(((3 - 0.5) / 3) / (4 / n)))
@@ -58,21 +58,42 @@ class CorpusPairs(unittest.TestCase):
         ]
         for model, count, expected in cases:
             with self.subTest(model=model, count=count):
-                rows, _ = prep.corpus_pairs(runs, self.FREQ, model, 32, {}, count)
+                rows, _, _ = prep.corpus_pairs(runs, self.FREQ, model, 32, {}, count)
                 got = [r for r in rows if (r[0], r[1]) in model]
                 self.assertEqual(got, expected)
 
     def test_lone_characters_beside_each_other_are_no_uses(self):
         # 显式 is no word of the lists: its pieces do not count as uses
         freq = dict(self.FREQ, 显=5.0, 式=5.0)
-        _, uses = prep.corpus_pairs(["显式打开", "打开的文件"], freq, set(), 32, {})
+        _, uses, _ = prep.corpus_pairs(["显式打开", "打开的文件"], freq, set(), 32, {})
         self.assertEqual(uses, {"打开": 2, "的": 1, "文件": 1})
 
     def test_weak_pairs_dropped(self):
         # every word follows every other equally often: no association
         runs = ["打开文件", "文件打开"] * 20
-        rows, _ = prep.corpus_pairs(runs, self.FREQ, set(), 32, {})
+        rows, _, _ = prep.corpus_pairs(runs, self.FREQ, set(), 32, {})
         self.assertEqual(rows, [])
+
+    def test_story_runs_weighed_thresholds_on_times_seen(self):
+        runs = ["打开文件"] * 3 + ["图标的"] * 2
+        story = ["的文件"] + ["图标打开"] * 2
+        rows, uses, base = prep.corpus_pairs(runs, self.FREQ, {}, 32, {}, 0, story, 5.0)
+        # every count weighed: 打开 3 + 2 x 5, 文件 3 + 5, 的 2 + 5, 图标 2 + 10
+        n = 15 + 25
+        pair = lambda c, a, b: prep.round_half_away(256 * math.log(((c - 0.5) / a) / (b / n)))
+        self.assertEqual(sorted(rows), sorted([
+            ("图标", "的", pair(2, 12, 7)),
+            ("图标", "打开", pair(10, 12, 13))]))
+        # (打开, 文件) is weak beside the weighed counts; (的, 文件) weighs 5 but
+        # was seen once: no row
+        self.assertLess(abs(pair(3, 13, 8)), 32)
+        self.assertEqual(uses, {"打开": 13, "文件": 8, "图标": 12, "的": 7})
+        # the measure of a use's weight: the software texts' uses alone
+        self.assertEqual(base, {"打开": 3, "文件": 3, "图标": 2, "的": 2})
+        # weight 1 is plain counting of both
+        plain = prep.corpus_pairs(runs + story, self.FREQ, {}, 32, {})
+        weighed = prep.corpus_pairs(runs, self.FREQ, {}, 32, {}, 0, story, 1.0)
+        self.assertEqual(plain[:2], weighed[:2])
 
 
 class RaiseWords(unittest.TestCase):
@@ -185,6 +206,70 @@ class MessageCatalogs(unittest.TestCase):
                 f.write(b"\x95\x04\x12\xde")
             with self.assertRaises(prep.PrepareError):
                 prep.corpus_runs([("inkscape", "0", root)], {})
+
+
+class StoryTexts(unittest.TestCase):
+    """Source catalogs (.po), LaTeX's dummy text and raw files of the games."""
+
+    PO = r"""# a comment
+msgid ""
+msgstr ""
+"Content-Type: text/plain; charset=UTF-8\n"
+
+#: a.c:1
+msgid "Open"
+msgstr "打开"
+
+#, fuzzy
+msgctxt "menu"
+msgid ""
+"Long "
+"text"
+msgstr ""
+"第一行\n"
+"第二行 \"引号\""
+
+msgid "file"
+msgid_plural "files"
+msgstr[0] "个文件"
+msgstr[1] "多个文件"
+
+msgid "Untranslated"
+msgstr ""
+
+msgid "translator-credits"
+msgstr "某人"
+
+#~ msgid "Old"
+#~ msgstr "旧的"
+msgid "Last"
+msgstr "最后\t一条"
+"""
+
+    def test_po_translations(self):
+        self.assertEqual(prep.po_messages(self.PO),
+                         ["打开", "第一行\n第二行 \"引号\"", "个文件", "多个文件", "最后\t一条"])
+
+    def test_pages_of_each_kind(self):
+        tex = ("\\ExplSyntax\n+newzhlipsum < simp >\n  <<劳仑衣普桑>,>\n"
+               "+newzhlipsum < zhufu >\n  <<旧历的年底>,\n  <<毕竟最像年底>>\n"
+               "+newzhlipsum < nanshanjing >\n  <<南山经之首>>\n"
+               "+newzhlipsum < aspirin >\n  <<阿司匹林>>\n\\endinput\n")
+        cases = [
+            ("zhlipsum", tex.encode(), ["旧历的年底", "毕竟最像年底", "阿司匹林"]),
+            ("po", self.PO.encode(), ["打开", "第一行第二行", "引号", "个文件", "多个文件",
+                                      "最后", "一条"]),
+            # a compiled language file: length bytes between the strings
+            ("raw", b"LANG\x05\x00" + "铁镐".encode() + b"\x06" + "木门".encode()
+             + b"\xff" + "床".encode(), ["铁镐", "木门", "床"]),
+        ]
+        for kind, data, runs in cases:
+            with self.subTest(kind=kind), tempfile.TemporaryDirectory() as root:
+                path = os.path.join(root, "page")
+                with open(path, "wb") as f:
+                    f.write(data)
+                text = "".join(prep.page_texts(path, kind))
+                self.assertEqual(prep._HAN_RUN.findall(prep._HAN_WRAP.sub("", text)), runs)
 
 
 class NewWords(unittest.TestCase):
@@ -315,11 +400,30 @@ class GeneralLists(unittest.TestCase):
         self.assertEqual(stats["general new words: too rare"], 1)
 
 
+class GeneralShares(unittest.TestCase):
+    def test_shares_move_toward_the_general_list_group_total_kept(self):
+        entries = {("他", ("ta",)): 300.0, ("它", ("ta",)): 600.0, ("她", ("ta",)): 100.0,
+                   ("他们", ("ta", "men")): 50.0, ("大", ("da",)): 70.0}
+        extra = {("塔", ("ta",)): 0.0, ("大", ("dai",)): 30.0}
+        general = {"他": 60.0, "它": 10.0, "她": 30.0, "大": 100.0, "他们": 99.0}
+        prep.mix_char_shares((entries, extra), general, 0.5, {})
+        # ta: total 1000; general shares 0.6 / 0.1 / 0.3 / 0 (塔 not in it)
+        self.assertAlmostEqual(entries[("他", ("ta",))], 0.5 * 300 + 0.5 * 600)
+        self.assertAlmostEqual(entries[("它", ("ta",))], 0.5 * 600 + 0.5 * 100)
+        self.assertAlmostEqual(entries[("她", ("ta",))], 0.5 * 100 + 0.5 * 300)
+        self.assertEqual(extra[("塔", ("ta",))], 1.0)  # kept above zero
+        # a word alone in its group, and longer words, are left alone
+        self.assertEqual(entries[("大", ("da",))], 70.0)
+        self.assertEqual(extra[("大", ("dai",))], 30.0)
+        self.assertEqual(entries[("他们", ("ta", "men"))], 50.0)
+
+
 class HeldOut(unittest.TestCase):
     def test_no_development_or_evaluation_source_is_counted(self):
-        counted = prep.CORPUS_NAMES + prep.GENERAL_NAMES
+        counted = ([n for n, _, _ in prep.ALL_PACKAGES] + prep.GENERAL_NAMES)
         self.assertEqual([p for p in counted if prep.held_out(p)], [])
-        for package in ("wesnoth-1.16-httt", "gimp-help-zh-cn", "gnome-user-docs"):
+        for package in ("wesnoth-1.16-httt", "gimp-help-zh-cn", "gnome-user-docs",
+                        "mate-user-guide", "libreoffice-help-zh-cn", "cataclysm-dda-data"):
             self.assertTrue(prep.held_out(package))
         with tempfile.TemporaryDirectory() as cache:
             with self.assertRaises(prep.PrepareError):
