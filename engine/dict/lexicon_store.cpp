@@ -108,6 +108,7 @@ void LexiconStore::erase_from_suppressed(std::string_view text) {
 // ---- Learning ----
 
 void LexiconStore::apply_commit_word(std::string_view word, std::string_view key, std::uint64_t ts_ms) {
+  words_version_.bump();
   erase_from_suppressed(word);
   total_commits_ = sat_inc(total_commits_);
   commit_clock_ = sat_inc(commit_clock_);

@@ -134,6 +134,8 @@ class UserLexicon {
   // Changes with every pair learned, loaded or forgotten, and differs
   // between lexicons.
   std::uint64_t pairs_version() const { return store_.pairs_version(); }
+  // The same for the words and deleted texts the lookups by syllables read.
+  std::uint64_t words_version() const { return store_.words_version(); }
   std::optional<ScoredWord> lookup_english_exact(std::string_view text, std::uint64_t now_ms) const {
     return store_.lookup_english_exact(text, now_ms);
   }

@@ -142,6 +142,12 @@ const std::vector<Edit>& edits() {
          w.config.bigram_bonus_cap = w.config.bigram_bonus_cap == 1750 ? 200 : 1750;
          w.config.skip_bigram_cap = w.config.skip_bigram_cap == 420 ? 0 : 420;
        }},
+      {"learn a word", 3,
+       [](World& w, std::mt19937& rng, const DecodeResult& last) {
+         if (last.candidates.empty()) return;
+         const Candidate& c = last.candidates[pick(rng, std::min<std::size_t>(last.candidates.size(), 8))];
+         if (!c.syllables.empty()) w.lexicon.record_commit(c.unconverted_text(), c.syllables, "", w.now);
+       }},
       {"learn pairs", 4, [](World& w, std::mt19937& rng, const DecodeResult& last) { learn_pairs(w, rng, last); }},
       {"key later", 10, [](World& w, std::mt19937&, const DecodeResult&) { w.now += 50; }},
       {"minutes later", 2,
