@@ -105,7 +105,9 @@ const std::vector<Edit>& edits() {
   static const std::vector<Edit> table = {
       {"type", 40, [](World& w, std::mt19937& rng, const DecodeResult&) { type_next(w, rng); }},
       {"letter", 4,
-       [](World& w, std::mt19937& rng, const DecodeResult&) { w.composition += static_cast<char>('a' + pick(rng, 26)); }},
+       [](World& w, std::mt19937& rng, const DecodeResult&) {
+         w.composition += static_cast<char>('a' + pick(rng, 26));
+       }},
       {"apostrophe", 3, [](World& w, std::mt19937&, const DecodeResult&) { w.composition += '\''; }},
       {"backspace", 8,
        [](World& w, std::mt19937&, const DecodeResult&) {
