@@ -407,23 +407,26 @@ std::size_t reusable_below(const EnumContext& ctx, const EnumScratch& scratch) {
   return first_difference(r.index, ctx.index);
 }
 
-// The words of start `p` (or none, when nothing leads there), taken from the
-// last enumeration when its walk there read nothing that changed.
-WalkReach words_of_start(const EnumContext& ctx, std::size_t p, std::size_t reusable, EnumScratch& scratch) {
+// How many of the first starts keep their words: those the record holds
+// for which nothing their walks read changed and no learned word turned up.
+std::size_t starts_kept(const EnumContext& ctx, const EnumScratch& scratch) {
+  const std::size_t reusable = reusable_below(ctx, scratch);
   const EnumRecord& r = scratch.record;
-  if (p < reusable && r.horizon[p] < reusable && r.learned[p] == 0) {
-    const auto from = scratch.previous_words.begin();
-    scratch.words.insert(scratch.words.end(), from + r.first[p], from + r.first[p + 1]);
-    return WalkReach{r.horizon[p], false};
-  }
+  std::size_t kept = 0;
+  while (kept < reusable && r.horizon[kept] < reusable && r.learned[kept] == 0) ++kept;
+  return kept;
+}
+
+// The words of start `p`, or none when nothing leads there.
+WalkReach words_of_start(const EnumContext& ctx, std::size_t p, EnumScratch& scratch) {
   // The words of a start nothing leads to would be of use to no sentence;
   // those of the first position are candidates of their own.
   if (ctx.index.at(p).empty() || (p != 0 && ctx.index.reached[p] == 0)) return WalkReach{p, false};
   return walk_from(ctx, p, scratch, scratch.words);
 }
 
-void keep_record(const EnumContext& ctx, EnumScratch& scratch) {
-  EnumRecord& r = scratch.next;
+void finish_record(const EnumContext& ctx, EnumScratch& scratch) {
+  EnumRecord& r = scratch.record;
   r.index = ctx.index;
   r.dict = &ctx.dict;
   r.dict_crc = ctx.dict.header().crc32;
@@ -432,29 +435,27 @@ void keep_record(const EnumContext& ctx, EnumScratch& scratch) {
   r.system_clears = scratch.system_clears;
   if (!(r.config == ctx.config)) r.config = ctx.config;
   r.valid = true;
-  std::swap(scratch.record, scratch.next);
 }
 
 }  // namespace
 
 std::span<const WordEdge> enum_all_paths(const EnumContext& ctx, EnumScratch& scratch) {
-  scratch.previous_words.swap(scratch.words);
-  scratch.words.clear();
-  const std::size_t reusable = reusable_below(ctx, scratch);
+  const std::size_t kept = starts_kept(ctx, scratch);
+  EnumRecord& r = scratch.record;
+  scratch.words.resize(kept == 0 ? 0 : r.first[kept]);
+  r.valid = false;
   const std::size_t len = ctx.index.input_len;
-  EnumRecord& next = scratch.next;
-  next.valid = false;
-  next.first.resize(len + 1);
-  next.horizon.resize(len);
-  next.learned.resize(len);
-  for (std::size_t p = 0; p < len; ++p) {
-    next.first[p] = static_cast<std::uint32_t>(scratch.words.size());
-    const WalkReach reach = words_of_start(ctx, p, reusable, scratch);
-    next.horizon[p] = static_cast<std::uint32_t>(reach.horizon);
-    next.learned[p] = reach.learned ? 1 : 0;
+  r.first.resize(len + 1);
+  r.horizon.resize(len);
+  r.learned.resize(len);
+  for (std::size_t p = kept; p < len; ++p) {
+    r.first[p] = static_cast<std::uint32_t>(scratch.words.size());
+    const WalkReach reach = words_of_start(ctx, p, scratch);
+    r.horizon[p] = static_cast<std::uint32_t>(reach.horizon);
+    r.learned[p] = reach.learned ? 1 : 0;
   }
-  next.first[len] = static_cast<std::uint32_t>(scratch.words.size());
-  keep_record(ctx, scratch);
+  r.first[len] = static_cast<std::uint32_t>(scratch.words.size());
+  finish_record(ctx, scratch);
   return scratch.words;
 }
 

@@ -197,12 +197,12 @@ struct WalkReach {
   bool learned = false;
 };
 
-// What the last enumeration read and found per start position. A start's
-// words are taken again as they were when the dictionary, the learned words
-// and the settings are the same, no learned word lay on its paths (their
-// scores move with the clock) and the lattice is the same up to past the
-// furthest position its walk looked at (edges, apostrophes and which
-// positions lead to the end).
+// What the last enumeration read and found per start position. The words of
+// the first starts are kept as they were when the dictionary, the learned
+// words and the settings are the same, and for each of these starts no
+// learned word lay on its paths (their scores move with the clock) and the
+// lattice is the same up to past the furthest position its walk looked at
+// (edges, apostrophes and which positions lead to the end).
 struct EnumRecord {
   bool valid = false;
   EdgeIndex index;
@@ -231,12 +231,9 @@ struct EnumScratch {
   PathWordMemo learned_words;
   std::uint64_t system_clears = 0;  // times system_words was emptied
   std::vector<WordEdge> held;  // for the tail trimming
-  // The words of this enumeration and of the one before, and what that one
-  // read; `next` is where this one's record is made.
+  // The words of the last enumeration, and what it read.
   std::vector<WordEdge> words;
-  std::vector<WordEdge> previous_words;
   EnumRecord record;
-  EnumRecord next;
 
   // Before a decode over `dict`: the system words stay while the dictionary
   // is the same and the memo is not too large.
@@ -252,9 +249,9 @@ struct EnumScratch {
 void enum_paths(const EnumContext& ctx, std::size_t start, EnumScratch& scratch, std::vector<WordEdge>& out);
 
 // Every word of every start position, in position order, held by the
-// scratch until its next enumeration. The words of a start whose walk read
-// nothing that changed since the scratch's last enumeration are taken from
-// it (see EnumRecord): the list is the one a fresh scratch gives.
+// scratch until its next enumeration. The words of the first starts whose
+// walks read nothing that changed since the scratch's last enumeration are
+// kept from it (see EnumRecord): the list is the one a fresh scratch gives.
 std::span<const WordEdge> enum_all_paths(const EnumContext& ctx, EnumScratch& scratch);
 
 }  // namespace decoder

@@ -202,6 +202,7 @@ TEST(DecoderResume, ChangesBetweenKeysReachTheKeptStates) {
   const SystemDict other = base_dict();
   const Change changes[] = {
       {"an hour later", [](World& w) { w.now += 3'600'000; }},
+      {"a word learned", [](World& w) { w.lexicon.record_commit("钟过", ids("zhong guo"), "", w.now); }},
       {"a pair learned", [](World& w) { w.lexicon.apply_commit_bigram("中国", "人民", w.now); }},
       {"the pair cap", [](World& w) { w.config.bigram_bonus_cap = -500; }},
       {"the previous text", [](World& w) { w.context = "我"; }},
@@ -210,6 +211,7 @@ TEST(DecoderResume, ChangesBetweenKeysReachTheKeptStates) {
   for (const Change& change : changes) {
     World w;
     w.dicts = {&dict, &other};
+    w.lexicon.record_commit("中国", ids("zhong guo"), "", w.now);
     w.lexicon.apply_commit_bigram("中国", "人民", w.now);
     w.lexicon.apply_commit_bigram("人民", "先", w.now);
     w.composition = "zhongguorenminxianfazhanzhongguo";
