@@ -165,10 +165,6 @@ class PathWalker {
 
 }  // namespace
 
-namespace {
-WalkReach walk_from(const EnumContext& ctx, std::size_t start, EnumScratch& scratch, std::vector<WordEdge>& out);
-}  // namespace
-
 std::optional<std::uint64_t> PathWordMemo::key_of(std::span<const SyllableId> path) {
   static_assert(kMaxPathSyllables <= syllable::kPackedPathMax);
   return syllable::pack_path(path);
@@ -348,10 +344,6 @@ std::span<const SyllableEdge> EdgeIndex::at(std::size_t pos) const {
   return std::span<const SyllableEdge>(edges).subspan(begin[pos], begin[pos + 1] - begin[pos]);
 }
 
-void enum_paths(const EnumContext& ctx, std::size_t start, EnumScratch& scratch, std::vector<WordEdge>& out) {
-  walk_from(ctx, start, scratch, out);
-}
-
 namespace {
 
 // enum_paths, and what its walk read.
@@ -438,6 +430,10 @@ void finish_record(const EnumContext& ctx, EnumScratch& scratch) {
 }
 
 }  // namespace
+
+void enum_paths(const EnumContext& ctx, std::size_t start, EnumScratch& scratch, std::vector<WordEdge>& out) {
+  walk_from(ctx, start, scratch, out);
+}
 
 std::span<const WordEdge> enum_all_paths(const EnumContext& ctx, EnumScratch& scratch) {
   const std::size_t kept = starts_kept(ctx, scratch);
