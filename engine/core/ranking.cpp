@@ -71,11 +71,11 @@ bool ascii_iequal(std::string_view a, std::string_view b) {
 // dict.convert_s2t(text), remembered per thread for the dictionary that
 // gave it: a key press converts again nearly every text the key before it
 // converted. The memory starts afresh when it holds kMaxConverted texts or
-// another dictionary asks; the texts it held are freed a few per call, so
+// another dictionary asks; the texts it held are freed two per call, so
 // that no key press frees them all (thousands of strings).
 std::string traditional_of(const SystemDict& dict, const std::string& text) {
   constexpr std::size_t kMaxConverted = 4096;
-  constexpr int kFreedPerCall = 8;
+  constexpr int kFreedPerCall = 2;
   struct Converted {
     const SystemDict* dict = nullptr;
     std::uint32_t crc = 0;
