@@ -64,9 +64,18 @@ class BeamSearch {
     mark_completing_positions();
     weigh_end_of_input();
     list_steps();
-    reset_states();
-    s_.bounds.reset(len_, s_.apostrophe, beam_, final_count_);
-    for (std::size_t p = 0; p < len_; ++p) {
+    const std::size_t resume = resume_point();
+    s_.record.valid = false;
+    if (resume == 0) {
+      reset_states();
+    } else {
+      keep_states_before(resume);
+    }
+    std::vector<std::uint32_t>& arena_begin = s_.record.arena_begin;
+    arena_begin.resize(len_ + 1);
+    for (std::size_t p = resume; p < len_; ++p) {
+      arena_begin[p] = static_cast<std::uint32_t>(s_.arena.size());
+      at_ = static_cast<std::uint32_t>(p);
       if (s_.states[p].empty()) continue;
       if (s_.apostrophe[p] != 0) {
         carry_past_apostrophes(p);
@@ -75,7 +84,10 @@ class BeamSearch {
       select_survivors(s_.states[p]);
       extend_survivors(p);
     }
-    return backtrack();
+    arena_begin[len_] = static_cast<std::uint32_t>(s_.arena.size());
+    std::vector<BeamPath> paths = backtrack();
+    save_record(resume != 0);
+    return paths;
   }
 
  private:
@@ -170,16 +182,128 @@ class BeamSearch {
     if (s_.states.size() < len_ + 1) s_.states.resize(len_ + 1);
     for (std::size_t p = 0; p <= len_; ++p) s_.states[p].clear();
     s_.arena.clear();
-    s_.states[0].push_back(BeamState{0, 0, BeamState::kStartWord, 0, hash::kFnvOffset});
+    s_.states[0].push_back(BeamState{0, 0, BeamState::kStartWord, 0, hash::kFnvOffset, 0});
+    s_.bounds.reset(len_, s_.apostrophe, beam_, final_count_);
+  }
+
+  // ---- Picking up the last search's work.
+
+  // The first position whose work may differ from the last search's: 0
+  // unless the weighing is the same; else each position before it read the
+  // same (its apostrophe or its steps and their words) and led only to
+  // positions below `limit`, where both inputs still agree.
+  std::size_t resume_point() const {
+    const SearchRecord& r = s_.record;
+    if (!r.valid || !same_weighing()) return 0;
+    std::size_t limit = std::min(r.input_len, len_);
+    for (std::size_t p = 0; p < limit; ++p) {
+      if (r.apostrophe[p] != s_.apostrophe[p]) limit = p;
+    }
+    std::size_t p = 0;
+    while (p < limit && same_work_at(p, limit)) ++p;
+    return p;
+  }
+
+  bool same_weighing() const {
+    const SearchRecord& r = s_.record;
+    const bool same_context = ctx_.context ? r.context && *r.context == *ctx_.context : !r.context;
+    return r.dict == &ctx_.dict && r.dict_crc == ctx_.dict.header().crc32 && r.lexicon == &ctx_.lexicon &&
+           r.pairs_version == ctx_.lexicon.pairs_version() && same_context && r.from_ms <= ctx_.now_ms &&
+           ctx_.now_ms <= r.until_ms && r.config == ctx_.config;
+  }
+
+  bool same_work_at(std::size_t p, std::size_t limit) const {
+    if (s_.apostrophe[p] != 0) return carry_target(p) < limit;
+    const SearchRecord& r = s_.record;
+    const std::uint32_t first = s_.step_begin[p];
+    const std::uint32_t count = s_.step_begin[p + 1] - first;
+    if (r.step_begin[p + 1] - r.step_begin[p] != count) return false;
+    for (std::uint32_t k = 0; k < count; ++k) {
+      const WordStep& now = s_.steps[first + k];
+      const std::uint32_t then = r.step_begin[p] + k;
+      const WordStep& was = r.steps[then];
+      if (now.end >= limit || now.gain != was.gain || now.word != was.word || now.end != was.end) return false;
+      if (!same_word(ctx_.words[now.word], then)) return false;
+    }
+    return true;
+  }
+
+  bool same_word(const WordEdge& w, std::uint32_t step) const {
+    const SearchRecord& r = s_.record;
+    const SearchRecord::WordKey& key = r.words[step];
+    const std::uint32_t begin = step == 0 ? 0 : r.words[step - 1].text_end;
+    return key.hashes == w.hashes && key.char_count == w.char_count &&
+           std::string_view(r.texts).substr(begin, key.text_end - begin) == w.text;
+  }
+
+  // Keeps the states the last search made before `resume` (each
+  // position's states were made in position order), its arena up to
+  // there, and the bounds those states set.
+  void keep_states_before(std::size_t resume) {
+    const SearchRecord& r = s_.record;
+    if (s_.states.size() < len_ + 1) s_.states.resize(len_ + 1);
+    const auto made_before = [resume](const BeamState& st) { return st.made_at < resume; };
+    for (std::size_t q = resume; q <= len_; ++q) {
+      std::vector<BeamState>& here = s_.states[q];
+      if (q > r.input_len) {
+        here.clear();
+      } else {
+        here.erase(std::partition_point(here.begin(), here.end(), made_before), here.end());
+      }
+    }
+    s_.arena.resize(r.arena_begin[resume]);
+    s_.bounds.reset(len_, s_.apostrophe, beam_, final_count_);
+    for (std::size_t q = resume; q < len_; ++q) {
+      for (const BeamState& st : s_.states[q]) {
+        if (s_.apostrophe[st.made_at] == 0) s_.bounds.note(q, pair_of(ctx_.words[st.word], st.context_hash), st.score);
+      }
+    }
+  }
+
+  void save_record(bool resumed) {
+    SearchRecord& r = s_.record;
+    r.input_len = len_;
+    r.apostrophe = s_.apostrophe;
+    r.step_begin = s_.step_begin;
+    r.steps.swap(s_.steps);
+    r.words.clear();
+    r.texts.clear();
+    for (const WordStep& step : r.steps) {
+      const WordEdge& w = ctx_.words[step.word];
+      r.texts += w.text;
+      r.words.push_back({w.hashes, w.char_count, static_cast<std::uint32_t>(r.texts.size())});
+    }
+    r.dict = &ctx_.dict;
+    r.dict_crc = ctx_.dict.header().crc32;
+    r.lexicon = &ctx_.lexicon;
+    r.pairs_version = ctx_.lexicon.pairs_version();
+    if (!(r.config == ctx_.config)) r.config = ctx_.config;
+    r.context = ctx_.context;
+    const std::uint64_t until = scorer_.weights_hold_until();
+    r.until_ms = resumed ? std::min(r.until_ms, until) : until;
+    r.from_ms = ctx_.now_ms;
+    r.valid = true;
+  }
+
+  // ---- The search.
+
+  std::size_t carry_target(std::size_t p) const {
+    std::size_t q = p + 1;
+    while (q < len_ && s_.apostrophe[q] != 0) ++q;
+    return q;
   }
 
   // An apostrophe takes no word: its states move on to the next letter.
   void carry_past_apostrophes(std::size_t p) {
-    std::vector<BeamState>& here = s_.states[p];
-    std::size_t q = p + 1;
-    while (q < len_ && s_.apostrophe[q] != 0) ++q;
-    s_.states[q].insert(s_.states[q].end(), here.begin(), here.end());
-    here.clear();
+    const std::vector<BeamState>& here = s_.states[p];
+    std::vector<BeamState>& there = s_.states[carry_target(p)];
+    const std::size_t first = there.size();
+    there.insert(there.end(), here.begin(), here.end());
+    for (std::size_t i = first; i < there.size(); ++i) there[i].made_at = static_cast<std::uint32_t>(p);
+  }
+
+  static std::uint64_t pair_of(const WordEdge& w, std::uint32_t context_hash) {
+    return (std::uint64_t{w.hashes.whole} << 32) | context_hash;
   }
 
   // The best states, in stable score order, with at most `per_context` of
@@ -251,9 +375,10 @@ class BeamSearch {
     next.context_hash = context_hash;
     next.path_hash = (from.path_hash * hash::kFnvPrime) ^ w.hashes.whole;
     next.back_pointer = static_cast<std::uint32_t>(s_.arena.size());
+    next.made_at = at_;
     s_.arena.push_back(BackPointer{from.word == BeamState::kStartWord, from.back_pointer, wi});
     s_.states[w.end].push_back(next);
-    s_.bounds.note(w.end, (std::uint64_t{w.hashes.whole} << 32) | next.context_hash, next.score);
+    s_.bounds.note(w.end, pair_of(w, next.context_hash), next.score);
   }
 
   // The best finished sentences, followed back to the start, without
@@ -297,6 +422,7 @@ class BeamSearch {
   const std::size_t final_count_;
   const LastWord start_word_;
   ContextScorer scorer_;
+  std::uint32_t at_ = 0;  // the position being worked on
 };
 
 }  // namespace

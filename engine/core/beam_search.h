@@ -8,6 +8,7 @@
 #include <limits>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -30,6 +31,7 @@ struct BeamState {
   std::uint32_t word = kStartWord;
   std::uint32_t context_hash = 0;  // two-word context, 0 when not formed
   std::uint32_t path_hash = 0;     // FNV-1a style over the words' whole hashes
+  std::uint32_t made_at = 0;       // the position whose work made it (or carried it past apostrophes)
 };
 
 // How a state was reached: whether the state it came from is the start
@@ -107,6 +109,37 @@ struct WordStep {
   std::uint16_t end = 0;
 };
 
+// What one search read and how its work went, kept for the next search
+// over the same scratch: a search whose first positions read the same as
+// the last one's picks up its states after them (see beam_search).
+struct SearchRecord {
+  // A step's word as the search reads it: its hashes and character count,
+  // and where its text ends in `texts`.
+  struct WordKey {
+    WordHashes hashes;
+    std::uint8_t char_count = 0;
+    std::uint32_t text_end = 0;
+  };
+  bool valid = false;
+  std::size_t input_len = 0;
+  std::vector<std::uint8_t> apostrophe;
+  std::vector<WordStep> steps;
+  std::vector<std::uint32_t> step_begin;
+  std::vector<WordKey> words;  // per step
+  std::string texts;
+  std::vector<std::uint32_t> arena_begin;  // per position: the arena's size when its work began
+  // What weighs the words.
+  const SystemDict* dict = nullptr;
+  std::uint32_t dict_crc = 0;
+  const UserLexicon* lexicon = nullptr;
+  std::uint64_t pairs_version = 0;
+  EngineConfig config;
+  std::optional<std::string> context;
+  // The learned pairs' weights asked for hold from `from_ms` to `until_ms`.
+  std::uint64_t from_ms = 0;
+  std::uint64_t until_ms = 0;
+};
+
 struct BeamScratch {
   std::vector<std::vector<BeamState>> states;  // per position
   std::vector<BackPointer> arena;
@@ -123,9 +156,16 @@ struct BeamScratch {
   WeightMemo memo;
   PairMemory pairs;  // kept across decodes
   PruneBounds bounds;
+  SearchRecord record;
 };
 
-// Up to three distinct whole-input sentences, best first.
+// Up to three distinct whole-input sentences, best first. When the scratch
+// holds the record of an earlier search with the same weighing (dictionary,
+// learned pairs, settings, previous text, a time its learned weights still
+// hold) whose work at the first positions was the same (the same words
+// leading no further than where both inputs still agree), the states it made
+// there are kept and the search goes on from the first position that
+// differs: the answer is the one a search from the start gives.
 std::vector<BeamPath> beam_search(const BeamContext& ctx, BeamScratch& scratch);
 
 }  // namespace decoder

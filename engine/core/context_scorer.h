@@ -258,9 +258,12 @@ class ContextScorer {
       system = back_off(prev, j, w);
     }
     if (system + user_max_ <= need) return std::nullopt;
-    const std::int64_t user = prev.user_rows ? lexicon_.bigram_bonus(prev.last.text, w.text, now_ms_) : 0;
+    const std::int64_t user = prev.user_rows ? user_weight(prev.last.text, w.text) : 0;
     return system + user;
   }
+
+  // The last time up to which every learned weight asked for so far holds.
+  std::uint64_t weights_hold_until() const { return hold_until_; }
 
   // next_context(last, word): the two-word context after `w`, when both
   // words are short enough; 0 otherwise.
@@ -275,6 +278,12 @@ class ContextScorer {
  private:
   static std::span<const std::uint8_t> bytes_of(std::string_view s) {
     return {reinterpret_cast<const std::uint8_t*>(s.data()), s.size()};
+  }
+
+  std::int64_t user_weight(std::string_view last, std::string_view word) {
+    const user_lexicon::StableScore s = lexicon_.stable_bigram_bonus(last, word, now_ms_);
+    hold_until_ = std::min(hold_until_, s.until_ms);
+    return s.score;
   }
 
   // The back-offs, when neither the pair nor the context has a weight: from
@@ -307,6 +316,7 @@ class ContextScorer {
   const std::int64_t user_max_;
   const std::int64_t any_max_;
   const std::int64_t back_off_max_;
+  std::uint64_t hold_until_ = std::numeric_limits<std::uint64_t>::max();
 };
 
 }  // namespace vorn::decoder

@@ -31,15 +31,14 @@ DecodeResult LatticeDecoder::decode(const DecodeRequest& request) {
 
   index_.build(lattice);
   enum_scratch_.clear(request.dict);
-  words_.clear();
   const decoder::EnumContext enum_ctx{index_, request.dict, request.lexicon, config, request.now_ms};
-  decoder::enum_all_paths(enum_ctx, enum_scratch_, words_);
+  const std::span<const WordEdge> words = decoder::enum_all_paths(enum_ctx, enum_scratch_);
 
-  const decoder::BeamContext beam_ctx{lattice.input_len, lattice.apostrophes, words_,  request.context,
-                                      request.dict,      request.lexicon,     config,  request.now_ms};
+  const decoder::BeamContext beam_ctx{lattice.input_len, lattice.apostrophes, words,  request.context,
+                                      request.dict,      request.lexicon,     config, request.now_ms};
   const std::vector<BeamPath> paths = decoder::beam_search(beam_ctx, beam_scratch_);
 
-  const ranking::AssemblyContext assembly{request, lowered, lattice, paths, words_};
+  const ranking::AssemblyContext assembly{request, lowered, lattice, paths, words};
   result.candidates = ranking::assemble(assembly);
   if (!paths.empty()) {
     for (const WordEdge& w : paths.front().words) {

@@ -31,8 +31,10 @@ struct DecodeResult {
   std::vector<ByteSpan> spans;
 };
 
-// Decodes compositions. Holds no state between calls but reusable buffers,
-// so one instance serves one thread (each session keeps its own).
+// Decodes compositions. Holds no state between calls but reusable buffers
+// and what the last decode read and found, which the next one takes up where
+// its input and settings are unchanged (its answer is a fresh decoder's); one
+// instance serves one thread (each session keeps its own).
 class LatticeDecoder {
  public:
   // The candidates of the composition, best first (at most 64), and the
@@ -43,7 +45,6 @@ class LatticeDecoder {
   decoder::EdgeIndex index_;
   decoder::EnumScratch enum_scratch_;
   decoder::BeamScratch beam_scratch_;
-  std::vector<WordEdge> words_;
 };
 
 }  // namespace vorn

@@ -38,11 +38,15 @@ class PathWalker {
         dead_ends_skipped_(start != 0 && !has_incomplete_edge(ctx.index.at(start))),
         any_learned_(ctx.lexicon.stats().words != 0) {}
 
+  const WalkReach& reach() const { return reach_; }
+
   void walk(std::size_t pos, std::int32_t penalty, bool typo) {
     if (expansions_ >= kMaxExpansions || depth_ >= kMaxPathSyllables) return;
     if (ctx_.index.is_apostrophe(pos)) ++pos;
     std::size_t taken = 0;
+    reach_.horizon = std::max<std::size_t>(reach_.horizon, pos + 1);
     for (const SyllableEdge& edge : ctx_.index.at(pos)) {
+      reach_.horizon = std::max<std::size_t>(reach_.horizon, edge.end);
       const bool incomplete = edge.kind == SyllableEdgeKind::Incomplete;
       if (incomplete) {
         if (edge.end != input_len_) continue;
@@ -117,10 +121,12 @@ class PathWalker {
 
     // Learned words obey the same limit (best first), so that a large
     // imported lexicon cannot make a key press arbitrarily slow.
-    for (const PathWord& word : learned_words(path, limit)) {
+    const std::span<const PathWord> learned = learned_words(path, limit);
+    if (!learned.empty()) reach_.learned = true;
+    for (const PathWord& word : learned) {
       std::int64_t quarter = 0;
       for (const PathWord& e : entries) {
-        if (e.text == word.text) {
+        if (e.hashes.whole == word.hashes.whole && e.text == word.text) {
           quarter = e.score / 4;
           break;
         }
@@ -147,6 +153,7 @@ class PathWalker {
   std::array<ByteSpan, kMaxPathSyllables> spans_{};
   std::size_t depth_ = 0;
   unsigned expansions_ = 0;
+  WalkReach reach_;
   // Words ending where nothing goes on to the end are left out: no sentence
   // holds them. Not from the first position (its words are candidates of
   // their own), nor from a start with incomplete edges, whose words' count
@@ -262,6 +269,7 @@ void EnumScratch::clear(const SystemDict& dict) {
   if (system_dict != &dict || system_crc != dict.header().crc32 || system_words.word_count() > kMaxSystemWords ||
       system_words.path_count() > kMaxSystemPaths) {
     system_words.clear();
+    ++system_clears;
     system_dict = &dict;
     system_crc = dict.header().crc32;
   }
@@ -336,13 +344,17 @@ std::span<const SyllableEdge> EdgeIndex::at(std::size_t pos) const {
   return std::span<const SyllableEdge>(edges).subspan(begin[pos], begin[pos + 1] - begin[pos]);
 }
 
-void enum_paths(const EnumContext& ctx, std::size_t start, EnumScratch& scratch, std::vector<WordEdge>& out) {
+namespace {
+
+// enum_paths, and what its walk read.
+WalkReach walk_from(const EnumContext& ctx, std::size_t start, EnumScratch& scratch, std::vector<WordEdge>& out) {
   const std::size_t first = out.size();
   PathWalker walker(ctx, start, scratch, out);
   walker.walk(start, 0, false);
+  const WalkReach reach = walker.reach();
 
   const std::size_t added = out.size() - first;
-  if (start == 0 || added <= kTrimThreshold) return;
+  if (start == 0 || added <= kTrimThreshold) return reach;
   const std::size_t input_len = ctx.index.input_len;
   std::vector<WordEdge>& held = scratch.held;
   held.clear();
@@ -359,14 +371,88 @@ void enum_paths(const EnumContext& ctx, std::size_t start, EnumScratch& scratch,
   if (held.size() > kTrimKeep) held.resize(kTrimKeep);
   out.resize(write);
   out.insert(out.end(), held.begin(), held.end());
+  return reach;
 }
 
-void enum_all_paths(const EnumContext& ctx, EnumScratch& scratch, std::vector<WordEdge>& out) {
+// The first position where two lattices differ in what a walk reads (its
+// edges, whether it is an apostrophe, whether it leads to the end), or the
+// shorter one's length.
+std::size_t first_difference(const EdgeIndex& a, const EdgeIndex& b) {
+  const std::size_t n = std::min(a.input_len, b.input_len);
+  for (std::size_t x = 0; x < n; ++x) {
+    if (a.apostrophe[x] != b.apostrophe[x] || a.completes[x] != b.completes[x]) return x;
+    const std::span<const SyllableEdge> ea = a.at(x);
+    const std::span<const SyllableEdge> eb = b.at(x);
+    if (!std::equal(ea.begin(), ea.end(), eb.begin(), eb.end())) return x;
+  }
+  return n;
+}
+
+// Below which position the record's starts may be taken again (0: none).
+std::size_t reusable_below(const EnumContext& ctx, const EnumScratch& scratch) {
+  const EnumRecord& r = scratch.record;
+  if (!r.valid || r.dict != &ctx.dict || r.dict_crc != ctx.dict.header().crc32 || r.lexicon != &ctx.lexicon ||
+      r.words_version != ctx.lexicon.words_version() || r.system_clears != scratch.system_clears ||
+      !(r.config == ctx.config)) {
+    return 0;
+  }
+  return first_difference(r.index, ctx.index);
+}
+
+// How many of the first starts keep their words: those the record holds
+// for which nothing their walks read changed and no learned word turned up.
+std::size_t starts_kept(const EnumContext& ctx, const EnumScratch& scratch) {
+  const std::size_t reusable = reusable_below(ctx, scratch);
+  const EnumRecord& r = scratch.record;
+  std::size_t kept = 0;
+  while (kept < reusable && r.horizon[kept] < reusable && r.learned[kept] == 0) ++kept;
+  return kept;
+}
+
+// The words of start `p`, or none when nothing leads there.
+WalkReach words_of_start(const EnumContext& ctx, std::size_t p, EnumScratch& scratch) {
   // The words of a start nothing leads to would be of use to no sentence;
   // those of the first position are candidates of their own.
-  for (std::size_t p = 0; p < ctx.index.input_len; ++p) {
-    if (!ctx.index.at(p).empty() && (p == 0 || ctx.index.reached[p] != 0)) enum_paths(ctx, p, scratch, out);
+  if (ctx.index.at(p).empty() || (p != 0 && ctx.index.reached[p] == 0)) return WalkReach{p, false};
+  return walk_from(ctx, p, scratch, scratch.words);
+}
+
+void finish_record(const EnumContext& ctx, EnumScratch& scratch) {
+  EnumRecord& r = scratch.record;
+  r.index = ctx.index;
+  r.dict = &ctx.dict;
+  r.dict_crc = ctx.dict.header().crc32;
+  r.lexicon = &ctx.lexicon;
+  r.words_version = ctx.lexicon.words_version();
+  r.system_clears = scratch.system_clears;
+  if (!(r.config == ctx.config)) r.config = ctx.config;
+  r.valid = true;
+}
+
+}  // namespace
+
+void enum_paths(const EnumContext& ctx, std::size_t start, EnumScratch& scratch, std::vector<WordEdge>& out) {
+  walk_from(ctx, start, scratch, out);
+}
+
+std::span<const WordEdge> enum_all_paths(const EnumContext& ctx, EnumScratch& scratch) {
+  const std::size_t kept = starts_kept(ctx, scratch);
+  EnumRecord& r = scratch.record;
+  scratch.words.resize(kept == 0 ? 0 : r.first[kept]);
+  r.valid = false;
+  const std::size_t len = ctx.index.input_len;
+  r.first.resize(len + 1);
+  r.horizon.resize(len);
+  r.learned.resize(len);
+  for (std::size_t p = kept; p < len; ++p) {
+    r.first[p] = static_cast<std::uint32_t>(scratch.words.size());
+    const WalkReach reach = words_of_start(ctx, p, scratch);
+    r.horizon[p] = static_cast<std::uint32_t>(reach.horizon);
+    r.learned[p] = reach.learned ? 1 : 0;
   }
+  r.first[len] = static_cast<std::uint32_t>(scratch.words.size());
+  finish_record(ctx, scratch);
+  return scratch.words;
 }
 
 }  // namespace decoder

@@ -190,6 +190,33 @@ class PathWordMemo {
   std::size_t used_ = 0;   // bytes of it in use
 };
 
+// What one start position's walk read beyond the edges and words: the
+// furthest position it looked at, and whether a learned word turned up.
+struct WalkReach {
+  std::size_t horizon = 0;
+  bool learned = false;
+};
+
+// What the last enumeration read and found per start position. The words of
+// the first starts are kept as they were when the dictionary, the learned
+// words and the settings are the same, and for each of these starts no
+// learned word lay on its paths (their scores move with the clock) and the
+// lattice is the same up to past the furthest position its walk looked at
+// (edges, apostrophes and which positions lead to the end).
+struct EnumRecord {
+  bool valid = false;
+  EdgeIndex index;
+  std::vector<std::uint32_t> first;     // per start: its words are [first[p], first[p + 1])
+  std::vector<std::uint32_t> horizon;   // per start: WalkReach::horizon
+  std::vector<std::uint8_t> learned;    // per start: WalkReach::learned
+  const SystemDict* dict = nullptr;
+  std::uint32_t dict_crc = 0;
+  const UserLexicon* lexicon = nullptr;
+  std::uint64_t words_version = 0;
+  std::uint64_t system_clears = 0;
+  EngineConfig config;
+};
+
 // Storage reused across start positions and decodes.
 struct EnumScratch {
   std::vector<DictEntryRef> entries;  // the system lookup's list
@@ -202,7 +229,11 @@ struct EnumScratch {
   // The user lexicon's words, kept for one decode: their scores depend on
   // the time, and a commit changes the lexicon.
   PathWordMemo learned_words;
+  std::uint64_t system_clears = 0;  // times system_words was emptied
   std::vector<WordEdge> held;  // for the tail trimming
+  // The words of the last enumeration, and what it read.
+  std::vector<WordEdge> words;
+  EnumRecord record;
 
   // Before a decode over `dict`: the system words stay while the dictionary
   // is the same and the memo is not too large.
@@ -217,8 +248,11 @@ struct EnumScratch {
 // single-syllable incomplete words that end the input, after the others.
 void enum_paths(const EnumContext& ctx, std::size_t start, EnumScratch& scratch, std::vector<WordEdge>& out);
 
-// Every word of every start position, in position order.
-void enum_all_paths(const EnumContext& ctx, EnumScratch& scratch, std::vector<WordEdge>& out);
+// Every word of every start position, in position order, held by the
+// scratch until its next enumeration. The words of the first starts whose
+// walks read nothing that changed since the scratch's last enumeration are
+// kept from it (see EnumRecord): the list is the one a fresh scratch gives.
+std::span<const WordEdge> enum_all_paths(const EnumContext& ctx, EnumScratch& scratch);
 
 }  // namespace decoder
 }  // namespace vorn

@@ -108,6 +108,7 @@ void LexiconStore::erase_from_suppressed(std::string_view text) {
 // ---- Learning ----
 
 void LexiconStore::apply_commit_word(std::string_view word, std::string_view key, std::uint64_t ts_ms) {
+  words_version_.bump();
   erase_from_suppressed(word);
   total_commits_ = sat_inc(total_commits_);
   commit_clock_ = sat_inc(commit_clock_);
@@ -127,6 +128,7 @@ void LexiconStore::apply_commit_word(std::string_view word, std::string_view key
 }
 
 void LexiconStore::apply_commit_bigram(std::string_view previous, std::string_view current, std::uint64_t ts_ms) {
+  pairs_version_.bump();
   auto it = bigrams_.find(BigramKeyView{previous, current});
   if (it != bigrams_.end()) {
     it->second.count = sat_inc(it->second.count);
@@ -326,6 +328,15 @@ std::uint16_t LexiconStore::bigram_bonus(std::string_view previous, std::string_
   return static_cast<std::uint16_t>(std::min(s, user_lexicon::kMaxBigramBonus));
 }
 
+user_lexicon::StableScore LexiconStore::stable_bigram_bonus(std::string_view previous, std::string_view current,
+                                                           std::uint64_t now_ms) const {
+  const auto it = bigrams_.empty() ? bigrams_.end() : bigrams_.find(BigramKeyView{previous, current});
+  if (it == bigrams_.end()) return {0, UINT64_MAX};
+  user_lexicon::StableScore s = user_lexicon::stable_usage_score(it->second.count, it->second.last_ts_ms, now_ms, 0);
+  s.score = std::min(s.score, user_lexicon::kMaxBigramBonus);
+  return s;
+}
+
 std::optional<ScoredWord> LexiconStore::lookup_english_exact(std::string_view text, std::uint64_t now_ms) const {
   if (!user_lexicon::is_english_word(text) || english_.empty()) return std::nullopt;
   char buf[32];
@@ -446,6 +457,7 @@ void LexiconStore::forget_learned() {
   pool_.clear();
   bigrams_.clear();
   bigram_prevs_.clear();
+  pairs_version_.bump();
   suppressed_.clear();
   english_.clear();
   words_count_ = 0;

@@ -78,7 +78,17 @@ class LexiconStore {
                          std::vector<ScoredWord>& out) const;
   std::vector<ScoredWord> lookup_initials(std::string_view initials, std::uint64_t now_ms, std::size_t max) const;
   std::uint16_t bigram_bonus(std::string_view previous, std::string_view current, std::uint64_t now_ms) const;
+  // The same, and the last time up to which it holds (see StableScore).
+  user_lexicon::StableScore stable_bigram_bonus(std::string_view previous, std::string_view current,
+                                                std::uint64_t now_ms) const;
   bool has_bigrams_from(std::string_view previous) const;
+  // A number no other store or state of the pairs ever had: it changes
+  // with every pair learned, loaded or forgotten.
+  std::uint64_t pairs_version() const { return pairs_version_.value(); }
+  // The same for the words and deleted texts that lookup_exact reads: it
+  // changes with every word learned, deleted, restored, imported, loaded or
+  // forgotten.
+  std::uint64_t words_version() const { return words_version_.value(); }
   std::optional<ScoredWord> lookup_english_exact(std::string_view text, std::uint64_t now_ms) const;
   std::vector<ScoredWord> lookup_english_prefix(std::string_view prefix, std::uint64_t now_ms,
                                                 std::size_t max) const;
@@ -195,12 +205,15 @@ class LexiconStore {
   // A change beyond single lists: the memories start afresh.
   void new_version() {
     version_.bump();
+    words_version_.bump();
     added_paths_.clear();
   }
   // A new stamp for a changed list.
   std::uint64_t next_stamp() { return ++stamps_; }
 
   Version version_;
+  Version pairs_version_;
+  Version words_version_;
   std::uint64_t stamps_ = 0;
   // The packed paths of the keys words_ gained since the version began, in
   // order: a thread's memory that knew a path without a list reads on.

@@ -30,6 +30,7 @@ void LexiconStore::install_word(UserWordEntry& w) {
 }
 
 void LexiconStore::install_pairs(UserSnapshot& s) {
+  pairs_version_.bump();
   bigrams_.reserve(bigrams_.size() + s.bigrams.size());
   for (SnapshotBigram& b : s.bigrams) {
     if (bigram_prevs_.find(b.prev) == bigram_prevs_.end()) bigram_prevs_.insert(b.prev);

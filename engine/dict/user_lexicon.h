@@ -123,9 +123,19 @@ class UserLexicon {
   std::uint16_t bigram_bonus(std::string_view previous, std::string_view current, std::uint64_t now_ms) const {
     return store_.bigram_bonus(previous, current, now_ms);
   }
+  // The same, and the last time up to which it holds (see StableScore).
+  user_lexicon::StableScore stable_bigram_bonus(std::string_view previous, std::string_view current,
+                                                std::uint64_t now_ms) const {
+    return store_.stable_bigram_bonus(previous, current, now_ms);
+  }
   // True when some learned pair starts with `previous`; a caller about to ask
   // for many pairs from one previous text checks this once.
   bool has_bigrams_from(std::string_view previous) const { return store_.has_bigrams_from(previous); }
+  // Changes with every pair learned, loaded or forgotten, and differs
+  // between lexicons.
+  std::uint64_t pairs_version() const { return store_.pairs_version(); }
+  // The same for the words and deleted texts the lookups by syllables read.
+  std::uint64_t words_version() const { return store_.words_version(); }
   std::optional<ScoredWord> lookup_english_exact(std::string_view text, std::uint64_t now_ms) const {
     return store_.lookup_english_exact(text, now_ms);
   }

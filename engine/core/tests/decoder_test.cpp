@@ -454,8 +454,7 @@ TEST(EnumPaths, NoWordsWhereNoSentenceCanHoldThem) {
   EXPECT_EQ(index.completes, (std::vector<std::uint8_t>{1, 0, 1, 0, 1, 1, 0, 1}));
 
   decoder::EnumScratch scratch;
-  std::vector<WordEdge> words;
-  decoder::enum_all_paths({index, dict, lex, EngineConfig{}, kNow}, scratch, words);
+  const std::span<const WordEdge> words = decoder::enum_all_paths({index, dict, lex, EngineConfig{}, kNow}, scratch);
   auto has = [&words](std::string_view text, std::uint16_t start) {
     return std::any_of(words.begin(), words.end(), [&](const WordEdge& w) { return w.text == text && w.start == start; });
   };

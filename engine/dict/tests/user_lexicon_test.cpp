@@ -308,6 +308,42 @@ TEST(UserLexiconLookup, BigramBonusIsCapped) {
   EXPECT_EQ(lex.bigram_bonus("你好", "世界", kT0 + 365ull * 24 * kHour), 768);  // 180 ln 21 + 220
 }
 
+// The pair weight and how long it holds: the same weight up to the time
+// given, a different one soon after while it still decays; none and
+// forever for an unknown pair.
+TEST(UserLexiconLookup, StableBigramBonusHoldsUntilItsTime) {
+  UserLexicon lex;
+  EXPECT_EQ(lex.stable_bigram_bonus("你好", "世界", kT0).until_ms, UINT64_MAX);
+  lex.record_commit("世界", syl("shi jie"), "你好", kT0);
+  for (const std::uint64_t now : {kT0, kT0 + kMinute, kT0 + 5 * kHour}) {
+    const user_lexicon::StableScore s = lex.stable_bigram_bonus("你好", "世界", now);
+    EXPECT_EQ(s.score, static_cast<std::int16_t>(lex.bigram_bonus("你好", "世界", now)));
+    ASSERT_GE(s.until_ms, now);
+    ASSERT_LT(s.until_ms, now + kHour);
+    EXPECT_EQ(lex.bigram_bonus("你好", "世界", s.until_ms), s.score);
+    EXPECT_NE(lex.bigram_bonus("你好", "世界", s.until_ms + kMinute), s.score);
+  }
+}
+
+// The pairs' version changes with every pair learned or forgotten, never
+// with a word alone, and differs between lexicons.
+TEST(UserLexiconLookup, PairsVersionFollowsThePairs) {
+  UserLexicon lex;
+  UserLexicon other;
+  EXPECT_NE(lex.pairs_version(), other.pairs_version());
+  std::uint64_t version = lex.pairs_version();
+  lex.record_commit("世界", syl("shi jie"), "", kT0);
+  EXPECT_EQ(lex.pairs_version(), version);
+  lex.record_commit("世界", syl("shi jie"), "你好", kT0);
+  EXPECT_NE(lex.pairs_version(), version);
+  version = lex.pairs_version();
+  lex.record_commit("世界", syl("shi jie"), "你好", kT0 + kMinute);
+  EXPECT_NE(lex.pairs_version(), version);
+  version = lex.pairs_version();
+  ASSERT_TRUE(lex.reset().ok());
+  EXPECT_NE(lex.pairs_version(), version);
+}
+
 TEST(UserLexiconLookup, EnglishExactAndPrefix) {
   UserLexicon lex;
   for (const char* w : {"hel", "hello", "help", "Helm", "world"}) lex.record_english_commit(w, kT0);
