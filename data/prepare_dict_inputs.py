@@ -1386,6 +1386,20 @@ def text_frequencies(lists):
 PAIR_SUM_RANGE = (-1200, 1750)  # the decoder clamps a sum of pair weights to it
 
 
+def counted_frequencies(base, final_freq, before_raise, scale):
+    """The frequencies for rebase_pairs that take out of a pair weight only
+    what the counts raised its word by: for each word of `base` (b -> ln P(b)),
+    scale x P(b) x final / before the raise (`before_raise` None: no raise);
+    the other words keep their final frequency (they only need to be words)."""
+    out = dict(final_freq)
+    for b, lb in base.items():
+        f = final_freq.get(b, 0.0)
+        f0 = before_raise.get(b, 0.0) if before_raise is not None else f
+        if f > 0 and f0 > 0:
+            out[b] = scale * math.exp(lb) * f / f0
+    return out
+
+
 def rebase_pairs(raw, base, final_freq, scale, mix=1.0, only_raised=False, min_weight=32):
     """Pair weights taken again against the dictionary's own word
     probabilities. `raw`: (a, b) -> ln P(b|a); `base`: b -> ln P(b), the
@@ -1758,6 +1772,7 @@ def build(args):
                 blend_general((entries, extra), word_freq, general, args.general_freq, gscale,
                               stats)
     found = {}  # words the lists lack, found in the corpus
+    before_raise = None  # the words' frequencies before the counts raised them
     corpus_keys = set()  # the pairs the corpus's rows decide
     raw_corpus = raw_corpus_base = None
     if rebase and args.pair_base_corpus:
@@ -1801,6 +1816,7 @@ def build(args):
         bigram_rows = [(a, b, replace.pop((a, b), w)) for a, b, w in bigram_rows]
         bigram_rows.extend((a, b, w) for (a, b), w in replace.items())
         if args.corpus_freq > 0:
+            before_raise = text_frequencies((entries, extra, general_found, found))
             raise_corpus_words((entries, extra, general_found, found), word_freq, counts,
                                args.corpus_freq, stats, list_freq, base_counts)
     if args.general_lists and args.general_char_mix > 0:
@@ -1820,7 +1836,13 @@ def build(args):
                 pb = unigram.get(word_index[b], 0.0)
                 if pb > 0:
                     model_base[b] = math.log(pb)
-        new_model = rebase_pairs(raw_model, model_base, final_freq, scale, args.pair_base_mix,
+        if args.pair_base == "counted":
+            # the model's P(b) times the factor the counts raised b by; the
+            # counted pairs, with --pair-base-corpus, stay against the final one
+            counted = counted_frequencies(model_base, final_freq, before_raise, scale)
+        new_model = rebase_pairs(raw_model, model_base,
+                                 counted if args.pair_base == "counted" else final_freq, scale,
+                                 args.pair_base_mix,
                                  only_raised, args.min_weight)
         new_corpus = {}
         if raw_corpus is not None:
@@ -2091,10 +2113,11 @@ def main(argv=None):
     parser.add_argument("--general-freq", type=float, default=0.0,
                         help="add this many times a word's general frequency, on the lists' "
                              "scale, to its frequency (default 0: off)")
-    parser.add_argument("--pair-base", choices=("model", "final", "raised"), default="model",
+    parser.add_argument("--pair-base", choices=("model", "final", "raised", "counted"),
+                        default="model",
                         help="the word probability pair weights are taken against: the model's "
-                             "(default), the dictionary's final one, or the final one where it "
-                             "is the larger")
+                             "(default), the dictionary's final one, the final one where it "
+                             "is the larger, or the model's raised as the counts raised the word")
     parser.add_argument("--pair-base-mix", type=float, default=1.0,
                         help="how far toward the final probability, in log space (0 to 1)")
     parser.add_argument("--pair-base-chars", type=int, default=0,

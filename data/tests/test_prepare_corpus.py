@@ -133,6 +133,20 @@ class RebasePairs(unittest.TestCase):
                 self.assertNotIn(("靠近", "门"), got)
                 self.assertNotIn(("窗", "它"), got)
 
+    def test_only_the_counts_raise_taken_out(self):
+        final = prep.text_frequencies(self.LISTS)
+        before = {"它": 100.0, "他": 40.0, "靠近": 5.0}  # the counts raised 它 fivefold
+        freq = prep.counted_frequencies(self.BASE, final, before, self.SCALE)
+        got = prep.rebase_pairs(self.RAW, self.BASE, freq, self.SCALE, 1.0, False, 32)
+        self.assertEqual(got[("靠近", "它")], prep.round_half_away(256 * math.log(0.3 / 0.5)))
+        # 他, not raised, keeps the weight against the base whatever its list frequency
+        self.assertEqual(got[("靠近", "他")], prep.round_half_away(256 * math.log(0.3 / 0.1)))
+        self.assertNotIn(("窗", "它"), got)
+        # without a raise nothing changes
+        freq = prep.counted_frequencies(self.BASE, final, None, self.SCALE)
+        self.assertEqual(prep.rebase_pairs(self.RAW, self.BASE, freq, self.SCALE, 1.0, False, 32),
+                         prep.rebase_pairs(self.RAW, self.BASE, final, self.SCALE, 0.0, False, 32))
+
     def test_word_score_plus_weight_is_the_pairs_probability(self):
         final = prep.text_frequencies(self.LISTS)
         got = prep.rebase_pairs(self.RAW, self.BASE, final, self.SCALE, 1.0, False, 1)
