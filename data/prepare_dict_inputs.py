@@ -454,10 +454,14 @@ class ModelReader:
 
 
 def model_pairs(sources, words, word_ids, punct_ids, prune, min_weight, stats,
-                start_from_punct=True):
+                start_from_punct=True, raw=None):
     """Bigram rows (prev, curr, weight) from the model; `word_ids` are the ids
     of the words the lists hold. The start rows ("^") come from the pairs after
-    punctuation when `start_from_punct`, else from the model's context 0."""
+    punctuation when `start_from_punct`, else from the model's context 0.
+    When `raw` is a dict, it receives (prev, curr) -> ln P(curr | prev) for
+    every word pair and punctuation start row kept by the pruning, weak ones
+    too, so that the weights can be taken again against other word
+    probabilities (see rebase_pairs)."""
     unigram = {}
     backoff = {}
     rows = []
@@ -513,6 +517,8 @@ def model_pairs(sources, words, word_ids, punct_ids, prune, min_weight, stats,
                 if prune > 0 and pa * p < prune:
                     counts["pruned"] += 1
                     continue
+                if raw is not None and a != 0:
+                    raw[(words[a], words[b])] = math.log(p)
                 w = round_half_away(256.0 * math.log(p / pb))
                 if abs(w) < min_weight:
                     counts["weak"] += 1
@@ -573,6 +579,8 @@ def model_pairs(sources, words, word_ids, punct_ids, prune, min_weight, stats,
             if b == 0 or not 0.0 < pb <= 1.0:
                 continue
             p = (start_exp.get(b, 0.0) + (all_bow - start_bow.get(b, 0.0)) * pb) / p_punct
+            if raw is not None and p > 0.0 and (prune <= 0 or p_punct * p >= prune):
+                raw[("^", words[b])] = math.log(p)
             w = ratio_weight(p, pb, p_punct * p)
             if w is not None:
                 rows.append(("^", words[b], w))
@@ -1296,7 +1304,7 @@ def corpus_new_words(runs, word_freq, readings, inventory, min_count, stats, min
 
 
 def corpus_pairs(runs, word_freq, known_pairs, min_weight, stats, raise_count=0,
-                 story_runs=(), story_weight=1.0):
+                 story_runs=(), story_weight=1.0, raw=None, raw_base=None):
     """Pair rows counted in the runs: for c(a,b) >= 2, w = 256 x ln(P(b|a) / P(b))
     with P(b|a) = (c(a,b) - 0.5) / c(a) and P(b) = c(b) / N. Pairs in
     `known_pairs` (the model's, pair -> weight) keep their weight, unless seen
@@ -1306,7 +1314,9 @@ def corpus_pairs(runs, word_freq, known_pairs, min_weight, stats, raise_count=0,
     only when neither neighbour is one character too; and the uses in `runs`
     alone. A run of `story_runs` counts `story_weight` times in every count;
     the thresholds (seen twice, `raise_count`, a use counted twice) are on the
-    times a thing was seen."""
+    times a thing was seen. When `raw` and `raw_base` are dicts, they receive
+    ln P(b|a) of each row returned and of each new pair dropped as weak, and
+    ln P(b) of their words (see rebase_pairs)."""
     unigrams = {}
     pairs = {}
     seen = {}  # pair -> times seen, whatever the weight
@@ -1342,8 +1352,14 @@ def corpus_pairs(runs, word_freq, known_pairs, min_weight, stats, raise_count=0,
                     and abs(w) >= min_weight):
                 rows.append((a, b, w))
                 raised += 1
+                if raw is not None:
+                    raw[(a, b)] = math.log((c - 0.5) / unigrams[a])
+                    raw_base[b] = math.log(unigrams[b] / n)
             known += 1
             continue
+        if raw is not None:
+            raw[(a, b)] = math.log((c - 0.5) / unigrams[a])
+            raw_base[b] = math.log(unigrams[b] / n)
         if abs(w) < min_weight:
             weak += 1
             continue
@@ -1355,6 +1371,63 @@ def corpus_pairs(runs, word_freq, known_pairs, min_weight, stats, raise_count=0,
     stats["corpus pairs dropped: |w| below minimum"] = weak
     stats["corpus pair rows"] = len(rows)
     return rows, uses, base_uses
+
+
+def text_frequencies(lists):
+    """{text: frequency} summed over the readings of `lists` ((text,
+    syllables) -> frequency), as the dictionary finally holds them."""
+    total = {}
+    for rows in lists:
+        for (text, _), weight in rows.items():
+            total[text] = total.get(text, 0.0) + weight
+    return total
+
+
+PAIR_SUM_RANGE = (-1200, 1750)  # the decoder clamps a sum of pair weights to it
+
+
+def counted_frequencies(base, final_freq, before_raise, scale):
+    """The frequencies for rebase_pairs that take out of a pair weight only
+    what the counts raised its word by: for each word of `base` (b -> ln P(b)),
+    scale x P(b) x final / before the raise (`before_raise` None: no raise);
+    the other words keep their final frequency (they only need to be words)."""
+    out = dict(final_freq)
+    for b, lb in base.items():
+        f = final_freq.get(b, 0.0)
+        f0 = before_raise.get(b, 0.0) if before_raise is not None else f
+        if f > 0 and f0 > 0:
+            out[b] = scale * math.exp(lb) * f / f0
+    return out
+
+
+def rebase_pairs(raw, base, final_freq, scale, mix=1.0, only_raised=False, min_weight=32):
+    """Pair weights taken again against the dictionary's own word
+    probabilities. `raw`: (a, b) -> ln P(b|a); `base`: b -> ln P(b), the
+    probability the weights were first taken against; `final_freq`: b -> the
+    dictionary's frequency of b summed over its readings, and `scale` its
+    frequency per unit of probability, so that P_final(b) = final_freq / scale.
+    The decoder adds a pair's weight to the word's own score, ln P_final(b) up
+    to a constant; with w = 256 x ln(P(b|a) / D(b)) the sum is the pair's own
+    probability where D = P_final. D is interpolated in log space: ln D =
+    ln P(b) + mix x (ln P_final(b) - ln P(b)), the difference counted only when
+    positive with `only_raised` (the words the dictionary rates above their
+    base). Returns {(a, b): w} for |w| >= min_weight, w clamped to the range
+    the decoder clamps sums to; pairs whose words the dictionary lacks are left
+    out ("^" stands for the start of input)."""
+    low, high = PAIR_SUM_RANGE
+    out = {}
+    for (a, b), lp in raw.items():
+        f = final_freq.get(b, 0.0)
+        if f <= 0 or b not in base or (a != "^" and final_freq.get(a, 0.0) <= 0):
+            continue
+        lb = base[b]
+        shift = math.log(f / scale) - lb
+        if only_raised:
+            shift = max(shift, 0.0)
+        w = round_half_away(256.0 * (lp - lb - mix * shift))
+        if abs(w) >= min_weight:
+            out[(a, b)] = min(max(w, low), high)
+    return out
 
 
 def raise_corpus_words(lists, word_freq, counts, factor, stats, scale_freq=None,
@@ -1635,9 +1708,11 @@ def build(args):
     punct_ids = {word_index[p] for p in "，。！？；：、" if p in word_index}
     if len(punct_ids) != 7:
         raise PrepareError("the sunpinyin word list lacks some punctuation marks")
+    rebase = args.pair_base != "model"
+    raw_model = {} if rebase else None  # model pairs: (a, b) -> ln P(b|a)
     bigram_rows, unigram = model_pairs(sources, words, word_ids, punct_ids,
                                        args.prune, args.min_weight, stats,
-                                       args.start_context == "punct")
+                                       args.start_context == "punct", raw_model)
 
     # Frequencies of the secondary list on the main list's scale: the model's
     # unigram probability times the median ratio weight / P(w) over the
@@ -1697,6 +1772,11 @@ def build(args):
                 blend_general((entries, extra), word_freq, general, args.general_freq, gscale,
                               stats)
     found = {}  # words the lists lack, found in the corpus
+    before_raise = None  # the words' frequencies before the counts raised them
+    corpus_keys = set()  # the pairs the corpus's rows decide
+    raw_corpus = raw_corpus_base = None
+    if rebase and args.pair_base_corpus:
+        raw_corpus, raw_corpus_base = {}, {}
     if args.corpus:
         word_freq = {}
         for (text, _), weight in (list(entries.items()) + list(extra.items())
@@ -1729,17 +1809,57 @@ def build(args):
                 word_freq[text] = word_freq.get(text, 0.0) + freq
         rows, counts, base_counts = corpus_pairs(runs, word_freq, known, args.min_weight, stats,
                                                  args.corpus_raise_pairs, story_runs,
-                                                 args.story_weight)
+                                                 args.story_weight, raw_corpus, raw_corpus_base)
         # a corpus row for a model pair replaces it
         replace = {(a, b): w for a, b, w in rows}
+        corpus_keys = set(replace) | set(raw_corpus or ())
         bigram_rows = [(a, b, replace.pop((a, b), w)) for a, b, w in bigram_rows]
         bigram_rows.extend((a, b, w) for (a, b), w in replace.items())
         if args.corpus_freq > 0:
+            before_raise = text_frequencies((entries, extra, general_found, found))
             raise_corpus_words((entries, extra, general_found, found), word_freq, counts,
                                args.corpus_freq, stats, list_freq, base_counts)
     if args.general_lists and args.general_char_mix > 0:
         mix_char_shares((entries, extra, general_found, found), general, args.general_char_mix,
                         stats, args.general_mix_chars)
+    if rebase:
+        # The pair weights taken again against the words' final frequencies.
+        if args.pair_base_keep_start:
+            raw_model = {k: v for k, v in raw_model.items() if k[0] != "^"}
+        if args.pair_base_chars:
+            raw_model = {k: v for k, v in raw_model.items() if len(k[1]) <= args.pair_base_chars}
+        final_freq = text_frequencies((entries, extra, general_found, found))
+        only_raised = args.pair_base == "raised"
+        model_base = {}
+        for _, b in raw_model:
+            if b not in model_base and b in word_index:
+                pb = unigram.get(word_index[b], 0.0)
+                if pb > 0:
+                    model_base[b] = math.log(pb)
+        if args.pair_base == "counted":
+            # the model's P(b) times the factor the counts raised b by; the
+            # counted pairs, with --pair-base-corpus, stay against the final one
+            counted = counted_frequencies(model_base, final_freq, before_raise, scale)
+        new_model = rebase_pairs(raw_model, model_base,
+                                 counted if args.pair_base == "counted" else final_freq, scale,
+                                 args.pair_base_mix,
+                                 only_raised, args.min_weight)
+        new_corpus = {}
+        if raw_corpus is not None:
+            new_corpus = rebase_pairs(raw_corpus, raw_corpus_base, final_freq, scale,
+                                      args.pair_base_mix, only_raised, args.min_weight)
+        kept = []
+        for a, b, w in bigram_rows:
+            if (a, b) in corpus_keys:
+                if raw_corpus is None:
+                    kept.append((a, b, w))  # a counted pair kept as counted
+            elif (a, b) not in raw_model:
+                kept.append((a, b, w))  # "$" rows, "^" rows of the model's context 0
+        stats["bigrams rebased: model pairs"] = sum(1 for k in new_model if k not in corpus_keys)
+        stats["bigrams rebased: corpus pairs"] = len(new_corpus)
+        kept.extend((a, b, w) for (a, b), w in new_model.items() if (a, b) not in corpus_keys)
+        kept.extend((a, b, w) for (a, b), w in new_corpus.items())
+        bigram_rows = kept
     if args.context_prune is not None:
         weights = {(a, b): w for a, b, w in bigram_rows}
         rows = model_context_rows(sources, words, word_ids & {word_index[t] for t in final_words
@@ -1993,6 +2113,20 @@ def main(argv=None):
     parser.add_argument("--general-freq", type=float, default=0.0,
                         help="add this many times a word's general frequency, on the lists' "
                              "scale, to its frequency (default 0: off)")
+    parser.add_argument("--pair-base", choices=("model", "final", "raised", "counted"),
+                        default="model",
+                        help="the word probability pair weights are taken against: the model's "
+                             "(default), the dictionary's final one, the final one where it "
+                             "is the larger, or the model's raised as the counts raised the word")
+    parser.add_argument("--pair-base-mix", type=float, default=1.0,
+                        help="how far toward the final probability, in log space (0 to 1)")
+    parser.add_argument("--pair-base-chars", type=int, default=0,
+                        help="take again only the pairs whose second word has at most this "
+                             "many characters (0: all)")
+    parser.add_argument("--pair-base-keep-start", action="store_true",
+                        help="keep the start-of-input rows against the model's probability")
+    parser.add_argument("--pair-base-corpus", action="store_true",
+                        help="take the counted texts' pairs against the final probability too")
     parser.add_argument("--corpus-dir",
                         help="where the counted packages are downloaded and unpacked, kept "
                              "between builds (default: $XDG_CACHE_HOME/vorn/data-packages or "
@@ -2025,6 +2159,8 @@ def main(argv=None):
         parser.error("unknown story package: " + ", ".join(unknown))
     if not math.isfinite(args.story_weight) or args.story_weight < 0:
         parser.error("--story-weight must be >= 0")
+    if not 0 <= args.pair_base_mix <= 1 or args.pair_base_chars < 0:
+        parser.error("--pair-base-mix must be within 0..1 and --pair-base-chars >= 0")
     if not 0 <= args.general_char_mix <= 1 or args.general_mix_chars < 1:
         parser.error("--general-char-mix must be within 0..1 and --general-mix-chars >= 1")
 

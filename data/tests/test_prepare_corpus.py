@@ -96,6 +96,80 @@ class CorpusPairs(unittest.TestCase):
         self.assertEqual(plain[:2], weighed[:2])
 
 
+class RebasePairs(unittest.TestCase):
+    SCALE = 1000.0
+    # 它 raised fivefold over its base probability, 他 under it, read two ways
+    LISTS = ({("它", ("ta",)): 500.0, ("他", ("ta",)): 30.0, ("靠近", ("kao", "jin")): 5.0},
+             {("他", ("tuo",)): 10.0})
+    BASE = {"它": math.log(0.1), "他": math.log(0.1), "靠近": math.log(0.01)}
+    RAW = {("靠近", "它"): math.log(0.3), ("靠近", "他"): math.log(0.3),
+           ("^", "它"): math.log(0.3), ("靠近", "靠近"): math.log(0.0102),
+           ("靠近", "门"): math.log(0.5), ("窗", "它"): math.log(0.5)}
+
+    def test_final_frequency_sums_readings(self):
+        self.assertEqual(prep.text_frequencies(self.LISTS),
+                         {"它": 500.0, "他": 40.0, "靠近": 5.0})
+
+    def test_weights_against_base_or_final_probability(self):
+        final = prep.text_frequencies(self.LISTS)
+
+        def w(p, d):
+            return prep.round_half_away(256 * math.log(p / d))
+        cases = [
+            # (mix, only raised, weight of (靠近, 它), of (靠近, 他))
+            (0.0, False, w(0.3, 0.1), w(0.3, 0.1)),
+            (1.0, False, w(0.3, 0.5), w(0.3, 0.04)),
+            (0.5, False, w(0.3, math.sqrt(0.1 * 0.5)), w(0.3, math.sqrt(0.1 * 0.04))),
+            (1.0, True, w(0.3, 0.5), w(0.3, 0.1)),  # 他 is not above its base
+        ]
+        for mix, only_raised, raised, lowered in cases:
+            with self.subTest(mix=mix, only_raised=only_raised):
+                got = prep.rebase_pairs(self.RAW, self.BASE, final, self.SCALE, mix, only_raised,
+                                        32)
+                self.assertEqual(got[("靠近", "它")], raised)
+                self.assertEqual(got[("靠近", "他")], lowered)
+                self.assertEqual(got[("^", "它")], raised)
+                # words the dictionary lacks give no row
+                self.assertNotIn(("靠近", "门"), got)
+                self.assertNotIn(("窗", "它"), got)
+
+    def test_only_the_counts_raise_taken_out(self):
+        final = prep.text_frequencies(self.LISTS)
+        before = {"它": 100.0, "他": 40.0, "靠近": 5.0}  # the counts raised 它 fivefold
+        freq = prep.counted_frequencies(self.BASE, final, before, self.SCALE)
+        got = prep.rebase_pairs(self.RAW, self.BASE, freq, self.SCALE, 1.0, False, 32)
+        self.assertEqual(got[("靠近", "它")], prep.round_half_away(256 * math.log(0.3 / 0.5)))
+        # 他, not raised, keeps the weight against the base whatever its list frequency
+        self.assertEqual(got[("靠近", "他")], prep.round_half_away(256 * math.log(0.3 / 0.1)))
+        self.assertNotIn(("窗", "它"), got)
+        # without a raise nothing changes
+        freq = prep.counted_frequencies(self.BASE, final, None, self.SCALE)
+        self.assertEqual(prep.rebase_pairs(self.RAW, self.BASE, freq, self.SCALE, 1.0, False, 32),
+                         prep.rebase_pairs(self.RAW, self.BASE, final, self.SCALE, 0.0, False, 32))
+
+    def test_word_score_plus_weight_is_the_pairs_probability(self):
+        final = prep.text_frequencies(self.LISTS)
+        got = prep.rebase_pairs(self.RAW, self.BASE, final, self.SCALE, 1.0, False, 1)
+        for (a, b), weight in got.items():
+            with self.subTest(pair=(a, b)):
+                score = 256 * math.log(final[b] / self.SCALE)
+                self.assertAlmostEqual((score + weight) / 256, self.RAW[(a, b)], delta=1 / 256)
+
+    def test_weak_weights_dropped_strong_ones_clamped(self):
+        final = prep.text_frequencies(self.LISTS)
+        got = prep.rebase_pairs(self.RAW, self.BASE, final, self.SCALE, 1.0, False, 32)
+        # 0.0102 against 5 / 1000: 256 x ln 2.04 = 183; against the base 0.01: 5
+        self.assertEqual(got[("靠近", "靠近")], prep.round_half_away(256 * math.log(2.04)))
+        self.assertNotIn(("靠近", "靠近"),
+                         prep.rebase_pairs(self.RAW, self.BASE, final, self.SCALE, 0.0, False, 32))
+        low, high = prep.PAIR_SUM_RANGE
+        got = prep.rebase_pairs({("靠近", "它"): math.log(1e-9)}, self.BASE, final, self.SCALE,
+                                1.0, False, 32)
+        self.assertEqual(got, {("靠近", "它"): low})
+        got = prep.rebase_pairs({("靠近", "他"): 0.0}, self.BASE, final, 1e9, 1.0, False, 32)
+        self.assertEqual(got, {("靠近", "他"): high})
+
+
 class RaiseWords(unittest.TestCase):
     def test_shared_among_readings(self):
         entries = {("行", ("xing",)): 30.0, ("行", ("hang",)): 10.0, ("图标", ("tu", "biao")): 5.0}
