@@ -7,6 +7,7 @@
 # shared: the CPU time the target got is the fairer measure).
 #   FUZZ_JOBS   targets run at a time (default 1)
 #   FUZZ_BUILD  the fuzz build's directory (default build/fuzz)
+#   FUZZ_TARGETS  the targets to run, by name (default every fuzz/*_fuzz.cpp)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-10}
@@ -64,5 +65,9 @@ export -f run_one options_for
 export seconds build
 
 names=()
-for src in fuzz/*_fuzz.cpp; do names+=("$(basename "$src" .cpp)"); done
+if [ -n "${FUZZ_TARGETS:-}" ]; then
+  read -r -a names <<<"$FUZZ_TARGETS"
+else
+  for src in fuzz/*_fuzz.cpp; do names+=("$(basename "$src" .cpp)"); done
+fi
 printf '%s\n' "${names[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$1"' _ {}
