@@ -6,7 +6,9 @@
 // values for NULL arguments, every field of a filled result, owned strings
 // (UTF-8, JSON where JSON is promised), peek answers, and that the texts a
 // session lent out are still readable until the calls that may replace them.
+#include <dirent.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <cstddef>
@@ -112,15 +114,40 @@ void check_result(const VornKeyResult& r) {
 }
 
 // An owned string: UTF-8, JSON of the expected kind when `json` is set;
-// freed here.
+// freed here. A JSON text is one value, so one that is valid and opens with
+// a brace is an object, with a bracket an array: checked without building
+// the document.
 void take_string(char* s, nlohmann::json::value_t json = nlohmann::json::value_t::discarded) {
   if (s == nullptr) return;
   check(utf8::is_valid(s));
   if (json != nlohmann::json::value_t::discarded) {
-    const auto doc = nlohmann::json::parse(s, nullptr, /*allow_exceptions=*/false);
-    check(!doc.is_discarded() && doc.type() == json);
+    check(json == nlohmann::json::value_t::object || json == nlohmann::json::value_t::array);
+    const std::string_view text(s);
+    const std::size_t first = text.find_first_not_of(" \t\r\n");
+    check(first != std::string_view::npos && text[first] == (json == nlohmann::json::value_t::object ? '{' : '['));
+    check(nlohmann::json::accept(text));
   }
   vorn_string_free(s);
+}
+
+// Empties the user directory and removes it, as the next engine must find
+// it missing: its files are unlinked by name, and only what is not a plain
+// file (none the engine makes) goes through the recursive removal.
+void remove_user_dir(const fs::path& dir) {
+  if (DIR* d = ::opendir(dir.c_str())) {
+    const int fd = ::dirfd(d);
+    while (const dirent* e = ::readdir(d)) {
+      if (std::strcmp(e->d_name, ".") == 0 || std::strcmp(e->d_name, "..") == 0) continue;
+      if (::unlinkat(fd, e->d_name, 0) != 0) {
+        std::error_code ec;
+        fs::remove_all(dir / e->d_name, ec);
+      }
+    }
+    ::closedir(d);
+    if (::rmdir(dir.c_str()) == 0) return;
+  }
+  std::error_code ec;
+  fs::remove_all(dir, ec);
 }
 
 constexpr int kSessions = 3;
@@ -175,7 +202,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   const Scratch& sc = scratch();
   if (size > 4096) return 0;
   std::error_code ec;
-  fs::remove_all(sc.user, ec);
+  remove_user_dir(sc.user);
   Input in(data, size);
   State st;
   std::uint64_t now = 1'700'000'000'000;
@@ -363,7 +390,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                 "userCommits", "userWords"})
             check(doc.contains(k) && doc[k].is_number_unsigned());
         }
-        take_string(json, nlohmann::json::value_t::object);
+        take_string(json);  // parsed above
         break;
       }
       case 22: {  // an import of a file written from the input
@@ -385,7 +412,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
           check(doc.is_object() && doc.contains("ok") && doc["ok"].is_boolean());
           check(doc["ok"].get<bool>() ? doc.contains("importedCount") : doc.contains("error"));
         }
-        take_string(json, nlohmann::json::value_t::object);
+        take_string(json);  // parsed above
         break;
       }
       case 23: {

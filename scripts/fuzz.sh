@@ -2,12 +2,17 @@
 # Runs every built fuzz target for the given number of seconds (default 10),
 # FUZZ_JOBS of them at a time (default 1), one core each. Seeds come from
 # fuzz/corpus/<target>/ when present; new inputs go to a scratch copy under
-# build/fuzz/corpus so the checkout stays clean. Prints each target's
-# executions and executions per second.
+# <build>/corpus so the checkout stays clean. Prints each target's
+# executions, executions per second and per CPU-second (the machine may be
+# shared: the CPU time the target got is the fairer measure).
+#   FUZZ_JOBS   targets run at a time (default 1)
+#   FUZZ_BUILD  the fuzz build's directory (default build/fuzz)
+#   FUZZ_TARGETS  the targets to run, by name (default every fuzz/*_fuzz.cpp)
 set -euo pipefail
 cd "$(dirname "$0")/.."
 seconds=${1:-10}
 jobs=${FUZZ_JOBS:-1}
+build=${FUZZ_BUILD:-build/fuzz}
 shopt -s nullglob
 
 # libFuzzer's options for one target. Every target gets -reload=0: its
@@ -34,27 +39,35 @@ options_for() {
 
 run_one() {
   local name=$1
-  local bin=build/fuzz/fuzz/$name
+  local bin=$build/fuzz/$name
   [ -x "$bin" ] || { echo "missing $bin"; return 1; }
-  local work=build/fuzz/corpus/$name
+  local work=$build/corpus/$name log=$build/$name.log
   mkdir -p "$work"
   local seeds=()
   [ -d "fuzz/corpus/$name" ] && seeds=("fuzz/corpus/$name")
+  local status=0 TIMEFORMAT='%U %S'
   # shellcheck disable=SC2046
-  if ! "$bin" $(options_for "$name") -max_total_time="$seconds" -print_final_stats=1 -rss_limit_mb=2048 \
-      -artifact_prefix="build/fuzz/$name-" "$work" "${seeds[@]}" 2>"build/fuzz/$name.log"; then
+  { time "$bin" $(options_for "$name") -max_total_time="$seconds" -print_final_stats=1 -rss_limit_mb=2048 \
+      -artifact_prefix="$build/$name-" "$work" "${seeds[@]}" 2>"$log"; } 2>"$build/$name.cpu" || status=$?
+  if [ "$status" != 0 ]; then
     echo "--- $name FAILED"
-    tail -50 "build/fuzz/$name.log"
+    tail -50 "$log"
     return 1
   fi
-  local runs rate
-  runs=$(awk '/stat::number_of_executed_units/ {print $2}' "build/fuzz/$name.log")
-  rate=$(awk '/stat::average_exec_per_sec/ {print $2}' "build/fuzz/$name.log")
-  echo "--- $name: ${runs:-?} executions, ${rate:-?} per second"
+  local runs rate cpu per_cpu
+  runs=$(awk '/stat::number_of_executed_units/ {print $2}' "$log")
+  rate=$(awk '/stat::average_exec_per_sec/ {print $2}' "$log")
+  cpu=$(awk '{printf "%.1f", $1 + $2}' "$build/$name.cpu")
+  per_cpu=$(awk -v r="${runs:-0}" -v c="$cpu" 'BEGIN {printf "%.0f", (c > 0 ? r / c : 0)}')
+  echo "--- $name: ${runs:-?} executions, ${rate:-?} per second; $cpu CPU-seconds, $per_cpu per CPU-second"
 }
 export -f run_one options_for
-export seconds
+export seconds build
 
 names=()
-for src in fuzz/*_fuzz.cpp; do names+=("$(basename "$src" .cpp)"); done
+if [ -n "${FUZZ_TARGETS:-}" ]; then
+  read -r -a names <<<"$FUZZ_TARGETS"
+else
+  for src in fuzz/*_fuzz.cpp; do names+=("$(basename "$src" .cpp)"); done
+fi
 printf '%s\n' "${names[@]}" | xargs -P "$jobs" -I{} bash -c 'run_one "$1"' _ {}
