@@ -165,11 +165,6 @@ class PathWalker {
 
 }  // namespace
 
-std::optional<std::uint64_t> PathWordMemo::key_of(std::span<const SyllableId> path) {
-  static_assert(kMaxPathSyllables <= syllable::kPackedPathMax);
-  return syllable::pack_path(path);
-}
-
 void PathWordMemo::clear() {
   // A slot of an earlier generation is free.
   if (++generation_ == 0) {
@@ -228,9 +223,9 @@ std::string_view PathWordMemo::keep_text(std::string_view text) {
 }
 
 std::optional<std::span<const PathWord>> PathWordMemo::find(std::span<const SyllableId> path, std::size_t max) const {
-  const std::optional<std::uint64_t> key = key_of(path);
-  if (!key || slot_count_ == 0) return std::nullopt;
-  const Slot& f = slots_[slot_of(*key)];
+  const std::uint64_t key = key_of(path);
+  if (key == 0 || slot_count_ == 0) return std::nullopt;
+  const Slot& f = slots_[slot_of(key)];
   if (f.generation != generation_) return std::nullopt;
   // A list shorter than its limit is the path's whole list.
   if (f.max < max && f.count >= f.max) return std::nullopt;
@@ -246,11 +241,11 @@ std::span<const PathWord> PathWordMemo::finish_store(std::span<const SyllableId>
   const std::size_t first = stored_;
   const std::size_t count = words_.size() - first;
   stored_ = words_.size();
-  if (const std::optional<std::uint64_t> key = key_of(path)) {
+  if (const std::uint64_t key = key_of(path); key != 0) {
     if (2 * (paths_ + 1) > slot_count_) resize_slots(slot_count_ == 0 ? 1024 : 2 * slot_count_);
-    Slot& slot = slots_[slot_of(*key)];
+    Slot& slot = slots_[slot_of(key)];
     if (slot.generation != generation_) ++paths_;
-    slot = Slot{*key, generation_, static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(count),
+    slot = Slot{key, generation_, static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(count),
                 static_cast<std::uint32_t>(std::min<std::size_t>(max, UINT32_MAX))};
   }
   return std::span<const PathWord>(words_).subspan(first, count);

@@ -20,6 +20,7 @@
 #include "dict/system_dict.h"
 #include "dict/user_lexicon.h"
 #include "pinyin/lattice.h"
+#include "pinyin/syllable.h"
 
 namespace vorn {
 
@@ -171,7 +172,13 @@ class PathWordMemo {
     std::uint32_t max = 0;  // saturating
   };
   static constexpr std::size_t kTextBlock = 16384;
-  static std::optional<std::uint64_t> key_of(std::span<const SyllableId> path);
+  // The packed path, 0 when it cannot be a key (no packed path is 0).
+  // Inline, so that the answer stays in a register.
+  [[gnu::always_inline]] static std::uint64_t key_of(std::span<const SyllableId> path) {
+    static_assert(kMaxPathSyllables <= syllable::kPackedPathMax);
+    const std::optional<std::uint64_t> packed = syllable::pack_path(path);
+    return packed ? *packed : 0;
+  }
   std::size_t slot_of(std::uint64_t key) const;
   void resize_slots(std::size_t count);
   std::string_view keep_text(std::string_view text);
