@@ -45,6 +45,7 @@ class PathWalker {
     if (ctx_.index.is_apostrophe(pos)) ++pos;
     std::size_t taken = 0;
     reach_.horizon = std::max<std::size_t>(reach_.horizon, pos + 1);
+    prefetch_lists(ctx_.index.at(pos));
     for (const SyllableEdge& edge : ctx_.index.at(pos)) {
       reach_.horizon = std::max<std::size_t>(reach_.horizon, edge.end);
       const bool incomplete = edge.kind == SyllableEdgeKind::Incomplete;
@@ -91,6 +92,17 @@ class PathWalker {
     w.typo = typo;
     w.incomplete = incomplete;
     return w;
+  }
+
+  // Starts loading where the word lists of the paths one edge longer are
+  // looked up: the walk asks for them one after the other.
+  void prefetch_lists(std::span<const SyllableEdge> edges) {
+    const std::span<const SyllableId> path(syllables_.data(), depth_ + 1);
+    for (const SyllableEdge& edge : edges) {
+      syllables_[depth_] = edge.syllable;
+      scratch_.system_words.prefetch(path);
+      if (any_learned_) scratch_.learned_words.prefetch(path);
+    }
   }
 
   // The system words of the path (the suppressed ones too), at most `max`.
@@ -181,7 +193,7 @@ void PathWordMemo::clear() {
 
 std::size_t PathWordMemo::slot_of(std::uint64_t key) const {
   const std::size_t mask = slot_count_ - 1;
-  std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
+  std::size_t i = home_of(key);
   while (slots_[i].generation == generation_ && slots_[i].key != key) i = (i + 1) & mask;
   return i;
 }
