@@ -137,7 +137,10 @@ class PairMemory {
     if (prev == 0 || curr == 0) return 0;
     Weight& w = weights_[slot((std::uint64_t{prev} << 32) | curr, weight_count_)];
     if (w.prev == prev && w.curr == curr) return w.weight;
-    const std::int16_t weight = dict_->bigram_bonus_hashed(prev, curr);
+    // Through the run memory: the words asked about here are asked about
+    // again as previous words.
+    const PairRun pairs = run(prev);
+    const std::int16_t weight = pairs.empty() ? std::int16_t{0} : dict_->pair_weight(pairs, curr);
     store(w, Weight{prev, curr, weight});
     return weight;
   }
@@ -145,7 +148,7 @@ class PairMemory {
  private:
   static constexpr std::size_t kMinWeights = 1024;
   static constexpr std::size_t kMaxWeights = 32768;
-  static constexpr std::size_t kRuns = 1024;
+  static constexpr std::size_t kRuns = 4096;
   // An empty entry's hashes are 0, which no pair asked for has.
   struct Weight {
     std::uint32_t prev = 0;
