@@ -22,6 +22,9 @@ constexpr std::size_t kMinEndWeightInput = 6;
 // An end-of-input weight never falls below this; a positive one counts half.
 constexpr std::int32_t kEndWeightFloor = -900;
 constexpr std::int32_t kEndWeightDivisor = 2;
+// The weighing of a position's words looks this many words ahead to start
+// loading what it will read.
+constexpr std::size_t kPrefetchAhead = 6;
 // Survivor selection first sorts this many times the beam's states.
 constexpr std::size_t kSortedPerBeam = 2;
 
@@ -350,7 +353,10 @@ class BeamSearch {
       if (live.empty()) break;
       const ContextScorer::Previous prev = scorer_.previous(last_of(st), st.context_hash);
       std::size_t still = 0;
-      for (const std::uint32_t j : live) {
+      const std::size_t live_count = live.size();
+      for (std::size_t i = 0; i < live_count; ++i) {
+        if (i + kPrefetchAhead < live_count) prefetch_weight(st, prev, steps, live[i + kPrefetchAhead]);
+        const std::uint32_t j = live[i];
         const WordStep& step = steps[j];
         const std::int64_t base = std::int64_t{st.score} + step.gain;
         const std::int64_t floor = s_.bounds.floor(step.end);
@@ -365,6 +371,15 @@ class BeamSearch {
       }
       live.resize(still);
     }
+  }
+
+  // Starts loading the weight of step `j` after `st`, unless its bound
+  // already rules it out.
+  void prefetch_weight(const BeamState& st, const ContextScorer::Previous& prev, const WordStep* steps,
+                       std::uint32_t j) {
+    const WordStep& step = steps[j];
+    if (!scorer_.may_exceed(s_.bounds.floor(step.end) - (std::int64_t{st.score} + step.gain))) return;
+    scorer_.prefetch(prev, j, ctx_.words[step.word]);
   }
 
   void keep(const BeamState& from, std::uint32_t wi, const WordEdge& w, std::int32_t score,

@@ -76,6 +76,7 @@ class WeightMemo {
     return keys_.size() - 1;
   }
   // The cell of word `j` in `row`, computed by `weigh` the first time.
+  bool known(std::size_t row, std::size_t j) const { return cells_[row * width_ + j] != kUnset; }
   template <typename F>
   std::int32_t get(std::size_t row, std::size_t j, F weigh) {
     std::int32_t& cell = cells_[row * width_ + j];
@@ -126,12 +127,20 @@ class PairMemory {
     store(w, Weight{run.prev, curr, weight});
     return weight;
   }
+  // Starts loading the entry weight(run, curr) reads.
+  void prefetch(const PairRun& run, std::uint32_t curr) const {
+    if (run.empty() || curr == 0) return;
+    __builtin_prefetch(&weights_[slot((std::uint64_t{run.prev} << 32) | curr, weight_count_)]);
+  }
   // dict.bigram_bonus_hashed(prev, curr).
   std::int32_t weight(std::uint32_t prev, std::uint32_t curr) {
     if (prev == 0 || curr == 0) return 0;
     Weight& w = weights_[slot((std::uint64_t{prev} << 32) | curr, weight_count_)];
     if (w.prev == prev && w.curr == curr) return w.weight;
-    const std::int16_t weight = dict_->bigram_bonus_hashed(prev, curr);
+    // Through the run memory: the words asked about here are asked about
+    // again as previous words.
+    const PairRun pairs = run(prev);
+    const std::int16_t weight = pairs.empty() ? std::int16_t{0} : dict_->pair_weight(pairs, curr);
     store(w, Weight{prev, curr, weight});
     return weight;
   }
@@ -139,7 +148,7 @@ class PairMemory {
  private:
   static constexpr std::size_t kMinWeights = 1024;
   static constexpr std::size_t kMaxWeights = 32768;
-  static constexpr std::size_t kRuns = 1024;
+  static constexpr std::size_t kRuns = 4096;
   // An empty entry's hashes are 0, which no pair asked for has.
   struct Weight {
     std::uint32_t prev = 0;
@@ -238,6 +247,13 @@ class ContextScorer {
 
   // False when no word's weight can exceed `need`.
   bool may_exceed(std::int64_t need) const { return any_max_ + user_max_ > need; }
+
+  // Starts loading what weight(prev, j, w, ...) reads first when it is not
+  // yet known at this position: a loop over many words asks for it a few
+  // words ahead of their turn.
+  void prefetch(const Previous& prev, std::size_t j, const WordEdge& w) const {
+    if (!memo_.known(prev.pair_row, j)) pairs_.prefetch(prev.pairs, w.hashes.whole);
+  }
 
   // weight(last, word): the weight of word `w` (the `j`-th word of the
   // position) after `prev`, or nullopt as soon as it is sure not to exceed

@@ -45,6 +45,7 @@ class PathWalker {
     if (ctx_.index.is_apostrophe(pos)) ++pos;
     std::size_t taken = 0;
     reach_.horizon = std::max<std::size_t>(reach_.horizon, pos + 1);
+    prefetch_lists(ctx_.index.at(pos));
     for (const SyllableEdge& edge : ctx_.index.at(pos)) {
       reach_.horizon = std::max<std::size_t>(reach_.horizon, edge.end);
       const bool incomplete = edge.kind == SyllableEdgeKind::Incomplete;
@@ -91,6 +92,17 @@ class PathWalker {
     w.typo = typo;
     w.incomplete = incomplete;
     return w;
+  }
+
+  // Starts loading where the word lists of the paths one edge longer are
+  // looked up: the walk asks for them one after the other.
+  void prefetch_lists(std::span<const SyllableEdge> edges) {
+    const std::span<const SyllableId> path(syllables_.data(), depth_ + 1);
+    for (const SyllableEdge& edge : edges) {
+      syllables_[depth_] = edge.syllable;
+      scratch_.system_words.prefetch(path);
+      if (any_learned_) scratch_.learned_words.prefetch(path);
+    }
   }
 
   // The system words of the path (the suppressed ones too), at most `max`.
@@ -165,11 +177,6 @@ class PathWalker {
 
 }  // namespace
 
-std::optional<std::uint64_t> PathWordMemo::key_of(std::span<const SyllableId> path) {
-  static_assert(kMaxPathSyllables <= syllable::kPackedPathMax);
-  return syllable::pack_path(path);
-}
-
 void PathWordMemo::clear() {
   // A slot of an earlier generation is free.
   if (++generation_ == 0) {
@@ -186,7 +193,7 @@ void PathWordMemo::clear() {
 
 std::size_t PathWordMemo::slot_of(std::uint64_t key) const {
   const std::size_t mask = slot_count_ - 1;
-  std::size_t i = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 32) & mask;
+  std::size_t i = home_of(key);
   while (slots_[i].generation == generation_ && slots_[i].key != key) i = (i + 1) & mask;
   return i;
 }
@@ -228,9 +235,9 @@ std::string_view PathWordMemo::keep_text(std::string_view text) {
 }
 
 std::optional<std::span<const PathWord>> PathWordMemo::find(std::span<const SyllableId> path, std::size_t max) const {
-  const std::optional<std::uint64_t> key = key_of(path);
-  if (!key || slot_count_ == 0) return std::nullopt;
-  const Slot& f = slots_[slot_of(*key)];
+  const std::uint64_t key = key_of(path);
+  if (key == 0 || slot_count_ == 0) return std::nullopt;
+  const Slot& f = slots_[slot_of(key)];
   if (f.generation != generation_) return std::nullopt;
   // A list shorter than its limit is the path's whole list.
   if (f.max < max && f.count >= f.max) return std::nullopt;
@@ -246,11 +253,11 @@ std::span<const PathWord> PathWordMemo::finish_store(std::span<const SyllableId>
   const std::size_t first = stored_;
   const std::size_t count = words_.size() - first;
   stored_ = words_.size();
-  if (const std::optional<std::uint64_t> key = key_of(path)) {
+  if (const std::uint64_t key = key_of(path); key != 0) {
     if (2 * (paths_ + 1) > slot_count_) resize_slots(slot_count_ == 0 ? 1024 : 2 * slot_count_);
-    Slot& slot = slots_[slot_of(*key)];
+    Slot& slot = slots_[slot_of(key)];
     if (slot.generation != generation_) ++paths_;
-    slot = Slot{*key, generation_, static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(count),
+    slot = Slot{key, generation_, static_cast<std::uint32_t>(first), static_cast<std::uint32_t>(count),
                 static_cast<std::uint32_t>(std::min<std::size_t>(max, UINT32_MAX))};
   }
   return std::span<const PathWord>(words_).subspan(first, count);

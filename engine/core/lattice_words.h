@@ -20,6 +20,7 @@
 #include "dict/system_dict.h"
 #include "dict/user_lexicon.h"
 #include "pinyin/lattice.h"
+#include "pinyin/syllable.h"
 
 namespace vorn {
 
@@ -159,6 +160,11 @@ class PathWordMemo {
   // a time (add), then returns it (finish_store). Texts stay put until
   // clear(); a list stored again replaces the earlier one.
   void add(std::string_view text, std::int16_t score);
+  // Starts loading where find(path, ...) will look first.
+  void prefetch(std::span<const SyllableId> path) const {
+    const std::uint64_t key = key_of(path);
+    if (key != 0 && slot_count_ != 0) __builtin_prefetch(&slots_[home_of(key)]);
+  }
   std::span<const PathWord> finish_store(std::span<const SyllableId> path, std::size_t max);
 
  private:
@@ -171,7 +177,16 @@ class PathWordMemo {
     std::uint32_t max = 0;  // saturating
   };
   static constexpr std::size_t kTextBlock = 16384;
-  static std::optional<std::uint64_t> key_of(std::span<const SyllableId> path);
+  // The packed path, 0 when it cannot be a key (no packed path is 0).
+  // Inline, so that the answer stays in a register.
+  [[gnu::always_inline]] static std::uint64_t key_of(std::span<const SyllableId> path) {
+    static_assert(kMaxPathSyllables <= syllable::kPackedPathMax);
+    const std::optional<std::uint64_t> packed = syllable::pack_path(path);
+    return packed ? *packed : 0;
+  }
+  std::size_t home_of(std::uint64_t key) const {
+    return static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ULL) >> 32) & (slot_count_ - 1);
+  }
   std::size_t slot_of(std::uint64_t key) const;
   void resize_slots(std::size_t count);
   std::string_view keep_text(std::string_view text);

@@ -221,6 +221,8 @@ std::size_t page_size_of(const EngineConfig& config) {
 std::vector<Candidate> collect(const AssemblyContext& ctx) {
   const DecodeRequest& req = ctx.request;
   std::vector<Candidate> out;
+  // Room for the sentences and the words from position 0 at once.
+  out.reserve(ctx.paths.size() + std::min(ctx.words.size(), kMaxWordCandidates) + kInitialLetterMax);
   const std::size_t n = req.composition.size();
   for (const CustomPhrase& p : req.lexicon.lookup_custom_phrases(ctx.lowered)) {
     out.push_back(make(p.text, CandidateKind::CustomPhrase, n,
@@ -240,11 +242,26 @@ std::vector<Candidate> collect(const AssemblyContext& ctx) {
 
 std::vector<Candidate> rank_and_filter(std::vector<Candidate> all, const SystemDict& dict,
                                        const UserLexicon& lexicon, CharsetMode charset) {
-  std::stable_sort(all.begin(), all.end(), kByRank);
+  // The order of a stable sort by rank, found on small keys (the position
+  // breaking ties) rather than by moving the candidates themselves.
+  struct RankKey {
+    std::int32_t score;
+    std::size_t consumed;
+    std::size_t index;
+  };
+  std::vector<RankKey> order;
+  order.reserve(all.size());
+  for (std::size_t i = 0; i < all.size(); ++i) order.push_back({all[i].score, all[i].consumed, i});
+  std::sort(order.begin(), order.end(), [](const RankKey& a, const RankKey& b) {
+    if (a.score != b.score) return a.score > b.score;
+    if (a.consumed != b.consumed) return a.consumed > b.consumed;
+    return a.index < b.index;
+  });
   std::vector<Candidate> kept;
   kept.reserve(std::min(all.size(), kMaxCandidates));
   std::vector<std::uint32_t> kept_hashes;
-  for (Candidate& c : all) {
+  for (const RankKey& key : order) {
+    Candidate& c = all[key.index];
     if (kept.size() >= kMaxCandidates) break;
     if (lexicon.is_suppressed(c.text)) continue;
     if (charset == CharsetMode::Traditional && !candidate::is_literal_kind(c.kind)) {
