@@ -58,7 +58,7 @@ class BeamSearch {
                          : static_cast<std::size_t>(std::min<std::uint64_t>(ctx.config.beam_branching, beam_))),
         final_count_(std::max<std::uint64_t>(ctx.config.max_final_paths, kMinFinalPaths)),
         start_word_(start_word(ctx.context)),
-        scorer_(ctx.dict, ctx.lexicon, ctx.config, ctx.now_ms, s.memo, s.pairs) {}
+        scorer_(ctx.lexicon, ctx.config, ctx.now_ms, s.memo, s.pairs) {}
 
   std::vector<BeamPath> run() {
     if (len_ == 0) return {};
@@ -210,9 +210,8 @@ class BeamSearch {
   bool same_weighing() const {
     const SearchRecord& r = s_.record;
     const bool same_context = ctx_.context ? r.context && *r.context == *ctx_.context : !r.context;
-    return r.dict == &ctx_.dict && r.dict_crc == ctx_.dict.header().crc32 && r.lexicon == &ctx_.lexicon &&
-           r.pairs_version == ctx_.lexicon.pairs_version() && same_context && r.from_ms <= ctx_.now_ms &&
-           ctx_.now_ms <= r.until_ms && r.config == ctx_.config;
+    return r.sources.same(ctx_.dict, ctx_.lexicon, ctx_.config) && r.pairs_version == ctx_.lexicon.pairs_version() &&
+           same_context && r.from_ms <= ctx_.now_ms && ctx_.now_ms <= r.until_ms;
   }
 
   bool same_work_at(std::size_t p, std::size_t limit) const {
@@ -276,11 +275,8 @@ class BeamSearch {
       r.texts += w.text;
       r.words.push_back({w.hashes, w.char_count, static_cast<std::uint32_t>(r.texts.size())});
     }
-    r.dict = &ctx_.dict;
-    r.dict_crc = ctx_.dict.header().crc32;
-    r.lexicon = &ctx_.lexicon;
+    r.sources.take(ctx_.dict, ctx_.lexicon, ctx_.config);
     r.pairs_version = ctx_.lexicon.pairs_version();
-    if (!(r.config == ctx_.config)) r.config = ctx_.config;
     r.context = ctx_.context;
     const std::uint64_t until = scorer_.weights_hold_until();
     r.until_ms = resumed ? std::min(r.until_ms, until) : until;

@@ -129,11 +129,8 @@ struct SearchRecord {
   std::string texts;
   std::vector<std::uint32_t> arena_begin;  // per position: the arena's size when its work began
   // What weighs the words.
-  const SystemDict* dict = nullptr;
-  std::uint32_t dict_crc = 0;
-  const UserLexicon* lexicon = nullptr;
+  WorkSources sources;
   std::uint64_t pairs_version = 0;
-  EngineConfig config;
   std::optional<std::string> context;
   // The learned pairs' weights asked for hold from `from_ms` to `until_ms`.
   std::uint64_t from_ms = 0;

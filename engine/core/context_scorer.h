@@ -209,9 +209,9 @@ class ContextScorer {
     std::uint32_t context_prefix = 0;  // hash of "2:" last "|"
   };
 
-  // `pairs` is in use for `dict`.
-  ContextScorer(const SystemDict& /*dict*/, const UserLexicon& lexicon, const EngineConfig& config, std::uint64_t now_ms,
-                WeightMemo& memo, PairMemory& pairs)
+  // `pairs` is in use for the dictionary searched.
+  ContextScorer(const UserLexicon& lexicon, const EngineConfig& config, std::uint64_t now_ms, WeightMemo& memo,
+                PairMemory& pairs)
       : pairs_(pairs),
         lexicon_(lexicon),
         config_(config),

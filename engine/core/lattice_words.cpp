@@ -398,9 +398,8 @@ std::size_t first_difference(const EdgeIndex& a, const EdgeIndex& b) {
 // Below which position the record's starts may be taken again (0: none).
 std::size_t reusable_below(const EnumContext& ctx, const EnumScratch& scratch) {
   const EnumRecord& r = scratch.record;
-  if (!r.valid || r.dict != &ctx.dict || r.dict_crc != ctx.dict.header().crc32 || r.lexicon != &ctx.lexicon ||
-      r.words_version != ctx.lexicon.words_version() || r.system_clears != scratch.system_clears ||
-      !(r.config == ctx.config)) {
+  if (!r.valid || !r.sources.same(ctx.dict, ctx.lexicon, ctx.config) ||
+      r.words_version != ctx.lexicon.words_version() || r.system_clears != scratch.system_clears) {
     return 0;
   }
   return first_difference(r.index, ctx.index);
@@ -427,12 +426,9 @@ WalkReach words_of_start(const EnumContext& ctx, std::size_t p, EnumScratch& scr
 void finish_record(const EnumContext& ctx, EnumScratch& scratch) {
   EnumRecord& r = scratch.record;
   r.index = ctx.index;
-  r.dict = &ctx.dict;
-  r.dict_crc = ctx.dict.header().crc32;
-  r.lexicon = &ctx.lexicon;
+  r.sources.take(ctx.dict, ctx.lexicon, ctx.config);
   r.words_version = ctx.lexicon.words_version();
   r.system_clears = scratch.system_clears;
-  if (!(r.config == ctx.config)) r.config = ctx.config;
   r.valid = true;
 }
 

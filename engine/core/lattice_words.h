@@ -212,6 +212,26 @@ struct WalkReach {
   bool learned = false;
 };
 
+// The dictionary, user lexicon and settings some work was done with: what
+// a decode keeps of its work for the next one serves only while these are
+// the same.
+struct WorkSources {
+  const SystemDict* dict = nullptr;
+  std::uint32_t dict_crc = 0;
+  const UserLexicon* lexicon = nullptr;
+  EngineConfig config;
+
+  bool same(const SystemDict& d, const UserLexicon& l, const EngineConfig& c) const {
+    return dict == &d && dict_crc == d.header().crc32 && lexicon == &l && config == c;
+  }
+  void take(const SystemDict& d, const UserLexicon& l, const EngineConfig& c) {
+    dict = &d;
+    dict_crc = d.header().crc32;
+    lexicon = &l;
+    if (!(config == c)) config = c;
+  }
+};
+
 // What the last enumeration read and found per start position. The words of
 // the first starts are kept as they were when the dictionary, the learned
 // words and the settings are the same, and for each of these starts no
@@ -224,12 +244,9 @@ struct EnumRecord {
   std::vector<std::uint32_t> first;     // per start: its words are [first[p], first[p + 1])
   std::vector<std::uint32_t> horizon;   // per start: WalkReach::horizon
   std::vector<std::uint8_t> learned;    // per start: WalkReach::learned
-  const SystemDict* dict = nullptr;
-  std::uint32_t dict_crc = 0;
-  const UserLexicon* lexicon = nullptr;
+  WorkSources sources;
   std::uint64_t words_version = 0;
   std::uint64_t system_clears = 0;
-  EngineConfig config;
 };
 
 // Storage reused across start positions and decodes.

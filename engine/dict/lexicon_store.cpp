@@ -321,11 +321,7 @@ bool LexiconStore::has_bigrams_from(std::string_view previous) const {
 
 std::uint16_t LexiconStore::bigram_bonus(std::string_view previous, std::string_view current,
                                         std::uint64_t now_ms) const {
-  if (bigrams_.empty()) return 0;
-  auto it = bigrams_.find(BigramKeyView{previous, current});
-  if (it == bigrams_.end()) return 0;
-  const std::int16_t s = user_lexicon::usage_score(it->second.count, it->second.last_ts_ms, now_ms, 0);
-  return static_cast<std::uint16_t>(std::min(s, user_lexicon::kMaxBigramBonus));
+  return static_cast<std::uint16_t>(stable_bigram_bonus(previous, current, now_ms).score);
 }
 
 user_lexicon::StableScore LexiconStore::stable_bigram_bonus(std::string_view previous, std::string_view current,
