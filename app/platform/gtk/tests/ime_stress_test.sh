@@ -3,22 +3,54 @@
 # is busy: clauses of the development sets typed with xdotool, each as its
 # letters, Space and Return, keys a few milliseconds apart (as a busy X
 # server bunches a person's keys, or as pasted keystrokes come), with busy
-# processes of the test's own loading every core. Every clause must reach
+# processes of the test's own loading every CPU. Every clause must reach
 # the entry exactly as the engine converts it (vorn-type with the same keys
 # on a fresh user directory), and promptly: its text and its Return within
 # VORN_STRESS_DEADLINE_MS (2000) of the window getting its Space from the X
 # server, and within 3 s more of xdotool sending it. A commit held back
 # until a later key shows as a clause that is late. Prints the engine's
-# key-to-commit latency over every key typed.
+# key-to-commit latency over every key typed, and each key's way through
+# IBus: from the window getting it to the entry's change it makes.
 #   ime_stress_test.sh VORN-INPUT PROBE VORN-TYPE DICT DEVSET-DIR ARTEFACTS
 # VORN_STRESS_CLAUSES (300) clauses; VORN_STRESS_LOAD busy processes
-# (default: one per core and two more); VORN_STRESS_DELAYS the key delays
-# in ms, used in turn (4 8 12).
+# (default: one per CPU the test may use and two more); VORN_STRESS_DELAYS
+# the key delays in ms, used in turn (4 8 12).
 # Exit 77 (skipped) only when Xvfb cannot start or there is no dictionary.
 set -u
 exe=$1 probe=$2 vorn_type=$3 dict=${VORN_SYSTEM_DICT:-$4} devset=$5 artefacts=$6
 clauses=${VORN_STRESS_CLAUSES:-300}
-load=${VORN_STRESS_LOAD:-$(( $(nproc) + 2 ))}
+
+# The CPUs the test may use: the cores it may run on, or fewer under a CPU
+# quota of its control group or one above it (a container's CPU limit, which
+# nproc does not see: one busy process per core of a machine whose
+# container has one CPU starves the desktop itself, and a clause then comes
+# late only because the X server could not even send its keys).
+usable_cpus() {
+  local cpus=$(nproc) controllers path dir quota period
+  while IFS=: read -r _ controllers path; do
+    case ",$controllers," in
+      ,,) dir=/sys/fs/cgroup ;;
+      *,cpu,*) dir=/sys/fs/cgroup/$controllers; [ -d "$dir" ] || dir=/sys/fs/cgroup/cpu ;;
+      *) continue ;;
+    esac
+    while :; do
+      quota="" period=""
+      if [ -r "$dir$path/cpu.max" ]; then
+        read -r quota period < "$dir$path/cpu.max"
+      elif [ -r "$dir$path/cpu.cfs_quota_us" ]; then
+        quota=$(cat "$dir$path/cpu.cfs_quota_us") period=$(cat "$dir$path/cpu.cfs_period_us" 2>/dev/null)
+      fi
+      if [[ $quota =~ ^[0-9]+$ && $period =~ ^[0-9]+$ ]] && [ "$quota" -gt 0 ] && [ "$period" -gt 0 ]; then
+        quota=$(( (quota + period - 1) / period ))
+        [ "$quota" -lt "$cpus" ] && cpus=$quota
+      fi
+      [ -z "$path" ] || [ "$path" = / ] && break
+      path=$(dirname "$path")
+    done
+  done < /proc/self/cgroup
+  echo "$cpus"
+}
+load=${VORN_STRESS_LOAD:-$(( $(usable_cpus) + 2 ))}
 delays=(${VORN_STRESS_DELAYS:-4 8 12})
 deadline_us=$(( ${VORN_STRESS_DEADLINE_MS:-2000} * 1000 ))
 send_slack_us=$(( deadline_us + 3000000 ))
@@ -68,6 +100,7 @@ engine_view() {
     "$SCR/latency.txt"
 }
 : > "$SCR/latency.txt"
+: > "$SCR/window-events.txt"
 : > "$artefacts/stress-clauses.txt"
 mapfile -t letters < <(sed 's/./& /g' "$SCR/keys.txt")
 # One xdotool for all the keys, reading its commands as they come.
@@ -90,6 +123,7 @@ for ((n = 0; n < clauses; n++)); do
     [ $left -le 0 ] && { late=1; break; }
     printf -v timeout '%d.%06d' $((left / 1000000)) $((left % 1000000))
     IFS=' ' read -r -t "$timeout" -u "$events" kind at text || { late=1; break; }
+    echo "$kind $at $text" >> "$SCR/window-events.txt"
     trail+=("$kind $(( (at - sent_at) / 1000 )) $text")
     case $kind in
       K) if [ "$text" = space ] && [ $key_at -eq 0 ]; then
@@ -104,6 +138,7 @@ for ((n = 0; n < clauses; n++)); do
     # Whatever arrives later, or only with the next key: how late it was.
     came="nothing came within 20 s more"
     while IFS=' ' read -r -t 20 -u "$events" kind at text; do
+      echo "$kind $at $text" >> "$SCR/window-events.txt"
       trail+=("$kind $(( (at - sent_at) / 1000 )) $text")
       [ "$kind" = K ] && [ "$text" = space ] && [ $key_at -eq 0 ] && key_at=$at
       [ "$kind" = E ] && { came="it came $(( (at - sent_at) / 1000 )) ms after the Space was sent"; break; }
@@ -145,6 +180,26 @@ sort -n "$SCR/latency.txt" | awk '{ v[NR] = $1 } END {
   i = int(NR * 0.99 + 0.999999); if (i < 1) i = 1
   printf "key-to-commit latency under load over %d keys: median %.3f ms, p99 %.3f ms, max %.3f ms\n", NR, m / 1000, v[i] / 1000, v[NR] / 1000
 }' | tee "$artefacts/stress-latency.txt"
+# Through IBus: each key from the window getting it to the entry's change
+# it makes (a letter's preedit, Space's commit, Return's activation), the
+# keys of a clause and its changes taken in order; a clause whose changes
+# do not pair with its keys is left out (and counted).
+awk -v unpaired_file="$SCR/unpaired.txt" '
+  BEGIN { n = 0 }
+  function take(at) { print at - key[0]; for (i = 1; i < n; i++) { key[i - 1] = key[i]; name[i - 1] = name[i] } n-- }
+  $1 == "K" { key[n] = $2; name[n++] = $3; next }
+  n == 0 { next }
+  $1 == "P" && NF > 2 && name[0] != "space" && name[0] != "Return" { take($2); next }
+  $1 == "C" && NF > 2 { if (name[0] == "space") take($2); else { unpaired++; n = 0 } next }
+  $1 == "E" { if (n == 1 && name[0] == "Return") take($2); else { unpaired++; n = 0 } }
+  END { print unpaired + 0 > unpaired_file }' "$SCR/window-events.txt" | sort -n | awk -v unpaired="$SCR/unpaired.txt" '
+  { v[NR] = $1 } END {
+    if (NR == 0) exit
+    getline left < unpaired
+    i = int(NR * 0.99 + 0.999999); if (i < 1) i = 1
+    printf "window-to-entry latency through IBus over %d keys: median %.1f ms, p99 %.1f ms, max %.1f ms (%d clauses left out)\n",
+      NR, ((NR % 2) ? v[(NR + 1) / 2] : (v[NR / 2] + v[NR / 2 + 1]) / 2) / 1000, v[i] / 1000, v[NR] / 1000, left
+  }' | tee -a "$artefacts/stress-latency.txt"
 if [ $failures -gt 0 ]; then
   for log in ibus.log probe.log; do [ -s "$SCR/$log" ] && { echo "--- $log"; tail -n 20 "$SCR/$log"; }; done
   echo "0 passed, 1 failed"
