@@ -1532,15 +1532,18 @@ def general_scale(word_freq, general):
     return ratios[len(ratios) // 2] if ratios else None
 
 
-def mix_char_shares(lists, general, mix, stats, max_chars=1):
+def mix_char_shares(lists, general, mix, stats, max_chars=1, only_known=False):
     """Among the words of one reading (homophones) of up to `max_chars`
     characters, moves each word's share of the group's frequency `mix` of
     the way to its share in the general list, the group's total unchanged: the
     counted texts' genre then decides less which of 他 and 它 comes first, and
-    no word gains against longer words."""
+    no word gains against longer words. With `only_known` the words the
+    general list lacks keep their frequency and stay out of the group."""
     groups = {}
     for index, rows in enumerate(lists):
         for (text, syl), weight in rows.items():
+            if only_known and text not in general:
+                continue
             if len(text) <= max_chars and len(syl) == len(text):
                 groups.setdefault(syl, []).append((index, text, weight))
     # a text's general weight shared among its readings as in the lists
@@ -1686,6 +1689,70 @@ def general_model_pairs(model, final_words, prune, min_weight, stats, base=None,
     stats["general model pairs kept"] = len(rows)
     stats["general model pairs dropped: below threshold"] = pruned
     stats["general model pairs dropped: |w| below minimum"] = weak
+    return rows
+
+
+def general_model_unseen_pairs(model, final_words, threshold, min_weight, stats):
+    """Rows for the pairs of common words the general model holds no bigram
+    for: it gives them the backed-off probability bo(a) x P(b), so w =
+    round(256 x ln bo(a)), for P(a) x P(b) x bo(a) >= threshold (the decoder
+    takes a pair it does not know as w = 0)."""
+    ln10 = math.log(10.0)
+    n = len(model.words)
+    stored = set()
+    for (a, b), _, _ in model.ngrams(2):
+        stored.add(a * n + b)
+    prob = [10.0 ** p for p, _ in model.unigrams]
+    common = sorted((i for i in range(1, n) if model.words[i] in final_words),
+                    key=lambda i: -prob[i])
+    rows = {}
+    if not common:
+        return rows
+    for a in common:
+        if prob[a] * prob[common[0]] < threshold:
+            break
+        bo = model.unigrams[a][1]
+        w = round_half_away(256.0 * ln10 * bo)
+        if abs(w) < min_weight:
+            continue
+        for b in common:
+            if prob[a] * prob[b] * 10.0 ** bo < threshold:
+                break
+            if a * n + b not in stored:
+                rows[(model.words[a], model.words[b])] = w
+    stats["general model unseen pairs"] = len(rows)
+    return rows
+
+
+def general_model_context_rows(model, final_words, pair_weight, prune, min_weight, stats):
+    """Two-word context rows ("2:a|b", c, w) from a general model's trigrams,
+    as model_context_rows makes them from the sunpinyin model's: a and b of
+    at most 2 characters each and 4 together, w = round(256 x ln(P(c|a,b) /
+    P(c))) less the weight stored for (b, c), kept when P(a) x P(c|a,b) >=
+    prune and |w| >= min_weight."""
+    ln10 = math.log(10.0)
+    words = model.words
+    usable = [w in final_words for w in words]
+    rows = []
+    pruned = weak = 0
+    for (a, b, c), logp, _ in model.ngrams(3):
+        if not (usable[a] and usable[b] and usable[c]):
+            continue
+        ta, tb, tc = words[a], words[b], words[c]
+        if len(ta) > 2 or len(tb) > 2 or len(ta) + len(tb) > 4:
+            continue
+        if 10.0 ** (model.unigrams[a][0] + logp) < prune:
+            pruned += 1
+            continue
+        w = (round_half_away(256.0 * ln10 * (logp - model.unigrams[c][0]))
+             - pair_weight.get((tb, tc), 0))
+        if abs(w) < min_weight:
+            weak += 1
+            continue
+        rows.append(("2:%s|%s" % (ta, tb), tc, w))
+    stats["general model context rows: below threshold"] = pruned
+    stats["general model context rows: |w| below minimum"] = weak
+    stats["general model context rows"] = len(rows)
     return rows
 
 
@@ -1875,6 +1942,7 @@ def build(args):
     general_owned = set()
     model_prob = None  # the general model's P(w) of its words in simplified characters
     if (args.general_model_pairs != "off" or args.general_model_new_words > 0
+            or args.general_model_context_prune is not None
             or args.general_model_freq > 0 or args.general_model_char_mix > 0):
         general_model = fetch_language_model(args.corpus_dir or default_cache_dir(),
                                              args.no_install, args.general_model, stats)
@@ -1916,11 +1984,22 @@ def build(args):
     if args.general_model_pairs != "off":
         general_pairs = general_model_pairs(general_model,
                                             final_words | {t for t, _ in general_found},
-                                            args.general_model_prune, args.min_weight, stats,
-                                            raw=general_raw)
+                                            args.general_model_prune,
+                                            max(args.min_weight, args.general_model_min_weight),
+                                            stats, raw=general_raw)
+        if args.general_model_pair_scale != 1.0:
+            general_pairs = {k: round_half_away(w * args.general_model_pair_scale)
+                             for k, w in general_pairs.items()}
+        if args.general_model_unseen > 0:
+            unseen = general_model_unseen_pairs(general_model,
+                                                final_words | {t for t, _ in general_found},
+                                                args.general_model_unseen, args.min_weight, stats)
+            for key, w in unseen.items():
+                general_pairs.setdefault(key, w)
         bigram_rows, general_owned = merge_model_pairs(bigram_rows, general_pairs,
                                                        args.general_model_pairs, stats)
-    general_model = None
+    if args.general_model_context_prune is None:
+        general_model = None
     found = {}  # words the lists lack, found in the corpus
     before_raise = None  # the words' frequencies before the counts raised them
     corpus_keys = set()  # the pairs the corpus's rows decide
@@ -1972,7 +2051,8 @@ def build(args):
     if model_prob is not None and args.general_model_char_mix > 0:
         model_stats = {}
         mix_char_shares((entries, extra, general_found, found), model_prob,
-                        args.general_model_char_mix, model_stats, args.general_mix_chars)
+                        args.general_model_char_mix, model_stats, args.general_mix_chars,
+                        only_known=True)
         stats["general model mix: words re-weighed among homophones"] = model_stats[
             "general mix: words re-weighed among homophones"]
     if args.general_lists and args.general_char_mix > 0:
@@ -2038,6 +2118,13 @@ def build(args):
                                                                if t in word_index},
                                   unigram, weights, args.context_prune, args.min_weight, stats)
         bigram_rows.extend(rows)
+    if args.general_model_context_prune is not None:
+        weights = {(a, b): w for a, b, w in bigram_rows}
+        bigram_rows.extend(general_model_context_rows(
+            general_model, final_words | {t for t, _ in general_found} | {t for t, _ in found},
+            weights, args.general_model_context_prune,
+            max(args.min_weight, args.general_model_min_weight), stats))
+        general_model = None
     bigram_rows.sort(key=lambda r: (r[0], r[1]))
     stats["bigrams rows"] = len(bigram_rows)
     stats["bigrams rows: ^ (start of input)"] = sum(1 for r in bigram_rows if r[0] == "^")
@@ -2072,7 +2159,9 @@ def build(args):
                 ("%s\t%s\t%s" % (t, format_syllables(s), format_number(w))
                  for (t, s), w in sorted(general_found.items())))
     write_lines(os.path.join(out, "bigrams.tsv"),
-                ["prev\tcurr\tweight (sunpinyin-data, CC BY-SA 3.0)"],
+                ["prev\tcurr\tweight (sunpinyin-data, CC BY-SA 3.0; %s)"
+                 % ("libime-data-language-model, LGPL-2.1+"
+                    if args.general_model_pairs != "off" else "no general model")],
                 ("%s\t%s\t%d" % r for r in bigram_rows))
     write_lines(os.path.join(out, "s2t_chars.txt"), [],
                 ("%s\t%s" % (c, " ".join(t)) for c, t in sorted(st_chars.items())))
@@ -2233,9 +2322,8 @@ def main(argv=None):
     parser = argparse.ArgumentParser(
         description="Write the dictionary builder's text inputs from Debian data packages.")
     parser.add_argument("out_dir", help="directory for the generated files")
-    parser.add_argument("--prune", type=float, default=2e-8,
-                        help="keep model pairs with P(a) x P(b|a) at least this (default 0: "
-                             "keep all)")
+    parser.add_argument("--prune", type=float, default=3e-8,
+                        help="keep model pairs with P(a) x P(b|a) at least this (0: keep all)")
     parser.add_argument("--min-weight", type=int, default=32,
                         help="keep bigram weights with |w| at least this (default 32)")
     parser.add_argument("--context-prune", type=float,
@@ -2302,7 +2390,7 @@ def main(argv=None):
     parser.add_argument("--general-model", default="libime-data-language-model",
                         choices=sorted(LANGUAGE_MODELS),
                         help="package of the general text model (KenLM binary) read for pairs")
-    parser.add_argument("--general-model-pairs", default="off",
+    parser.add_argument("--general-model-pairs", default="beside",
                         choices=("off", "beside", "over", "average", "replace"),
                         help="how the general model's pairs join the sunpinyin model's")
     parser.add_argument("--general-model-base", default="model",
@@ -2310,15 +2398,28 @@ def main(argv=None):
                         help="the P(b) the general model's pair weights are taken against")
     parser.add_argument("--general-model-base-mix", type=float, default=1.0,
                         help="how far towards the final word probability (log space)")
-    parser.add_argument("--general-model-new-words", type=float, default=0.0,
+    parser.add_argument("--general-model-new-words", type=float, default=1e-6,
                         help="add the general model's words the lists lack of P(w) at least this (0: none)")
     parser.add_argument("--general-model-new-factor", type=float, default=0.25,
                         help="their frequency: this x P(w) on the lists' scale")
-    parser.add_argument("--general-model-freq", type=float, default=0.0,
+    parser.add_argument("--general-model-freq", type=float, default=1.0,
                         help="add F x the general model's P(w) (on the lists' scale) to every word")
-    parser.add_argument("--general-model-char-mix", type=float, default=0.0,
+    parser.add_argument("--general-model-char-mix", type=float, default=0.5,
                         help="move homophones' shares this far to the general model's")
-    parser.add_argument("--general-model-prune", type=float, default=2e-8,
+    parser.add_argument("--general-model-context-prune", default=1e-4,
+                        type=lambda v: None if v == "off" else float(v),
+                        help="add two-word context rows from the general model's trigrams with "
+                             "P(a) x P(c|a,b) at least this (off: none)")
+    parser.add_argument("--no-general-model", dest="general_model_used", action="store_false",
+                        help="leave the general model out (its pairs, words, frequencies, contexts)")
+    parser.add_argument("--general-model-unseen", type=float, default=0.0,
+                        help="add the general model's backed-off weight for the pairs it lacks "
+                             "with P(a) x P(b) x bo(a) at least this (0: none)")
+    parser.add_argument("--general-model-min-weight", type=int, default=32,
+                        help="keep the general model's pairs and context rows with |w| at least this")
+    parser.add_argument("--general-model-pair-scale", type=float, default=1.0,
+                        help="multiply the general model's pair weights by this")
+    parser.add_argument("--general-model-prune", type=float, default=5e-8,
                         help="keep the general model's pairs with P(a) x P(b|a) at least this")
     parser.add_argument("--corpus-dir",
                         help="where the counted packages are downloaded and unpacked, kept "
@@ -2340,6 +2441,19 @@ def main(argv=None):
     args = parser.parse_args(argv)
     if not math.isfinite(args.prune) or args.prune < 0 or args.min_weight < 1:
         parser.error("--prune must be >= 0 and --min-weight >= 1")
+    for name in ("general_model_prune", "general_model_new_words", "general_model_freq",
+                 "general_model_char_mix", "general_model_unseen"):
+        value = getattr(args, name)
+        if not math.isfinite(value) or value < 0:
+            parser.error("--%s must be a number >= 0" % name.replace("_", "-"))
+    if args.general_model_context_prune is not None and not (
+            math.isfinite(args.general_model_context_prune) and args.general_model_context_prune >= 0):
+        parser.error("--general-model-context-prune must be >= 0 or off")
+    if not args.general_model_used:
+        args.general_model_pairs = "off"
+        args.general_model_new_words = args.general_model_freq = 0.0
+        args.general_model_char_mix = args.general_model_unseen = 0.0
+        args.general_model_context_prune = None
     unknown_lists = [p for p in args.general_lists if p not in GENERAL_NAMES]
     if unknown_lists:
         parser.error("unknown general list: " + ", ".join(unknown_lists))
