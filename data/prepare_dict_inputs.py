@@ -8,11 +8,13 @@ Writes into OUT_DIR:
                    characters filtered out
   extra.tsv        readings of the sunpinyin word list missing from entries
   general_words.tsv words the lists lack from a general word list (the Rime
-                   essay), read from their parts' readings
+                   essay) and libime's model, read from their parts' readings
   corpus_words.tsv words the lists lack, found in the counted Debian texts
-  bigrams.tsv      word-pair weights from the sunpinyin trigram model, in
+  bigrams.tsv      word-pair weights from the sunpinyin trigram model and
+                   libime's general-text model (read by kenlm_binary.py), in
                    1/256 nat of pointwise mutual information, with "^" (start
-                   of input) and "$" (end of input) rows
+                   of input) and "$" (end of input) rows and two-word context
+                   rows ("2:a|b") from libime's trigrams
   s2t_chars.txt    OpenCC STCharacters as text
   s2t_phrases.txt  OpenCC STPhrases as text
   s2t_protect.tsv  the identity lines of STPhrases (source = target): all of
@@ -2315,6 +2317,10 @@ EXPECTED = [
     ("s2t chars (source != target)", 3883),
     ("s2t phrases (source != target)", 40000),
     ("s2t protect rows changed by the char table", 1663),
+    ("general model pairs kept", 1159284),
+    ("general model pairs added", 900869),
+    ("general model new words", 27985),
+    ("general model context rows", 97373),
 ]
 
 

@@ -11,6 +11,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import kenlm_binary as kb  # noqa: E402
+import prepare_dict_inputs as prep  # noqa: E402
 
 
 def _pack_bits(entries, total_bits):
@@ -139,6 +140,54 @@ class SmallModel(unittest.TestCase):
             with self.subTest(name):
                 with self.assertRaises(kb.KenLMError):
                     kb.KenLMModel(bad)
+
+
+class GeneralModelRows(unittest.TestCase):
+    """The dictionary script's rows from a general model (the small one)."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.m = kb.KenLMModel(write_model(WORDS, UNIGRAMS, BIGRAMS, TRIGRAMS))
+        cls.words = set(WORDS) - {"。"}
+
+    def test_pair_weights_pruning_and_words(self):
+        stats, raw = {}, {}
+        rows = prep.general_model_pairs(self.m, self.words, 5e-5, 32, stats, raw=raw)
+        # w = round(256 ln(P(b|a) / P(b))); 靠近 他 and 靠近 了 fall under
+        # P(a) x P(b|a) = 5e-5; pairs with 。 are not words of the lists
+        self.assertEqual(rows, {("我们", "的"): 589, ("的", "朋友"): 589, ("他", "的"): 295})
+        self.assertEqual(set(raw), set(rows))
+        self.assertEqual(stats["general model pairs dropped: below threshold"], 2)
+
+    def test_merge_modes(self):
+        model_rows = [("^", "我们", -40), ("我们", "的", 100), ("的", "$", 50), ("他", "了", 70)]
+        general = {("我们", "的"): 589, ("的", "朋友"): 589}
+        cases = [
+            ("beside", {("我们", "的"): 100, ("他", "了"): 70, ("的", "朋友"): 589},
+             {("的", "朋友")}),
+            ("over", {("我们", "的"): 589, ("他", "了"): 70, ("的", "朋友"): 589}, set(general)),
+            ("average", {("我们", "的"): 345, ("他", "了"): 70, ("的", "朋友"): 589},
+             {("的", "朋友")}),
+            ("replace", {("我们", "的"): 589, ("的", "朋友"): 589}, set(general)),
+        ]
+        for mode, pairs, owned in cases:
+            with self.subTest(mode=mode):
+                rows, got_owned = prep.merge_model_pairs(model_rows, general, mode, {})
+                weights = {(a, b): w for a, b, w in rows}
+                # the start and end rows stay in every mode
+                self.assertEqual(weights.pop(("^", "我们")), -40)
+                self.assertEqual(weights.pop(("的", "$")), 50)
+                self.assertEqual(weights, pairs)
+                self.assertEqual(got_owned, owned)
+
+    def test_context_rows_add_to_the_stored_pair(self):
+        stats = {}
+        rows = prep.general_model_context_rows(self.m, self.words, {("的", "朋友"): 589}, 1e-4,
+                                               32, stats)
+        # 256 ln(P(朋友 | a 的) / P(朋友)) less the stored 589
+        self.assertEqual(sorted(rows), [("2:他|的", "朋友", 295), ("2:我们|的", "朋友", 590)])
+        self.assertEqual(prep.general_model_context_rows(self.m, self.words, {}, 1e-3, 32, {}),
+                         [])
 
 
 def _real_model():
