@@ -1758,13 +1758,15 @@ def general_model_context_rows(model, final_words, pair_weight, prune, min_weigh
     return rows
 
 
-def merge_model_pairs(bigram_rows, general, mode, stats):
+def merge_model_pairs(bigram_rows, general, mode, stats, min_weight=32):
     """The sunpinyin model's rows joined with a general model's pairs:
     `beside` adds the general pairs the model lacks, `over` lets the general
     weight win where both hold the pair, `average` takes the mean there,
-    `replace` drops the model's word pairs (its "^" and "$" rows stay)."""
+    `replace` drops the model's word pairs (its "^" and "$" rows stay). A
+    mean weaker than min_weight leaves the pair out."""
     out = []
     both = 0
+    weak = set()  # pairs whose mean is too weak: left out, not added again
     for a, b, w in bigram_rows:
         g = general.get((a, b))
         if a == "^" or b == "$":
@@ -1781,10 +1783,16 @@ def merge_model_pairs(bigram_rows, general, mode, stats):
         elif mode == "over":
             out.append((a, b, g))
         else:
-            out.append((a, b, round_half_away((w + g) / 2.0)))
-    have = {(a, b) for a, b, _ in out}
+            mean = round_half_away((w + g) / 2.0)
+            if abs(mean) >= min_weight:
+                out.append((a, b, mean))
+            else:
+                weak.add((a, b))
+    have = {(a, b) for a, b, _ in out} | weak
     added = [(a, b, w) for (a, b), w in general.items() if (a, b) not in have]
     stats["general model pairs also in the model"] = both
+    if mode == "average":
+        stats["general model pairs dropped: |mean| below minimum"] = len(weak)
     stats["general model pairs added"] = len(added)
     out.extend(added)
     # the pairs whose weight is the general model's alone
@@ -1999,7 +2007,8 @@ def build(args):
             for key, w in unseen.items():
                 general_pairs.setdefault(key, w)
         bigram_rows, general_owned = merge_model_pairs(bigram_rows, general_pairs,
-                                                       args.general_model_pairs, stats)
+                                                       args.general_model_pairs, stats,
+                                                       args.min_weight)
     if args.general_model_context_prune is None:
         general_model = None
     found = {}  # words the lists lack, found in the corpus
@@ -2396,7 +2405,7 @@ def main(argv=None):
     parser.add_argument("--general-model", default="libime-data-language-model",
                         choices=sorted(LANGUAGE_MODELS),
                         help="package of the general text model (KenLM binary) read for pairs")
-    parser.add_argument("--general-model-pairs", default="beside",
+    parser.add_argument("--general-model-pairs", default="average",
                         choices=("off", "beside", "over", "average", "replace"),
                         help="how the general model's pairs join the sunpinyin model's")
     parser.add_argument("--general-model-base", default="model",

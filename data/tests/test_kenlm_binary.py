@@ -160,15 +160,19 @@ class GeneralModelRows(unittest.TestCase):
         self.assertEqual(stats["general model pairs dropped: below threshold"], 2)
 
     def test_merge_modes(self):
-        model_rows = [("^", "我们", -40), ("我们", "的", 100), ("的", "$", 50), ("他", "了", 70)]
-        general = {("我们", "的"): 589, ("的", "朋友"): 589}
+        model_rows = [("^", "我们", -40), ("我们", "的", 100), ("的", "$", 50), ("他", "了", 70),
+                      ("他", "的", 40)]
+        general = {("我们", "的"): 589, ("的", "朋友"): 589, ("他", "的"): -20}
         cases = [
-            ("beside", {("我们", "的"): 100, ("他", "了"): 70, ("的", "朋友"): 589},
+            ("beside", {("我们", "的"): 100, ("他", "了"): 70, ("的", "朋友"): 589, ("他", "的"): 40},
              {("的", "朋友")}),
-            ("over", {("我们", "的"): 589, ("他", "了"): 70, ("的", "朋友"): 589}, set(general)),
+            ("over", {("我们", "的"): 589, ("他", "了"): 70, ("的", "朋友"): 589, ("他", "的"): -20},
+             set(general)),
+            # a mean under the minimum weight (40 and -20: 10) leaves the pair out
             ("average", {("我们", "的"): 345, ("他", "了"): 70, ("的", "朋友"): 589},
              {("的", "朋友")}),
-            ("replace", {("我们", "的"): 589, ("的", "朋友"): 589}, set(general)),
+            ("replace", {("我们", "的"): 589, ("的", "朋友"): 589, ("他", "的"): -20},
+             set(general)),
         ]
         for mode, pairs, owned in cases:
             with self.subTest(mode=mode):
