@@ -2,6 +2,8 @@
 #include "core/decoder.h"
 
 #include <algorithm>
+#include <mutex>
+#include <utility>
 
 #include "base/text.h"
 #include "core/ranking.h"
@@ -9,6 +11,57 @@
 #include "pinyin/lattice.h"
 
 namespace vorn {
+
+namespace {
+
+// The decoders of ended sessions, kept for the next sessions. Never
+// destroyed: a session ending while the process exits may still give one
+// back.
+struct DecoderPool {
+  static constexpr std::size_t kKept = 2;
+  std::mutex mutex;
+  std::vector<std::unique_ptr<LatticeDecoder>> kept;
+};
+
+DecoderPool& decoder_pool() {
+  static DecoderPool* const pool = new DecoderPool;
+  return *pool;
+}
+
+}  // namespace
+
+std::unique_ptr<LatticeDecoder> LatticeDecoder::take() {
+  DecoderPool& pool = decoder_pool();
+  {
+    const std::lock_guard lock(pool.mutex);
+    if (!pool.kept.empty()) {
+      std::unique_ptr<LatticeDecoder> d = std::move(pool.kept.back());
+      pool.kept.pop_back();
+      return d;
+    }
+  }
+  auto d = std::make_unique<LatticeDecoder>();
+  d->enum_scratch_.reserve();
+  return d;
+}
+
+void LatticeDecoder::give_back(std::unique_ptr<LatticeDecoder> decoder) {
+  if (!decoder) return;
+  decoder->forget();
+  DecoderPool& pool = decoder_pool();
+  const std::lock_guard lock(pool.mutex);
+  if (pool.kept.size() < DecoderPool::kKept) pool.kept.push_back(std::move(decoder));
+}
+
+void LatticeDecoder::forget() {
+  // Everything but the system words' memory starts over; that memory is
+  // emptied (its storage kept), as the next decode would on finding no
+  // dictionary it holds words of.
+  decoder::PathWordMemo memory = std::move(enum_scratch_.system_words);
+  memory.clear();
+  *this = LatticeDecoder();
+  enum_scratch_.system_words = std::move(memory);
+}
 
 DecodeResult LatticeDecoder::decode(const DecodeRequest& request) {
   DecodeResult result;

@@ -267,6 +267,9 @@ struct EnumScratch {
   std::vector<WordEdge> words;
   EnumRecord record;
 
+  // Takes the room the system words may fill (see clear); done by the
+  // first clear() when not before.
+  void reserve();
   // Before a decode over `dict`: the system words stay while the dictionary
   // is the same and the memo is not too large.
   void clear(const SystemDict& dict);

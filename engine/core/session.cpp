@@ -43,9 +43,9 @@ PreeditPart format_raw_part(std::string_view raw, std::span<const ByteSpan> span
 }  // namespace session
 
 InputSession::InputSession(std::shared_ptr<VornEngineCore> core)
-    : core_(std::move(core)), decoder_(std::make_unique<LatticeDecoder>()) {}
+    : core_(std::move(core)), decoder_(LatticeDecoder::take()) {}
 
-InputSession::~InputSession() = default;
+InputSession::~InputSession() { LatticeDecoder::give_back(std::move(decoder_)); }
 
 // ---- Small helpers.
 
