@@ -104,8 +104,26 @@ class PairMemory {
     if (dict_ == &dict && crc_ == dict.header().crc32) return;
     dict_ = &dict;
     crc_ = dict.header().crc32;
-    runs_ = ZeroedPages<RunSlot>(kRuns);
-    take_weights(kMinWeights);
+    if (!emptied_) {
+      runs_ = ZeroedPages<RunSlot>(kRuns);
+      take_weights(kMinWeights);
+    }
+    emptied_ = false;
+  }
+  // Forgets every answer and the dictionary, as a new memory knows none,
+  // but keeps the pages it has (emptied) for the next use().
+  void forget() {
+    dict_ = nullptr;
+    crc_ = 0;
+    if (runs_.empty()) return;
+    std::fill_n(runs_.data(), kRuns, RunSlot{});
+    if (weight_count_ == kMinWeights) {
+      std::fill_n(weights_.data(), weight_count_, Weight{});
+      stored_ = 0;
+    } else {
+      take_weights(kMinWeights);
+    }
+    emptied_ = true;
   }
 
   // dict.pairs_from(prev).
@@ -186,6 +204,7 @@ class PairMemory {
   std::size_t weight_count_ = 0;
   std::size_t stored_ = 0;  // since the table was taken
   ZeroedPages<RunSlot> runs_;
+  bool emptied_ = false;  // forget() left both tables empty, at their first sizes
 };
 
 class ContextScorer {

@@ -54,13 +54,17 @@ void LatticeDecoder::give_back(std::unique_ptr<LatticeDecoder> decoder) {
 }
 
 void LatticeDecoder::forget() {
-  // Everything but the system words' memory starts over; that memory is
-  // emptied (its storage kept), as the next decode would on finding no
-  // dictionary it holds words of.
-  decoder::PathWordMemo memory = std::move(enum_scratch_.system_words);
-  memory.clear();
+  // Everything starts over but the two memories kept across decodes, the
+  // system words and the pair weights: they are emptied, their storage
+  // kept, as the next decode would on finding no dictionary they hold
+  // answers of.
+  decoder::PathWordMemo words = std::move(enum_scratch_.system_words);
+  words.clear();
+  decoder::PairMemory pairs = std::move(beam_scratch_.pairs);
+  pairs.forget();
   *this = LatticeDecoder();
-  enum_scratch_.system_words = std::move(memory);
+  enum_scratch_.system_words = std::move(words);
+  beam_scratch_.pairs = std::move(pairs);
 }
 
 DecodeResult LatticeDecoder::decode(const DecodeRequest& request) {
