@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <optional>
@@ -116,9 +117,10 @@ class PairMemory {
     dict_ = nullptr;
     crc_ = 0;
     if (runs_.empty()) return;
-    std::fill_n(runs_.data(), kRuns, RunSlot{});
+    // All-zero bytes are empty entries (the types are trivially copyable).
+    std::memset(static_cast<void*>(runs_.data()), 0, kRuns * sizeof(RunSlot));
     if (weight_count_ == kMinWeights) {
-      std::fill_n(weights_.data(), weight_count_, Weight{});
+      std::memset(static_cast<void*>(weights_.data()), 0, weight_count_ * sizeof(Weight));
       stored_ = 0;
     } else {
       take_weights(kMinWeights);

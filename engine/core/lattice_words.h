@@ -219,16 +219,16 @@ struct WorkSources {
   const SystemDict* dict = nullptr;
   std::uint32_t dict_crc = 0;
   const UserLexicon* lexicon = nullptr;
-  EngineConfig config;
+  std::optional<EngineConfig> config;  // none until some work is done
 
   bool same(const SystemDict& d, const UserLexicon& l, const EngineConfig& c) const {
-    return dict == &d && dict_crc == d.header().crc32 && lexicon == &l && config == c;
+    return dict == &d && dict_crc == d.header().crc32 && lexicon == &l && config && *config == c;
   }
   void take(const SystemDict& d, const UserLexicon& l, const EngineConfig& c) {
     dict = &d;
     dict_crc = d.header().crc32;
     lexicon = &l;
-    if (!(config == c)) config = c;
+    if (!config || !(*config == c)) config = c;
   }
 };
 
