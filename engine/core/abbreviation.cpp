@@ -18,7 +18,6 @@ class AbbrevSearch {
       : steps_(steps), apostrophes_(apostrophes), input_len_(input_len) {}
 
   std::vector<AbbrevMatch> run() {
-    matches_.reserve(kMaxAbbrevMatches);
     visit(0);
     return std::move(matches_);
   }
@@ -31,7 +30,10 @@ class AbbrevSearch {
 
   void visit(std::size_t pos) {
     if (pos >= input_len_) {
-      if (pos == input_len_ && letters_.size() > 1) matches_.push_back(AbbrevMatch{letters_, full_, pos});
+      if (pos == input_len_ && letters_.size() > 1) {
+        if (matches_.empty()) matches_.reserve(kMaxAbbrevMatches);
+        matches_.push_back(AbbrevMatch{letters_, full_, pos});
+      }
       return;
     }
     if (is_apostrophe(pos)) ++pos;

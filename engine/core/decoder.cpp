@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <optional>
 #include <utility>
 
 #include "base/text.h"
@@ -57,14 +58,20 @@ void LatticeDecoder::forget() {
   // Everything starts over but the two memories kept across decodes, the
   // system words and the pair weights: they are emptied, their storage
   // kept, as the next decode would on finding no dictionary they hold
-  // answers of.
+  // answers of. The settings the records were made with are kept too, as
+  // storage only: a record of no dictionary matches no decode, and the
+  // next record takes the settings in place (the same settings unchanged).
   decoder::PathWordMemo words = std::move(enum_scratch_.system_words);
   words.clear();
   decoder::PairMemory pairs = std::move(beam_scratch_.pairs);
   pairs.forget();
+  std::optional<EngineConfig> enum_config = std::move(enum_scratch_.record.sources.config);
+  std::optional<EngineConfig> beam_config = std::move(beam_scratch_.record.sources.config);
   *this = LatticeDecoder();
   enum_scratch_.system_words = std::move(words);
   beam_scratch_.pairs = std::move(pairs);
+  enum_scratch_.record.sources.config = std::move(enum_config);
+  beam_scratch_.record.sources.config = std::move(beam_config);
 }
 
 DecodeResult LatticeDecoder::decode(const DecodeRequest& request) {

@@ -219,7 +219,7 @@ struct WorkSources {
   const SystemDict* dict = nullptr;
   std::uint32_t dict_crc = 0;
   const UserLexicon* lexicon = nullptr;
-  std::optional<EngineConfig> config;  // none until some work is done
+  std::optional<EngineConfig> config;  // none until some work is done; read only with `dict` set
 
   bool same(const SystemDict& d, const UserLexicon& l, const EngineConfig& c) const {
     return dict == &d && dict_crc == d.header().crc32 && lexicon == &l && config && *config == c;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <set>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/hash.h"
@@ -231,13 +232,19 @@ TEST(Decode, DecoderGivenBackAnswersAsNew) {
   auto again = LatticeDecoder::take();
   EXPECT_EQ(again.get(), address);
   const UserLexicon empty;
-  for (const SystemDict* dict : {&base, &crowded}) {
-    for (std::string_view c : {"shi", "zhongguo", "shishi", "bashi"}) {
-      const DecodeRequest request{c, std::nullopt, *dict, empty, EngineConfig{}, kNow, false, 0};
-      const DecodeResult want = LatticeDecoder().decode(request);
-      const DecodeResult got = again->decode(request);
-      EXPECT_EQ(got.candidates, want.candidates) << c;
-      EXPECT_EQ(got.spans, want.spans) << c;
+  // Settings other than the ones it decoded with before, then those again.
+  const EngineConfig plain;
+  EngineConfig fuzzy;
+  fuzzy.fuzzy_flags = 0xfff;
+  for (const EngineConfig* config : {&std::as_const(fuzzy), &plain}) {
+    for (const SystemDict* dict : {&base, &crowded}) {
+      for (std::string_view c : {"shi", "zhongguo", "shishi", "bashi", "sisi"}) {
+        const DecodeRequest request{c, std::nullopt, *dict, empty, *config, kNow, false, 0};
+        const DecodeResult want = LatticeDecoder().decode(request);
+        const DecodeResult got = again->decode(request);
+        EXPECT_EQ(got.candidates, want.candidates) << c;
+        EXPECT_EQ(got.spans, want.spans) << c;
+      }
     }
   }
   LatticeDecoder::give_back(std::move(again));
