@@ -168,6 +168,7 @@ KeyOutcome InputSession::build_outcome(const EngineConfig& cfg, bool consumed, s
     out.total_pages = page.total;
     out.page_index = page.index;
     out.highlighted_in_page = page.highlighted;
+    out.candidates.reserve(static_cast<std::size_t>(page.end - page.first));
     for (std::uint64_t i = page.first; i < page.end; ++i) {
       const Candidate& c = pager_.at(static_cast<std::size_t>(i));
       out.candidates.push_back(CandidateView{c.text, c.comment, i - page.first});
