@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <mutex>
+#include <new>
 #include <optional>
 #include <utility>
 
@@ -42,16 +43,24 @@ std::unique_ptr<LatticeDecoder> LatticeDecoder::take() {
     }
   }
   auto d = std::make_unique<LatticeDecoder>();
-  d->enum_scratch_.reserve();
+  try {
+    d->enum_scratch_.reserve();
+  } catch (const std::bad_alloc&) {
+    // The first decode tries again.
+  }
   return d;
 }
 
-void LatticeDecoder::give_back(std::unique_ptr<LatticeDecoder> decoder) {
+void LatticeDecoder::give_back(std::unique_ptr<LatticeDecoder> decoder) noexcept {
   if (!decoder) return;
-  decoder->forget();
-  DecoderPool& pool = decoder_pool();
-  const std::lock_guard lock(pool.mutex);
-  if (pool.kept.size() < DecoderPool::kKept) pool.kept.push_back(std::move(decoder));
+  try {
+    decoder->forget();
+    DecoderPool& pool = decoder_pool();
+    const std::lock_guard lock(pool.mutex);
+    if (pool.kept.size() < DecoderPool::kKept) pool.kept.push_back(std::move(decoder));
+  } catch (...) {
+    // Out of memory (or no lock to be had): the decoder is freed instead.
+  }
 }
 
 void LatticeDecoder::forget() {

@@ -49,8 +49,9 @@ class LatticeDecoder {
   // key. Either way it answers as a new decoder does. Thread-safe.
   static std::unique_ptr<LatticeDecoder> take();
   // Keeps an ended session's decoder for take(): a few are kept, process
-  // wide; the rest are freed. Null is ignored. Thread-safe.
-  static void give_back(std::unique_ptr<LatticeDecoder> decoder);
+  // wide; the rest are freed (as is one that cannot be kept for want of
+  // memory). Null is ignored. Thread-safe.
+  static void give_back(std::unique_ptr<LatticeDecoder> decoder) noexcept;
 
  private:
   // Forgets what the decodes so far read and found, keeping the storage:
