@@ -20,6 +20,7 @@
 #include "core/engine_core.h"
 #include "core/session.h"
 #include "dict/system_dict.h"
+#include "dict/tsv.h"
 #include "dict/user_lexicon.h"
 #include "pinyin/syllable.h"
 #include "session_support.h"
@@ -85,8 +86,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   cfg.fuzzy_flags = in.u32() & 0xfff;
   cfg.arrow_keys_mode = (setup & 0x40) ? ArrowKeysMode::PreeditCaret : ArrowKeysMode::CandidateHighlight;
   cfg.shift_toggle_action = static_cast<ShiftToggleAction>((setup >> 3) % 3);
-  auto core = VornEngineCore::from_parts(dict, UserLexicon::in_memory(), cfg);
-  core->reload_custom_phrases_tsv("qm\t[签名]\t1\nnh\t你好呀\t2\n");
+  // Two custom phrases, read once (their reading is another target's).
+  static const std::vector<CustomPhrase> phrases = tsv::parse_custom_phrases("qm\t[签名]\t1\nnh\t你好呀\t2\n");
+  UserLexicon lexicon = UserLexicon::in_memory();
+  lexicon.set_custom_phrases(phrases);
+  auto core = VornEngineCore::from_parts(dict, std::move(lexicon), cfg);
   InputSession s{core};
 
   std::uint64_t now = 1'700'000'000'000;

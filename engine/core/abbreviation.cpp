@@ -30,7 +30,10 @@ class AbbrevSearch {
 
   void visit(std::size_t pos) {
     if (pos >= input_len_) {
-      if (pos == input_len_ && letters_.size() > 1) matches_.push_back(AbbrevMatch{letters_, full_, pos});
+      if (pos == input_len_ && letters_.size() > 1) {
+        if (matches_.empty()) matches_.reserve(kMaxAbbrevMatches);
+        matches_.push_back(AbbrevMatch{letters_, full_, pos});
+      }
       return;
     }
     if (is_apostrophe(pos)) ++pos;
@@ -58,18 +61,31 @@ class AbbrevSearch {
 
 std::vector<std::vector<AbbrevStep>> abbrev_steps(const SyllableLattice& lattice) {
   const std::size_t len = lattice.input_len;
+  const bool full_steps = len <= kMaxFullStepInput;
+  auto full_step = [len](const SyllableEdge& e) {
+    return e.kind == SyllableEdgeKind::Exact && e.start < len && e.end <= len && e.end >= e.start + 2 &&
+           !syllable::text_of(e.syllable).empty();
+  };
+  auto initial_step = [len](const InitialEdge& e) { return e.start < len && e.end <= len && e.end > e.start; };
+  // Each position's steps counted first, so that its list is sized once.
+  std::vector<std::uint32_t> count(len, 0);
+  if (full_steps) {
+    for (const SyllableEdge& e : lattice.edges)
+      if (full_step(e)) ++count[e.start];
+  }
+  for (const InitialEdge& e : lattice.initial_edges)
+    if (initial_step(e)) ++count[e.start];
   std::vector<std::vector<AbbrevStep>> steps(len);
-  if (len <= kMaxFullStepInput) {
+  for (std::size_t p = 0; p < len; ++p) steps[p].reserve(count[p]);
+  if (full_steps) {
     for (const SyllableEdge& e : lattice.edges) {
-      if (e.kind != SyllableEdgeKind::Exact || e.start >= len || e.end > len || e.end < e.start + 2) continue;
+      if (!full_step(e)) continue;
       const std::string_view spelling = syllable::text_of(e.syllable);
-      if (spelling.empty()) continue;
       steps[e.start].push_back(AbbrevStep{true, static_cast<std::uint8_t>(spelling.front()), e.syllable, e.end});
     }
   }
   for (const InitialEdge& e : lattice.initial_edges) {
-    if (e.start >= len || e.end > len || e.end <= e.start) continue;
-    steps[e.start].push_back(AbbrevStep{false, e.letter, 0, e.end});
+    if (initial_step(e)) steps[e.start].push_back(AbbrevStep{false, e.letter, 0, e.end});
   }
   return steps;
 }

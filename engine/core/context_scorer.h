@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <limits>
 #include <new>
 #include <optional>
@@ -104,8 +105,27 @@ class PairMemory {
     if (dict_ == &dict && crc_ == dict.header().crc32) return;
     dict_ = &dict;
     crc_ = dict.header().crc32;
-    runs_ = ZeroedPages<RunSlot>(kRuns);
-    take_weights(kMinWeights);
+    if (!emptied_) {
+      runs_ = ZeroedPages<RunSlot>(kRuns);
+      take_weights(kMinWeights);
+    }
+    emptied_ = false;
+  }
+  // Forgets every answer and the dictionary, as a new memory knows none,
+  // but keeps the pages it has (emptied) for the next use().
+  void forget() {
+    dict_ = nullptr;
+    crc_ = 0;
+    if (runs_.empty()) return;
+    // All-zero bytes are empty entries (the types are trivially copyable).
+    std::memset(static_cast<void*>(runs_.data()), 0, kRuns * sizeof(RunSlot));
+    if (weight_count_ == kMinWeights) {
+      std::memset(static_cast<void*>(weights_.data()), 0, weight_count_ * sizeof(Weight));
+      stored_ = 0;
+    } else {
+      take_weights(kMinWeights);
+    }
+    emptied_ = true;
   }
 
   // dict.pairs_from(prev).
@@ -186,6 +206,7 @@ class PairMemory {
   std::size_t weight_count_ = 0;
   std::size_t stored_ = 0;  // since the table was taken
   ZeroedPages<RunSlot> runs_;
+  bool emptied_ = false;  // forget() left both tables empty, at their first sizes
 };
 
 class ContextScorer {

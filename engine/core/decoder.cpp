@@ -2,6 +2,10 @@
 #include "core/decoder.h"
 
 #include <algorithm>
+#include <mutex>
+#include <new>
+#include <optional>
+#include <utility>
 
 #include "base/text.h"
 #include "core/ranking.h"
@@ -9,6 +13,75 @@
 #include "pinyin/lattice.h"
 
 namespace vorn {
+
+namespace {
+
+// The decoders of ended sessions, kept for the next sessions. Never
+// destroyed: a session ending while the process exits may still give one
+// back.
+struct DecoderPool {
+  static constexpr std::size_t kKept = 2;
+  std::mutex mutex;
+  std::vector<std::unique_ptr<LatticeDecoder>> kept;
+};
+
+DecoderPool& decoder_pool() {
+  static DecoderPool* const pool = new DecoderPool;
+  return *pool;
+}
+
+}  // namespace
+
+std::unique_ptr<LatticeDecoder> LatticeDecoder::take() {
+  DecoderPool& pool = decoder_pool();
+  {
+    const std::lock_guard lock(pool.mutex);
+    if (!pool.kept.empty()) {
+      std::unique_ptr<LatticeDecoder> d = std::move(pool.kept.back());
+      pool.kept.pop_back();
+      return d;
+    }
+  }
+  auto d = std::make_unique<LatticeDecoder>();
+  try {
+    d->enum_scratch_.reserve();
+  } catch (const std::bad_alloc&) {
+    // The first decode tries again.
+  }
+  return d;
+}
+
+void LatticeDecoder::give_back(std::unique_ptr<LatticeDecoder> decoder) noexcept {
+  if (!decoder) return;
+  try {
+    decoder->forget();
+    DecoderPool& pool = decoder_pool();
+    const std::lock_guard lock(pool.mutex);
+    if (pool.kept.size() < DecoderPool::kKept) pool.kept.push_back(std::move(decoder));
+  } catch (...) {
+    // Out of memory (or no lock to be had): the decoder is freed instead.
+  }
+}
+
+void LatticeDecoder::forget() {
+  // Everything starts over but the two memories kept across decodes, the
+  // system words and the pair weights: they are emptied, their storage
+  // kept, as the next decode would on finding no dictionary they hold
+  // answers of. The settings the records were made with are kept too, as
+  // storage only: a record of no dictionary matches no decode, and the
+  // next record takes the settings in place (the same settings unchanged).
+  decoder::PathWordMemo words = std::move(enum_scratch_.system_words);
+  words.clear();
+  decoder::PairMemory pairs = std::move(beam_scratch_.pairs);
+  pairs.forget();
+  std::optional<EngineConfig> enum_config = std::move(enum_scratch_.record.sources.config);
+  std::optional<EngineConfig> beam_config = std::move(beam_scratch_.record.sources.config);
+  *this = LatticeDecoder();
+  enum_scratch_.system_words = std::move(words);
+  beam_scratch_.pairs = std::move(pairs);
+  enum_scratch_.record.sources.config = std::move(enum_config);
+  beam_scratch_.record.sources.config = std::move(beam_config);
+}
 
 DecodeResult LatticeDecoder::decode(const DecodeRequest& request) {
   DecodeResult result;

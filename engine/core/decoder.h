@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -41,7 +42,22 @@ class LatticeDecoder {
   // spans of the best sentence.
   DecodeResult decode(const DecodeRequest& request);
 
+  // A decoder for a new session: one an ended session gave back when there
+  // is one (its storage already taken, its memory already touched, so that
+  // the new session's first keys neither map nor fault in pages), else a
+  // new one with its word memory reserved now rather than on its first
+  // key. Either way it answers as a new decoder does. Thread-safe.
+  static std::unique_ptr<LatticeDecoder> take();
+  // Keeps an ended session's decoder for take(): a few are kept, process
+  // wide; the rest are freed (as is one that cannot be kept for want of
+  // memory). Null is ignored. Thread-safe.
+  static void give_back(std::unique_ptr<LatticeDecoder> decoder) noexcept;
+
  private:
+  // Forgets what the decodes so far read and found, keeping the storage:
+  // afterwards the decoder is a new one but for the memory it holds.
+  void forget();
+
   decoder::EdgeIndex index_;
   decoder::EnumScratch enum_scratch_;
   decoder::BeamScratch beam_scratch_;

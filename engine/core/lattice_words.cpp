@@ -263,16 +263,23 @@ std::span<const PathWord> PathWordMemo::finish_store(std::span<const SyllableId>
   return std::span<const PathWord>(words_).subspan(first, count);
 }
 
+namespace {
+
+// The bound on what the system words keep (a few sentences' worth: under
+// 1 MB once full); one decode may add to it. The room is taken before the
+// first decode, untouched until used, so that no key press later has to
+// move what is kept.
+constexpr std::size_t kMaxSystemWords = 4096;
+constexpr std::size_t kMaxSystemPaths = 4096;
+constexpr std::size_t kOneDecode = 4096;
+
+}  // namespace
+
+void EnumScratch::reserve() { system_words.reserve(kMaxSystemWords + kOneDecode, kMaxSystemPaths + kOneDecode); }
+
 void EnumScratch::clear(const SystemDict& dict) {
-  // The bound on what the system words keep (a few sentences' worth: under
-  // 1 MB once full); one decode may add to it. The room is taken at the
-  // first decode, untouched until used, so that no key press later has to
-  // move what is kept.
-  constexpr std::size_t kMaxSystemWords = 4096;
-  constexpr std::size_t kMaxSystemPaths = 4096;
-  constexpr std::size_t kOneDecode = 4096;
   entries.clear();
-  if (system_dict == nullptr) system_words.reserve(kMaxSystemWords + kOneDecode, kMaxSystemPaths + kOneDecode);
+  if (system_dict == nullptr) reserve();
   if (system_dict != &dict || system_crc != dict.header().crc32 || system_words.word_count() > kMaxSystemWords ||
       system_words.path_count() > kMaxSystemPaths) {
     system_words.clear();

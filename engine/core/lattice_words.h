@@ -219,16 +219,16 @@ struct WorkSources {
   const SystemDict* dict = nullptr;
   std::uint32_t dict_crc = 0;
   const UserLexicon* lexicon = nullptr;
-  EngineConfig config;
+  std::optional<EngineConfig> config;  // none until some work is done; read only with `dict` set
 
   bool same(const SystemDict& d, const UserLexicon& l, const EngineConfig& c) const {
-    return dict == &d && dict_crc == d.header().crc32 && lexicon == &l && config == c;
+    return dict == &d && dict_crc == d.header().crc32 && lexicon == &l && config && *config == c;
   }
   void take(const SystemDict& d, const UserLexicon& l, const EngineConfig& c) {
     dict = &d;
     dict_crc = d.header().crc32;
     lexicon = &l;
-    if (!(config == c)) config = c;
+    if (!config || !(*config == c)) config = c;
   }
 };
 
@@ -267,6 +267,9 @@ struct EnumScratch {
   std::vector<WordEdge> words;
   EnumRecord record;
 
+  // Takes the room the system words may fill (see clear); done by the
+  // first clear() when not before.
+  void reserve();
   // Before a decode over `dict`: the system words stay while the dictionary
   // is the same and the memo is not too large.
   void clear(const SystemDict& dict);

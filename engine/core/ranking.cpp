@@ -221,8 +221,11 @@ std::size_t page_size_of(const EngineConfig& config) {
 std::vector<Candidate> collect(const AssemblyContext& ctx) {
   const DecodeRequest& req = ctx.request;
   std::vector<Candidate> out;
-  // Room for the sentences and the words from position 0 at once.
-  out.reserve(ctx.paths.size() + std::min(ctx.words.size(), kMaxWordCandidates) + kInitialLetterMax);
+  // Room for the sentences and the words from position 0 at once (the
+  // words of later positions become no candidates).
+  const auto first_words = static_cast<std::size_t>(
+      std::count_if(ctx.words.begin(), ctx.words.end(), [](const WordEdge& w) { return w.start == 0; }));
+  out.reserve(ctx.paths.size() + std::min(first_words, kMaxWordCandidates) + kInitialLetterMax);
   const std::size_t n = req.composition.size();
   for (const CustomPhrase& p : req.lexicon.lookup_custom_phrases(ctx.lowered)) {
     out.push_back(make(p.text, CandidateKind::CustomPhrase, n,

@@ -43,9 +43,9 @@ PreeditPart format_raw_part(std::string_view raw, std::span<const ByteSpan> span
 }  // namespace session
 
 InputSession::InputSession(std::shared_ptr<VornEngineCore> core)
-    : core_(std::move(core)), decoder_(std::make_unique<LatticeDecoder>()) {}
+    : core_(std::move(core)), decoder_(LatticeDecoder::take()) {}
 
-InputSession::~InputSession() = default;
+InputSession::~InputSession() { LatticeDecoder::give_back(std::move(decoder_)); }
 
 // ---- Small helpers.
 
@@ -168,6 +168,7 @@ KeyOutcome InputSession::build_outcome(const EngineConfig& cfg, bool consumed, s
     out.total_pages = page.total;
     out.page_index = page.index;
     out.highlighted_in_page = page.highlighted;
+    out.candidates.reserve(static_cast<std::size_t>(page.end - page.first));
     for (std::uint64_t i = page.first; i < page.end; ++i) {
       const Candidate& c = pager_.at(static_cast<std::size_t>(i));
       out.candidates.push_back(CandidateView{c.text, c.comment, i - page.first});

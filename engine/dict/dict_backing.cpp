@@ -111,6 +111,9 @@ void run_pieces(std::size_t pieces, const Run& run) {
 }
 
 std::size_t worker_count(std::size_t bytes) {
+  // A file of one piece never asks how many cores there are (the answer
+  // comes from a file of its own).
+  if (bytes / kMinPiece <= 1) return 1;
   const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
   return std::clamp<std::size_t>(bytes / kMinPiece, 1, std::min(kMaxCheckThreads, cores));
 }

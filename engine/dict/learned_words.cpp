@@ -1,6 +1,8 @@
 // The pool learned-word nodes are allocated from, in chunks.
 #include "dict/learned_words.h"
 
+#include <algorithm>
+
 namespace vorn::user_lexicon {
 
 LearnedWord* NodePool::make() {
@@ -10,8 +12,10 @@ LearnedWord* NodePool::make() {
     n->next = nullptr;
     return n;
   }
-  if (used_ == kChunk) {
-    chunks_.push_back(std::make_unique<LearnedWord[]>(kChunk));
+  if (used_ == chunk_size_) {
+    const std::size_t size = chunk_size_ == 0 ? kFirstChunk : std::min(2 * chunk_size_, kChunk);
+    chunks_.push_back(std::make_unique<LearnedWord[]>(size));
+    chunk_size_ = size;
     used_ = 0;
   }
   return &chunks_.back()[used_++];
@@ -26,7 +30,8 @@ void NodePool::release(LearnedWord* node) {
 
 void NodePool::clear() {
   chunks_.clear();
-  used_ = kChunk;
+  chunk_size_ = 0;
+  used_ = 0;
   free_ = nullptr;
 }
 

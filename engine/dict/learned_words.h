@@ -51,7 +51,9 @@ struct InitialsList {
 };
 // Learned-word nodes, allocated in chunks so that loading a large snapshot
 // costs no allocation per word; node addresses never change, moves
-// included.
+// included. The chunks double from a small first one up to kChunk nodes,
+// so that the first word a lexicon learns makes a few nodes, not a
+// thousand.
 class NodePool {
  public:
   LearnedWord* make();
@@ -59,9 +61,11 @@ class NodePool {
   void clear();
 
  private:
+  static constexpr std::size_t kFirstChunk = 32;
   static constexpr std::size_t kChunk = 1024;
   std::vector<std::unique_ptr<LearnedWord[]>> chunks_;
-  std::size_t used_ = kChunk;  // nodes handed out from the last chunk
+  std::size_t chunk_size_ = 0;  // nodes in the last chunk
+  std::size_t used_ = 0;        // nodes handed out from the last chunk
   LearnedWord* free_ = nullptr;
 };
 using WordMap = std::unordered_map<std::string, WordList, StringHash, std::equal_to<>>;

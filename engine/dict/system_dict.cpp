@@ -213,9 +213,11 @@ void SystemDict::lookup_initials_into(std::string_view letters, std::size_t max,
   if (max == 0) return;
   const auto key = format::initials_key(letters);
   if (!key || header_.initials_count == 0) return;
-  out.reserve(std::min(max, kMaxInitialsPerKey));
   const std::size_t lo = format::first_record_not_before<kInitialsRecordSize>(
       initials_, 0, header_.initials_count, [&](const std::uint8_t* p) { return format::load_u64(p) < *key; });
+  // Room only when some record has the key: most letter runs have none.
+  if (lo < header_.initials_count && format::read_initials(initials_ + lo * kInitialsRecordSize).key == *key)
+    out.reserve(std::min(max, kMaxInitialsPerKey));
   for (std::size_t i = lo; i < header_.initials_count; ++i) {
     const InitialsRecord rec = format::read_initials(initials_ + i * kInitialsRecordSize);
     if (rec.key != *key) break;

@@ -4,7 +4,11 @@
 
 #include <algorithm>
 #include <limits>
+#include <memory>
 #include <set>
+#include <string_view>
+#include <utility>
+#include <vector>
 
 #include "base/hash.h"
 #include "base/utf8.h"
@@ -206,6 +210,46 @@ TEST(Decode, ReusedDecoderFollowsLexiconDictionaryAndLimits) {
   EXPECT_EQ(find(check("shi", crowded).candidates, first_shi), nullptr);
   EXPECT_NE(find(check("zhongguo", base).candidates, "中国"), nullptr);
   check("shi", crowded);
+}
+
+// A decoder an ended session gave back serves the next session: it is the
+// one taken again, and it answers as a new decoder does, whatever the
+// dictionary, lexicon and inputs it decoded before.
+TEST(Decode, DecoderGivenBackAnswersAsNew) {
+  const SystemDict crowded = crowded_dict();
+  const SystemDict base = base_dict();
+  UserLexicon lex;
+  lex.record_commit("实事", ids("shi shi"), "", kNow);
+  // Hold whatever the process kept, so that the one given back is kept.
+  std::vector<std::unique_ptr<LatticeDecoder>> held;
+  for (int i = 0; i < 4; ++i) held.push_back(LatticeDecoder::take());
+  auto used = LatticeDecoder::take();
+  for (std::string_view c : {"bashi", "shishi", "shi", "zhongguo"}) {
+    (void)used->decode(DecodeRequest{c, "我", crowded, lex, EngineConfig{}, kNow, false, 0});
+  }
+  const LatticeDecoder* const address = used.get();
+  LatticeDecoder::give_back(std::move(used));
+  auto again = LatticeDecoder::take();
+  EXPECT_EQ(again.get(), address);
+  const UserLexicon empty;
+  // Settings other than the ones it decoded with before, then those again.
+  const EngineConfig plain;
+  EngineConfig fuzzy;
+  fuzzy.fuzzy_flags = 0xfff;
+  for (const EngineConfig* config : {&std::as_const(fuzzy), &plain}) {
+    for (const SystemDict* dict : {&base, &crowded}) {
+      for (std::string_view c : {"shi", "zhongguo", "shishi", "bashi", "sisi"}) {
+        const DecodeRequest request{c, std::nullopt, *dict, empty, *config, kNow, false, 0};
+        const DecodeResult want = LatticeDecoder().decode(request);
+        const DecodeResult got = again->decode(request);
+        EXPECT_EQ(got.candidates, want.candidates) << c;
+        EXPECT_EQ(got.spans, want.spans) << c;
+      }
+    }
+  }
+  LatticeDecoder::give_back(std::move(again));
+  LatticeDecoder::give_back(nullptr);
+  for (auto& d : held) LatticeDecoder::give_back(std::move(d));
 }
 
 // The pair memory answers as the dictionary in use does: present and absent
