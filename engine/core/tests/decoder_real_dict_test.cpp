@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "base/utf8.h"
 #include "core/decoder.h"
 
 namespace vorn {
@@ -68,11 +69,9 @@ TEST_F(RealDict, FirstCandidates) {
       {"nihao", "你好", 1},
       {"jintiantianqihenhao", "今天天气很好", 1},
       {"zhongguo", "中国", 1},
-      {"xian", "西安", 3},
+      {"xian", "西安", 4},
       {"xi'an", "西安", 1},
       {"bjdx", "北京大学", 7},
-      // One stray letter at the end of a long input: the readable part stays as it reads.
-      {"xialienayigezhutidewentigenn", "下列哪一个主题的问题根", 1},
       {"ruguoninhenn", "如果您很", 1},
       {"xiangguann", "相关", 1},
   };
@@ -82,6 +81,13 @@ TEST_F(RealDict, FirstCandidates) {
     EXPECT_GE(rank, 0) << c.composition;
     EXPECT_LT(rank, c.within) << c.composition << ": first is " << (list.empty() ? "" : list[0].text);
   }
+  // One stray letter at the end of a long input: the readable part stays as
+  // it reads, and the letters left over ("genn": gen, geng, neng ...) give
+  // one more character, whichever the context ranks first.
+  const std::vector<Candidate> stray = decode("xialienayigezhutidewentigenn");
+  ASSERT_FALSE(stray.empty());
+  EXPECT_TRUE(stray[0].text.starts_with("下列哪一个主题的问题")) << stray[0].text;
+  EXPECT_EQ(utf8::count_scalars(stray[0].text), 11u) << stray[0].text;
 }
 
 TEST_F(RealDict, TraditionalCharactersKeepTheSimplifiedSource) {

@@ -97,7 +97,16 @@ TEST_F(RealData, BigramKeysAreWordsAndWeightsAreNonZero) {
   ASSERT_GT(rows.size(), 100000u);
   for (const auto& b : rows) {
     ASSERT_NE(b.weight, 0.0) << b.prev << " " << b.curr;
-    ASSERT_TRUE(words.count(b.prev)) << b.prev;
+    if (b.prev.rfind("2:", 0) == 0) {
+      // A two-word context: "2:a|b", both words of the lists.
+      const std::string context = b.prev.substr(2);
+      const std::size_t bar = context.find('|');
+      ASSERT_NE(bar, std::string::npos) << b.prev;
+      ASSERT_TRUE(words.count(context.substr(0, bar))) << b.prev;
+      ASSERT_TRUE(words.count(context.substr(bar + 1))) << b.prev;
+    } else {
+      ASSERT_TRUE(words.count(b.prev)) << b.prev;
+    }
     ASSERT_TRUE(words.count(b.curr)) << b.curr;
     ASSERT_NE(b.curr, "^");
     ASSERT_NE(b.prev, "$");
