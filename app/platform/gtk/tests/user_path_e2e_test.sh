@@ -58,7 +58,8 @@ supervisor_pid() {
   return 1
 }
 engine_pid() { local s; s=$(supervisor_pid) && pgrep -P "$s" | head -1; }
-until_true 10 test -n "$(engine_pid)" || fail "the daemon did not start vorn-input --ibus"
+has_engine() { [ -n "$(engine_pid)" ]; }
+until_true 10 has_engine || fail "the daemon did not start vorn-input --ibus"
 ENGINE=$(engine_pid)
 
 # 4. Typing into a GTK entry.
@@ -145,7 +146,8 @@ eval "$(xdotool getwindowgeometry --shell "$window")"
 minus_x=$((X + ${VORN_E2E_MINUS_X:-376})) minus_y=$((Y + ${VORN_E2E_MINUS_Y:-157}))
 for _ in 1 2 3 4; do xdotool mousemove "$minus_x" "$minus_y" click 1; sleep 0.15; done
 "$probe" capture "$SCR/stepped.png"
-until_true 5 test "$(page_size)" != "$before" || fail "the page size stayed $before (screen: $SCR/stepped.png)"
+page_size_changed() { [ "$(page_size)" != "$before" ]; }
+until_true 5 page_size_changed || fail "the page size stayed $before (screen: $SCR/stepped.png)"
 after=$(page_size)
 echo "page size after: $after"
 type_shi_and_capture "$artefacts/candidates-page-size.png"
@@ -161,7 +163,8 @@ new_engine() { local e; e=$(engine_pid) && [ -n "$e" ] && [ "$e" != "$ENGINE" ];
 # A new engine process (under a sanitizer on a busy machine it takes a while
 # to start and take its place again).
 until_true 30 new_engine || fail "no new engine process after the crash"
-until_true 30 test "$(current)" = vorn || fail "vorn is not the current engine after the restart ($(current))"
+vorn_is_current() { [ "$(current)" = vorn ]; }
+until_true 30 vorn_is_current || fail "vorn is not the current engine after the restart ($(current))"
 xdotool search --name '^vorn-entry$' windowfocus --sync >/dev/null 2>&1
 sleep 0.3
 xdotool type --delay 40 nihao
