@@ -70,17 +70,14 @@ void LatticeDecoder::forget() {
   // answers of. The settings the records were made with are kept too, as
   // storage only: a record of no dictionary matches no decode, and the
   // next record takes the settings in place (the same settings unchanged).
-  decoder::PathWordMemo words = std::move(enum_scratch_.system_words);
-  words.clear();
-  decoder::PairMemory pairs = std::move(beam_scratch_.pairs);
-  pairs.forget();
-  std::optional<EngineConfig> enum_config = std::move(enum_scratch_.record.sources.config);
-  std::optional<EngineConfig> beam_config = std::move(beam_scratch_.record.sources.config);
-  *this = LatticeDecoder();
-  enum_scratch_.system_words = std::move(words);
-  beam_scratch_.pairs = std::move(pairs);
-  enum_scratch_.record.sources.config = std::move(enum_config);
-  beam_scratch_.record.sources.config = std::move(beam_config);
+  LatticeDecoder fresh;
+  fresh.enum_scratch_.system_words = std::move(enum_scratch_.system_words);
+  fresh.enum_scratch_.system_words.clear();
+  fresh.beam_scratch_.pairs = std::move(beam_scratch_.pairs);
+  fresh.beam_scratch_.pairs.forget();
+  fresh.enum_scratch_.record.sources.config.swap(enum_scratch_.record.sources.config);
+  fresh.beam_scratch_.record.sources.config.swap(beam_scratch_.record.sources.config);
+  *this = std::move(fresh);
 }
 
 DecodeResult LatticeDecoder::decode(const DecodeRequest& request) {
