@@ -1961,11 +1961,11 @@ def build(args):
         model_prob = {w: 10.0 ** p for w, (p, _) in
                       zip(general_model.words, general_model.unigrams)
                       if all("\u4e00" <= c <= "\u9fff" and c not in trad_only for c in w)}
-        # the lists' frequency per unit of the model's probability: the median
-        # over the multi-character words both hold
-        ratios = sorted(list_freq[t] / model_prob[t] for t in list_freq
-                        if len(t) > 1 and list_freq[t] > 0 and t in model_prob)
-        model_scale = ratios[len(ratios) // 2]
+        # the lists' frequency per unit of the model's probability
+        model_scale = general_scale(list_freq, model_prob)
+        if model_scale is None:
+            raise PrepareError("%s shares no word of two or more characters with the lists"
+                               % args.general_model)
         stats["general model frequency scale"] = "%.4g" % model_scale
     if args.general_model_new_words > 0:
         # Words of the model's vocabulary the lists lack, read like the
@@ -2109,12 +2109,10 @@ def build(args):
         bigram_rows = kept
     if general_raw:
         # The general model's pairs taken again against the words' final
-        # frequencies, on the general model's scale: the median of final
-        # frequency / P(w) over the multi-character words both hold.
+        # frequencies, on the general model's scale.
         final_freq = text_frequencies((entries, extra, general_found, found))
-        ratios = sorted(final_freq[t] / math.exp(general_base[t]) for t in final_freq
-                        if len(t) > 1 and final_freq[t] > 0 and t in general_base)
-        general_scale_final = ratios[len(ratios) // 2]
+        general_scale_final = general_scale(final_freq,
+                                            {t: math.exp(lp) for t, lp in general_base.items()})
         owned = general_owned - corpus_keys
         new_general = rebase_pairs({k: general_raw[k] for k in owned if k in general_raw},
                                    general_base, final_freq, general_scale_final,
