@@ -2471,10 +2471,10 @@ EXPECTED = [
     ("s2t chars (source != target)", 3883),
     ("s2t phrases (source != target)", 40000),
     ("s2t protect rows changed by the char table", 1663),
-    ("general model pairs kept", 1159284),
-    ("general model pairs added", 900869),
+    ("general model pairs kept", 1328137),
+    ("general model pairs added", 1057045),
     ("general model new words", 27985),
-    ("general model context rows", 97373),
+    ("general model context rows", 335302),
 ]
 
 
@@ -2569,10 +2569,11 @@ def main(argv=None):
                         help="add F x the general model's P(w) (on the lists' scale) to every word")
     parser.add_argument("--general-model-char-mix", type=float, default=0.5,
                         help="move homophones' shares this far to the general model's")
-    parser.add_argument("--general-model-context-prune", default=1e-4,
+    parser.add_argument("--general-model-context-prune", default=5e-8,
                         type=lambda v: None if v == "off" else float(v),
-                        help="add two-word context rows from the general model's trigrams with "
-                             "P(a) x P(c|a,b) at least this (off: none)")
+                        help="add two-word context rows from the general model's trigrams that "
+                             "clear this (see --general-model-context-prune-by; default 5e-8; "
+                             "off: none)")
     parser.add_argument("--no-general-model", dest="general_model_used", action="store_false",
                         help="leave the general model out (its pairs, words, frequencies, contexts)")
     parser.add_argument("--general-model-unseen", type=float, default=0.0,
@@ -2582,12 +2583,13 @@ def main(argv=None):
                         help="keep the general model's pairs and context rows with |w| at least this")
     parser.add_argument("--general-model-pair-scale", type=float, default=1.0,
                         help="multiply the general model's pair weights by this")
-    parser.add_argument("--general-model-prune", type=float, default=5e-8,
-                        help="keep the general model's pairs with P(a) x P(b|a) at least this")
+    parser.add_argument("--general-model-prune", type=float, default=5.5e-8,
+                        help="keep the general model's pairs that clear this (see "
+                             "--general-model-prune-by; default 5.5e-8)")
     parser.add_argument("--general-model-prune-by", choices=("joint", "significance"),
-                        default="joint",
-                        help="what --general-model-prune bounds: P(a) x P(b|a) (joint, default) "
-                             "or that times |ln(P(b|a) / P(b))| (significance)")
+                        default="significance",
+                        help="what --general-model-prune bounds: P(a) x P(b|a) (joint) or that "
+                             "times |ln(P(b|a) / P(b))| (significance, default)")
     parser.add_argument("--general-model-homophone-prune", type=float,
                         help="keep the general model's pairs whose second word has a commoner "
                              "homophone in the lists at this threshold instead (default: none)")
@@ -2612,9 +2614,9 @@ def main(argv=None):
     parser.add_argument("--backoff-cap", type=int, default=420,
                         help="the decoder's largest back-off weight (default 420, the engine's)")
     parser.add_argument("--general-model-context-prune-by", choices=("joint", "significance"),
-                        default="joint",
-                        help="what --general-model-context-prune bounds: P(a) x P(c|a,b) (joint, "
-                             "default) or P(a,b,c) x |w| / 256 (significance)")
+                        default="significance",
+                        help="what --general-model-context-prune bounds: P(a) x P(c|a,b) (joint) "
+                             "or P(a,b,c) x |w| / 256 (significance, default)")
     parser.add_argument("--corpus-dir",
                         help="where the counted packages are downloaded and unpacked, kept "
                              "between builds (default: $XDG_CACHE_HOME/vorn/data-packages or "
