@@ -2642,10 +2642,14 @@ def main(argv=None):
         value = getattr(args, name)
         if not math.isfinite(value) or value < 0:
             parser.error("--%s must be a number >= 0" % name.replace("_", "-"))
-    if args.general_model_homophone_prune is not None and not (
-            math.isfinite(args.general_model_homophone_prune)
-            and args.general_model_homophone_prune >= 0):
-        parser.error("--general-model-homophone-prune must be a number >= 0")
+    for name in ("general_model_homophone_prune", "backoff_guard"):
+        value = getattr(args, name)
+        if value is not None and not (math.isfinite(value) and value >= 0):
+            parser.error("--%s must be a number >= 0" % name.replace("_", "-"))
+    if not (math.isfinite(args.general_model_early_mix) and 0 <= args.general_model_early_mix <= 1):
+        parser.error("--general-model-early-mix must be between 0 and 1")
+    if not (math.isfinite(args.backoff_scale) and args.backoff_scale >= 0):
+        parser.error("--backoff-scale must be a number >= 0")
     if args.general_model_context_prune is not None and not (
             math.isfinite(args.general_model_context_prune) and args.general_model_context_prune >= 0):
         parser.error("--general-model-context-prune must be >= 0 or off")

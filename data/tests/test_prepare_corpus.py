@@ -557,6 +557,26 @@ class BackOffGuard(unittest.TestCase):
         self.assertEqual(stats["back-off guard rows"], 3)
 
 
+class PruningOptions(unittest.TestCase):
+    def test_out_of_range_values_rejected_before_any_work(self):
+        cases = [["--backoff-guard", "-1"], ["--backoff-guard", "nan"],
+                 ["--general-model-homophone-prune", "-1e-8"],
+                 ["--general-model-early-mix", "1.5"], ["--backoff-scale", "inf"],
+                 ["--general-model-prune-by", "both"], ["--prune-by", ""]]
+        with tempfile.TemporaryDirectory() as out:
+            for extra in cases:
+                with self.subTest(args=extra):
+                    with open(os.devnull, "w") as devnull:
+                        stderr, sys.stderr = sys.stderr, devnull
+                        try:
+                            with self.assertRaises(SystemExit) as caught:
+                                prep.main([out, "--no-install"] + extra)
+                        finally:
+                            sys.stderr = stderr
+                    self.assertEqual(caught.exception.code, 2)
+                    self.assertEqual(os.listdir(out), [])
+
+
 class HeldOut(unittest.TestCase):
     def test_no_development_or_evaluation_source_is_counted(self):
         counted = ([n for n, _, _ in prep.ALL_PACKAGES] + prep.GENERAL_NAMES)
