@@ -459,7 +459,7 @@ class ModelReader:
 
 
 def model_pairs(sources, words, word_ids, punct_ids, prune, min_weight, stats,
-                start_from_punct=True, raw=None):
+                start_from_punct=True, raw=None, prune_by="joint"):
     """Bigram rows (prev, curr, weight) from the model; `word_ids` are the ids
     of the words the lists hold. The start rows ("^") come from the pairs after
     punctuation when `start_from_punct`, else from the model's context 0.
@@ -519,7 +519,7 @@ def model_pairs(sources, words, word_ids, punct_ids, prune, min_weight, stats,
                 pb = unigram.get(b, 0.0)
                 if not (0.0 < p <= 1.0 and 0.0 < pb <= 1.0):
                     continue
-                if prune > 0 and pa * p < prune:
+                if not pair_kept(pa * p, math.log(p / pb), prune, prune_by):
                     counts["pruned"] += 1
                     continue
                 if raw is not None and a != 0:
@@ -559,7 +559,7 @@ def model_pairs(sources, words, word_ids, punct_ids, prune, min_weight, stats,
         nonlocal end_pruned
         if not (p > 0.0 and math.isfinite(p)):
             return None
-        if prune > 0 and mass < prune:
+        if not pair_kept(mass, math.log(p / base), prune, prune_by):
             end_pruned += 1
             return None
         w = round_half_away(256.0 * math.log(p / base))
@@ -584,7 +584,8 @@ def model_pairs(sources, words, word_ids, punct_ids, prune, min_weight, stats,
             if b == 0 or not 0.0 < pb <= 1.0:
                 continue
             p = (start_exp.get(b, 0.0) + (all_bow - start_bow.get(b, 0.0)) * pb) / p_punct
-            if raw is not None and p > 0.0 and (prune <= 0 or p_punct * p >= prune):
+            if (raw is not None and p > 0.0
+                    and pair_kept(p_punct * p, math.log(p / pb), prune, prune_by)):
                 raw[("^", words[b])] = math.log(p)
             w = ratio_weight(p, pb, p_punct * p)
             if w is not None:
@@ -1534,19 +1535,20 @@ def general_scale(word_freq, general):
     return ratios[len(ratios) // 2] if ratios else None
 
 
-def mix_char_shares(lists, general, mix, stats, max_chars=1, only_known=False):
+def mix_char_shares(lists, general, mix, stats, max_chars=1, only_known=False, min_chars=1):
     """Among the words of one reading (homophones) of up to `max_chars`
     characters, moves each word's share of the group's frequency `mix` of
     the way to its share in the general list, the group's total unchanged: the
     counted texts' genre then decides less which of 他 and 它 comes first, and
     no word gains against longer words. With `only_known` the words the
-    general list lacks keep their frequency and stay out of the group."""
+    general list lacks keep their frequency and stay out of the group; words
+    of fewer than `min_chars` characters are left as they are."""
     groups = {}
     for index, rows in enumerate(lists):
         for (text, syl), weight in rows.items():
             if only_known and text not in general:
                 continue
-            if len(text) <= max_chars and len(syl) == len(text):
+            if min_chars <= len(text) <= max_chars and len(syl) == len(text):
                 groups.setdefault(syl, []).append((index, text, weight))
     # a text's general weight shared among its readings as in the lists
     text_total = {}
@@ -1658,38 +1660,100 @@ def fetch_language_model(cache_dir, no_install, package, stats):
     return model
 
 
-def general_model_pairs(model, final_words, prune, min_weight, stats, base=None, raw=None):
+def pair_kept(joint, ln_ratio, prune, by):
+    """Whether a pair of joint probability P(a) x P(b|a) whose weight is
+    ln_ratio = ln(P(b|a) / P(b)) clears the threshold: by "joint", P(a,b)
+    >= prune; by "significance", P(a,b) x |ln_ratio| >= prune (what leaving
+    the pair out costs: the decoder then takes b's own probability after a,
+    off by ln_ratio, as often as the pair is seen)."""
+    if prune <= 0:
+        return True
+    if by == "significance":
+        return joint * abs(ln_ratio) >= prune
+    return joint >= prune
+
+
+def shadowed_words(rows):
+    """{text: ln(f' / f)} for the texts of (text, syllables) -> frequency rows
+    that have a commoner homophone under each of their readings: f' the
+    frequency of the commonest other text of the reading, f the text's own
+    (矮人 under 爱人), the smallest such ratio over the text's readings. A
+    pair onto such a word can decide between the two."""
+    best = {}  # syllables -> [(frequency, text)] of its two commonest texts
+    for (text, syl), freq in rows:
+        top = best.setdefault(syl, [])
+        top.append((freq, text))
+        top.sort(reverse=True)
+        del top[2:]
+    ratio = {}
+    for (text, syl), freq in rows:
+        other = next((f for f, t in best[syl] if t != text), 0.0)
+        r = math.log(other / freq) if other > 0 and freq > 0 else -math.inf
+        ratio[text] = min(ratio.get(text, math.inf), r)
+    return {text: r for text, r in ratio.items() if r > 0}
+
+
+def general_model_pairs(model, final_words, prune, min_weight, stats, base=None, raw=None,
+                        by="joint", shadowed=(), shadowed_prune=None, shadowed_side="second",
+                        dropped=None):
     """Pair weights (a, b) -> round(256 x ln(P(b|a) / P(b))) from a general
     text model's explicit bigrams between words of the lists, P(b) the
-    model's unigram (or base[b], a probability, when given), kept when
-    P(a) x P(b|a) >= prune and |w| >= min_weight. When `raw` is a dict it
+    model's unigram (or base[b], a probability, when given), kept when they
+    clear `prune` (see pair_kept: P(a) x P(b|a), or that times |ln(P(b|a) /
+    P(b))| by "significance") and |w| >= min_weight. A pair whose second
+    word (or either word, shadowed_side "either") is in `shadowed` (see
+    shadowed_words) is kept at `shadowed_prune` instead when that is given;
+    with shadowed_side "flip" only when its weight lifts the second word over
+    its commoner homophone (ln(P(b|a) / P(b)) above the ln ratio of their
+    frequencies). When `raw` is a dict it
     receives (a, b) -> ln P(b|a) of every pair the pruning keeps, weak ones
-    too (see rebase_pairs)."""
+    too (see rebase_pairs); when `dropped` is a dict it receives (a, b) ->
+    (w, P(a) x P(b|a)) of the pairs left out, pruned or weak, of which one
+    word has two or more characters (see backoff_guard_rows)."""
     ln10 = math.log(10.0)
     words = model.words
     usable = [w in final_words for w in words]
     uni = [10.0 ** p for p, _ in model.unigrams]
+    if shadowed_prune is not None:
+        shadow = [shadowed.get(w) for w in words]
     rows = {}
-    pruned = weak = 0
+    pruned = weak = low = 0
     for (a, b), logp, _ in model.ngrams(2):
         if not (usable[a] and usable[b]):
             continue
         p = 10.0 ** logp
-        if prune > 0 and uni[a] * p < prune:
-            pruned += 1
-            continue
         pb = uni[b] if base is None else base.get(words[b], 0.0)
         if not pb > 0:
             continue
+        ln_ratio = logp * ln10 - math.log(pb)
+        if not pair_kept(uni[a] * p, ln_ratio, prune, by):
+            if shadowed_prune is None:
+                decides = False
+            elif shadowed_side == "flip":
+                # the pair lifts b over its commoner homophone after a
+                decides = shadow[b] is not None and ln_ratio > shadow[b]
+            else:
+                decides = shadow[b] is not None or (shadowed_side == "either"
+                                                    and shadow[a] is not None)
+            if not (decides and pair_kept(uni[a] * p, ln_ratio, shadowed_prune, by)):
+                pruned += 1
+                if dropped is not None and (len(words[a]) > 1 or len(words[b]) > 1):
+                    dropped[(words[a], words[b])] = (round_half_away(256.0 * ln_ratio), uni[a] * p)
+                continue
+            low += 1
         if raw is not None:
             raw[(words[a], words[b])] = logp * ln10
-        w = round_half_away(256.0 * (logp * ln10 - math.log(pb)))
+        w = round_half_away(256.0 * ln_ratio)
         if abs(w) < min_weight:
             weak += 1
+            if dropped is not None and (len(words[a]) > 1 or len(words[b]) > 1):
+                dropped[(words[a], words[b])] = (w, uni[a] * p)
             continue
         rows[(words[a], words[b])] = w
     stats["general model pairs kept"] = len(rows)
     stats["general model pairs dropped: below threshold"] = pruned
+    if shadowed_prune is not None:
+        stats["general model pairs kept at the homophone threshold"] = low
     stats["general model pairs dropped: |w| below minimum"] = weak
     return rows
 
@@ -1726,15 +1790,25 @@ def general_model_unseen_pairs(model, final_words, threshold, min_weight, stats)
     return rows
 
 
-def general_model_context_rows(model, final_words, pair_weight, prune, min_weight, stats):
+def general_model_context_rows(model, final_words, pair_weight, prune, min_weight, stats,
+                               by="joint"):
     """Two-word context rows ("2:a|b", c, w) from a general model's trigrams,
     as model_context_rows makes them from the sunpinyin model's: a and b of
     at most 2 characters each and 4 together, w = round(256 x ln(P(c|a,b) /
     P(c))) less the weight stored for (b, c), kept when P(a) x P(c|a,b) >=
-    prune and |w| >= min_weight."""
+    prune (by "joint"), or when P(a) x P(b|a) x P(c|a,b) x |w| / 256 >=
+    prune (by "significance": what the row adds to the pair's weight, as
+    often as the three words are seen), and |w| >= min_weight."""
     ln10 = math.log(10.0)
     words = model.words
     usable = [w in final_words for w in words]
+    n = len(words)
+    pair_logp = None
+    if by == "significance":
+        pair_logp = {}
+        for (a, b), logp, _ in model.ngrams(2):
+            if usable[a] and usable[b] and len(words[a]) <= 2 and len(words[b]) <= 2:
+                pair_logp[a * n + b] = logp
     rows = []
     pruned = weak = 0
     for (a, b, c), logp, _ in model.ngrams(3):
@@ -1743,11 +1817,18 @@ def general_model_context_rows(model, final_words, pair_weight, prune, min_weigh
         ta, tb, tc = words[a], words[b], words[c]
         if len(ta) > 2 or len(tb) > 2 or len(ta) + len(tb) > 4:
             continue
-        if 10.0 ** (model.unigrams[a][0] + logp) < prune:
-            pruned += 1
-            continue
         w = (round_half_away(256.0 * ln10 * (logp - model.unigrams[c][0]))
              - pair_weight.get((tb, tc), 0))
+        if by == "significance":
+            ab = pair_logp.get(a * n + b)
+            if ab is None:
+                ab = model.unigrams[a][1] + model.unigrams[b][0]
+            if 10.0 ** (model.unigrams[a][0] + ab + logp) * abs(w) / 256.0 < prune:
+                pruned += 1
+                continue
+        elif 10.0 ** (model.unigrams[a][0] + logp) < prune:
+            pruned += 1
+            continue
         if abs(w) < min_weight:
             weak += 1
             continue
@@ -1755,6 +1836,42 @@ def general_model_context_rows(model, final_words, pair_weight, prune, min_weigh
     stats["general model context rows: below threshold"] = pruned
     stats["general model context rows: |w| below minimum"] = weak
     stats["general model context rows"] = len(rows)
+    return rows
+
+
+def decoder_backoff(weights, a, b, scale, cap):
+    """The weight the decoder gives b after a when no row holds the pair (a
+    or b of two or more characters): the better of the pair (a's last
+    character, b) and the pair (a, b's first character), times `scale`
+    (rounded toward zero), at most `cap`; a missing row counts 0."""
+    from_char = weights.get((a[-1], b), 0) if len(a) > 1 else 0
+    to_char = weights.get((a, b[0]), 0) if len(b) > 1 else 0
+    best = max(from_char, to_char)
+    scaled = math.trunc(best * scale)
+    return min(cap, scaled)
+
+
+def backoff_guard_rows(candidates, weights, threshold, min_weight, scale, cap, stats):
+    """Rows for pairs a model holds but the rows leave out (pruned or weak),
+    where the decoder's back-off (see decoder_backoff) would be far from the
+    model's weight: kept when P(a) x P(b|a) x |w - back-off| / 256 >=
+    threshold and |w - back-off| >= min_weight. `candidates`: (a, b) -> (w,
+    P(a) x P(b|a)). A weight weaker than min_weight is stored as min_weight
+    of its sign (of the sign away from the back-off when it is 0), so that
+    the row stands for the pair and the back-off is not taken."""
+    rows = []
+    for (a, b), (w, joint) in candidates.items():
+        if (a, b) in weights:
+            continue
+        bo = decoder_backoff(weights, a, b, scale, cap)
+        gap = abs(w - bo)
+        if gap < min_weight or joint * gap / 256.0 < threshold:
+            continue
+        if abs(w) < min_weight:
+            sign = (1 if w > 0 else -1) if w != 0 else (-1 if bo > 0 else 1)
+            w = sign * min_weight
+        rows.append((a, b, w))
+    stats["back-off guard rows"] = len(rows)
     return rows
 
 
@@ -1889,7 +2006,8 @@ def build(args):
     raw_model = {} if rebase else None  # model pairs: (a, b) -> ln P(b|a)
     bigram_rows, unigram = model_pairs(sources, words, word_ids, punct_ids,
                                        args.prune, args.min_weight, stats,
-                                       args.start_context == "punct", raw_model)
+                                       args.start_context == "punct", raw_model,
+                                       args.prune_by)
 
     # Frequencies of the secondary list on the main list's scale: the model's
     # unigram probability times the median ratio weight / P(w) over the
@@ -1991,12 +2109,32 @@ def build(args):
         blend_general((entries, extra), word_freq, model_prob, args.general_model_freq,
                       model_scale, model_stats)
         stats["general model words blended"] = model_stats["general words blended"]
+    if model_prob is not None and args.general_model_early_mix > 0:
+        # Homophones of two or more characters take the general model's
+        # shares before the documentation's counts raise the words they use.
+        model_stats = {}
+        mix_char_shares((entries, extra, general_found), model_prob, args.general_model_early_mix,
+                        model_stats, args.general_model_early_mix_chars, only_known=True,
+                        min_chars=2)
+        stats["general model early mix: words re-weighed among homophones"] = model_stats[
+            "general mix: words re-weighed among homophones"]
+    guard_candidates = {} if args.backoff_guard is not None else None
     if args.general_model_pairs != "off":
+        shadowed = set()
+        if args.general_model_homophone_prune is not None:
+            shadowed = shadowed_words(list(entries.items()) + list(extra.items())
+                                      + list(general_found.items()))
+            stats["words with a commoner homophone"] = len(shadowed)
         general_pairs = general_model_pairs(general_model,
                                             final_words | {t for t, _ in general_found},
                                             args.general_model_prune,
                                             max(args.min_weight, args.general_model_min_weight),
-                                            stats, raw=general_raw)
+                                            stats, raw=general_raw,
+                                            by=args.general_model_prune_by,
+                                            shadowed=shadowed,
+                                            shadowed_prune=args.general_model_homophone_prune,
+                                            shadowed_side=args.general_model_homophone_side,
+                                            dropped=guard_candidates)
         if args.general_model_pair_scale != 1.0:
             general_pairs = {k: round_half_away(w * args.general_model_pair_scale)
                              for k, w in general_pairs.items()}
@@ -2121,6 +2259,14 @@ def build(args):
         bigram_rows = [r for r in bigram_rows if (r[0], r[1]) not in owned]
         bigram_rows.extend((a, b, w) for (a, b), w in new_general.items())
         stats["general model pairs rebased"] = len(new_general)
+    if guard_candidates:
+        # The general model's pairs left out where the decoder's back-off
+        # would stand in for them far from their weight.
+        weights = {(a, b): w for a, b, w in bigram_rows}
+        bigram_rows.extend(backoff_guard_rows(
+            guard_candidates, weights, args.backoff_guard, args.min_weight, args.backoff_scale,
+            args.backoff_cap, stats))
+        guard_candidates = None
     if args.context_prune is not None:
         weights = {(a, b): w for a, b, w in bigram_rows}
         rows = model_context_rows(sources, words, word_ids & {word_index[t] for t in final_words
@@ -2132,7 +2278,8 @@ def build(args):
         bigram_rows.extend(general_model_context_rows(
             general_model, final_words | {t for t, _ in general_found} | {t for t, _ in found},
             weights, args.general_model_context_prune,
-            max(args.min_weight, args.general_model_min_weight), stats))
+            max(args.min_weight, args.general_model_min_weight), stats,
+            by=args.general_model_context_prune_by))
         general_model = None
     bigram_rows.sort(key=lambda r: (r[0], r[1]))
     stats["bigrams rows"] = len(bigram_rows)
@@ -2324,10 +2471,10 @@ EXPECTED = [
     ("s2t chars (source != target)", 3883),
     ("s2t phrases (source != target)", 40000),
     ("s2t protect rows changed by the char table", 1663),
-    ("general model pairs kept", 1159284),
-    ("general model pairs added", 900869),
+    ("general model pairs kept", 1328137),
+    ("general model pairs added", 1057045),
     ("general model new words", 27985),
-    ("general model context rows", 97373),
+    ("general model context rows", 335302),
 ]
 
 
@@ -2337,6 +2484,9 @@ def main(argv=None):
     parser.add_argument("out_dir", help="directory for the generated files")
     parser.add_argument("--prune", type=float, default=3e-8,
                         help="keep model pairs with P(a) x P(b|a) at least this (0: keep all)")
+    parser.add_argument("--prune-by", choices=("joint", "significance"), default="joint",
+                        help="what --prune bounds: P(a) x P(b|a) (joint, default) or that "
+                             "times |ln(P(b|a) / P(b))| (significance)")
     parser.add_argument("--min-weight", type=int, default=32,
                         help="keep bigram weights with |w| at least this (default 32)")
     parser.add_argument("--context-prune", type=float,
@@ -2419,10 +2569,11 @@ def main(argv=None):
                         help="add F x the general model's P(w) (on the lists' scale) to every word")
     parser.add_argument("--general-model-char-mix", type=float, default=0.5,
                         help="move homophones' shares this far to the general model's")
-    parser.add_argument("--general-model-context-prune", default=1e-4,
+    parser.add_argument("--general-model-context-prune", default=5e-8,
                         type=lambda v: None if v == "off" else float(v),
-                        help="add two-word context rows from the general model's trigrams with "
-                             "P(a) x P(c|a,b) at least this (off: none)")
+                        help="add two-word context rows from the general model's trigrams that "
+                             "clear this (see --general-model-context-prune-by; default 5e-8; "
+                             "off: none)")
     parser.add_argument("--no-general-model", dest="general_model_used", action="store_false",
                         help="leave the general model out (its pairs, words, frequencies, contexts)")
     parser.add_argument("--general-model-unseen", type=float, default=0.0,
@@ -2432,8 +2583,40 @@ def main(argv=None):
                         help="keep the general model's pairs and context rows with |w| at least this")
     parser.add_argument("--general-model-pair-scale", type=float, default=1.0,
                         help="multiply the general model's pair weights by this")
-    parser.add_argument("--general-model-prune", type=float, default=5e-8,
-                        help="keep the general model's pairs with P(a) x P(b|a) at least this")
+    parser.add_argument("--general-model-prune", type=float, default=5.5e-8,
+                        help="keep the general model's pairs that clear this (see "
+                             "--general-model-prune-by; default 5.5e-8)")
+    parser.add_argument("--general-model-prune-by", choices=("joint", "significance"),
+                        default="significance",
+                        help="what --general-model-prune bounds: P(a) x P(b|a) (joint) or that "
+                             "times |ln(P(b|a) / P(b))| (significance, default)")
+    parser.add_argument("--general-model-homophone-prune", type=float,
+                        help="keep the general model's pairs whose second word has a commoner "
+                             "homophone in the lists at this threshold instead (default: none)")
+    parser.add_argument("--general-model-homophone-side", choices=("second", "either", "flip"),
+                        default="second",
+                        help="which word of a pair --general-model-homophone-prune looks at "
+                             "(flip: the second, when the pair's weight lifts it over its "
+                             "commoner homophone)")
+    parser.add_argument("--general-model-early-mix", type=float, default=0.0,
+                        help="move the shares of homophones of two or more characters this far "
+                             "to the general model's, before the documentation's counts "
+                             "(default 0: off)")
+    parser.add_argument("--general-model-early-mix-chars", type=int, default=4,
+                        help="the longest words --general-model-early-mix re-weighs (default 4)")
+    parser.add_argument("--backoff-guard", type=float,
+                        help="add the general model's pairs left out where the decoder's "
+                             "back-off would be far from their weight, with P(a) x P(b|a) x "
+                             "|w - back-off| / 256 at least this (default: none)")
+    parser.add_argument("--backoff-scale", type=float, default=9.0 / 16.0,
+                        help="the fraction of a weight the decoder's back-off counts "
+                             "(default 9/16, the engine's)")
+    parser.add_argument("--backoff-cap", type=int, default=420,
+                        help="the decoder's largest back-off weight (default 420, the engine's)")
+    parser.add_argument("--general-model-context-prune-by", choices=("joint", "significance"),
+                        default="significance",
+                        help="what --general-model-context-prune bounds: P(a) x P(c|a,b) (joint) "
+                             "or P(a,b,c) x |w| / 256 (significance, default)")
     parser.add_argument("--corpus-dir",
                         help="where the counted packages are downloaded and unpacked, kept "
                              "between builds (default: $XDG_CACHE_HOME/vorn/data-packages or "
@@ -2459,6 +2642,14 @@ def main(argv=None):
         value = getattr(args, name)
         if not math.isfinite(value) or value < 0:
             parser.error("--%s must be a number >= 0" % name.replace("_", "-"))
+    for name in ("general_model_homophone_prune", "backoff_guard"):
+        value = getattr(args, name)
+        if value is not None and not (math.isfinite(value) and value >= 0):
+            parser.error("--%s must be a number >= 0" % name.replace("_", "-"))
+    if not (math.isfinite(args.general_model_early_mix) and 0 <= args.general_model_early_mix <= 1):
+        parser.error("--general-model-early-mix must be between 0 and 1")
+    if not (math.isfinite(args.backoff_scale) and args.backoff_scale >= 0):
+        parser.error("--backoff-scale must be a number >= 0")
     if args.general_model_context_prune is not None and not (
             math.isfinite(args.general_model_context_prune) and args.general_model_context_prune >= 0):
         parser.error("--general-model-context-prune must be >= 0 or off")

@@ -159,6 +159,53 @@ class GeneralModelRows(unittest.TestCase):
         self.assertEqual(set(raw), set(rows))
         self.assertEqual(stats["general model pairs dropped: below threshold"], 2)
 
+    def test_pruning_by_significance(self):
+        # P(a) x P(b|a) x |ln(P(b|a) / P(b))|: 我们 的 2.3e-3, 他 的 1.2e-3,
+        # 的 朋友 7.3e-4, 靠近 他 7.3e-5, 靠近 了 1.2e-5
+        cases = [
+            (5e-5, {("我们", "的"): 589, ("的", "朋友"): 589, ("他", "的"): 295,
+                    ("靠近", "他"): 589}),
+            (1e-3, {("我们", "的"): 589, ("他", "的"): 295}),
+        ]
+        for prune, want in cases:
+            with self.subTest(prune=prune):
+                stats = {}
+                rows = prep.general_model_pairs(self.m, self.words, prune, 32, stats,
+                                                by="significance")
+                self.assertEqual(rows, want)
+                self.assertEqual(stats["general model pairs dropped: below threshold"],
+                                 5 - len(want))
+
+    def test_pairs_onto_a_word_under_a_commoner_homophone(self):
+        base = {("我们", "的"): 589, ("的", "朋友"): 589, ("他", "的"): 295}
+        cases = [
+            # 靠近 他 (P(a,b) 3.2e-5) kept at the lower threshold, 靠近 了 (1e-5) not
+            ("second", {"他": 0.7}, {**base, ("靠近", "他"): 589}),
+            # a word in first place counts only with "either"
+            ("second", {"靠近": 0.7}, base),
+            ("either", {"靠近": 0.7}, {**base, ("靠近", "他"): 589}),
+            # flip: only when the weight (2.3 nats) lifts 他 over its homophone
+            ("flip", {"他": 2.0}, {**base, ("靠近", "他"): 589}),
+            ("flip", {"他": 2.5}, base),
+        ]
+        for side, shadowed, want in cases:
+            with self.subTest(side=side, shadowed=shadowed):
+                stats = {}
+                rows = prep.general_model_pairs(self.m, self.words, 5e-5, 32, stats,
+                                                shadowed=shadowed, shadowed_prune=2e-5,
+                                                shadowed_side=side)
+                self.assertEqual(rows, want)
+
+    def test_left_out_pairs_handed_over(self):
+        dropped = {}
+        prep.general_model_pairs(self.m, self.words, 5e-5, 590, {}, dropped=dropped)
+        # pruned (靠近 他, 靠近 了) and weak (589 under 590), with their
+        # weights and P(a) x P(b|a); 他 的 has no back-off (two characters)
+        self.assertEqual(set(dropped), {("靠近", "他"), ("靠近", "了"), ("我们", "的"),
+                                        ("的", "朋友")})
+        self.assertEqual(dropped[("靠近", "他")][0], 589)
+        self.assertAlmostEqual(dropped[("靠近", "了")][1], 1e-5)
+
     def test_merge_modes(self):
         model_rows = [("^", "我们", -40), ("我们", "的", 100), ("的", "$", 50), ("他", "了", 70),
                       ("他", "的", 40)]
@@ -192,6 +239,17 @@ class GeneralModelRows(unittest.TestCase):
         self.assertEqual(sorted(rows), [("2:他|的", "朋友", 295), ("2:我们|的", "朋友", 590)])
         self.assertEqual(prep.general_model_context_rows(self.m, self.words, {}, 1e-3, 32, {}),
                          [])
+
+    def test_context_rows_by_significance(self):
+        pair = {("的", "朋友"): 589}
+        # P(a) x P(b|a) x P(c|a,b) x |w| / 256: 我们 的 朋友 2.3e-4, 他 的 朋友 3.6e-5
+        cases = [(1e-4, [("2:我们|的", "朋友", 590)]),
+                 (1e-5, [("2:他|的", "朋友", 295), ("2:我们|的", "朋友", 590)])]
+        for prune, want in cases:
+            with self.subTest(prune=prune):
+                rows = prep.general_model_context_rows(self.m, self.words, pair, prune, 32, {},
+                                                       by="significance")
+                self.assertEqual(sorted(rows), want)
 
 
 def _real_model():

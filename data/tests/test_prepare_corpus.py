@@ -491,6 +491,91 @@ class GeneralShares(unittest.TestCase):
         self.assertEqual(extra[("大", ("dai",))], 30.0)
         self.assertEqual(entries[("他们", ("ta", "men"))], 50.0)
 
+    def test_longer_words_only(self):
+        entries = {("他", ("ta",)): 300.0, ("它", ("ta",)): 600.0,
+                   ("爱人", ("ai", "ren")): 800.0, ("矮人", ("ai", "ren")): 200.0,
+                   ("艾人", ("ai", "ren")): 5.0}
+        general = {"他": 90.0, "它": 10.0, "爱人": 60.0, "矮人": 40.0}
+        prep.mix_char_shares((entries,), general, 1.0, {}, max_chars=4, only_known=True,
+                             min_chars=2)
+        # ai ren: the two the general list holds share their 1000 as it does
+        self.assertAlmostEqual(entries[("爱人", ("ai", "ren"))], 600.0)
+        self.assertAlmostEqual(entries[("矮人", ("ai", "ren"))], 400.0)
+        self.assertEqual(entries[("艾人", ("ai", "ren"))], 5.0)
+        # one-character words are left as they are
+        self.assertEqual(entries[("他", ("ta",))], 300.0)
+        self.assertEqual(entries[("它", ("ta",))], 600.0)
+
+
+class Homophones(unittest.TestCase):
+    def test_words_under_a_commoner_homophone(self):
+        rows = {("爱人", ("ai", "ren")): 800.0, ("矮人", ("ai", "ren")): 100.0,
+                ("他", ("ta",)): 50.0, ("它", ("ta",)): 60.0, ("塔", ("ta",)): 10.0,
+                ("行", ("xing",)): 5.0, ("行", ("hang",)): 50.0, ("航", ("hang",)): 20.0,
+                ("星", ("xing",)): 30.0, ("孤", ("gu",)): 9.0}
+        got = prep.shadowed_words(list(rows.items()))
+        # ln of the commonest other word's frequency over the word's own; a
+        # word first under one of its readings (行 as hang) is under none
+        self.assertEqual(set(got), {"矮人", "他", "塔", "航"})
+        self.assertAlmostEqual(got["矮人"], math.log(8))
+        self.assertAlmostEqual(got["他"], math.log(60 / 50))
+        self.assertAlmostEqual(got["塔"], math.log(6))
+
+
+class BackOffGuard(unittest.TestCase):
+    def test_the_decoders_back_off(self):
+        weights = {("人", "之间"): 100, ("受人", "之"): 973, ("们", "朋友"): -160,
+                   ("我们", "朋"): -100, ("他", "朋"): -100}
+        cases = [
+            # the better of the two, 9/16 of it, at most the cap
+            ("受人", "之间", 420),
+            ("兽人", "之间", 56),
+            # two negatives: the better one, rounded toward zero
+            ("我们", "朋友", -56),
+            # a missing row counts 0; one-character words have no back-off of their own
+            ("他", "朋友", 0),
+            ("好", "人", 0),
+        ]
+        for a, b, want in cases:
+            with self.subTest(pair=a + b):
+                self.assertEqual(prep.decoder_backoff(weights, a, b, 9 / 16, 420), want)
+
+    def test_rows_where_the_back_off_is_far_from_the_weight(self):
+        weights = {("受人", "之"): 973, ("我们", "的"): 500}
+        candidates = {
+            ("受人", "之间"): (-10, 1e-6),   # back-off 420: stored, at the minimum weight
+            ("受人", "之后"): (0, 1e-6),     # weight 0: the sign away from the back-off
+            ("我们", "的人"): (300, 1e-6),   # back-off 281: too close
+            ("他们", "朋友"): (200, 1e-12),  # too rare
+            ("我们", "的"): (40, 1e-6),      # a row already holds the pair
+            ("好人", "们"): (-100, 1e-6),    # no back-off: its own weight
+        }
+        stats = {}
+        rows = prep.backoff_guard_rows(candidates, weights, 1e-8, 32, 9 / 16, 420, stats)
+        self.assertEqual(sorted(rows), sorted([("受人", "之间", -32), ("受人", "之后", -32),
+                                               ("好人", "们", -100)]))
+        self.assertEqual(stats["back-off guard rows"], 3)
+
+
+class PruningOptions(unittest.TestCase):
+    def test_out_of_range_values_rejected_before_any_work(self):
+        cases = [["--backoff-guard", "-1"], ["--backoff-guard", "nan"],
+                 ["--general-model-homophone-prune", "-1e-8"],
+                 ["--general-model-early-mix", "1.5"], ["--backoff-scale", "inf"],
+                 ["--general-model-prune-by", "both"], ["--prune-by", ""]]
+        with tempfile.TemporaryDirectory() as out:
+            for extra in cases:
+                with self.subTest(args=extra):
+                    with open(os.devnull, "w") as devnull:
+                        stderr, sys.stderr = sys.stderr, devnull
+                        try:
+                            with self.assertRaises(SystemExit) as caught:
+                                prep.main([out, "--no-install"] + extra)
+                        finally:
+                            sys.stderr = stderr
+                    self.assertEqual(caught.exception.code, 2)
+                    self.assertEqual(os.listdir(out), [])
+
 
 class HeldOut(unittest.TestCase):
     def test_no_development_or_evaluation_source_is_counted(self):
