@@ -34,6 +34,14 @@ options_for() {
   # grows past 256 bytes, so longer texts explore nothing the engine meets
   # and only make every run slower (libFuzzer would let them grow to 4 KiB).
   [ "$1" = lattice_fuzz ] && opts+=(-max_len=300)
+  # A session's inputs: a 6-byte header, then steps of 1 to 13 bytes. What a
+  # session holds is bounded by its composition's 256 bytes, which the
+  # cheapest step (a raw character, 2 bytes) fills in 512 bytes; 576 leaves
+  # room to page, select and type with the composition full. Without a
+  # bound libFuzzer lets inputs grow to 4 KiB over a long run, each step
+  # decoding again, so runs keep slowing down while the states they reach
+  # stay those of a composition of at most 256 bytes.
+  [ "$1" = session_fuzz ] && opts+=(-max_len=576)
   echo "${opts[@]}"
 }
 

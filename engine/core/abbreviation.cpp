@@ -11,11 +11,13 @@ constexpr std::size_t kMaxFullStepInput = 8;
 constexpr std::size_t kMaxAbbrevLetters = 8;
 constexpr std::size_t kMaxAbbrevMatches = 16;
 
+// `StepsAt(pos)` gives the steps of a position below `positions`.
+template <typename StepsAt>
 class AbbrevSearch {
  public:
-  AbbrevSearch(std::span<const std::vector<AbbrevStep>> steps, std::span<const std::uint16_t> apostrophes,
+  AbbrevSearch(StepsAt steps_at, std::size_t positions, std::span<const std::uint16_t> apostrophes,
                std::size_t input_len)
-      : steps_(steps), apostrophes_(apostrophes), input_len_(input_len) {}
+      : steps_at_(steps_at), positions_(positions), apostrophes_(apostrophes), input_len_(input_len) {}
 
   std::vector<AbbrevMatch> run() {
     visit(0);
@@ -37,8 +39,8 @@ class AbbrevSearch {
       return;
     }
     if (is_apostrophe(pos)) ++pos;
-    if (pos >= steps_.size()) return;
-    for (const AbbrevStep& step : steps_[pos]) {
+    if (pos >= positions_) return;
+    for (const AbbrevStep& step : steps_at_(pos)) {
       if (letters_.size() >= kMaxAbbrevLetters || matches_.size() >= kMaxAbbrevMatches) break;
       if (step.end <= pos) continue;  // a step must move forward
       letters_.push_back(static_cast<char>(step.letter));
@@ -49,7 +51,8 @@ class AbbrevSearch {
     }
   }
 
-  std::span<const std::vector<AbbrevStep>> steps_;
+  StepsAt steps_at_;
+  std::size_t positions_;
   std::span<const std::uint16_t> apostrophes_;
   std::size_t input_len_;
   std::string letters_;
@@ -59,7 +62,16 @@ class AbbrevSearch {
 
 }  // namespace
 
-std::vector<std::vector<AbbrevStep>> abbrev_steps(const SyllableLattice& lattice) {
+namespace {
+
+// The steps of every position in one list: position p's are
+// all[first[p] .. first[p + 1]).
+struct FlatSteps {
+  std::vector<AbbrevStep> all;
+  std::vector<std::uint32_t> first;
+};
+
+FlatSteps flat_steps(const SyllableLattice& lattice) {
   const std::size_t len = lattice.input_len;
   const bool full_steps = len <= kMaxFullStepInput;
   auto full_step = [len](const SyllableEdge& e) {
@@ -67,32 +79,54 @@ std::vector<std::vector<AbbrevStep>> abbrev_steps(const SyllableLattice& lattice
            !syllable::text_of(e.syllable).empty();
   };
   auto initial_step = [len](const InitialEdge& e) { return e.start < len && e.end <= len && e.end > e.start; };
-  // Each position's steps counted first, so that its list is sized once.
-  std::vector<std::uint32_t> count(len, 0);
+  // Each position's steps counted first (first[p + 1] is p's count, then
+  // its end), so that each lands in place in lattice order.
+  FlatSteps out;
+  out.first.assign(len + 1, 0);
   if (full_steps) {
     for (const SyllableEdge& e : lattice.edges)
-      if (full_step(e)) ++count[e.start];
+      if (full_step(e)) ++out.first[e.start + 1];
   }
   for (const InitialEdge& e : lattice.initial_edges)
-    if (initial_step(e)) ++count[e.start];
-  std::vector<std::vector<AbbrevStep>> steps(len);
-  for (std::size_t p = 0; p < len; ++p) steps[p].reserve(count[p]);
+    if (initial_step(e)) ++out.first[e.start + 1];
+  for (std::size_t p = 1; p <= len; ++p) out.first[p] += out.first[p - 1];
+  out.all.resize(out.first[len]);
+  std::vector<std::uint32_t> cursor(out.first.begin(), out.first.end() - 1);
   if (full_steps) {
     for (const SyllableEdge& e : lattice.edges) {
       if (!full_step(e)) continue;
       const std::string_view spelling = syllable::text_of(e.syllable);
-      steps[e.start].push_back(AbbrevStep{true, static_cast<std::uint8_t>(spelling.front()), e.syllable, e.end});
+      out.all[cursor[e.start]++] = AbbrevStep{true, static_cast<std::uint8_t>(spelling.front()), e.syllable, e.end};
     }
   }
   for (const InitialEdge& e : lattice.initial_edges) {
-    if (initial_step(e)) steps[e.start].push_back(AbbrevStep{false, e.letter, 0, e.end});
+    if (initial_step(e)) out.all[cursor[e.start]++] = AbbrevStep{false, e.letter, 0, e.end};
   }
+  return out;
+}
+
+}  // namespace
+
+std::vector<std::vector<AbbrevStep>> abbrev_steps(const SyllableLattice& lattice) {
+  const FlatSteps flat = flat_steps(lattice);
+  std::vector<std::vector<AbbrevStep>> steps(lattice.input_len);
+  for (std::size_t p = 0; p < steps.size(); ++p)
+    steps[p].assign(flat.all.begin() + flat.first[p], flat.all.begin() + flat.first[p + 1]);
   return steps;
 }
 
 std::vector<AbbrevMatch> abbrev_dfs(std::span<const std::vector<AbbrevStep>> steps,
                                     std::span<const std::uint16_t> apostrophes, std::size_t input_len) {
-  return AbbrevSearch(steps, apostrophes, input_len).run();
+  auto at = [steps](std::size_t p) { return std::span<const AbbrevStep>(steps[p]); };
+  return AbbrevSearch(at, steps.size(), apostrophes, input_len).run();
+}
+
+std::vector<AbbrevMatch> abbrev_matches(const SyllableLattice& lattice) {
+  const FlatSteps flat = flat_steps(lattice);
+  auto at = [&flat](std::size_t p) {
+    return std::span<const AbbrevStep>(flat.all.data() + flat.first[p], flat.all.data() + flat.first[p + 1]);
+  };
+  return AbbrevSearch(at, lattice.input_len, lattice.apostrophes, lattice.input_len).run();
 }
 
 }  // namespace decoder

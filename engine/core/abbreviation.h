@@ -44,6 +44,10 @@ std::vector<std::vector<AbbrevStep>> abbrev_steps(const SyllableLattice& lattice
 std::vector<AbbrevMatch> abbrev_dfs(std::span<const std::vector<AbbrevStep>> steps,
                                     std::span<const std::uint16_t> apostrophes, std::size_t input_len);
 
+// abbrev_dfs over the lattice's abbrev_steps, with the steps held in one
+// list rather than one per position (what a decode uses).
+std::vector<AbbrevMatch> abbrev_matches(const SyllableLattice& lattice);
+
 }  // namespace decoder
 
 }  // namespace vorn

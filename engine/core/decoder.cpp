@@ -80,6 +80,24 @@ void LatticeDecoder::forget() {
   *this = std::move(fresh);
 }
 
+const SyllableLattice& LatticeDecoder::lattice_of(std::string_view lowered, const EngineConfig& config, bool keypad) {
+  // What lattice_for reads of the settings.
+  const std::uint32_t fuzzy = config.fuzzy_flags & 0xfffu;
+  if (lattice_valid_ && lattice_input_ == lowered && lattice_fuzzy_ == fuzzy && lattice_keypad_ == keypad &&
+      (keypad || (lattice_schema_ == config.pinyin_schema && lattice_typo_ == config.enable_typo_correction))) {
+    return lattice_;
+  }
+  lattice_valid_ = false;
+  lattice_ = decoder::lattice_for(lowered, config, keypad);
+  lattice_input_.assign(lowered);
+  lattice_fuzzy_ = fuzzy;
+  lattice_schema_ = config.pinyin_schema;
+  lattice_typo_ = config.enable_typo_correction;
+  lattice_keypad_ = keypad;
+  lattice_valid_ = true;
+  return lattice_;
+}
+
 DecodeResult LatticeDecoder::decode(const DecodeRequest& request) {
   DecodeResult result;
   const std::string_view composition = request.composition;
@@ -97,7 +115,7 @@ DecodeResult LatticeDecoder::decode(const DecodeRequest& request) {
   }
 
   const std::string lowered = text::ascii_lower(composition);
-  const SyllableLattice lattice = decoder::lattice_for(lowered, config, request.keypad);
+  const SyllableLattice& lattice = lattice_of(lowered, config, request.keypad);
 
   index_.build(lattice);
   enum_scratch_.clear(request.dict);

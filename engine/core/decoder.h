@@ -22,6 +22,7 @@
 #include "core/lattice_words.h"
 #include "dict/system_dict.h"
 #include "dict/user_lexicon.h"
+#include "pinyin/lattice.h"
 
 namespace vorn {
 
@@ -57,6 +58,22 @@ class LatticeDecoder {
   // Forgets what the decodes so far read and found, keeping the storage:
   // afterwards the decoder is a new one but for the memory it holds.
   void forget();
+
+  // The lattice of the composition under the settings that shape it: the
+  // one the last decode built when both are unchanged (a charset or page
+  // size change, a decode again after a selection was turned down), else a
+  // new one.
+  const SyllableLattice& lattice_of(std::string_view lowered, const EngineConfig& config, bool keypad);
+
+  // The last lattice built and what it was built from (valid only when
+  // `lattice_valid_`).
+  SyllableLattice lattice_;
+  std::string lattice_input_;
+  std::uint32_t lattice_fuzzy_ = 0;
+  PinyinSchema lattice_schema_ = PinyinSchema{};
+  bool lattice_typo_ = false;
+  bool lattice_keypad_ = false;
+  bool lattice_valid_ = false;
 
   decoder::EdgeIndex index_;
   decoder::EnumScratch enum_scratch_;

@@ -326,12 +326,28 @@ std::size_t reading_end(std::size_t input_len, std::span<const std::uint16_t> ap
   return end;
 }
 
+EdgeIndex& EdgeIndex::operator=(const EdgeIndex& other) {
+  if (this == &other) return *this;
+  input_len = other.input_len;
+  assign_growing(edges, other.edges);
+  assign_growing(begin, other.begin);
+  assign_growing(apostrophe, other.apostrophe);
+  assign_growing(reached, other.reached);
+  assign_growing(completes, other.completes);
+  assign_growing(order_, other.order_);
+  return *this;
+}
+
 void EdgeIndex::build(const SyllableLattice& lattice) {
   input_len = lattice.input_len;
   group_by_start(std::span<const SyllableEdge>(lattice.edges), input_len, [](const SyllableEdge&) { return true; },
                  begin, order_);
+  reserve_growing(edges, order_.size());
   edges.resize(order_.size());
   for (std::size_t i = 0; i < order_.size(); ++i) edges[i] = lattice.edges[order_[i]];
+  reserve_growing(apostrophe, input_len + 1);
+  reserve_growing(reached, input_len + 1);
+  reserve_growing(completes, input_len + 1);
   apostrophe.assign(input_len + 1, 0);
   for (std::uint16_t a : lattice.apostrophes) {
     if (a < input_len) apostrophe[a] = 1;

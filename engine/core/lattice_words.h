@@ -4,6 +4,7 @@
 // a scored WordEdge for the sentence search and the candidate list.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -78,6 +79,21 @@ std::uint32_t end_marker_hash();
 // sentence that ends there covers the whole input.
 std::size_t reading_end(std::size_t input_len, std::span<const std::uint16_t> apostrophes);
 
+// Makes room for `n` elements, at least doubling the storage when it has to
+// grow: the buffers kept from key to key grow a byte of input at a time,
+// and assign() alone would allocate anew at every key.
+template <typename T>
+void reserve_growing(std::vector<T>& v, std::size_t n) {
+  if (v.capacity() < n) v.reserve(std::max(n, 2 * v.capacity()));
+}
+
+// Copies `from` into `to`, keeping and growing `to`'s storage as above.
+template <typename T>
+void assign_growing(std::vector<T>& to, const std::vector<T>& from) {
+  reserve_growing(to, from.size());
+  to.assign(from.begin(), from.end());
+}
+
 // Groups items by start position (a counting sort that keeps their order
 // within a position): afterwards items order[begin[p] .. begin[p + 1]) start
 // at p, for p below `positions`. `begin` gets positions + 1 entries; an item
@@ -85,6 +101,7 @@ std::size_t reading_end(std::size_t input_len, std::span<const std::uint16_t> ap
 template <typename T, typename Usable>
 void group_by_start(std::span<const T> items, std::size_t positions, Usable usable, std::vector<std::uint32_t>& begin,
                     std::vector<std::uint32_t>& order) {
+  reserve_growing(begin, positions + 2);
   begin.assign(positions + 2, 0);
   auto kept = [&](const T& item) { return std::size_t{item.start} < positions && usable(item); };
   for (const T& item : items) {
@@ -113,6 +130,14 @@ struct EdgeIndex {
   // word starting where nothing leads or ending where nothing goes on.
   std::vector<std::uint8_t> reached;
   std::vector<std::uint8_t> completes;
+
+  EdgeIndex() = default;
+  EdgeIndex(const EdgeIndex&) = default;
+  EdgeIndex(EdgeIndex&&) noexcept = default;
+  EdgeIndex& operator=(EdgeIndex&&) noexcept = default;
+  // Keeps this index's storage (the decoder's record copies its index
+  // after every decode).
+  EdgeIndex& operator=(const EdgeIndex& other);
 
   void build(const SyllableLattice& lattice);
   std::span<const SyllableEdge> at(std::size_t pos) const;

@@ -176,8 +176,7 @@ void add_abbreviations(const AssemblyContext& ctx, std::vector<Candidate>& out) 
   const std::size_t len = ctx.lattice.input_len;
   if (!ctx.request.config.enable_abbrev_pinyin || len < kAbbrevMinInput || len > kAbbrevMaxInput) return;
   const std::size_t n = ctx.request.composition.size();
-  const auto steps = decoder::abbrev_steps(ctx.lattice);
-  std::vector<AbbrevMatch> matches = decoder::abbrev_dfs(steps, ctx.lattice.apostrophes, len);
+  std::vector<AbbrevMatch> matches = decoder::abbrev_matches(ctx.lattice);
   std::stable_sort(matches.begin(), matches.end(), [](const AbbrevMatch& a, const AbbrevMatch& b) {
     if (a.end != b.end) return a.end > b.end;
     if (a.full.size() != b.full.size()) return a.full.size() > b.full.size();

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <nlohmann/json.hpp>
 #include <string>
 #include <vector>
 
@@ -278,6 +279,31 @@ TEST(EngineConfig, WriterKeepsTuningOutAndMendsBadText) {
   EXPECT_EQ(back->beam_width, 8u);
   EXPECT_EQ(back->sentence_rank_bonus, (std::array<std::int32_t, 3>{300, -120, -260}));
   EXPECT_EQ(back->ascii_default_apps, (std::vector<std::string>{"ok", "bad\uFFFD\uFFFD", "cut\uFFFD"}));
+}
+
+TEST(EngineConfig, WriterWritesWhatTheJsonLibraryWrites) {
+  // Every text escape, bytes at the ends of the ASCII range, non-ASCII and
+  // broken text: the written text is the library's compact form of the same
+  // document, byte for byte.
+  const std::vector<std::vector<std::string>> lists = {
+      {},
+      {""},
+      {"\"", "\\", "/", "\b\f\n\r\t", std::string("nul\0in", 6), "\x01\x1f\x20\x7e\x7f"},
+      {"\x80", "\xc3\xa9t\xc3\xa9", "\xe4\xb8\xad\"\n", "\xff\xfe", "\xed\xa0\x80", "\xf4\x90\x80\x80", "cut\xe5"},
+      default_ascii_default_apps(),
+  };
+  for (std::size_t n = 0; n < lists.size(); ++n) {
+    SCOPED_TRACE(n);
+    EngineConfig c;
+    c.pinyin_schema = static_cast<PinyinSchema>(n % 6);
+    c.fuzzy_flags = static_cast<std::uint32_t>(n * 977);
+    c.page_size = n == 3 ? 18446744073709551615u : n;
+    c.enable_macros = n % 2 == 0;
+    c.ascii_default_apps = lists[n];
+    nlohmann::ordered_json j = nlohmann::ordered_json::parse(c.serialize());
+    j["ascii_default_apps"] = lists[n];
+    EXPECT_EQ(c.serialize(), j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace));
+  }
 }
 
 TEST(EngineConfig, ClientMatching) {

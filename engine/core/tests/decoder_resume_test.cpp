@@ -132,6 +132,14 @@ const std::vector<Edit>& edits() {
          if (!last.candidates.empty()) w.lexicon.suppress_word(last.candidates[pick(rng, last.candidates.size())].text);
        }},
       {"fuzzy", 1, [](World& w, std::mt19937&, const DecodeResult&) { w.config.fuzzy_flags ^= 4095u; }},
+      {"schema", 1,
+       [](World& w, std::mt19937& rng, const DecodeResult&) {
+         w.config.pinyin_schema = static_cast<PinyinSchema>(pick(rng, 6));
+       }},
+      {"typos", 1,
+       [](World& w, std::mt19937&, const DecodeResult&) {
+         w.config.enable_typo_correction = !w.config.enable_typo_correction;
+       }},
       {"traditional", 1,
        [](World& w, std::mt19937&, const DecodeResult&) {
          w.config.charset = w.config.charset == CharsetMode::Simplified ? CharsetMode::Traditional

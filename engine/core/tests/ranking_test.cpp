@@ -297,6 +297,23 @@ TEST(AbbrevDfs, MatchesInSearchOrder) {
   EXPECT_EQ(matches, expected);
 }
 
+TEST(AbbrevDfs, OneListOfStepsFindsWhatPerPositionListsFind) {
+  struct Case {
+    const char* input;
+    bool matches;
+  };
+  const Case cases[] = {{"", false},        {"b", false},          {"bj", true},       {"xian", true},
+                        {"b'j", true},      {"zhongguo", true},    {"zhzhzhzhzh", true}, {"nihaoma'", false},
+                        {"bjdxbjdx", true}, {"bjdxbjdxbj", false}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.input);
+    const SyllableLattice lat = lattice::build_syllable_lattice(c.input, PinyinSchema::FullPinyin, FuzzyFlags{});
+    const auto expected = decoder::abbrev_dfs(decoder::abbrev_steps(lat), lat.apostrophes, lat.input_len);
+    EXPECT_EQ(decoder::abbrev_matches(lat), expected);
+    EXPECT_EQ(!expected.empty(), c.matches);
+  }
+}
+
 TEST(AbbrevDfs, ApostrophesAreSkippedAndTheSearchIsBounded) {
   const SyllableLattice quoted = lattice::build_syllable_lattice("b'j", PinyinSchema::FullPinyin, FuzzyFlags{});
   const auto m = decoder::abbrev_dfs(decoder::abbrev_steps(quoted), quoted.apostrophes, quoted.input_len);
