@@ -1,7 +1,6 @@
 // The engine's settings: their spellings, the JSON form and the client list of English mode.
 #include "core/config.h"
 
-#include <algorithm>
 #include <bitset>
 #include <cstddef>
 #include <optional>
@@ -351,82 +350,25 @@ Result<EngineConfig, ConfigError> EngineConfig::deserialize(std::string_view jso
 }
 
 std::string EngineConfig::serialize() const {
-  // Written directly, byte for byte as the JSON library would write it
-  // (compact, keys in field order, control characters escaped, non-ASCII
-  // text as it is): the settings are read back by every front end and
-  // asked for often, and a document built first cost a dozen allocations
-  // per field. A text with bytes outside ASCII goes through the library,
-  // which mends text that is not UTF-8.
-  std::string out;
-  out.reserve(512);
-  bool first = true;
-  auto key = [&](Field f) {
-    out += first ? "{\"" : ",\"";
-    first = false;
-    out += kKeys[static_cast<std::size_t>(f)];
-    out += "\":";
-  };
-  auto text = [&](std::string_view v) {
-    const bool ascii = std::all_of(v.begin(), v.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-    if (!ascii) {
-      out += nlohmann::json(std::string(v)).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
-      return;
-    }
-    out += '"';
-    for (const char c : v) {
-      switch (c) {
-        case '"': out += "\\\""; break;
-        case '\\': out += "\\\\"; break;
-        case '\b': out += "\\b"; break;
-        case '\f': out += "\\f"; break;
-        case '\n': out += "\\n"; break;
-        case '\r': out += "\\r"; break;
-        case '\t': out += "\\t"; break;
-        default:
-          if (static_cast<unsigned char>(c) < 0x20) {
-            static constexpr char kHex[] = "0123456789abcdef";
-            out += "\\u00";
-            out += kHex[(c >> 4) & 0xf];
-            out += kHex[c & 0xf];
-          } else {
-            out += c;
-          }
-      }
-    }
-    out += '"';
-  };
-  auto variant = [&](Field f, auto value) {
-    key(f);
-    text(spelling(f, static_cast<std::uint8_t>(value)));
-  };
-  auto flag = [&](Field f, bool value) {
-    key(f);
-    out += value ? "true" : "false";
-  };
-  variant(Field::PinyinSchema, pinyin_schema);
-  key(Field::FuzzyFlags);
-  out += std::to_string(fuzzy_flags);
-  variant(Field::Charset, charset);
-  variant(Field::PunctuationMode, punctuation_mode);
-  flag(Field::SmartNumericPunct, smart_numeric_punct);
-  key(Field::PageSize);
-  out += std::to_string(page_size);
-  variant(Field::ShiftToggleAction, shift_toggle_action);
-  variant(Field::ArrowKeysMode, arrow_keys_mode);
-  flag(Field::AutoEnglishCamelcase, auto_english_camelcase);
-  flag(Field::EnableEnglishCandidates, enable_english_candidates);
-  flag(Field::EnableVMode, enable_v_mode);
-  flag(Field::EnableMacros, enable_macros);
-  flag(Field::EnableAbbrevPinyin, enable_abbrev_pinyin);
-  flag(Field::EnableTypoCorrection, enable_typo_correction);
-  key(Field::AsciiDefaultApps);
-  out += '[';
-  for (std::size_t i = 0; i < ascii_default_apps.size(); ++i) {
-    if (i > 0) out += ',';
-    text(ascii_default_apps[i]);
-  }
-  out += "]}";
-  return out;
+  nlohmann::ordered_json j = nlohmann::ordered_json::object();
+  auto key = [](Field f) { return std::string(kKeys[static_cast<std::size_t>(f)]); };
+  j[key(Field::PinyinSchema)] = spelling(Field::PinyinSchema, static_cast<std::uint8_t>(pinyin_schema));
+  j[key(Field::FuzzyFlags)] = fuzzy_flags;
+  j[key(Field::Charset)] = spelling(Field::Charset, static_cast<std::uint8_t>(charset));
+  j[key(Field::PunctuationMode)] = spelling(Field::PunctuationMode, static_cast<std::uint8_t>(punctuation_mode));
+  j[key(Field::SmartNumericPunct)] = smart_numeric_punct;
+  j[key(Field::PageSize)] = page_size;
+  j[key(Field::ShiftToggleAction)] =
+      spelling(Field::ShiftToggleAction, static_cast<std::uint8_t>(shift_toggle_action));
+  j[key(Field::ArrowKeysMode)] = spelling(Field::ArrowKeysMode, static_cast<std::uint8_t>(arrow_keys_mode));
+  j[key(Field::AutoEnglishCamelcase)] = auto_english_camelcase;
+  j[key(Field::EnableEnglishCandidates)] = enable_english_candidates;
+  j[key(Field::EnableVMode)] = enable_v_mode;
+  j[key(Field::EnableMacros)] = enable_macros;
+  j[key(Field::EnableAbbrevPinyin)] = enable_abbrev_pinyin;
+  j[key(Field::EnableTypoCorrection)] = enable_typo_correction;
+  j[key(Field::AsciiDefaultApps)] = ascii_default_apps;
+  return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
 }
 
 bool EngineConfig::is_ascii_default_app(std::string_view client) const {
