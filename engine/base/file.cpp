@@ -50,13 +50,22 @@ Status<std::error_code> FileDescriptor::close() {
   return Ok{};
 }
 
-Result<FileDescriptor, std::error_code> open_file(const std::filesystem::path& path, int flags, unsigned mode) {
+namespace {
+Result<FileDescriptor, std::error_code> open_name(const char* path, int flags, unsigned mode) {
   int fd;
   do {
-    fd = ::open(path.c_str(), flags, static_cast<mode_t>(mode));
+    fd = ::open(path, flags, static_cast<mode_t>(mode));
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return make_err(last_error());
   return FileDescriptor(fd);
+}
+
+// A directory's name to open: "." for the empty path (without a copy of the path).
+const char* directory_name(const std::filesystem::path& dir) { return dir.empty() ? "." : dir.c_str(); }
+}  // namespace
+
+Result<FileDescriptor, std::error_code> open_file(const std::filesystem::path& path, int flags, unsigned mode) {
+  return open_name(path.c_str(), flags, mode);
 }
 
 Result<std::string, std::error_code> read_file(const std::filesystem::path& path, std::uint64_t max_bytes,
@@ -156,7 +165,7 @@ bool exists(const std::filesystem::path& path) {
 }
 
 Status<std::error_code> sync_directory(const std::filesystem::path& dir) {
-  auto opened = open_file(dir.empty() ? std::filesystem::path(".") : dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  auto opened = open_name(directory_name(dir), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (!opened) return make_err(opened.error());
   FileDescriptor f = std::move(opened).value();
   if (::fsync(f.get()) != 0) return make_err(last_error());
@@ -295,7 +304,7 @@ Result<FileDescriptor, std::error_code> private_copy(int fd, std::uint64_t lengt
 namespace {
 // Opens a directory for locking.
 Result<FileDescriptor, std::error_code> open_directory(const std::filesystem::path& dir) {
-  return open_file(dir.empty() ? std::filesystem::path(".") : dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return open_name(directory_name(dir), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
 }
 
 // flock without waiting; 0 or an errno value.

@@ -34,15 +34,23 @@ std::vector<CustomPhrase> read_custom_phrases(const fs::path& dir) {
   return tsv::parse_custom_phrases(*text);
 }
 
+// The default settings as a snapshot: immutable, so that every engine
+// without settings of its own shares one (a change replaces an engine's
+// snapshot, never writes to it).
+const std::shared_ptr<const EngineConfig>& default_settings() {
+  static const std::shared_ptr<const EngineConfig> defaults = std::make_shared<const EngineConfig>();
+  return defaults;
+}
+
 // The settings of config.json; the defaults when it is missing, unreadable,
 // not a regular file (a symbolic link included), larger than its bound or
 // invalid.
-EngineConfig read_config(const fs::path& dir) {
+std::shared_ptr<const EngineConfig> read_config(const fs::path& dir) {
   auto text = file::read_file(dir / engine_core::kConfigFile, engine_core::kMaxConfigBytes, file::Links::refuse);
-  if (!text) return EngineConfig{};
+  if (!text) return default_settings();
   auto config = EngineConfig::deserialize(*text);
-  if (!config) return EngineConfig{};
-  return std::move(config).value();
+  if (!config) return default_settings();
+  return std::make_shared<const EngineConfig>(std::move(config).value());
 }
 
 // The files of the user directory the engine reads at creation, as far as
@@ -68,8 +76,10 @@ UserDirFiles list_user_dir(const file::DirectoryLock& lock) {
   return out;
 }
 
+// `make(dict, lexicon, settings)` builds the core of the parts.
+template <typename Make>
 Result<std::shared_ptr<VornEngineCore>, DictError> create_core(std::string_view dict_path, std::string_view user_dir,
-                                                               file::DirectoryLock& dir_lock) {
+                                                               file::DirectoryLock& dir_lock, const Make& make) {
   // Both paths must be UTF-8.
   if (!utf8::is_valid(dict_path) || !utf8::is_valid(user_dir))
     return make_err(DictError::io("path is not valid UTF-8"));
@@ -120,10 +130,10 @@ Result<std::shared_ptr<VornEngineCore>, DictError> create_core(std::string_view 
 
   // The custom phrases, then the settings.
   if (files.custom_phrases) lexicon->set_custom_phrases(read_custom_phrases(dir));
-  EngineConfig config = files.config ? read_config(dir) : EngineConfig{};
+  std::shared_ptr<const EngineConfig> config = files.config ? read_config(dir) : default_settings();
 
-  return VornEngineCore::from_parts(std::make_shared<const SystemDict>(std::move(dict).value()),
-                                    std::move(lexicon).value(), std::move(config));
+  return make(std::make_shared<const SystemDict>(std::move(dict).value()), std::move(lexicon).value(),
+              std::move(config));
 }
 
 }  // namespace
@@ -148,7 +158,12 @@ Result<std::shared_ptr<VornEngineCore>, DictError> VornEngineCore::create(std::s
                                                                          std::string_view user_dir) {
   try {
     file::DirectoryLock dir_lock;
-    auto core = create_core(dict_path, user_dir, dir_lock);
+    auto core = create_core(dict_path, user_dir, dir_lock,
+                            [](std::shared_ptr<const SystemDict> dict, UserLexicon lexicon,
+                               std::shared_ptr<const EngineConfig> config) {
+                              return std::make_shared<VornEngineCore>(Token{}, std::move(dict), std::move(lexicon),
+                                                                      std::move(config));
+                            });
     if (core) (*core)->user_dir_lock_ = std::move(dir_lock);
     return core;
   } catch (const std::exception& e) {
@@ -167,6 +182,10 @@ VornEngineCore::VornEngineCore(Token, std::shared_ptr<const SystemDict> dict, Us
     : dict_(std::move(dict)),
       lexicon_(std::move(lexicon)),
       config_(std::make_shared<const EngineConfig>(std::move(config))) {}
+
+VornEngineCore::VornEngineCore(Token, std::shared_ptr<const SystemDict> dict, UserLexicon lexicon,
+                               std::shared_ptr<const EngineConfig> config)
+    : dict_(std::move(dict)), lexicon_(std::move(lexicon)), config_(std::move(config)) {}
 
 std::shared_ptr<const EngineConfig> VornEngineCore::settings() const {
   const LockScope scope;

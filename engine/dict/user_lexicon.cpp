@@ -26,22 +26,20 @@ Result<UserLexicon, DictError> UserLexicon::open(const fs::path& dir,
   UserLexicon lex;
   lex.set_base_dir(dir);
 
-  const fs::path snapshot = dir / user_lexicon::kSnapshotFile;
-  if (present ? present->snapshot : file::exists(snapshot)) {
-    if (auto st = lex.load_snapshot(snapshot); !st) return make_err(st.error());
+  // Each file's path is made only for a file to look for or to read.
+  if (present ? present->snapshot : file::exists(dir / user_lexicon::kSnapshotFile)) {
+    if (auto st = lex.load_snapshot(dir / user_lexicon::kSnapshotFile); !st) return make_err(st.error());
   }
   bool salvaged = false;  // a log was read past damage
-  const fs::path compact_log = dir / user_lexicon::kWalCompactFile;
-  if (present ? present->compact_log : file::exists(compact_log)) {
-    auto r = lex.replay_wal(compact_log, lex.snapshot_seq_);
+  if (present ? present->compact_log : file::exists(dir / user_lexicon::kWalCompactFile)) {
+    auto r = lex.replay_wal(dir / user_lexicon::kWalCompactFile, lex.snapshot_seq_);
     if (!r) return make_err(r.error());
     salvaged = r->damaged_spans > 0;
   } else {
     lex.compact_log_absent_ = true;
   }
-  const fs::path live_log = dir / user_lexicon::kWalFile;
-  if (present ? present->live_log : file::exists(live_log)) {
-    auto r = lex.replay_wal(live_log, std::max(lex.snapshot_seq_, lex.last_seq_));
+  if (present ? present->live_log : file::exists(dir / user_lexicon::kWalFile)) {
+    auto r = lex.replay_wal(dir / user_lexicon::kWalFile, std::max(lex.snapshot_seq_, lex.last_seq_));
     if (!r) return make_err(r.error());
     salvaged = salvaged || r->damaged_spans > 0;
     // Compaction falls due by the live log's bytes on disk, damage included
@@ -65,7 +63,7 @@ Result<UserLexicon, DictError> UserLexicon::open(const fs::path& dir,
 }
 
 void UserLexicon::set_base_dir(fs::path dir) {
-  log_ = user_lexicon::LogWriter(dir / user_lexicon::kWalFile);
+  log_ = user_lexicon::LogWriter();  // told its file at the first append
   base_dir_ = std::move(dir);
   compact_log_absent_ = false;
 }
@@ -130,6 +128,7 @@ Status<DictError> UserLexicon::append_wal(const WalOp& op) {
     note_unlogged_op();
     return make_err(DictError::invalid_utf8());
   }
+  if (!log_.has_path()) log_.set_path(*base_dir_ / user_lexicon::kWalFile);
   if (auto st = log_.append(*encoded); !st) {
     note_unlogged_op();
     return st;
