@@ -26,19 +26,24 @@ Result<UserLexicon, DictError> UserLexicon::open(const fs::path& dir,
   UserLexicon lex;
   lex.set_base_dir(dir);
 
-  // Each file's path is made only for a file to look for or to read.
-  if (present ? present->snapshot : file::exists(dir / user_lexicon::kSnapshotFile)) {
+  // A file the listing lacks is not there; one it names is looked for as
+  // without a listing (its metadata must be readable). Each file's path is
+  // made only for a file to look for or to read.
+  const auto exists = [&dir, &present](bool listed, std::string_view name) {
+    return (!present || listed) && file::exists(dir / name);
+  };
+  if (exists(present && present->snapshot, user_lexicon::kSnapshotFile)) {
     if (auto st = lex.load_snapshot(dir / user_lexicon::kSnapshotFile); !st) return make_err(st.error());
   }
   bool salvaged = false;  // a log was read past damage
-  if (present ? present->compact_log : file::exists(dir / user_lexicon::kWalCompactFile)) {
+  if (exists(present && present->compact_log, user_lexicon::kWalCompactFile)) {
     auto r = lex.replay_wal(dir / user_lexicon::kWalCompactFile, lex.snapshot_seq_);
     if (!r) return make_err(r.error());
     salvaged = r->damaged_spans > 0;
   } else {
     lex.compact_log_absent_ = true;
   }
-  if (present ? present->live_log : file::exists(dir / user_lexicon::kWalFile)) {
+  if (exists(present && present->live_log, user_lexicon::kWalFile)) {
     auto r = lex.replay_wal(dir / user_lexicon::kWalFile, std::max(lex.snapshot_seq_, lex.last_seq_));
     if (!r) return make_err(r.error());
     salvaged = salvaged || r->damaged_spans > 0;

@@ -61,8 +61,8 @@ class UserLexicon {
   // intact depends on a damaged log and nothing is appended behind damage.
   // Fails when the snapshot is bad or an existing file cannot be read;
   // changes no file then. `present`, when given, tells which of the files
-  // the directory holds (a listing of it just made, under the directory's
-  // lock), and no file it leaves out is looked for.
+  // the directory may hold (a listing of it just made, under the directory's
+  // lock): no file it leaves out is looked for.
   static Result<UserLexicon, DictError> open(const std::filesystem::path& dir,
                                              std::optional<user_lexicon::FilesPresent> present = std::nullopt);
 

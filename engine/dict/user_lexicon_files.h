@@ -20,8 +20,8 @@ inline constexpr std::string_view kSnapshotTmpFile = "user_lexicon.vusr.tmp";
 inline constexpr std::string_view kWalFile = "user_lexicon.wal";
 inline constexpr std::string_view kWalCompactFile = "user_lexicon.wal.compact";
 
-// Which of the files above a directory holds, as a listing of it found
-// them (a name of any kind counts, as for file::exists).
+// Which of the files above a directory may hold, as a listing of it found
+// their names (an entry of any kind counts); a name it lacks is no file.
 struct FilesPresent {
   bool snapshot = false;
   bool snapshot_tmp = false;
