@@ -1,6 +1,7 @@
 // Whole-file reads within bounds, atomic writes, descriptors and the directory lock.
 #include "base/file.h"
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -11,6 +12,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <cstddef>
+#include <cstring>
 #include <cstdlib>
 #include <string>
 #include <utility>
@@ -47,13 +50,22 @@ Status<std::error_code> FileDescriptor::close() {
   return Ok{};
 }
 
-Result<FileDescriptor, std::error_code> open_file(const std::filesystem::path& path, int flags, unsigned mode) {
+namespace {
+Result<FileDescriptor, std::error_code> open_name(const char* path, int flags, unsigned mode) {
   int fd;
   do {
-    fd = ::open(path.c_str(), flags, static_cast<mode_t>(mode));
+    fd = ::open(path, flags, static_cast<mode_t>(mode));
   } while (fd < 0 && errno == EINTR);
   if (fd < 0) return make_err(last_error());
   return FileDescriptor(fd);
+}
+
+// A directory's name to open: "." for the empty path (without a copy of the path).
+const char* directory_name(const std::filesystem::path& dir) { return dir.empty() ? "." : dir.c_str(); }
+}  // namespace
+
+Result<FileDescriptor, std::error_code> open_file(const std::filesystem::path& path, int flags, unsigned mode) {
+  return open_name(path.c_str(), flags, mode);
 }
 
 Result<std::string, std::error_code> read_file(const std::filesystem::path& path, std::uint64_t max_bytes,
@@ -89,6 +101,12 @@ Result<std::string, std::error_code> read_file(const std::filesystem::path& path
 
 Result<FileDescriptor, std::error_code> open_regular_for_writing(const std::filesystem::path& path, int flags,
                                                                  unsigned mode) {
+  struct stat st {};
+  return open_regular_for_writing(path, flags, mode, st);
+}
+
+Result<FileDescriptor, std::error_code> open_regular_for_writing(const std::filesystem::path& path, int flags,
+                                                                 unsigned mode, struct stat& st) {
   auto opened = open_file(path, O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | flags, mode);
   if (!opened) {
     // A FIFO without a reader answers ENXIO to a non-blocking open for writing.
@@ -96,7 +114,6 @@ Result<FileDescriptor, std::error_code> open_regular_for_writing(const std::file
     return make_err(opened.error());
   }
   FileDescriptor f = std::move(opened).value();
-  struct stat st {};
   if (::fstat(f.get(), &st) != 0) return make_err(last_error());
   if (!S_ISREG(st.st_mode)) return make_err(make_error_code(FileError::not_regular));
   return f;
@@ -114,6 +131,33 @@ Status<std::error_code> write_all(int fd, std::string_view data) {
   return Ok{};
 }
 
+Result<std::uint32_t, std::error_code> names_present(int dir_fd, std::span<const std::string_view> names) {
+  std::uint32_t present = 0;
+  const std::size_t count = std::min<std::size_t>(names.size(), 32);
+  alignas(8) char buf[4096];
+  while (true) {
+    const ssize_t n = ::getdents64(dir_fd, buf, sizeof buf);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return make_err(last_error());
+    }
+    if (n == 0) return present;
+    const auto filled = static_cast<std::size_t>(n);
+    constexpr std::size_t kName = offsetof(dirent64, d_name);
+    for (std::size_t at = 0; at + kName <= filled;) {
+      // The record's length, read without assuming its alignment.
+      unsigned short length = 0;
+      std::memcpy(&length, buf + at + offsetof(dirent64, d_reclen), sizeof length);
+      if (length <= kName || length > filled - at) return make_err(std::make_error_code(std::errc::io_error));
+      const char* name = buf + at + kName;
+      const std::string_view found(name, ::strnlen(name, length - kName));
+      for (std::size_t i = 0; i < count; ++i)
+        if (names[i] == found) present |= std::uint32_t{1} << i;
+      at += length;
+    }
+  }
+}
+
 bool exists(const std::filesystem::path& path) {
   std::error_code ec;
   (void)std::filesystem::symlink_status(path, ec);
@@ -121,7 +165,7 @@ bool exists(const std::filesystem::path& path) {
 }
 
 Status<std::error_code> sync_directory(const std::filesystem::path& dir) {
-  auto opened = open_file(dir.empty() ? std::filesystem::path(".") : dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  auto opened = open_name(directory_name(dir), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
   if (!opened) return make_err(opened.error());
   FileDescriptor f = std::move(opened).value();
   if (::fsync(f.get()) != 0) return make_err(last_error());
@@ -143,10 +187,13 @@ Status<std::error_code> write_atomic(const std::filesystem::path& path, const st
     // Created exclusively, so that nothing already there (a leftover, or a
     // planted link) is written through; a leftover is removed first, and
     // one planted again meanwhile fails the write.
-    auto opened = open_regular_for_writing(tmp_path, O_CREAT | O_EXCL);
+    // A file created exclusively, without following a link, is a new
+    // regular file: there is nothing to check by fstat(2).
+    constexpr int kFlags = O_WRONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CREAT | O_EXCL;
+    auto opened = open_file(tmp_path, kFlags, 0666);
     if (!opened && opened.error() == std::errc::file_exists) {
       ::unlink(tmp_path.c_str());
-      opened = open_regular_for_writing(tmp_path, O_CREAT | O_EXCL);
+      opened = open_file(tmp_path, kFlags, 0666);
     }
     if (!opened) return make_err(opened.error());
     FileDescriptor f = std::move(opened).value();
@@ -257,7 +304,7 @@ Result<FileDescriptor, std::error_code> private_copy(int fd, std::uint64_t lengt
 namespace {
 // Opens a directory for locking.
 Result<FileDescriptor, std::error_code> open_directory(const std::filesystem::path& dir) {
-  return open_file(dir.empty() ? std::filesystem::path(".") : dir, O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  return open_name(directory_name(dir), O_RDONLY | O_DIRECTORY | O_CLOEXEC, 0);
 }
 
 // flock without waiting; 0 or an errno value.

@@ -2,8 +2,11 @@
 // owned file descriptor.
 #pragma once
 
+#include <sys/stat.h>
+
 #include <cstdint>
 #include <filesystem>
+#include <span>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -72,6 +75,9 @@ Result<std::string, std::error_code> read_file(const std::filesystem::path& path
 // are added to O_WRONLY | O_CLOEXEC (O_CREAT, O_APPEND, O_TRUNC...).
 Result<FileDescriptor, std::error_code> open_regular_for_writing(const std::filesystem::path& path, int flags,
                                                                  unsigned mode = 0666);
+// The same, filling `st` with the file's status as that check found it.
+Result<FileDescriptor, std::error_code> open_regular_for_writing(const std::filesystem::path& path, int flags,
+                                                                 unsigned mode, struct stat& st);
 
 // Writes `data` to `tmp_path` (created with mode 0666 less the umask), then
 // renames it over `path`. The temporary file is created exclusively: one
@@ -99,6 +105,12 @@ Result<FileDescriptor, std::error_code> private_copy(int fd, std::uint64_t lengt
 // Whether a file is there: its own metadata can be read, so a symbolic link,
 // even a dangling one, exists (and is refused when read).
 bool exists(const std::filesystem::path& path);
+
+// Which of `names` (at most 32) an open directory holds: bit i for
+// names[i], by one reading of its entries from the descriptor's position (a
+// descriptor just opened reads them all), which the reading moves to the
+// end. An entry of any kind counts, a symbolic link too, as for exists.
+Result<std::uint32_t, std::error_code> names_present(int dir_fd, std::span<const std::string_view> names);
 
 // fsync on a directory, so that a rename or creation inside it is durable.
 Status<std::error_code> sync_directory(const std::filesystem::path& dir);
@@ -134,6 +146,8 @@ class DirectoryLock {
   DirectoryLock& operator=(DirectoryLock&&) noexcept = default;
 
   bool held() const { return fd_.is_open(); }
+  // The directory opened read-only (-1 when not held); it stays the lock's.
+  int descriptor() const { return fd_.get(); }
 
  private:
   FileDescriptor fd_;

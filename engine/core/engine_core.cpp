@@ -1,10 +1,14 @@
 // The engine core: creation from the files, the shared dictionary, lexicon, settings and rejected candidates.
 #include "core/engine_core.h"
 
+#include <sys/stat.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <exception>
+#include <optional>
 #include <system_error>
 
 #include "base/file.h"
@@ -30,19 +34,52 @@ std::vector<CustomPhrase> read_custom_phrases(const fs::path& dir) {
   return tsv::parse_custom_phrases(*text);
 }
 
+// The default settings as a snapshot: immutable, so that every engine
+// without settings of its own shares one (a change replaces an engine's
+// snapshot, never writes to it).
+const std::shared_ptr<const EngineConfig>& default_settings() {
+  static const std::shared_ptr<const EngineConfig> defaults = std::make_shared<const EngineConfig>();
+  return defaults;
+}
+
 // The settings of config.json; the defaults when it is missing, unreadable,
 // not a regular file (a symbolic link included), larger than its bound or
 // invalid.
-EngineConfig read_config(const fs::path& dir) {
+std::shared_ptr<const EngineConfig> read_config(const fs::path& dir) {
   auto text = file::read_file(dir / engine_core::kConfigFile, engine_core::kMaxConfigBytes, file::Links::refuse);
-  if (!text) return EngineConfig{};
+  if (!text) return default_settings();
   auto config = EngineConfig::deserialize(*text);
-  if (!config) return EngineConfig{};
-  return std::move(config).value();
+  if (!config) return default_settings();
+  return std::make_shared<const EngineConfig>(std::move(config).value());
 }
 
+// The files of the user directory the engine reads at creation, as far as
+// they are known: every one counts as present unless a listing says not.
+struct UserDirFiles {
+  std::optional<user_lexicon::FilesPresent> lexicon;
+  bool custom_phrases = true;
+  bool config = true;
+};
+
+UserDirFiles list_user_dir(const file::DirectoryLock& lock) {
+  UserDirFiles out;
+  if (!lock.held()) return out;
+  static constexpr std::string_view kNames[] = {user_lexicon::kSnapshotFile,    user_lexicon::kSnapshotTmpFile,
+                                                user_lexicon::kWalFile,         user_lexicon::kWalCompactFile,
+                                                engine_core::kCustomPhrasesFile, engine_core::kConfigFile};
+  auto present = file::names_present(lock.descriptor(), kNames);
+  if (!present) return out;
+  const auto has = [bits = *present](int i) { return (bits & (std::uint32_t{1} << i)) != 0; };
+  out.lexicon = user_lexicon::FilesPresent{has(0), has(1), has(2), has(3)};
+  out.custom_phrases = has(4);
+  out.config = has(5);
+  return out;
+}
+
+// `make(dict, lexicon, settings)` builds the core of the parts.
+template <typename Make>
 Result<std::shared_ptr<VornEngineCore>, DictError> create_core(std::string_view dict_path, std::string_view user_dir,
-                                                               file::DirectoryLock& dir_lock) {
+                                                               file::DirectoryLock& dir_lock, const Make& make) {
   // Both paths must be UTF-8.
   if (!utf8::is_valid(dict_path) || !utf8::is_valid(user_dir))
     return make_err(DictError::io("path is not valid UTF-8"));
@@ -56,11 +93,18 @@ Result<std::shared_ptr<VornEngineCore>, DictError> create_core(std::string_view 
   auto dict = SystemDict::open(dict_file);
   if (!dict) return make_err(dict.error());
 
-  // The user directory, with any missing parents (0777 before the umask).
+  // The user directory, with any missing parents (0777 before the umask):
+  // one made just now is a directory, and one already there is checked to
+  // be one; anything else (missing parents, a path that cannot be made)
+  // takes the general way, with its errors.
+  const bool made = ::mkdir(dir.c_str(), 0777) == 0;
   std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec) return make_err(DictError::io(ec));
-  if (!fs::is_directory(dir, ec)) return make_err(ec ? DictError::io(ec) : DictError::io("not a directory"));
+  if (!made && !(errno == EEXIST && fs::is_directory(dir, ec))) {
+    ec.clear();
+    fs::create_directories(dir, ec);
+    if (ec) return make_err(DictError::io(ec));
+    if (!fs::is_directory(dir, ec)) return make_err(ec ? DictError::io(ec) : DictError::io("not a directory"));
+  }
 
   // The directory is this engine's for its lifetime, before any file in it
   // is read or changed: a second engine on it would learn apart from the
@@ -77,15 +121,19 @@ Result<std::shared_ptr<VornEngineCore>, DictError> create_core(std::string_view 
   // order with their sequence filters. The leftover temporary snapshot is
   // deleted only once they have loaded, so that a failed creation leaves
   // every file as it was.
-  auto lexicon = UserLexicon::open(dir);
+  // Which of its files the directory holds is read once from the locked
+  // directory, and only those are opened; without the lock (or where the
+  // directory cannot be listed) each file is looked for by its name.
+  const UserDirFiles files = list_user_dir(dir_lock);
+  auto lexicon = UserLexicon::open(dir, files.lexicon);
   if (!lexicon) return make_err(lexicon.error());
 
   // The custom phrases, then the settings.
-  lexicon->set_custom_phrases(read_custom_phrases(dir));
-  EngineConfig config = read_config(dir);
+  if (files.custom_phrases) lexicon->set_custom_phrases(read_custom_phrases(dir));
+  std::shared_ptr<const EngineConfig> config = files.config ? read_config(dir) : default_settings();
 
-  return VornEngineCore::from_parts(std::make_shared<const SystemDict>(std::move(dict).value()),
-                                    std::move(lexicon).value(), std::move(config));
+  return make(std::make_shared<const SystemDict>(std::move(dict).value()), std::move(lexicon).value(),
+              std::move(config));
 }
 
 }  // namespace
@@ -110,7 +158,12 @@ Result<std::shared_ptr<VornEngineCore>, DictError> VornEngineCore::create(std::s
                                                                          std::string_view user_dir) {
   try {
     file::DirectoryLock dir_lock;
-    auto core = create_core(dict_path, user_dir, dir_lock);
+    auto core = create_core(dict_path, user_dir, dir_lock,
+                            [](std::shared_ptr<const SystemDict> dict, UserLexicon lexicon,
+                               std::shared_ptr<const EngineConfig> config) {
+                              return std::make_shared<VornEngineCore>(Token{}, std::move(dict), std::move(lexicon),
+                                                                      std::move(config));
+                            });
     if (core) (*core)->user_dir_lock_ = std::move(dir_lock);
     return core;
   } catch (const std::exception& e) {
@@ -129,6 +182,10 @@ VornEngineCore::VornEngineCore(Token, std::shared_ptr<const SystemDict> dict, Us
     : dict_(std::move(dict)),
       lexicon_(std::move(lexicon)),
       config_(std::make_shared<const EngineConfig>(std::move(config))) {}
+
+VornEngineCore::VornEngineCore(Token, std::shared_ptr<const SystemDict> dict, UserLexicon lexicon,
+                               std::shared_ptr<const EngineConfig> config)
+    : dict_(std::move(dict)), lexicon_(std::move(lexicon)), config_(std::move(config)) {}
 
 std::shared_ptr<const EngineConfig> VornEngineCore::settings() const {
   const LockScope scope;

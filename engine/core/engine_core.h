@@ -111,6 +111,9 @@ class VornEngineCore {
                                                     EngineConfig config);
 
   VornEngineCore(Token, std::shared_ptr<const SystemDict> dict, UserLexicon lexicon, EngineConfig config);
+  // The same with a settings snapshot (not null) that may be shared already.
+  VornEngineCore(Token, std::shared_ptr<const SystemDict> dict, UserLexicon lexicon,
+                 std::shared_ptr<const EngineConfig> config);
   VornEngineCore(const VornEngineCore&) = delete;
   VornEngineCore& operator=(const VornEngineCore&) = delete;
 

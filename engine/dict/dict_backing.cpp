@@ -227,7 +227,7 @@ std::uint32_t body_crc(const DictBacking& backing, std::size_t begin, std::size_
   const std::size_t size = end - begin;
   const std::size_t pieces = worker_count(size);
   const std::size_t piece = (size / pieces + kPieceAlign - 1) / kPieceAlign * kPieceAlign;
-  std::vector<std::uint32_t> crcs(pieces, 0);
+  std::array<std::uint32_t, kMaxCheckThreads> crcs{};  // worker_count gives at most this many pieces
   run_pieces(pieces, [&](std::size_t k) {
     const std::size_t from = begin + std::min(size, k * piece);
     const std::size_t to = begin + std::min(size, (k + 1) * piece);

@@ -20,11 +20,10 @@ DictError io_error_errno() { return DictError::io(std::error_code(errno, std::ge
 
 Status<DictError> LogWriter::open() {
   // Never through a symbolic link, and only into a regular file.
-  auto opened = file::open_regular_for_writing(path_, O_CREAT | O_APPEND);
+  struct stat st {};
+  auto opened = file::open_regular_for_writing(path_, O_CREAT | O_APPEND, 0666, st);
   if (!opened) return make_err(DictError::io(path_.filename().string() + ": " + opened.error().message()));
   file::FileDescriptor fd = std::move(opened).value();
-  struct stat st {};
-  if (::fstat(fd.get(), &st) != 0) return make_err(io_error_errno());
   auto size = static_cast<std::uint64_t>(st.st_size);
   // Cut a damaged tail (never extend: a shorter file has no such tail).
   if (cut_to_ && *cut_to_ < size) {

@@ -36,6 +36,11 @@ class LogWriter {
   LogWriter() = default;
   explicit LogWriter(std::filesystem::path path) : path_(std::move(path)) {}
 
+  // The file, which a writer made without one must be told before its
+  // first append; what else it holds (a pending cut) stays.
+  bool has_path() const { return !path_.empty(); }
+  void set_path(std::filesystem::path path) { path_ = std::move(path); }
+
   // Appends one framed record; on failure, takes back whatever part of it
   // reached the file (or, if even that fails, cuts it at the next open).
   Status<DictError> append(std::string_view record);

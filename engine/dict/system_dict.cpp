@@ -1,11 +1,12 @@
 // The system dictionary's loading and lookups: words, initials and word pairs.
 #include "dict/system_dict.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <atomic>
 #include <utility>
 
-#include "base/zeroed_pages.h"
 #include "base/utf8.h"
 
 namespace vorn {
@@ -16,6 +17,10 @@ namespace {
 // more than kPairHalving records remain, then halves.
 constexpr int kPairSteps = 4;
 constexpr std::size_t kPairHalving = 8;
+// Pair sections of up to this many records are searched whole for each
+// start (ten steps at most, over a few pages): remembering the starts would
+// only cost their memory.
+constexpr std::uint32_t kPairStartsMinRecords = 1024;
 
 }  // namespace
 
@@ -41,25 +46,48 @@ bool DictEntryRef::matches_syllables(std::span<const SyllableId> syllables) cons
 // Where the pairs whose previous hash has each upper half start, learnt
 // as lookups ask for them: a slot holds the start plus one, 0 until known.
 // The slots are zeroed pages of their own, so that only the pages of the
-// slots lookups have asked for take memory, and creating a dictionary
-// reads none of its pairs.
+// slots lookups have asked for take memory; they are mapped by the first
+// lookup that wants one, so that creating a dictionary reads none of its
+// pairs and one never asked for a pair maps nothing (and has nothing to
+// give back when it goes).
 class PairStarts {
  public:
   static constexpr std::size_t kSlots = 65536;
 
+  PairStarts() = default;
+  PairStarts(const PairStarts&) = delete;
+  PairStarts& operator=(const PairStarts&) = delete;
+  ~PairStarts() {
+    std::uint32_t* slots = slots_.load(std::memory_order_acquire);
+    if (slots != nullptr && slots != unavailable()) ::munmap(slots, kBytes);
+  }
+
   // The slot of upper half h (< kSlots), null without memory for them.
-  // Threads may fill a slot at once: they store the same value.
-  std::uint32_t* slot(std::uint32_t h) const { return slots_.empty() ? nullptr : &slots_[h]; }
+  // Threads may fill a slot at once: they store the same value. Threads may
+  // also map the slots at once: one mapping is kept, the others go.
+  std::uint32_t* slot(std::uint32_t h) const {
+    std::uint32_t* slots = slots_.load(std::memory_order_acquire);
+    if (slots == nullptr) slots = take();
+    return slots == unavailable() ? nullptr : slots + h;
+  }
 
  private:
-  static ZeroedPages<std::uint32_t> take() {
-    try {
-      return ZeroedPages<std::uint32_t>(kSlots);
-    } catch (const std::bad_alloc&) {
-      return {};  // every start searched for each time
-    }
+  static constexpr std::size_t kBytes = kSlots * sizeof(std::uint32_t);
+  // Marks slots that could not be had: every start is searched for each time.
+  static std::uint32_t* unavailable() {
+    static std::uint32_t marker;
+    return &marker;
   }
-  ZeroedPages<std::uint32_t> slots_ = take();
+  std::uint32_t* take() const {
+    void* p = ::mmap(nullptr, kBytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    std::uint32_t* made = p == MAP_FAILED ? unavailable() : static_cast<std::uint32_t*>(p);
+    std::uint32_t* expected = nullptr;
+    if (slots_.compare_exchange_strong(expected, made, std::memory_order_acq_rel, std::memory_order_acquire))
+      return made;
+    if (made != unavailable()) ::munmap(made, kBytes);  // another thread's came first
+    return expected;
+  }
+  mutable std::atomic<std::uint32_t*> slots_{nullptr};
 };
 
 SystemDict::SystemDict(SystemDict&& other) noexcept = default;
@@ -110,7 +138,7 @@ Result<SystemDict, DictError> SystemDict::from_backing(DictBacking backing) {
   dict.string_pool_ = dict.data_ + header->string_pool_offset;
 
   dict.backing_ = std::make_unique<DictBacking>(std::move(backing));  // the bytes stay where they are
-  dict.pair_starts_ = std::make_unique<PairStarts>();
+  if (header->bigram_count > kPairStartsMinRecords) dict.pair_starts_ = std::make_unique<PairStarts>();
   return dict;
 }
 

@@ -21,24 +21,30 @@ UserLexicon::~UserLexicon() {
   log_.close(/*sync=*/true);
 }
 
-Result<UserLexicon, DictError> UserLexicon::open(const fs::path& dir) {
+Result<UserLexicon, DictError> UserLexicon::open(const fs::path& dir,
+                                                std::optional<user_lexicon::FilesPresent> present) {
   UserLexicon lex;
   lex.set_base_dir(dir);
 
-  const fs::path snapshot = dir / user_lexicon::kSnapshotFile;
-  if (file::exists(snapshot)) {
-    if (auto st = lex.load_snapshot(snapshot); !st) return make_err(st.error());
+  // A file the listing lacks is not there; one it names is looked for as
+  // without a listing (its metadata must be readable). Each file's path is
+  // made only for a file to look for or to read.
+  const auto exists = [&dir, &present](bool listed, std::string_view name) {
+    return (!present || listed) && file::exists(dir / name);
+  };
+  if (exists(present && present->snapshot, user_lexicon::kSnapshotFile)) {
+    if (auto st = lex.load_snapshot(dir / user_lexicon::kSnapshotFile); !st) return make_err(st.error());
   }
   bool salvaged = false;  // a log was read past damage
-  const fs::path compact_log = dir / user_lexicon::kWalCompactFile;
-  if (file::exists(compact_log)) {
-    auto r = lex.replay_wal(compact_log, lex.snapshot_seq_);
+  if (exists(present && present->compact_log, user_lexicon::kWalCompactFile)) {
+    auto r = lex.replay_wal(dir / user_lexicon::kWalCompactFile, lex.snapshot_seq_);
     if (!r) return make_err(r.error());
     salvaged = r->damaged_spans > 0;
+  } else {
+    lex.compact_log_absent_ = true;
   }
-  const fs::path live_log = dir / user_lexicon::kWalFile;
-  if (file::exists(live_log)) {
-    auto r = lex.replay_wal(live_log, std::max(lex.snapshot_seq_, lex.last_seq_));
+  if (exists(present && present->live_log, user_lexicon::kWalFile)) {
+    auto r = lex.replay_wal(dir / user_lexicon::kWalFile, std::max(lex.snapshot_seq_, lex.last_seq_));
     if (!r) return make_err(r.error());
     salvaged = salvaged || r->damaged_spans > 0;
     // Compaction falls due by the live log's bytes on disk, damage included
@@ -54,14 +60,21 @@ Result<UserLexicon, DictError> UserLexicon::open(const fs::path& dir) {
   // A leftover temporary snapshot goes only once everything has loaded, so
   // that a failed open changes no file (the half-written snapshot may then be
   // all that can be saved by hand).
-  std::error_code ec;
-  fs::remove(dir / user_lexicon::kSnapshotTmpFile, ec);
+  if (!present || present->snapshot_tmp) {
+    std::error_code ec;
+    fs::remove(dir / user_lexicon::kSnapshotTmpFile, ec);
+  }
   return Result<UserLexicon, DictError>(std::move(lex));
 }
 
 void UserLexicon::set_base_dir(fs::path dir) {
-  log_ = user_lexicon::LogWriter(dir / user_lexicon::kWalFile);
+  log_ = user_lexicon::LogWriter();  // told its file at the first append
   base_dir_ = std::move(dir);
+  compact_log_absent_ = false;
+}
+
+bool UserLexicon::compact_log_may_exist() const {
+  return base_dir_ && !compact_log_absent_ && file::exists(*base_dir_ / user_lexicon::kWalCompactFile);
 }
 
 std::optional<fs::path> UserLexicon::file_path(std::string_view name) const {
@@ -120,6 +133,7 @@ Status<DictError> UserLexicon::append_wal(const WalOp& op) {
     note_unlogged_op();
     return make_err(DictError::invalid_utf8());
   }
+  if (!log_.has_path()) log_.set_path(*base_dir_ / user_lexicon::kWalFile);
   if (auto st = log_.append(*encoded); !st) {
     note_unlogged_op();
     return st;
@@ -144,7 +158,7 @@ Result<WalReplay, DictError> UserLexicon::replay_wal(const fs::path& path, std::
   // Appending to the live log must not land behind damage that stops replay.
   if (auto live = file_path(user_lexicon::kWalFile)) {
     std::error_code ec;
-    if (fs::equivalent(path, *live, ec) && !ec) {
+    if (path == *live || (fs::equivalent(path, *live, ec) && !ec)) {
       log_.cut_at_next_open(r.valid_bytes < r.file_bytes ? std::optional<std::uint64_t>(r.valid_bytes)
                                                          : std::nullopt);
     }
@@ -190,7 +204,7 @@ Result<bool, DictError> UserLexicon::maybe_compact() {
   // A leftover compaction log is folded here even when no live log exists:
   // dropping the due counters instead would leave it to be replayed at every
   // start until another thousand operations came along.
-  if (memory_ahead_of_disk_ || file::exists(compact_log)) {
+  if (memory_ahead_of_disk_ || compact_log_may_exist()) {
     compactor_.release();
     if (auto st = compact(); !st) return make_err(st.error());
     return true;
@@ -202,6 +216,7 @@ Result<bool, DictError> UserLexicon::maybe_compact() {
     return false;
   }
   std::error_code ec;
+  compact_log_absent_ = false;  // whether or not the rename is done
   fs::rename(live_log, compact_log, ec);
   if (ec) {
     compactor_.release();
@@ -233,8 +248,11 @@ Status<DictError> UserLexicon::compact() {
   snapshot_seq_ = last_seq_;
   memory_ahead_of_disk_ = false;
   std::error_code ec;
-  fs::remove(*base_dir_ / user_lexicon::kWalCompactFile, ec);
-  ec.clear();
+  if (!compact_log_absent_) {
+    fs::remove(*base_dir_ / user_lexicon::kWalCompactFile, ec);
+    compact_log_absent_ = !ec;
+    ec.clear();
+  }
   fs::remove(*base_dir_ / user_lexicon::kWalFile, ec);
   if (!ec) log_.cut_at_next_open(std::nullopt);  // a log that could not be deleted keeps its pending cut
   pending_ops_ = 0;
@@ -244,9 +262,7 @@ Status<DictError> UserLexicon::compact() {
 
 Status<DictError> UserLexicon::shutdown_compact() {
   compactor_.join();
-  const bool nothing_to_fold =
-      pending_ops_ == 0 && wal_bytes_ == 0 && !memory_ahead_of_disk_ &&
-      (!base_dir_ || !file::exists(*base_dir_ / user_lexicon::kWalCompactFile));
+  const bool nothing_to_fold = pending_ops_ == 0 && wal_bytes_ == 0 && !memory_ahead_of_disk_ && !compact_log_may_exist();
   if (nothing_to_fold) {
     log_.close(/*sync=*/true);
     return Ok{};
@@ -272,6 +288,7 @@ Status<DictError> UserLexicon::reset() {
     std::error_code ec;
     fs::remove(*base_dir_ / name, ec);  // a missing file is no error
     if (ec && !failure) failure = DictError::io(std::string(name) + ": " + ec.message());
+    if (name == user_lexicon::kWalCompactFile) compact_log_absent_ = !ec;
   }
   if (failure) return make_err(std::move(*failure));
   return Ok{};

@@ -60,8 +60,11 @@ class UserLexicon {
   // goes into a snapshot at once (and both logs away), so that nothing
   // intact depends on a damaged log and nothing is appended behind damage.
   // Fails when the snapshot is bad or an existing file cannot be read;
-  // changes no file then.
-  static Result<UserLexicon, DictError> open(const std::filesystem::path& dir);
+  // changes no file then. `present`, when given, tells which of the files
+  // the directory may hold (a listing of it just made, under the directory's
+  // lock): no file it leaves out is looked for.
+  static Result<UserLexicon, DictError> open(const std::filesystem::path& dir,
+                                             std::optional<user_lexicon::FilesPresent> present = std::nullopt);
 
   UserLexicon(UserLexicon&&) noexcept = default;
   UserLexicon& operator=(UserLexicon&&) = delete;
@@ -227,6 +230,10 @@ class UserLexicon {
   friend struct UserLexiconTestAccess;
 
   std::optional<std::filesystem::path> file_path(std::string_view name) const;
+  // False only while user_lexicon.wal.compact is known to be absent: none
+  // was there at open, or this lexicon deleted it since, and no compaction
+  // set the live log aside under that name meanwhile.
+  bool compact_log_may_exist() const;
   // A record that could not be written: counts towards the threshold and
   // leaves memory ahead of the files.
   void note_unlogged_op();
@@ -241,6 +248,7 @@ class UserLexicon {
   std::uint64_t last_seq_ = 0;
   std::uint64_t snapshot_seq_ = 0;
   bool memory_ahead_of_disk_ = false;
+  bool compact_log_absent_ = false;  // see compact_log_may_exist
 };
 
 }  // namespace vorn

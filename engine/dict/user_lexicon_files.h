@@ -20,6 +20,15 @@ inline constexpr std::string_view kSnapshotTmpFile = "user_lexicon.vusr.tmp";
 inline constexpr std::string_view kWalFile = "user_lexicon.wal";
 inline constexpr std::string_view kWalCompactFile = "user_lexicon.wal.compact";
 
+// Which of the files above a directory may hold, as a listing of it found
+// their names (an entry of any kind counts); a name it lacks is no file.
+struct FilesPresent {
+  bool snapshot = false;
+  bool snapshot_tmp = false;
+  bool live_log = false;
+  bool compact_log = false;
+};
+
 // The largest files read back. A log falls due for compaction at
 // kCompactBytes (user_lexicon.h), 1 MiB, and the snapshot's JSON takes about
 // a hundred bytes a word: a log far past its bound, or a snapshot of more

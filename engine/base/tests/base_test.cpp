@@ -216,6 +216,39 @@ TEST(File, DirectoryLockHasOneHolderAndLeavesNoFile) {
   EXPECT_FALSE(file::DirectoryLock::acquire(dir.path() / "missing"));
 }
 
+// A listing finds every kind of entry by its exact name (a dangling link
+// too, as exists does), misses names that are only prefixes or extensions of
+// others, and reads a directory too large for one read to its end.
+TEST(File, NamesPresentFindsEntriesOfEveryKind) {
+  file::TempDir dir("vorn_base_test");
+  ASSERT_TRUE(file::write_atomic(dir / "file", "x", false).ok());
+  std::filesystem::create_directory(dir / "subdir");
+  std::filesystem::create_symlink(dir / "nowhere", dir / "dangling");
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  // Enough long names that the listing takes several reads; the one looked
+  // for comes last.
+  for (int i = 0; i < 300; ++i)
+    ASSERT_TRUE(file::write_atomic(dir / (std::string(60, 'n') + std::to_string(i)), "", false).ok());
+  const std::string late = std::string(60, 'n') + "299";
+  const std::string_view names[] = {"file", "subdir", "dangling", "fifo", "fil", "file.tmp", "missing", late, "."};
+  const auto open_dir = [&] { return ::open(dir.path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC); };
+  const int fd = open_dir();
+  ASSERT_GE(fd, 0);
+  auto found = file::names_present(fd, names);
+  ASSERT_TRUE(found);
+  EXPECT_EQ(*found, 0b110001111u);  // file, subdir, dangling, fifo, the late one and "."
+  // The reading moved to the end: a second one finds nothing.
+  auto again = file::names_present(fd, names);
+  ASSERT_TRUE(again);
+  EXPECT_EQ(*again, 0u);
+  ::close(fd);
+  EXPECT_FALSE(file::names_present(-1, names));
+  const int not_dir = ::open((dir / "file").c_str(), O_RDONLY | O_CLOEXEC);
+  ASSERT_GE(not_dir, 0);
+  EXPECT_FALSE(file::names_present(not_dir, names));
+  ::close(not_dir);
+}
+
 TEST(File, AtomicWriteAndRead) {
   const auto dir = std::filesystem::temp_directory_path() / ("vorn_base_test_" + std::to_string(::getpid()));
   std::filesystem::create_directories(dir);

@@ -561,6 +561,22 @@ TEST_F(EngineCoreCreate, BadPathsFail) {
   EXPECT_FALSE(VornEngineCore::create(tmp_.path().string(), user_dir_.string()));
 }
 
+// A missing user directory is made, with any missing parents; one already
+// there (through a link as well) is taken as it is.
+TEST_F(EngineCoreCreate, MakesTheUserDirectoryWithItsParents) {
+  const fs::path deep = tmp_.path() / "a" / "b" / "user";
+  {
+    auto core = create_ok(deep);
+    ASSERT_TRUE(core);
+    EXPECT_TRUE(fs::is_directory(deep));
+  }
+  fs::create_directory_symlink(deep, tmp_.path() / "link");
+  write_file(deep / "config.json", R"({"page_size":5})");
+  auto core = create_ok(tmp_.path() / "link");
+  ASSERT_TRUE(core);
+  EXPECT_EQ(core->config_copy().page_size, 5u);
+}
+
 TEST_F(EngineCoreCreate, ShutdownFoldsTheLogIntoASnapshotThatTheNextEngineLoads) {
   {
     auto core = create_ok(user_dir_);

@@ -9,6 +9,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -17,6 +18,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <thread>
 
 #include "dict/builder.h"
 #include "dict_test_util.h"
@@ -187,6 +189,38 @@ TEST(SystemDictLoad, ManyBigramsAreFoundAcrossBuckets) {
   for (const auto& [pair, w] : expected) ASSERT_EQ(d.bigram_bonus(pair.first, pair.second), w);
   EXPECT_EQ(d.bigram_bonus("p1", "c999"), 0);
   EXPECT_EQ(d.bigram_bonus("q1", "c1"), 0);
+}
+
+// Threads that ask a fresh dictionary for pairs at once (the first lookups
+// race to set up the memory of where each hash's pairs start) all read
+// every weight.
+TEST(BigramLookup, FirstLookupsOnSeveralThreadsAtOnce) {
+  DictBuilder b;
+  std::vector<std::string> words;
+  for (int i = 0; i < 200; ++i) words.push_back("w" + std::to_string(i));
+  for (int i = 0; i < 200; ++i)
+    for (int j = i % 5; j < 200; j += 5) b.bigrams.push_back(BigramRow{words[i], words[j], double(1 + (i * j) % 90)});
+  const auto bytes = build(std::move(b));
+  for (int round = 0; round < 3; ++round) {
+    auto dict = SystemDict::from_bytes(bytes);
+    ASSERT_TRUE(dict);
+    ASSERT_GT(dict->bigram_count(), 1024u);  // more pairs than are searched whole
+    std::atomic<int> wrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t) {
+      threads.emplace_back([&, t] {
+        for (int k = 0; k < 200; ++k) {
+          const int i = (k * 7 + t * 50) % 200;
+          for (int j = 0; j < 200; j += 3) {
+            const int expected = (j % 5 == i % 5) ? 1 + (i * j) % 90 : 0;
+            if (dict->bigram_bonus(words[i], words[j]) != expected) wrong.fetch_add(1);
+          }
+        }
+      });
+    }
+    for (std::thread& th : threads) th.join();
+    EXPECT_EQ(wrong.load(), 0);
+  }
 }
 
 // A large table answers every pair from the first lookup on, through a

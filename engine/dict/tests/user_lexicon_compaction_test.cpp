@@ -14,6 +14,7 @@
 #include <random>
 #include <shared_mutex>
 
+#include "base/file.h"
 #include "dict/snapshot_format.h"
 #include "dict/user_lexicon.h"
 #include "user_lexicon_test_util.h"
@@ -324,6 +325,44 @@ TEST(UserLexiconCompaction, CommitsDuringBackgroundCompactionGoToANewLog) {
   EXPECT_EQ(lex.pending_ops(), 0u);
   lex.wait_for_compaction();
   EXPECT_EQ(open_ok(dir.path()).snapshot_seq(), 2501u);
+}
+
+// Opening with a listing of the directory reads the files it names, as
+// opening without one does, and looks for none it leaves out (not even the
+// leftover temporary snapshot, which then stays).
+TEST(UserLexiconLifecycle, OpenWithAListingReadsTheFilesItNames) {
+  TempDir dir;
+  {
+    auto lex = open_ok(dir.path());
+    commit_words(lex, 0, 3);
+    ASSERT_TRUE(lex.compact().ok());
+    commit_words(lex, 3, 2);
+  }
+  std::filesystem::rename(dir / "user_lexicon.wal", dir / "user_lexicon.wal.compact");
+  {
+    auto lex = open_ok(dir.path());
+    commit_words(lex, 5, 1);
+  }
+  ASSERT_TRUE(file::write_atomic(dir / "user_lexicon.vusr.tmp", "half a snapshot", false).ok());
+  const UserSnapshot expected = state_of(open_ok(dir.path()));
+  ASSERT_EQ(expected.words.size(), 6u);
+  ASSERT_TRUE(file::write_atomic(dir / "user_lexicon.vusr.tmp", "half a snapshot", false).ok());
+
+  const user_lexicon::FilesPresent none{};
+  auto blind = UserLexicon::open(dir.path(), none);
+  ASSERT_TRUE(blind);
+  EXPECT_EQ(blind->stats().words, 0u);
+  EXPECT_TRUE(file_exists(dir / "user_lexicon.vusr.tmp"));
+
+  auto listed = UserLexicon::open(dir.path(), user_lexicon::FilesPresent{true, true, true, true});
+  ASSERT_TRUE(listed);
+  EXPECT_EQ(state_of(*listed), expected);
+  EXPECT_EQ(listed->last_seq(), 6u);
+  EXPECT_FALSE(file_exists(dir / "user_lexicon.vusr.tmp"));
+  // The compaction log it replayed is folded at shutdown.
+  ASSERT_TRUE(listed->shutdown_compact().ok());
+  EXPECT_FALSE(file_exists(dir / "user_lexicon.wal.compact"));
+  EXPECT_EQ(state_of(open_ok(dir.path())), expected);
 }
 
 TEST(UserLexiconCompaction, LeftoverCompactionLogIsFoldedInTheForeground) {
