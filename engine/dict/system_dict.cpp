@@ -17,10 +17,6 @@ namespace {
 // more than kPairHalving records remain, then halves.
 constexpr int kPairSteps = 4;
 constexpr std::size_t kPairHalving = 8;
-// Pair sections of up to this many records are searched whole for each
-// start (ten steps at most, over a few pages): remembering the starts would
-// only cost their memory.
-constexpr std::uint32_t kPairStartsMinRecords = 1024;
 
 }  // namespace
 
@@ -138,7 +134,7 @@ Result<SystemDict, DictError> SystemDict::from_backing(DictBacking backing) {
   dict.string_pool_ = dict.data_ + header->string_pool_offset;
 
   dict.backing_ = std::make_unique<DictBacking>(std::move(backing));  // the bytes stay where they are
-  if (header->bigram_count > kPairStartsMinRecords) dict.pair_starts_ = std::make_unique<PairStarts>();
+  dict.pair_starts_ = std::make_unique<PairStarts>();
   return dict;
 }
 
