@@ -245,6 +245,8 @@ std::uint64_t LexiconStore::Version::fresh() {
   return next.fetch_add(1, std::memory_order_relaxed);
 }
 
+void LexiconStore::Version::let_go() noexcept { RankMemory::let_go(value_); }
+
 
 const LexiconStore::WordList* LexiconStore::find_list(std::span<const SyllableId> syllables) const {
   // By its spelling, in a buffer of the thread's (no allocation once grown).

@@ -182,10 +182,15 @@ class LexiconStore {
     Version() : value_(fresh()) {}
     Version(Version&& o) noexcept : value_(o.value_) { o.value_ = fresh(); }
     Version& operator=(Version&& o) noexcept {
+      if (this == &o) return *this;
+      let_go();
       value_ = o.value_;
       o.value_ = fresh();
       return *this;
     }
+    // A state that ends with its store: this thread's ranking memory frees
+    // what it holds of it at once.
+    ~Version() { let_go(); }
     Version(const Version&) = delete;
     Version& operator=(const Version&) = delete;
     void bump() { value_ = fresh(); }
@@ -193,6 +198,7 @@ class LexiconStore {
 
    private:
     static std::uint64_t fresh();
+    void let_go() noexcept;
     std::uint64_t value_;
   };
 

@@ -162,6 +162,12 @@ struct RankMemory {
   // added since that state began are `added_paths` (packed, in order),
   // started afresh when it held another's.
   static RankMemory& of_thread(std::uint64_t for_version, std::span<const std::uint64_t> added_paths);
+  // A store state that is gone for good (its store destroyed): when this
+  // thread's memory holds it, everything the memory holds is freed now
+  // rather than a few lists per later lookup, so that a store's lists do
+  // not outlive it. Does nothing on a thread whose memory is gone or holds
+  // another state.
+  static void let_go(std::uint64_t version) noexcept;
 
   // The list with this stamp, ranked for `now_ms` and the store's
   // `commit_clock`, at `index` in lists (kNone: a place is made and `index`
@@ -184,10 +190,12 @@ struct RankMemory {
   }
 
   void grow();
+  // This thread's memory, made on first use.
+  static RankMemory& thread_memory();
 };
 
 inline RankMemory& RankMemory::of_thread(std::uint64_t for_version, std::span<const std::uint64_t> added_paths) {
-  thread_local RankMemory memory;
+  RankMemory& memory = thread_memory();
   ++memory.lookups;
   memory.free_some();
   if (memory.version != for_version) {
