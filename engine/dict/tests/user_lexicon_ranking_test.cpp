@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -272,6 +273,32 @@ TEST(UserLexiconRankMemory, FollowsNewKeysAndOtherLexicons) {
   UserLexicon moved(std::move(a));
   EXPECT_THAT(words_of(moved.lookup_exact(syl("ni hao"), kT0)), ElementsAre("你好"));
   EXPECT_THAT(a.lookup_exact(syl("ni hao"), kT0), IsEmpty());  // NOLINT(bugprone-use-after-move)
+}
+
+// A lexicon destroyed takes its lists out of the thread's memory: lexicons
+// made one after another (each where the last was), or destroyed on a thread whose memory ended before them or never began,
+// each answer with their own words only.
+TEST(UserLexiconRankMemory, LexiconsDestroyedInTurn) {
+  const char* words[] = {"你好", "拟好", "泥好"};
+  for (int round = 0; round < 6; ++round) {
+    auto lex = std::make_unique<UserLexicon>();
+    lex->record_commit(words[round % 3], syl("ni hao"), "", kT0);
+    EXPECT_THAT(words_of(lex->lookup_exact(syl("ni hao"), kT0)), ElementsAre(words[round % 3]));
+    EXPECT_EQ(ask(*lex, kT0), ask_fresh(*lex, kT0));
+  }
+  std::thread([] {
+    // Made before the thread's memory, so destroyed after it.
+    thread_local UserLexicon late;
+    late.record_commit("你好", syl("ni hao"), "", kT0);
+    EXPECT_THAT(words_of(late.lookup_exact(syl("ni hao"), kT0)), ElementsAre("你好"));
+  }).join();
+  auto elsewhere = std::make_unique<UserLexicon>();
+  elsewhere->record_commit("你好", syl("ni hao"), "", kT0);
+  EXPECT_THAT(words_of(elsewhere->lookup_exact(syl("ni hao"), kT0)), ElementsAre("你好"));
+  std::thread([&elsewhere] { elsewhere.reset(); }).join();
+  UserLexicon after;
+  after.record_commit("泥好", syl("ni hao"), "", kT0);
+  EXPECT_THAT(words_of(after.lookup_exact(syl("ni hao"), kT0)), ElementsAre("泥好"));
 }
 
 // Readers share the lexicon (under the owner's read lock), each with a
