@@ -105,7 +105,7 @@ RankMemory& RankMemory::thread_memory() {
 
 void RankMemory::let_go(std::uint64_t version) noexcept {
   RankMemory* m = t_memory;
-  if (m == nullptr || m->version != version) return;
+  if (m == nullptr || m->version == 0 || (m->version >> kStateBits) != (version >> kStateBits)) return;
   // Storage that is not per list (the tables' room) stays for the next
   // store; the lists and what only they point at go.
   m->version = 0;

@@ -301,6 +301,43 @@ TEST(UserLexiconRankMemory, LexiconsDestroyedInTurn) {
   EXPECT_THAT(words_of(after.lookup_exact(syl("ni hao"), kT0)), ElementsAre("泥好"));
 }
 
+// A lexicon destroyed after changes that start the memories afresh (a
+// suppressed word, an import, forgetting what was learned) still takes its
+// lists out of the thread's memory, whichever of its states the memory
+// last held. The memory is then empty: asked for a state no store has, it
+// has nothing to start afresh from.
+TEST(UserLexiconRankMemory, ALexiconDestroyedAfterAChangeLeavesNothing) {
+  using Change = void (*)(UserLexicon&);
+  const Change changes[] = {
+      [](UserLexicon&) {},
+      [](UserLexicon& lex) { lex.suppress_word("拟好"); },
+      [](UserLexicon& lex) {
+        const ImportRow row{"泥好", syl("ni hao"), 3};
+        lex.import_entries(std::span(&row, 1), kT0);
+      },
+      [](UserLexicon& lex) {
+        lex.suppress_word("拟好");
+        lex.suppress_word("你好");
+      },
+  };
+  for (std::size_t n = 0; n < std::size(changes); ++n) {
+    SCOPED_TRACE(n);
+    for (const bool ask_after : {false, true}) {
+      auto lex = std::make_unique<UserLexicon>();
+      lex->record_commit("你好", syl("ni hao"), "", kT0);
+      lex->record_commit("拟好", syl("ni hao"), "", kT0);
+      EXPECT_THAT(lex->lookup_exact(syl("ni hao"), kT0), ::testing::SizeIs(2));
+      changes[n](*lex);
+      if (ask_after) EXPECT_EQ(ask(*lex, kT0), ask_fresh(*lex, kT0));
+      lex.reset();
+      const user_lexicon::RankMemory& memory = user_lexicon::RankMemory::of_thread(0, {});
+      EXPECT_TRUE(memory.lists.empty());
+      EXPECT_TRUE(memory.released.empty());
+      EXPECT_EQ(memory.items, 0u);
+    }
+  }
+}
+
 // Readers share the lexicon (under the owner's read lock), each with a
 // memory of its own: all rank alike while the clock goes on.
 TEST(UserLexiconThreads, ReadersRankAtOnce) {
