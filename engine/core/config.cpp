@@ -16,6 +16,19 @@
 namespace vorn {
 namespace {
 
+// The default client list: made once and never destroyed, so that a record
+// destroyed late in the program's exit can still read it.
+const std::vector<std::string>& default_apps() {
+  static const auto* const apps = new std::vector<std::string>{
+      "com.apple.Terminal",    "com.googlecode.iterm2", "org.alacritty",       "dev.warp.Warp-Stable",
+      "net.kovidgoyal.kitty",  "com.mitchellh.ghostty", "com.microsoft.VSCode", "com.jetbrains.intellij",
+      "WindowsTerminal.exe",   "wt.exe",                "cmd.exe",             "powershell.exe",
+      "pwsh.exe",              "conhost.exe",           "mintty.exe",          "wezterm-gui.exe",
+      "alacritty.exe",         "Code.exe",              "devenv.exe",          "idea64.exe",
+  };
+  return *apps;
+}
+
 // The JSON keys, in the order the writer emits them and the array form lists them.
 enum class Field : std::uint8_t {
   PinyinSchema,
@@ -201,7 +214,7 @@ class ConfigReader final : public nlohmann::json_sax<nlohmann::json> {
         return true;
       case State::Apps:
         if (v.kind != Scalar::Kind::String) return bad_value();
-        config_.ascii_default_apps.push_back(std::move(*v.s));
+        add_app(*v.s);
         return true;
       case State::Skip:
         if (skip_depth_ == 0) state_ = State::Object;
@@ -271,7 +284,9 @@ class ConfigReader final : public nlohmann::json_sax<nlohmann::json> {
           return true;
         }
         if (!object && field_ == Field::AsciiDefaultApps) {
-          config_.ascii_default_apps.clear();
+          apps_matched_ = 0;
+          apps_.clear();
+          apps_own_ = false;
           state_ = State::Apps;
           return true;
         }
@@ -286,8 +301,11 @@ class ConfigReader final : public nlohmann::json_sax<nlohmann::json> {
     switch (state_) {
       case State::Object:
       case State::Array: state_ = State::Done; return true;
-      case State::EnumEnd:
-      case State::Apps: state_ = container_; return true;
+      case State::EnumEnd: state_ = container_; return true;
+      case State::Apps:
+        end_apps();
+        state_ = container_;
+        return true;
       case State::Skip:
         if (--skip_depth_ == 0) state_ = State::Object;
         return true;
@@ -320,6 +338,33 @@ class ConfigReader final : public nlohmann::json_sax<nlohmann::json> {
     }
   }
 
+  // A list read is held as the length of the default list's prefix it
+  // matches until an entry departs from it: the default list, the common
+  // case, is then read without copying a string.
+  void add_app(std::string& app) {
+    const std::vector<std::string>& defaults = default_apps();
+    if (!apps_own_) {
+      if (apps_matched_ < defaults.size() && defaults[apps_matched_] == app) {
+        ++apps_matched_;
+        return;
+      }
+      apps_.assign(defaults.begin(), defaults.begin() + static_cast<std::ptrdiff_t>(apps_matched_));
+      apps_own_ = true;
+    }
+    apps_.push_back(std::move(app));
+  }
+  void end_apps() {
+    const std::vector<std::string>& defaults = default_apps();
+    if (!apps_own_) {
+      if (apps_matched_ == defaults.size()) {
+        config_.ascii_default_apps = AppList();
+        return;
+      }
+      apps_.assign(defaults.begin(), defaults.begin() + static_cast<std::ptrdiff_t>(apps_matched_));
+    }
+    config_.ascii_default_apps = AppList(std::move(apps_));
+  }
+
   EngineConfig config_;
   std::string error_;
   State state_ = State::Root;
@@ -329,18 +374,27 @@ class ConfigReader final : public nlohmann::json_sax<nlohmann::json> {
   std::size_t index_ = 0;
   std::size_t skip_depth_ = 0;
   std::bitset<kFieldCount> seen_;
+  std::size_t apps_matched_ = 0;
+  bool apps_own_ = false;
+  std::vector<std::string> apps_;
 };
 
 }  // namespace
 
-std::vector<std::string> default_ascii_default_apps() {
-  return {
-      "com.apple.Terminal",    "com.googlecode.iterm2", "org.alacritty",       "dev.warp.Warp-Stable",
-      "net.kovidgoyal.kitty",  "com.mitchellh.ghostty", "com.microsoft.VSCode", "com.jetbrains.intellij",
-      "WindowsTerminal.exe",   "wt.exe",                "cmd.exe",             "powershell.exe",
-      "pwsh.exe",              "conhost.exe",           "mintty.exe",          "wezterm-gui.exe",
-      "alacritty.exe",         "Code.exe",              "devenv.exe",          "idea64.exe",
-  };
+std::vector<std::string> default_ascii_default_apps() { return default_apps(); }
+
+AppList::AppList(std::vector<std::string> apps) {
+  if (apps != default_apps()) list_ = std::make_shared<const std::vector<std::string>>(std::move(apps));
+}
+
+const std::vector<std::string>& AppList::entries() const { return list_ ? *list_ : default_apps(); }
+
+void AppList::push_back(std::string app) {
+  std::vector<std::string> next;
+  next.reserve(size() + 1);
+  next = entries();
+  next.push_back(std::move(app));
+  *this = AppList(std::move(next));
 }
 
 Result<EngineConfig, ConfigError> EngineConfig::deserialize(std::string_view json) {
@@ -350,25 +404,46 @@ Result<EngineConfig, ConfigError> EngineConfig::deserialize(std::string_view jso
 }
 
 std::string EngineConfig::serialize() const {
-  nlohmann::ordered_json j = nlohmann::ordered_json::object();
-  auto key = [](Field f) { return std::string(kKeys[static_cast<std::size_t>(f)]); };
-  j[key(Field::PinyinSchema)] = spelling(Field::PinyinSchema, static_cast<std::uint8_t>(pinyin_schema));
-  j[key(Field::FuzzyFlags)] = fuzzy_flags;
-  j[key(Field::Charset)] = spelling(Field::Charset, static_cast<std::uint8_t>(charset));
-  j[key(Field::PunctuationMode)] = spelling(Field::PunctuationMode, static_cast<std::uint8_t>(punctuation_mode));
-  j[key(Field::SmartNumericPunct)] = smart_numeric_punct;
-  j[key(Field::PageSize)] = page_size;
-  j[key(Field::ShiftToggleAction)] =
-      spelling(Field::ShiftToggleAction, static_cast<std::uint8_t>(shift_toggle_action));
-  j[key(Field::ArrowKeysMode)] = spelling(Field::ArrowKeysMode, static_cast<std::uint8_t>(arrow_keys_mode));
-  j[key(Field::AutoEnglishCamelcase)] = auto_english_camelcase;
-  j[key(Field::EnableEnglishCandidates)] = enable_english_candidates;
-  j[key(Field::EnableVMode)] = enable_v_mode;
-  j[key(Field::EnableMacros)] = enable_macros;
-  j[key(Field::EnableAbbrevPinyin)] = enable_abbrev_pinyin;
-  j[key(Field::EnableTypoCorrection)] = enable_typo_correction;
-  j[key(Field::AsciiDefaultApps)] = ascii_default_apps;
-  return j.dump(-1, ' ', false, nlohmann::ordered_json::error_handler_t::replace);
+  // The library writes every value. The list, the one large value, is
+  // written last and apart from the rest, so that the default list's text
+  // is written once for the program; the rest is one object without it,
+  // whose closing brace the list's key and text then follow.
+  using Json = nlohmann::ordered_json;
+  constexpr auto kReplace = Json::error_handler_t::replace;
+  Json j = Json::object();
+  j.get_ref<Json::object_t&>().reserve(kFieldCount - 1);
+  auto key = [](Field f) { return kKeys[static_cast<std::size_t>(f)]; };
+  auto put = [&j, &key](Field f, Json value) { j.get_ref<Json::object_t&>().emplace_back(key(f), std::move(value)); };
+  put(Field::PinyinSchema, spelling(Field::PinyinSchema, static_cast<std::uint8_t>(pinyin_schema)));
+  put(Field::FuzzyFlags, fuzzy_flags);
+  put(Field::Charset, spelling(Field::Charset, static_cast<std::uint8_t>(charset)));
+  put(Field::PunctuationMode, spelling(Field::PunctuationMode, static_cast<std::uint8_t>(punctuation_mode)));
+  put(Field::SmartNumericPunct, smart_numeric_punct);
+  put(Field::PageSize, page_size);
+  put(Field::ShiftToggleAction, spelling(Field::ShiftToggleAction, static_cast<std::uint8_t>(shift_toggle_action)));
+  put(Field::ArrowKeysMode, spelling(Field::ArrowKeysMode, static_cast<std::uint8_t>(arrow_keys_mode)));
+  put(Field::AutoEnglishCamelcase, auto_english_camelcase);
+  put(Field::EnableEnglishCandidates, enable_english_candidates);
+  put(Field::EnableVMode, enable_v_mode);
+  put(Field::EnableMacros, enable_macros);
+  put(Field::EnableAbbrevPinyin, enable_abbrev_pinyin);
+  put(Field::EnableTypoCorrection, enable_typo_correction);
+
+  static const std::string* const default_list_text = new std::string(Json(default_apps()).dump(-1, ' ', false, kReplace));
+  std::string custom_list_text;
+  if (!ascii_default_apps.is_default()) custom_list_text = Json(ascii_default_apps.entries()).dump(-1, ' ', false, kReplace);
+  const std::string& list_text = ascii_default_apps.is_default() ? *default_list_text : custom_list_text;
+  const std::string_view list_key = key(Field::AsciiDefaultApps);
+
+  std::string out = j.dump(-1, ' ', false, kReplace);
+  out.reserve(out.size() + list_key.size() + list_text.size() + 5);
+  out.back() = ',';  // the object's closing brace
+  out += '"';
+  out += list_key;
+  out += "\":";
+  out += list_text;
+  out += '}';
+  return out;
 }
 
 bool EngineConfig::is_ascii_default_app(std::string_view client) const {

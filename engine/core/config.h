@@ -2,7 +2,10 @@
 #pragma once
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
+#include <initializer_list>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,8 +29,46 @@ struct ConfigError {
 // the settings give a list of their own.
 std::vector<std::string> default_ascii_default_apps();
 
+// A list of client identifiers that copies share: copying it copies no
+// strings, and every list equal to the defaults is the one default list.
+// A change makes a new list for the changed copy alone (the others keep
+// theirs), so a list once shared is never written to and threads may read
+// copies of it freely.
+class AppList {
+ public:
+  using value_type = std::string;
+  using const_iterator = std::vector<std::string>::const_iterator;
+  using iterator = const_iterator;
+
+  // The default list.
+  AppList() = default;
+  AppList(std::vector<std::string> apps);  // NOLINT(google-explicit-constructor): a list is its entries
+  AppList(std::initializer_list<std::string> apps) : AppList(std::vector<std::string>(apps)) {}
+
+  const std::vector<std::string>& entries() const;
+  bool is_default() const { return !list_; }
+
+  std::size_t size() const { return entries().size(); }
+  bool empty() const { return entries().empty(); }
+  const_iterator begin() const { return entries().begin(); }
+  const_iterator end() const { return entries().end(); }
+  const std::string& operator[](std::size_t i) const { return entries()[i]; }
+  const std::string& front() const { return entries().front(); }
+  const std::string& back() const { return entries().back(); }
+
+  void clear() { *this = AppList(std::vector<std::string>{}); }
+  void push_back(std::string app);
+
+  bool operator==(const AppList& other) const { return list_ == other.list_ || entries() == other.entries(); }
+  bool operator==(const std::vector<std::string>& other) const { return entries() == other; }
+
+ private:
+  std::shared_ptr<const std::vector<std::string>> list_;  // none: the default list
+};
+
 // The settings record shared by every session of an engine. A
-// default-constructed record holds the defaults; copies are deep.
+// default-constructed record holds the defaults. Copies are independent
+// values; the client list is shared between them until one changes it.
 struct EngineConfig {
   // The 15 settings, in the order of their JSON keys.
 
@@ -48,7 +89,7 @@ struct EngineConfig {
   bool enable_macros = true;
   bool enable_abbrev_pinyin = true;
   bool enable_typo_correction = true;
-  std::vector<std::string> ascii_default_apps = default_ascii_default_apps();
+  AppList ascii_default_apps;
 
   // Decoder tuning. Not part of the JSON form: always these values.
   std::uint64_t beam_width = 8;

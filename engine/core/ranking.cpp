@@ -70,24 +70,25 @@ bool ascii_iequal(std::string_view a, std::string_view b) {
 
 // dict.convert_s2t(text), remembered per thread for the dictionary that
 // gave it: a key press converts again nearly every text the key before it
-// converted. The memory starts afresh when it holds kMaxConverted texts or
-// another dictionary asks; the texts it held are freed two per call, so
-// that no key press frees them all (thousands of strings).
+// converted. The dictionary is told by its header, whose fields and body
+// checksum a file of other contents does not share, so an engine opened
+// again over the same file keeps the memory. The memory starts afresh when
+// it holds kMaxConverted texts or another dictionary asks; the texts it
+// held are freed two per call, so that no key press frees them all
+// (thousands of strings).
 std::string traditional_of(const SystemDict& dict, const std::string& text) {
   constexpr std::size_t kMaxConverted = 4096;
   constexpr int kFreedPerCall = 2;
   struct Converted {
-    const SystemDict* dict = nullptr;
-    std::uint32_t crc = 0;
+    std::optional<VdictHeader> header;
     std::unordered_map<std::string, std::string> texts;
     std::unordered_map<std::string, std::string> retired;
   };
   thread_local Converted memory;
-  if (memory.dict != &dict || memory.crc != dict.header().crc32 || memory.texts.size() >= kMaxConverted) {
+  if (!memory.header || !(*memory.header == dict.header()) || memory.texts.size() >= kMaxConverted) {
     if (memory.retired.empty()) memory.retired.swap(memory.texts);
     memory.texts.clear();
-    memory.dict = &dict;
-    memory.crc = dict.header().crc32;
+    memory.header = dict.header();
   }
   for (int i = 0; i < kFreedPerCall && !memory.retired.empty(); ++i) memory.retired.erase(memory.retired.begin());
   const auto [it, added] = memory.texts.try_emplace(text);

@@ -242,8 +242,10 @@ UserLexiconStats LexiconStore::stats(std::uint64_t pending_ops) const {
 
 std::uint64_t LexiconStore::Version::fresh() {
   static std::atomic<std::uint64_t> next{1};
-  return next.fetch_add(1, std::memory_order_relaxed);
+  return next.fetch_add(1, std::memory_order_relaxed) << RankMemory::kStateBits;
 }
+
+void LexiconStore::Version::let_go() noexcept { RankMemory::let_go(value_); }
 
 
 const LexiconStore::WordList* LexiconStore::find_list(std::span<const SyllableId> syllables) const {

@@ -176,23 +176,37 @@ class LexiconStore {
   // the recency bonus of the last few commits, which the memory follows. What
   // changes more than single lists (deleted texts, imports, loading) takes a
   // new `version_`, a number no other store or state ever had, and the
-  // memories start afresh; a store moved from is another store.
+  // memories start afresh; a store moved from is another store. A store's
+  // states are numbered within a range of its own (RankMemory::kStateBits),
+  // so that its end can be told to the memories whichever of its states
+  // they hold.
   class Version {
    public:
     Version() : value_(fresh()) {}
     Version(Version&& o) noexcept : value_(o.value_) { o.value_ = fresh(); }
     Version& operator=(Version&& o) noexcept {
+      if (this == &o) return *this;
+      let_go();
       value_ = o.value_;
       o.value_ = fresh();
       return *this;
     }
+    // A store that ends: this thread's ranking memory frees what it holds
+    // of any of its states at once.
+    ~Version() { let_go(); }
     Version(const Version&) = delete;
     Version& operator=(const Version&) = delete;
-    void bump() { value_ = fresh(); }
+    void bump() {
+      constexpr std::uint64_t kLast = (std::uint64_t{1} << user_lexicon::RankMemory::kStateBits) - 1;
+      // A range used up starts another (whose end alone is then told).
+      value_ = (value_ & kLast) == kLast ? fresh() : value_ + 1;
+    }
     std::uint64_t value() const { return value_; }
 
    private:
+    // The first state of a range no store had.
     static std::uint64_t fresh();
+    void let_go() noexcept;
     std::uint64_t value_;
   };
 

@@ -82,6 +82,45 @@ void RankMemory::start_afresh(std::uint64_t for_version, std::size_t keys_added)
   lookups = 0;
 }
 
+namespace {
+
+// This thread's memory while it exists: a store destroyed while the thread
+// ends (or after it ended) must not reach a memory already destroyed.
+thread_local RankMemory* t_memory = nullptr;
+
+struct ThreadMemory {
+  RankMemory memory;
+  ThreadMemory() { t_memory = &memory; }
+  ~ThreadMemory() { t_memory = nullptr; }
+  ThreadMemory(const ThreadMemory&) = delete;
+  ThreadMemory& operator=(const ThreadMemory&) = delete;
+};
+
+}  // namespace
+
+RankMemory& RankMemory::thread_memory() {
+  thread_local ThreadMemory held;
+  return held.memory;
+}
+
+void RankMemory::let_go(std::uint64_t version) noexcept {
+  RankMemory* m = t_memory;
+  if (m == nullptr || m->version == 0 || (m->version >> kStateBits) != (version >> kStateBits)) return;
+  // Storage that is not per list (the tables' room) stays for the next
+  // store; the lists and what only they point at go.
+  m->version = 0;
+  m->keys_read = 0;
+  m->lists.clear();
+  m->released.clear();
+  m->to_free.clear();
+  m->free_lists.clear();
+  m->by_list.clear();
+  std::fill(m->slots.begin(), m->slots.end(), PathSlot{});
+  m->paths = 0;
+  m->items = 0;
+  m->lookups = 0;
+}
+
 void RankMemory::grow() {
   std::vector<PathSlot> old(std::max<std::size_t>(1024, 2 * slots.size()));
   old.swap(slots);

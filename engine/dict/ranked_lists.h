@@ -78,6 +78,9 @@ struct RankMemory {
   static constexpr std::size_t kMaxItems = 1 << 16;
   static constexpr std::size_t kMaxPaths = 1 << 13;
   static constexpr std::uint32_t kNone = UINT32_MAX;
+  // A store's states are numbered in a range of its own: the low kStateBits
+  // bits tell the state, the rest the store.
+  static constexpr unsigned kStateBits = 24;
 
   struct PathSlot {
     std::uint64_t packed = 0;  // 0: free (a packed path is never 0)
@@ -162,6 +165,12 @@ struct RankMemory {
   // added since that state began are `added_paths` (packed, in order),
   // started afresh when it held another's.
   static RankMemory& of_thread(std::uint64_t for_version, std::span<const std::uint64_t> added_paths);
+  // A store that is gone for good (destroyed), told by any of its states:
+  // when this thread's memory holds one of them, everything the memory
+  // holds is freed now rather than a few lists per later lookup, so that a
+  // store's lists do not outlive it. Does nothing on a thread whose memory
+  // is gone or holds another store's state.
+  static void let_go(std::uint64_t version) noexcept;
 
   // The list with this stamp, ranked for `now_ms` and the store's
   // `commit_clock`, at `index` in lists (kNone: a place is made and `index`
@@ -184,10 +193,12 @@ struct RankMemory {
   }
 
   void grow();
+  // This thread's memory, made on first use.
+  static RankMemory& thread_memory();
 };
 
 inline RankMemory& RankMemory::of_thread(std::uint64_t for_version, std::span<const std::uint64_t> added_paths) {
-  thread_local RankMemory memory;
+  RankMemory& memory = thread_memory();
   ++memory.lookups;
   memory.free_some();
   if (memory.version != for_version) {

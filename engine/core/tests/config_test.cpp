@@ -306,6 +306,74 @@ TEST(EngineConfig, WriterWritesWhatTheJsonLibraryWrites) {
   }
 }
 
+TEST(EngineConfig, ClientListsReadAsWritten) {
+  // The reader keeps a list as the default list while its entries follow
+  // the defaults: every departure (at the start, in the middle, at the end,
+  // by one entry more or less) must still give exactly the entries read.
+  const std::vector<std::string> defaults = default_ascii_default_apps();
+  auto changed = [&defaults](std::size_t at, const char* entry) {
+    std::vector<std::string> v = defaults;
+    v[at] = entry;
+    return v;
+  };
+  std::vector<std::string> longer = defaults;
+  longer.push_back("x");
+  const std::vector<std::vector<std::string>> lists = {
+      defaults,
+      {},
+      {defaults[0]},
+      std::vector<std::string>(defaults.begin(), defaults.end() - 1),
+      longer,
+      changed(0, "x"),
+      changed(7, "x"),
+      changed(19, "x"),
+      changed(10, defaults[11].c_str()),
+  };
+  for (std::size_t n = 0; n < lists.size(); ++n) {
+    SCOPED_TRACE(n);
+    for (const bool as_array : {false, true}) {
+      nlohmann::ordered_json j;
+      if (as_array) {
+        // The 15 values in key order, the list last.
+        const auto defaults_doc = nlohmann::ordered_json::parse(EngineConfig{}.serialize());
+        j = nlohmann::ordered_json::array();
+        for (const auto& member : defaults_doc.items()) j.push_back(member.value());
+        j.back() = lists[n];
+      } else {
+        j = {{"ascii_default_apps", lists[n]}};
+      }
+      auto c = EngineConfig::deserialize(j.dump());
+      ASSERT_TRUE(c.ok()) << c.error().message;
+      EXPECT_EQ(c->ascii_default_apps, lists[n]);
+      EXPECT_EQ(c->ascii_default_apps.is_default(), lists[n] == defaults);
+      EXPECT_EQ(*c == EngineConfig{}, lists[n] == defaults);
+    }
+  }
+}
+
+TEST(EngineConfig, CopiesShareTheirClientListUntilOneChanges) {
+  EngineConfig a;
+  a.ascii_default_apps = {"a", "b"};
+  EngineConfig b = a;
+  EXPECT_EQ(&a.ascii_default_apps.entries(), &b.ascii_default_apps.entries());
+  b.ascii_default_apps.push_back("c");
+  EXPECT_EQ(a.ascii_default_apps, (std::vector<std::string>{"a", "b"}));
+  EXPECT_EQ(b.ascii_default_apps, (std::vector<std::string>{"a", "b", "c"}));
+  EXPECT_FALSE(a == b);
+  b.ascii_default_apps = {"a", "b"};
+  EXPECT_TRUE(a == b);  // equal entries in lists of their own
+
+  // A list equal to the defaults, however it was made, is the default list.
+  EngineConfig d;
+  d.ascii_default_apps = default_ascii_default_apps();
+  EXPECT_TRUE(d.ascii_default_apps.is_default());
+  d.ascii_default_apps.clear();
+  EXPECT_TRUE(d.ascii_default_apps.empty());
+  EXPECT_FALSE(d.ascii_default_apps.is_default());
+  EXPECT_TRUE(EngineConfig{}.ascii_default_apps.is_default());
+  EXPECT_EQ(EngineConfig{}.ascii_default_apps, default_ascii_default_apps());
+}
+
 TEST(EngineConfig, ClientMatching) {
   struct Case {
     const char* entry;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "base/utf8.h"
 #include "core/ranking.h"
@@ -396,6 +397,33 @@ TEST(RankAndFilter, TraditionalConversionFollowsTheDictionary) {
               (std::vector<std::string>{"發展"}));
     EXPECT_EQ(texts(ranking::rank_and_filter(all, without, lex, CharsetMode::Traditional)),
               (std::vector<std::string>{"发展"}));
+  }
+}
+
+// The memory is told a dictionary by its contents: a dictionary opened
+// again over the same contents finds it, one of other contents opened in
+// the same place after the first was freed does not.
+TEST(RankAndFilter, TraditionalConversionOfADictionaryOpenedAgain) {
+  const UserLexicon lex;
+  const std::vector<Candidate> all = {cand("发展", CandidateKind::SystemWord, 6, 300)};
+  auto without_tables = [] {
+    DictBuilder b = base_builder();
+    b.s2t_chars.clear();
+    b.s2t_phrases.clear();
+    return std::make_unique<SystemDict>(testing::load(std::move(b)));
+  };
+  for (int round = 0; round < 3; ++round) {
+    auto with_tables = std::make_unique<SystemDict>(base_dict());
+    EXPECT_EQ(texts(ranking::rank_and_filter(all, *with_tables, lex, CharsetMode::Traditional)),
+              (std::vector<std::string>{"發展"}));
+    with_tables.reset();
+    auto without = without_tables();
+    EXPECT_EQ(texts(ranking::rank_and_filter(all, *without, lex, CharsetMode::Traditional)),
+              (std::vector<std::string>{"发展"}));
+    without.reset();
+    const SystemDict again = base_dict();
+    EXPECT_EQ(texts(ranking::rank_and_filter(all, again, lex, CharsetMode::Traditional)),
+              (std::vector<std::string>{"發展"}));
   }
 }
 

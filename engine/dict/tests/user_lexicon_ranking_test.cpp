@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <thread>
@@ -272,6 +273,69 @@ TEST(UserLexiconRankMemory, FollowsNewKeysAndOtherLexicons) {
   UserLexicon moved(std::move(a));
   EXPECT_THAT(words_of(moved.lookup_exact(syl("ni hao"), kT0)), ElementsAre("你好"));
   EXPECT_THAT(a.lookup_exact(syl("ni hao"), kT0), IsEmpty());  // NOLINT(bugprone-use-after-move)
+}
+
+// A lexicon destroyed takes its lists out of the thread's memory: lexicons
+// made one after another (each where the last was), or destroyed on a thread whose memory ended before them or never began,
+// each answer with their own words only.
+TEST(UserLexiconRankMemory, LexiconsDestroyedInTurn) {
+  const char* words[] = {"你好", "拟好", "泥好"};
+  for (int round = 0; round < 6; ++round) {
+    auto lex = std::make_unique<UserLexicon>();
+    lex->record_commit(words[round % 3], syl("ni hao"), "", kT0);
+    EXPECT_THAT(words_of(lex->lookup_exact(syl("ni hao"), kT0)), ElementsAre(words[round % 3]));
+    EXPECT_EQ(ask(*lex, kT0), ask_fresh(*lex, kT0));
+  }
+  std::thread([] {
+    // Made before the thread's memory, so destroyed after it.
+    thread_local UserLexicon late;
+    late.record_commit("你好", syl("ni hao"), "", kT0);
+    EXPECT_THAT(words_of(late.lookup_exact(syl("ni hao"), kT0)), ElementsAre("你好"));
+  }).join();
+  auto elsewhere = std::make_unique<UserLexicon>();
+  elsewhere->record_commit("你好", syl("ni hao"), "", kT0);
+  EXPECT_THAT(words_of(elsewhere->lookup_exact(syl("ni hao"), kT0)), ElementsAre("你好"));
+  std::thread([&elsewhere] { elsewhere.reset(); }).join();
+  UserLexicon after;
+  after.record_commit("泥好", syl("ni hao"), "", kT0);
+  EXPECT_THAT(words_of(after.lookup_exact(syl("ni hao"), kT0)), ElementsAre("泥好"));
+}
+
+// A lexicon destroyed after changes that start the memories afresh (a
+// suppressed word, an import, forgetting what was learned) still takes its
+// lists out of the thread's memory, whichever of its states the memory
+// last held. The memory is then empty: asked for a state no store has, it
+// has nothing to start afresh from.
+TEST(UserLexiconRankMemory, ALexiconDestroyedAfterAChangeLeavesNothing) {
+  using Change = void (*)(UserLexicon&);
+  const Change changes[] = {
+      [](UserLexicon&) {},
+      [](UserLexicon& lex) { lex.suppress_word("拟好"); },
+      [](UserLexicon& lex) {
+        const ImportRow row{"泥好", syl("ni hao"), 3};
+        lex.import_entries(std::span(&row, 1), kT0);
+      },
+      [](UserLexicon& lex) {
+        lex.suppress_word("拟好");
+        lex.suppress_word("你好");
+      },
+  };
+  for (std::size_t n = 0; n < std::size(changes); ++n) {
+    SCOPED_TRACE(n);
+    for (const bool ask_after : {false, true}) {
+      auto lex = std::make_unique<UserLexicon>();
+      lex->record_commit("你好", syl("ni hao"), "", kT0);
+      lex->record_commit("拟好", syl("ni hao"), "", kT0);
+      EXPECT_THAT(lex->lookup_exact(syl("ni hao"), kT0), ::testing::SizeIs(2));
+      changes[n](*lex);
+      if (ask_after) EXPECT_EQ(ask(*lex, kT0), ask_fresh(*lex, kT0));
+      lex.reset();
+      const user_lexicon::RankMemory& memory = user_lexicon::RankMemory::of_thread(0, {});
+      EXPECT_TRUE(memory.lists.empty());
+      EXPECT_TRUE(memory.released.empty());
+      EXPECT_EQ(memory.items, 0u);
+    }
+  }
 }
 
 // Readers share the lexicon (under the owner's read lock), each with a
