@@ -328,7 +328,9 @@ TEST(UserLexiconRankMemory, ALexiconDestroyedAfterAChangeLeavesNothing) {
       lex->record_commit("拟好", syl("ni hao"), "", kT0);
       EXPECT_THAT(lex->lookup_exact(syl("ni hao"), kT0), ::testing::SizeIs(2));
       changes[n](*lex);
-      if (ask_after) EXPECT_EQ(ask(*lex, kT0), ask_fresh(*lex, kT0));
+      if (ask_after) {
+        EXPECT_EQ(ask(*lex, kT0), ask_fresh(*lex, kT0));
+      }
       lex.reset();
       const user_lexicon::RankMemory& memory = user_lexicon::RankMemory::of_thread(0, {});
       EXPECT_TRUE(memory.lists.empty());
