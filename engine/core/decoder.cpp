@@ -80,6 +80,15 @@ void LatticeDecoder::forget() {
   *this = std::move(fresh);
 }
 
+void LatticeDecoder::recycle(DecodeResult&& old) noexcept {
+  try {
+    ranking_scratch_.give_all(old.candidates);
+    if (old.spans.capacity() > spare_spans_.capacity()) spare_spans_.swap(old.spans);
+  } catch (...) {
+    // Out of memory: the storage is freed instead.
+  }
+}
+
 const SyllableLattice& LatticeDecoder::lattice_of(std::string_view lowered, const EngineConfig& config, bool keypad) {
   // What lattice_for reads of the settings.
   const std::uint32_t fuzzy = config.fuzzy_flags & 0xfffu;
@@ -114,7 +123,9 @@ DecodeResult LatticeDecoder::decode(const DecodeRequest& request) {
     }
   }
 
-  const std::string lowered = text::ascii_lower(composition);
+  lowered_.assign(composition);
+  for (char& c : lowered_) c = text::ascii_lower(c);
+  const std::string_view lowered = lowered_;
   const SyllableLattice& lattice = lattice_of(lowered, config, request.keypad);
 
   index_.build(lattice);
@@ -126,9 +137,11 @@ DecodeResult LatticeDecoder::decode(const DecodeRequest& request) {
                                       request.dict,      request.lexicon,     config, request.now_ms};
   const std::vector<BeamPath> paths = decoder::beam_search(beam_ctx, beam_scratch_);
 
-  const ranking::AssemblyContext assembly{request, lowered, lattice, paths, words};
+  const ranking::AssemblyContext assembly{request, lowered, lattice, paths, words, &ranking_scratch_};
   result.candidates = ranking::assemble(assembly);
   if (!paths.empty()) {
+    result.spans.swap(spare_spans_);
+    result.spans.clear();
     for (const WordEdge& w : paths.front().words) {
       for (const ByteSpan& sp : w.span_list()) result.spans.push_back(sp);
     }

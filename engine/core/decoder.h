@@ -20,6 +20,7 @@
 #include "core/config.h"
 #include "core/decode_request.h"
 #include "core/lattice_words.h"
+#include "core/ranking.h"
 #include "dict/system_dict.h"
 #include "dict/user_lexicon.h"
 #include "pinyin/lattice.h"
@@ -42,6 +43,10 @@ class LatticeDecoder {
   // The candidates of the composition, best first (at most 64), and the
   // spans of the best sentence.
   DecodeResult decode(const DecodeRequest& request);
+
+  // Takes back the storage of an answer the caller is done with, for the
+  // next decodes to fill instead of allocating anew.
+  void recycle(DecodeResult&& old) noexcept;
 
   // A decoder for a new session: one an ended session gave back when there
   // is one (its storage already taken, its memory already touched, so that
@@ -78,6 +83,9 @@ class LatticeDecoder {
   decoder::EdgeIndex index_;
   decoder::EnumScratch enum_scratch_;
   decoder::BeamScratch beam_scratch_;
+  ranking::Scratch ranking_scratch_;
+  std::string lowered_;
+  std::vector<ByteSpan> spare_spans_;
 };
 
 }  // namespace vorn

@@ -131,8 +131,12 @@ void InputSession::redecode(const EngineConfig& cfg) {
                                           .rejected = rejected,
                                           .after_locked_segment = !composition_.locked.empty()});
   });
+  // The lists replaced go back to the decoder, whose next decode fills
+  // their storage.
+  DecodeResult replaced{std::move(pager_.list()), std::move(composition_.spans)};
   pager_.set(std::move(decoded.candidates));
   composition_.spans = std::move(decoded.spans);
+  decoder_->recycle(std::move(replaced));
 
   if (keypad_mode_ && keypad_filter_) {
     std::stable_partition(pager_.list().begin(), pager_.list().end(), [&](const Candidate& c) {
