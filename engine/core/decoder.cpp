@@ -135,7 +135,7 @@ DecodeResult LatticeDecoder::decode(const DecodeRequest& request) {
 
   const decoder::BeamContext beam_ctx{lattice.input_len, lattice.apostrophes, words,  request.context,
                                       request.dict,      request.lexicon,     config, request.now_ms};
-  const std::vector<BeamPath> paths = decoder::beam_search(beam_ctx, beam_scratch_);
+  const std::span<const BeamPath> paths = decoder::beam_search_into(beam_ctx, beam_scratch_);
 
   const ranking::AssemblyContext assembly{request, lowered, lattice, paths, words, &ranking_scratch_};
   result.candidates = ranking::assemble(assembly);

@@ -397,10 +397,19 @@ WalkReach walk_from(const EnumContext& ctx, std::size_t start, EnumScratch& scra
       out[write++] = w;
     }
   }
-  std::stable_sort(held.begin(), held.end(), [](const WordEdge& a, const WordEdge& b) { return a.score > b.score; });
-  if (held.size() > kTrimKeep) held.resize(kTrimKeep);
+  // The best kTrimKeep by score, ties in their order: those of a stable
+  // sort, found on their places without its buffer.
+  std::vector<std::uint32_t>& order = scratch.held_order;
+  order.resize(held.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  const std::size_t keep = std::min(held.size(), kTrimKeep);
+  std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(keep), order.end(),
+                    [&held](std::uint32_t a, std::uint32_t b) {
+                      if (held[a].score != held[b].score) return held[a].score > held[b].score;
+                      return a < b;
+                    });
   out.resize(write);
-  out.insert(out.end(), held.begin(), held.end());
+  for (std::size_t i = 0; i < keep; ++i) out.push_back(held[order[i]]);
   return reach;
 }
 

@@ -288,6 +288,7 @@ struct EnumScratch {
   PathWordMemo learned_words;
   std::uint64_t system_clears = 0;  // times system_words was emptied
   std::vector<WordEdge> held;  // for the tail trimming
+  std::vector<std::uint32_t> held_order;
   // The words of the last enumeration, and what it read.
   std::vector<WordEdge> words;
   EnumRecord record;

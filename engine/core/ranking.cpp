@@ -42,7 +42,9 @@ constexpr std::int32_t kEnglishPrefix = 13000;
 constexpr std::size_t kEnglishPrefixMax = 3;
 
 // A default candidate, its storage taken from the scratch when there is one.
-Candidate blank(Scratch* scratch) { return scratch != nullptr ? scratch->take() : Candidate{}; }
+Candidate blank(Scratch* scratch, std::size_t syllables = 0) {
+  return scratch != nullptr ? scratch->take(syllables) : Candidate{};
+}
 
 // Sets what every candidate of the lists below carries but its text.
 void mark(Candidate& c, CandidateKind kind, std::size_t consumed, std::int64_t score, bool typo) {
@@ -112,7 +114,11 @@ void add_sentences(const AssemblyContext& ctx, std::vector<Candidate>& out) {
   for (const BeamPath& path : ctx.paths) {
     if (path.words.size() < 2) continue;
     if (made == cfg.sentence_rank_bonus.size()) break;
-    Candidate c = blank(ctx.scratch);
+    std::size_t syllables = 0;
+    for (const WordEdge& w : path.words) syllables += w.syllable_count;
+    Candidate c = blank(ctx.scratch, syllables);
+    c.syllables.reserve(syllables);
+    c.spans.reserve(syllables);
     bool typo = false;
     for (const WordEdge& w : path.words) {
       c.text += w.text;
@@ -138,16 +144,21 @@ void add_words(const AssemblyContext& ctx, std::vector<Candidate>& out) {
   // sentence over the same letters does.
   const std::size_t whole = decoder::reading_end(n, ctx.lattice.apostrophes);
   auto end_of = [n, whole](const WordEdge* w) -> std::size_t { return w->end == whole ? n : w->end; };
-  std::vector<const WordEdge*> first;
+  std::vector<const WordEdge*> own_first;
+  std::vector<const WordEdge*>& first = ctx.scratch != nullptr ? ctx.scratch->first_words : own_first;
+  first.clear();
   for (const WordEdge& w : ctx.words) {
     if (w.start == 0) first.push_back(&w);
   }
-  std::stable_sort(first.begin(), first.end(), [&](const WordEdge* a, const WordEdge* b) {
+  // The words' places in the list break ties: the order of a stable sort,
+  // without its buffer.
+  std::sort(first.begin(), first.end(), [&](const WordEdge* a, const WordEdge* b) {
     const bool a_whole = end_of(a) == n;
     const bool b_whole = end_of(b) == n;
     if (a_whole != b_whole) return a_whole;
     if (a->syllable_count != b->syllable_count) return a->syllable_count > b->syllable_count;
-    return a->score > b->score;
+    if (a->score != b->score) return a->score > b->score;
+    return a < b;
   });
   if (first.size() > kMaxWordCandidates) first.resize(kMaxWordCandidates);
   for (const WordEdge* w : first) {
@@ -350,8 +361,15 @@ void place_sentences_with(std::vector<Candidate>& list, std::size_t page_size, s
 
 }  // namespace
 
-Candidate Scratch::take() {
+Candidate Scratch::take(std::size_t syllables) {
   if (spare_.empty()) return Candidate{};
+  if (spare_.back().syllables.capacity() < syllables) {
+    // One that held as many syllables, when there is one (a sentence's).
+    const auto roomy = std::find_if(spare_.rbegin(), spare_.rend(), [syllables](const Candidate& c) {
+      return c.syllables.capacity() >= syllables;
+    });
+    if (roomy != spare_.rend()) std::swap(*roomy, spare_.back());
+  }
   Candidate c = std::move(spare_.back());
   spare_.pop_back();
   c.text.clear();

@@ -35,8 +35,8 @@ inline constexpr std::size_t kMaxWordCandidates = 120;
 class Scratch {
  public:
   // A default candidate, with the storage of one given back when there is
-  // one.
-  Candidate take();
+  // one (one with room for this many syllables, when there is one).
+  Candidate take(std::size_t syllables = 0);
   // Keeps the candidate's storage (a few hundred candidates at most).
   void give(Candidate&& c);
   // Keeps every candidate of the list and the list's own storage; the list
@@ -50,6 +50,7 @@ class Scratch {
   std::vector<std::uint32_t> kept_hashes;
   std::vector<std::uint8_t> taken;
   std::vector<DictEntryRef> entries;
+  std::vector<const WordEdge*> first_words;
 
   struct RankKey {
     std::int32_t score;

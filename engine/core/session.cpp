@@ -65,6 +65,7 @@ bool InputSession::insert_raw_char(char32_t c) { return composition_.insert(c, s
 
 void InputSession::reset_composition() {
   composition_.clear();
+  decoder_->recycle(DecodeResult{std::move(pager_.list()), {}});
   pager_.clear();
   keypad_filter_.reset();
 }
@@ -104,6 +105,7 @@ void InputSession::redecode() { redecode(*settings()); }
 
 void InputSession::redecode(const EngineConfig& cfg) {
   if (composition_.raw.empty()) {
+    decoder_->recycle(DecodeResult{std::move(pager_.list()), {}});
     pager_.clear();
     composition_.spans.clear();
     return;
