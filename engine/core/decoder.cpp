@@ -91,7 +91,7 @@ const SyllableLattice& LatticeDecoder::lattice_of(std::string_view lowered, cons
     return lattice_;
   }
   lattice_valid_ = false;
-  lattice_ = decoder::lattice_for(lowered, config, keypad);
+  decoder::build_lattice_into(lattice_, lowered, config, keypad, lattice_scratch_);
   lattice_input_.assign(lowered);
   lattice_fuzzy_ = fuzzy;
   lattice_schema_ = config.pinyin_schema;

@@ -73,6 +73,7 @@ class LatticeDecoder {
   // The last lattice built and what it was built from (valid only when
   // `lattice_valid_`).
   SyllableLattice lattice_;
+  lattice::BuildScratch lattice_scratch_;
   std::string lattice_input_;
   std::uint32_t lattice_fuzzy_ = 0;
   PinyinSchema lattice_schema_ = PinyinSchema{};

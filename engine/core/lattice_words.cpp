@@ -307,11 +307,22 @@ void EnumScratch::forget() {
 }
 
 SyllableLattice lattice_for(std::string_view lowered, const EngineConfig& config, bool keypad) {
+  SyllableLattice lattice;
+  lattice::BuildScratch scratch;
+  build_lattice_into(lattice, lowered, config, keypad, scratch);
+  return lattice;
+}
+
+void build_lattice_into(SyllableLattice& lattice, std::string_view lowered, const EngineConfig& config, bool keypad,
+                        lattice::BuildScratch& scratch) {
   const FuzzyFlags fuzzy(config.fuzzy_flags & 0xfffu);
-  if (keypad) return lattice::keypad_digits_to_lattice(lowered, fuzzy);
-  return lattice::build_syllable_lattice_with_options(
-      lowered, config.pinyin_schema, fuzzy,
-      config.enable_typo_correction ? lattice::kOptionTypoCorrection : std::uint8_t{0});
+  if (keypad) {
+    lattice::keypad_digits_to_lattice_into(lattice, lowered, fuzzy, scratch);
+    return;
+  }
+  lattice::build_syllable_lattice_into(
+      lattice, lowered, config.pinyin_schema, fuzzy,
+      config.enable_typo_correction ? lattice::kOptionTypoCorrection : std::uint8_t{0}, scratch);
 }
 
 WordHashes word_hashes(std::string_view text) {

@@ -66,6 +66,9 @@ namespace decoder {
 // digits, or letters in the configured scheme with the fuzzy sounds and,
 // when enabled, typo correction.
 SyllableLattice lattice_for(std::string_view lowered, const EngineConfig& config, bool keypad);
+// The same into `lattice`, its storage and the scratch's kept.
+void build_lattice_into(SyllableLattice& lattice, std::string_view lowered, const EngineConfig& config, bool keypad,
+                        lattice::BuildScratch& scratch);
 
 WordHashes word_hashes(std::string_view text);
 
