@@ -197,18 +197,32 @@ void add_abbreviations(const AssemblyContext& ctx, std::vector<Candidate>& out) 
   const std::size_t len = ctx.lattice.input_len;
   if (!ctx.request.config.enable_abbrev_pinyin || len < kAbbrevMinInput || len > kAbbrevMaxInput) return;
   const std::size_t n = ctx.request.composition.size();
-  std::vector<AbbrevMatch> matches = decoder::abbrev_matches(ctx.lattice);
-  std::stable_sort(matches.begin(), matches.end(), [](const AbbrevMatch& a, const AbbrevMatch& b) {
+  Scratch own;
+  Scratch& scratch = ctx.scratch != nullptr ? *ctx.scratch : own;
+  const std::span<const AbbrevMatch> found = decoder::abbrev_matches_into(ctx.lattice, scratch.abbrev);
+  // The matches in the order of a stable sort (ties by place), repeats of
+  // the one before dropped, the first kAbbrevKeptMatches kept.
+  std::vector<std::uint32_t>& order = scratch.abbrev_order;
+  order.resize(found.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::sort(order.begin(), order.end(), [found](std::uint32_t i, std::uint32_t j) {
+    const AbbrevMatch& a = found[i];
+    const AbbrevMatch& b = found[j];
     if (a.end != b.end) return a.end > b.end;
     if (a.full.size() != b.full.size()) return a.full.size() > b.full.size();
-    return a.letters.size() > b.letters.size();
+    if (a.letters.size() != b.letters.size()) return a.letters.size() > b.letters.size();
+    return i < j;
   });
-  matches.erase(std::unique(matches.begin(), matches.end()), matches.end());
-  if (matches.size() > kAbbrevKeptMatches) matches.resize(kAbbrevKeptMatches);
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    if (kept > 0 && found[order[k]] == found[order[kept - 1]]) continue;
+    order[kept++] = order[k];
+  }
+  order.resize(std::min(kept, kAbbrevKeptMatches));
 
-  std::vector<DictEntryRef> own_entries;
-  std::vector<DictEntryRef>& entries = ctx.scratch != nullptr ? ctx.scratch->entries : own_entries;
-  for (const AbbrevMatch& m : matches) {
+  std::vector<DictEntryRef>& entries = scratch.entries;
+  for (const std::uint32_t index : order) {
+    const AbbrevMatch& m = found[index];
     const std::int64_t base = std::int64_t{kAbbrevPerEnd} * static_cast<std::int64_t>(m.end);
     if (m.full.empty()) {
       for (const ScoredWord& w : ctx.request.lexicon.lookup_initials(m.letters, ctx.request.now_ms, kAbbrevUserMax)) {

@@ -51,6 +51,8 @@ class Scratch {
   std::vector<std::uint8_t> taken;
   std::vector<DictEntryRef> entries;
   std::vector<const WordEdge*> first_words;
+  decoder::AbbrevScratch abbrev;
+  std::vector<std::uint32_t> abbrev_order;
 
   struct RankKey {
     std::int32_t score;
