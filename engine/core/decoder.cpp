@@ -64,14 +64,23 @@ void LatticeDecoder::give_back(std::unique_ptr<LatticeDecoder> decoder) noexcept
 }
 
 void LatticeDecoder::forget() {
-  // Everything starts over but the storage: what the decodes so far read
-  // and found is marked unknown or emptied in place, as a new decoder
-  // knows none of it, so that the next session's keys fill the room this
-  // one's made. The settings the records were made with are kept too, as
-  // storage only: a record of no dictionary matches no decode.
-  lattice_valid_ = false;
-  enum_scratch_.forget();
-  beam_scratch_.forget();
+  // Everything starts over but the two memories kept across decodes, the
+  // system words and the pair weights: they are emptied, their storage
+  // kept, as the next decode would on finding no dictionary they hold
+  // answers of. The settings the records were made with are kept too, as
+  // storage only: a record of no dictionary matches no decode, and the
+  // next record takes the settings in place (the same settings unchanged).
+  // The rest, whose storage grows with what a session typed, is freed: a
+  // session then ends with no more allocated than when it started, beyond
+  // the two memories, whose room is taken once.
+  LatticeDecoder fresh;
+  fresh.enum_scratch_.system_words = std::move(enum_scratch_.system_words);
+  fresh.enum_scratch_.system_words.clear();
+  fresh.beam_scratch_.pairs = std::move(beam_scratch_.pairs);
+  fresh.beam_scratch_.pairs.forget();
+  fresh.enum_scratch_.record.sources.config.swap(enum_scratch_.record.sources.config);
+  fresh.beam_scratch_.record.sources.config.swap(beam_scratch_.record.sources.config);
+  *this = std::move(fresh);
 }
 
 void LatticeDecoder::recycle(DecodeResult&& old) noexcept {
@@ -136,6 +145,9 @@ DecodeResult LatticeDecoder::decode(const DecodeRequest& request) {
   if (!paths.empty()) {
     result.spans.swap(spare_spans_);
     result.spans.clear();
+    std::size_t count = 0;
+    for (const WordEdge& w : paths.front().words) count += w.syllable_count;
+    result.spans.reserve(count);
     for (const WordEdge& w : paths.front().words) {
       for (const ByteSpan& sp : w.span_list()) result.spans.push_back(sp);
     }

@@ -42,7 +42,9 @@ constexpr std::int32_t kEnglishPrefix = 13000;
 constexpr std::size_t kEnglishPrefixMax = 3;
 
 // A default candidate, its storage taken from the scratch when there is one.
-Candidate blank(Scratch* scratch, std::size_t syllables = 0) {
+// A default candidate, its storage taken from the scratch when there is one:
+// room for a reading of `syllables` when it is not 0.
+Candidate blank(Scratch* scratch, std::size_t syllables) {
   return scratch != nullptr ? scratch->take(syllables) : Candidate{};
 }
 
@@ -55,9 +57,9 @@ void mark(Candidate& c, CandidateKind kind, std::size_t consumed, std::int64_t s
   c.comment.assign(candidate::comment_for(kind, typo));
 }
 
-Candidate make(Scratch* scratch, std::string_view text, CandidateKind kind, std::size_t consumed, std::int64_t score,
-               bool typo = false) {
-  Candidate c = blank(scratch);
+Candidate make(Scratch* scratch, std::size_t syllables, std::string_view text, CandidateKind kind,
+               std::size_t consumed, std::int64_t score, bool typo = false) {
+  Candidate c = blank(scratch, syllables);
   c.text.assign(text);
   mark(c, kind, consumed, score, typo);
   return c;
@@ -173,7 +175,7 @@ void add_words(const AssemblyContext& ctx, std::vector<Candidate>& out) {
     const CandidateKind kind = w->from_user                ? CandidateKind::UserWord
                                : w->syllable_count == 1 ? CandidateKind::SystemChar
                                                         : CandidateKind::SystemWord;
-    Candidate c = make(ctx.scratch, w->text, kind, end, score, w->typo);
+    Candidate c = make(ctx.scratch, w->syllable_count, w->text, kind, end, score, w->typo);
     c.syllables.assign(w->syllable_list().begin(), w->syllable_list().end());
     c.spans.assign(w->span_list().begin(), w->span_list().end());
     out.push_back(std::move(c));
@@ -186,7 +188,7 @@ void add_initial_letter(const AssemblyContext& ctx, std::vector<Candidate>& out)
     return;
   }
   for (const ScoredWord& w : ctx.request.lexicon.lookup_initials(ctx.lowered, ctx.request.now_ms, kInitialLetterMax)) {
-    Candidate c = make(ctx.scratch, w.word, CandidateKind::UserWord, 1, std::int64_t{w.score} + kInitialLetterBase);
+    Candidate c = make(ctx.scratch, 1, w.word, CandidateKind::UserWord, 1, std::int64_t{w.score} + kInitialLetterBase);
     c.comment.clear();
     c.spans.push_back(ByteSpan{0, 1});
     out.push_back(std::move(c));
@@ -226,7 +228,7 @@ void add_abbreviations(const AssemblyContext& ctx, std::vector<Candidate>& out) 
     const std::int64_t base = std::int64_t{kAbbrevPerEnd} * static_cast<std::int64_t>(m.end);
     if (m.full.empty()) {
       for (const ScoredWord& w : ctx.request.lexicon.lookup_initials(m.letters, ctx.request.now_ms, kAbbrevUserMax)) {
-        out.push_back(make(ctx.scratch, w.word, CandidateKind::Abbreviation, m.end,
+        out.push_back(make(ctx.scratch, 0, w.word, CandidateKind::Abbreviation, m.end,
                            std::int64_t{w.score} + base + kAbbrevUserBonus));
       }
     }
@@ -240,7 +242,7 @@ void add_abbreviations(const AssemblyContext& ctx, std::vector<Candidate>& out) 
       const std::int64_t score = std::int64_t{e.score} + base +
                                  std::int64_t{kAbbrevPerFull} * static_cast<std::int64_t>(m.full.size()) +
                                  (m.end == n ? kAbbrevWholeInput : kAbbrevPartial);
-      Candidate c = make(ctx.scratch, e.text, CandidateKind::Abbreviation, m.end, score);
+      Candidate c = make(ctx.scratch, e.syllable_count, e.text, CandidateKind::Abbreviation, m.end, score);
       for (std::size_t i = 0; i < e.syllable_count; ++i) c.syllables.push_back(e.syllable_at(i));
       out.push_back(std::move(c));
     }
@@ -266,7 +268,7 @@ void collect_into(const AssemblyContext& ctx, std::vector<Candidate>& out) {
   out.reserve(ctx.paths.size() + std::min(first_words, kMaxWordCandidates) + kInitialLetterMax);
   const std::size_t n = req.composition.size();
   for (const CustomPhrase& p : req.lexicon.lookup_custom_phrases(ctx.lowered)) {
-    out.push_back(make(ctx.scratch, p.text, CandidateKind::CustomPhrase, n,
+    out.push_back(make(ctx.scratch, 0, p.text, CandidateKind::CustomPhrase, n,
                        std::int64_t{kCustomPhraseBase} - std::int64_t{kCustomPhraseRankStep} * p.rank));
   }
   if (req.config.enable_macros) {
@@ -376,16 +378,21 @@ void place_sentences_with(std::vector<Candidate>& list, std::size_t page_size, s
 }  // namespace
 
 Candidate Scratch::take(std::size_t syllables) {
-  if (spare_.empty()) return Candidate{};
-  if (spare_.back().syllables.capacity() < syllables) {
-    // One that held as many syllables, when there is one (a sentence's).
-    const auto roomy = std::find_if(spare_.rbegin(), spare_.rend(), [syllables](const Candidate& c) {
+  // A candidate to be read takes one that was read (its lists have room),
+  // one of that size when there is one; any other takes one that was not.
+  // Taken so, the lists' room goes where it serves and is allocated only
+  // where a decode needs more readings than any before it.
+  std::vector<Candidate>& first = syllables != 0 ? read_ : unread_;
+  std::vector<Candidate>& from = !first.empty() ? first : syllables != 0 ? unread_ : read_;
+  if (from.empty()) return Candidate{};
+  if (syllables != 0 && from.back().syllables.capacity() < syllables) {
+    const auto roomy = std::find_if(from.rbegin(), from.rend(), [syllables](const Candidate& c) {
       return c.syllables.capacity() >= syllables;
     });
-    if (roomy != spare_.rend()) std::swap(*roomy, spare_.back());
+    if (roomy != from.rend()) std::swap(*roomy, from.back());
   }
-  Candidate c = std::move(spare_.back());
-  spare_.pop_back();
+  Candidate c = std::move(from.back());
+  from.pop_back();
   c.text.clear();
   c.comment.clear();
   c.syllables.clear();
@@ -400,7 +407,8 @@ Candidate Scratch::take(std::size_t syllables) {
 
 void Scratch::give(Candidate&& c) {
   constexpr std::size_t kMaxSpare = 512;
-  if (spare_.size() < kMaxSpare) spare_.push_back(std::move(c));
+  std::vector<Candidate>& to = c.syllables.capacity() != 0 ? read_ : unread_;
+  if (to.size() < kMaxSpare) to.push_back(std::move(c));
 }
 
 void Scratch::give_all(std::vector<Candidate>& list) {
@@ -462,11 +470,11 @@ void add_english(std::vector<Candidate>& list, std::string_view composition, std
     }
     if (typed) {
       if (!lexicon.is_suppressed(composition)) {
-        english.push_back(make(nullptr, composition, CandidateKind::English, n, *typed));
+        english.push_back(make(nullptr, 0, composition, CandidateKind::English, n, *typed));
       }
       for (const ScoredWord& p : prefixes) {
         if (ascii_iequal(p.word, composition) || lexicon.is_suppressed(p.word)) continue;
-        english.push_back(make(nullptr, p.word, CandidateKind::English, n, std::int64_t{p.score} + kEnglishPrefix));
+        english.push_back(make(nullptr, 0, p.word, CandidateKind::English, n, std::int64_t{p.score} + kEnglishPrefix));
       }
     }
   }
@@ -474,7 +482,7 @@ void add_english(std::vector<Candidate>& list, std::string_view composition, std
   // holds until the text is committed again, whichever rule would offer it.
   if (english.empty() && camel && !lexicon.is_suppressed(composition) &&
       std::none_of(list.begin(), list.end(), [&](const Candidate& c) { return c.text == composition; })) {
-    english.push_back(make(nullptr, composition, CandidateKind::English, n, kEnglishTyped));
+    english.push_back(make(nullptr, 0, composition, CandidateKind::English, n, kEnglishTyped));
   }
   if (english.empty()) return;
 

@@ -35,8 +35,9 @@ inline constexpr std::size_t kMaxWordCandidates = 120;
 class Scratch {
  public:
   // A default candidate, with the storage of one given back when there is
-  // one (one with room for this many syllables, when there is one).
-  Candidate take(std::size_t syllables = 0);
+  // one: for a reading of `syllables` (not 0), one that held a reading, of
+  // that size when there is one.
+  Candidate take(std::size_t syllables);
   // Keeps the candidate's storage (a few hundred candidates at most).
   void give(Candidate&& c);
   // Keeps every candidate of the list and the list's own storage; the list
@@ -62,7 +63,10 @@ class Scratch {
   std::vector<RankKey> order;
 
  private:
-  std::vector<Candidate> spare_;
+  // Candidates given back whose lists have room (they held a reading), and
+  // the others.
+  std::vector<Candidate> read_;
+  std::vector<Candidate> unread_;
   std::vector<Candidate> spare_list_;
 };
 
