@@ -160,6 +160,15 @@ struct BeamScratch {
   std::size_t path_count = 0;
   std::vector<std::string> path_texts;
   std::vector<std::uint32_t> chain;
+
+  // Forgets every answer and record, as a new scratch knows none, keeping
+  // the storage (the pair memory's pages too, emptied).
+  void forget() {
+    pairs.forget();
+    record.valid = false;
+    record.context.reset();
+    path_count = 0;
+  }
 };
 
 // Up to three distinct whole-input sentences, best first. When the scratch

@@ -2,6 +2,7 @@
 #include "core/decoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -18,11 +19,17 @@ namespace {
 
 // The decoders of ended sessions, kept for the next sessions. Never
 // destroyed: a session ending while the process exits may still give one
-// back.
+// back. Only the first kKept decoders made (while they live) are ever kept:
+// each keeps the room its sessions made, so that the next session's keys
+// fill it rather than allocate, and this room only grows to what the most
+// demanding session so far needed. Decoders made beyond them, while the
+// kept ones serve other sessions, are freed with their session.
 struct DecoderPool {
   static constexpr std::size_t kKept = 2;
+  DecoderPool() { kept.reserve(kKept); }
   std::mutex mutex;
   std::vector<std::unique_ptr<LatticeDecoder>> kept;
+  std::atomic<std::size_t> keepable{0};  // decoders alive that are kept when given back
 };
 
 DecoderPool& decoder_pool() {
@@ -48,39 +55,40 @@ std::unique_ptr<LatticeDecoder> LatticeDecoder::take() {
   } catch (const std::bad_alloc&) {
     // The first decode tries again.
   }
+  if (pool.keepable.fetch_add(1) < DecoderPool::kKept) {
+    d->keepable_ = true;
+  } else {
+    pool.keepable.fetch_sub(1);
+  }
   return d;
 }
 
 void LatticeDecoder::give_back(std::unique_ptr<LatticeDecoder> decoder) noexcept {
-  if (!decoder) return;
+  if (!decoder || !decoder->keepable_) return;
+  DecoderPool& pool = decoder_pool();
   try {
     decoder->forget();
-    DecoderPool& pool = decoder_pool();
     const std::lock_guard lock(pool.mutex);
-    if (pool.kept.size() < DecoderPool::kKept) pool.kept.push_back(std::move(decoder));
+    pool.kept.push_back(std::move(decoder));  // never more than kKept: room is reserved
   } catch (...) {
-    // Out of memory (or no lock to be had): the decoder is freed instead.
+    // Out of memory (or no lock to be had): the decoder is freed instead,
+    // and the next one made is kept in its place.
   }
 }
 
+LatticeDecoder::~LatticeDecoder() {
+  if (keepable_) decoder_pool().keepable.fetch_sub(1);
+}
+
 void LatticeDecoder::forget() {
-  // Everything starts over but the two memories kept across decodes, the
-  // system words and the pair weights: they are emptied, their storage
-  // kept, as the next decode would on finding no dictionary they hold
-  // answers of. The settings the records were made with are kept too, as
-  // storage only: a record of no dictionary matches no decode, and the
-  // next record takes the settings in place (the same settings unchanged).
-  // The rest, whose storage grows with what a session typed, is freed: a
-  // session then ends with no more allocated than when it started, beyond
-  // the two memories, whose room is taken once.
-  LatticeDecoder fresh;
-  fresh.enum_scratch_.system_words = std::move(enum_scratch_.system_words);
-  fresh.enum_scratch_.system_words.clear();
-  fresh.beam_scratch_.pairs = std::move(beam_scratch_.pairs);
-  fresh.beam_scratch_.pairs.forget();
-  fresh.enum_scratch_.record.sources.config.swap(enum_scratch_.record.sources.config);
-  fresh.beam_scratch_.record.sources.config.swap(beam_scratch_.record.sources.config);
-  *this = std::move(fresh);
+  // Everything starts over but the storage: what the decodes so far read
+  // and found is marked unknown or emptied in place, as a new decoder
+  // knows none of it, so that the next session's keys fill the room this
+  // one's made. The settings the records were made with are kept too, as
+  // storage only: a record of no dictionary matches no decode.
+  lattice_valid_ = false;
+  enum_scratch_.forget();
+  beam_scratch_.forget();
 }
 
 void LatticeDecoder::recycle(DecodeResult&& old) noexcept {

@@ -40,6 +40,12 @@ struct DecodeResult {
 // instance serves one thread (each session keeps its own).
 class LatticeDecoder {
  public:
+  LatticeDecoder() = default;
+  LatticeDecoder(const LatticeDecoder&) = delete;
+  LatticeDecoder& operator=(const LatticeDecoder&) = delete;
+  // One of the decoders the pool keeps, freed, makes room for another.
+  ~LatticeDecoder();
+
   // The candidates of the composition, best first (at most 64), and the
   // spans of the best sentence.
   DecodeResult decode(const DecodeRequest& request);
@@ -85,6 +91,7 @@ class LatticeDecoder {
   decoder::EnumScratch enum_scratch_;
   decoder::BeamScratch beam_scratch_;
   ranking::Scratch ranking_scratch_;
+  bool keepable_ = false;  // one of the decoders the pool keeps
   std::string lowered_;
   std::vector<ByteSpan> spare_spans_;
 };

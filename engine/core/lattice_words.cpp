@@ -291,6 +291,21 @@ void EnumScratch::clear(const SystemDict& dict) {
   held.clear();
 }
 
+void EnumScratch::forget() {
+  entries.clear();
+  learned.clear();
+  system_words.clear();
+  system_dict = nullptr;
+  system_crc = 0;
+  learned_words.clear();
+  system_clears = 0;
+  held.clear();
+  words.clear();
+  record.valid = false;
+  record.words_version = 0;
+  record.system_clears = 0;
+}
+
 SyllableLattice lattice_for(std::string_view lowered, const EngineConfig& config, bool keypad) {
   SyllableLattice lattice;
   lattice::BuildScratch scratch;

@@ -302,6 +302,9 @@ struct EnumScratch {
   // Before a decode over `dict`: the system words stay while the dictionary
   // is the same and the memo is not too large.
   void clear(const SystemDict& dict);
+  // Forgets every word and record, as a new scratch knows none, keeping the
+  // storage.
+  void forget();
 };
 
 // Appends to `out` every word on a path of at most five syllables starting at

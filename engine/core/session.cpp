@@ -45,7 +45,12 @@ PreeditPart format_raw_part(std::string_view raw, std::span<const ByteSpan> span
 InputSession::InputSession(std::shared_ptr<VornEngineCore> core)
     : core_(std::move(core)), decoder_(LatticeDecoder::take()) {}
 
-InputSession::~InputSession() { LatticeDecoder::give_back(std::move(decoder_)); }
+InputSession::~InputSession() {
+  // The last list goes back with the decoder, which may keep its storage
+  // for the next session's keys.
+  if (decoder_) decoder_->recycle(DecodeResult{std::move(pager_.list()), std::move(composition_.spans)});
+  LatticeDecoder::give_back(std::move(decoder_));
+}
 
 // ---- Small helpers.
 
