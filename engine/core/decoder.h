@@ -60,9 +60,10 @@ class LatticeDecoder {
   // new one with its word memory reserved now rather than on its first
   // key. Either way it answers as a new decoder does. Thread-safe.
   static std::unique_ptr<LatticeDecoder> take();
-  // Keeps an ended session's decoder for take(): a few are kept, process
-  // wide; the rest are freed (as is one that cannot be kept for want of
-  // memory). Null is ignored. Thread-safe.
+  // Keeps an ended session's decoder for take(), emptied but with its
+  // storage: the first two decoders made (while they live) are kept,
+  // process wide; the rest are freed (as is one that cannot be kept for
+  // want of memory). Null is ignored. Thread-safe.
   static void give_back(std::unique_ptr<LatticeDecoder> decoder) noexcept;
 
  private:
