@@ -48,6 +48,22 @@ std::vector<AbbrevMatch> abbrev_dfs(std::span<const std::vector<AbbrevStep>> ste
 // list rather than one per position (what a decode uses).
 std::vector<AbbrevMatch> abbrev_matches(const SyllableLattice& lattice);
 
+// The room abbrev_matches_into works in and answers in, kept by a decoder
+// from key to key.
+struct AbbrevScratch {
+  std::vector<AbbrevStep> steps;
+  std::vector<std::uint32_t> first;
+  std::vector<std::uint32_t> cursor;
+  std::string letters;
+  std::vector<std::pair<std::uint8_t, SyllableId>> full;
+  // The answer is the first `count`; the rest keep their storage.
+  std::vector<AbbrevMatch> matches;
+  std::size_t count = 0;
+};
+
+// abbrev_matches, held by the scratch (valid until its next search).
+std::span<const AbbrevMatch> abbrev_matches_into(const SyllableLattice& lattice, AbbrevScratch& scratch);
+
 }  // namespace decoder
 
 }  // namespace vorn

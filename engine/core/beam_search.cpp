@@ -60,8 +60,9 @@ class BeamSearch {
         start_word_(start_word(ctx.context)),
         scorer_(ctx.lexicon, ctx.config, ctx.now_ms, s.memo, s.pairs) {}
 
-  std::vector<BeamPath> run() {
-    if (len_ == 0) return {};
+  void run() {
+    s_.path_count = 0;
+    if (len_ == 0) return;
     mark_apostrophes();
     group_words_by_start();
     mark_completing_positions();
@@ -88,9 +89,8 @@ class BeamSearch {
       extend_survivors(p);
     }
     arena_begin[len_] = static_cast<std::uint32_t>(s_.arena.size());
-    std::vector<BeamPath> paths = backtrack();
+    backtrack();
     save_record(resume != 0);
-    return paths;
   }
 
  private:
@@ -393,16 +393,16 @@ class BeamSearch {
   }
 
   // The best finished sentences, followed back to the start, without
-  // repeated texts.
-  std::vector<BeamPath> backtrack() {
-    std::vector<BeamPath> paths;
+  // repeated texts, into s_.paths (its storage kept).
+  void backtrack() {
+    std::vector<BeamPath>& paths = s_.paths;
+    std::size_t found = 0;
     const std::vector<BeamState>& finals = s_.states[len_];
     s_.order.clear();
     for (std::size_t i = 0; i < finals.size(); ++i) s_.order.push_back(order_key(finals[i].score, i));
     const std::size_t examine = sort_prefix(s_.order, final_count_);
-    std::vector<std::string> texts;
-    std::vector<std::uint32_t> chain;
-    for (std::size_t i = 0; i < examine && paths.size() < kMaxPaths; ++i) {
+    std::vector<std::uint32_t>& chain = s_.chain;
+    for (std::size_t i = 0; i < examine && found < kMaxPaths; ++i) {
       const BeamState& st = finals[static_cast<std::uint32_t>(s_.order[i])];
       if (st.word == BeamState::kStartWord) continue;  // no word was taken
       chain.clear();
@@ -412,17 +412,23 @@ class BeamSearch {
         if (b.from_start) break;
         bp = b.from;
       }
-      std::string text;
+      if (s_.path_texts.size() <= found) s_.path_texts.resize(found + 1);
+      std::string& text = s_.path_texts[found];
+      text.clear();
       for (auto it = chain.rbegin(); it != chain.rend(); ++it) text += ctx_.words[*it].text;
-      if (std::find(texts.begin(), texts.end(), text) != texts.end()) continue;
-      texts.push_back(std::move(text));
-      BeamPath path;
+      const auto earlier = s_.path_texts.begin() + static_cast<std::ptrdiff_t>(found);
+      if (std::find(s_.path_texts.begin(), earlier, text) != earlier) continue;
+      if (paths.size() <= found) paths.resize(found + 1);
+      BeamPath& path = paths[found];
       path.score = st.score;
+      path.words.clear();
       path.words.reserve(chain.size());
       for (auto it = chain.rbegin(); it != chain.rend(); ++it) path.words.push_back(ctx_.words[*it]);
-      paths.push_back(std::move(path));
+      ++found;
     }
-    return paths;
+    // The sentences of earlier searches beyond these are dropped, their
+    // storage kept.
+    s_.path_count = found;
   }
 
   const BeamContext& ctx_;
@@ -483,9 +489,15 @@ void PruneBounds::note(std::size_t q, std::uint64_t pair, std::int32_t score) {
   }
 }
 
-std::vector<BeamPath> beam_search(const BeamContext& ctx, BeamScratch& scratch) {
+std::span<const BeamPath> beam_search_into(const BeamContext& ctx, BeamScratch& scratch) {
   scratch.pairs.use(ctx.dict);
-  return BeamSearch(ctx, scratch).run();
+  BeamSearch(ctx, scratch).run();
+  return std::span<const BeamPath>(scratch.paths).first(scratch.path_count);
+}
+
+std::vector<BeamPath> beam_search(const BeamContext& ctx, BeamScratch& scratch) {
+  const std::span<const BeamPath> paths = beam_search_into(ctx, scratch);
+  return std::vector<BeamPath>(paths.begin(), paths.end());
 }
 
 }  // namespace vorn::decoder

@@ -154,6 +154,21 @@ struct BeamScratch {
   PairMemory pairs;  // kept across decodes
   PruneBounds bounds;
   SearchRecord record;
+  // The last search's sentences, the first path_count of `paths`; the
+  // storage of both lists and of their texts is kept for the next search.
+  std::vector<BeamPath> paths;
+  std::size_t path_count = 0;
+  std::vector<std::string> path_texts;
+  std::vector<std::uint32_t> chain;
+
+  // Forgets every answer and record, as a new scratch knows none, keeping
+  // the storage (the pair memory's pages too, emptied).
+  void forget() {
+    pairs.forget();
+    record.valid = false;
+    record.context.reset();
+    path_count = 0;
+  }
 };
 
 // Up to three distinct whole-input sentences, best first. When the scratch
@@ -164,6 +179,8 @@ struct BeamScratch {
 // there are kept and the search goes on from the first position that
 // differs: the answer is the one a search from the start gives.
 std::vector<BeamPath> beam_search(const BeamContext& ctx, BeamScratch& scratch);
+// The same, held by the scratch (valid until its next search).
+std::span<const BeamPath> beam_search_into(const BeamContext& ctx, BeamScratch& scratch);
 
 }  // namespace decoder
 }  // namespace vorn

@@ -2,6 +2,7 @@
 #include "core/decoder.h"
 
 #include <algorithm>
+#include <atomic>
 #include <mutex>
 #include <new>
 #include <optional>
@@ -18,11 +19,17 @@ namespace {
 
 // The decoders of ended sessions, kept for the next sessions. Never
 // destroyed: a session ending while the process exits may still give one
-// back.
+// back. Only the first kKept decoders made (while they live) are ever kept:
+// each keeps the room its sessions made, so that the next session's keys
+// fill it rather than allocate, and this room only grows to what the most
+// demanding session so far needed. Decoders made beyond them, while the
+// kept ones serve other sessions, are freed with their session.
 struct DecoderPool {
   static constexpr std::size_t kKept = 2;
+  DecoderPool() { kept.reserve(kKept); }
   std::mutex mutex;
   std::vector<std::unique_ptr<LatticeDecoder>> kept;
+  std::atomic<std::size_t> keepable{0};  // decoders alive that are kept when given back
 };
 
 DecoderPool& decoder_pool() {
@@ -48,36 +55,49 @@ std::unique_ptr<LatticeDecoder> LatticeDecoder::take() {
   } catch (const std::bad_alloc&) {
     // The first decode tries again.
   }
+  if (pool.keepable.fetch_add(1) < DecoderPool::kKept) {
+    d->keepable_ = true;
+  } else {
+    pool.keepable.fetch_sub(1);
+  }
   return d;
 }
 
 void LatticeDecoder::give_back(std::unique_ptr<LatticeDecoder> decoder) noexcept {
-  if (!decoder) return;
+  if (!decoder || !decoder->keepable_) return;
+  DecoderPool& pool = decoder_pool();
   try {
     decoder->forget();
-    DecoderPool& pool = decoder_pool();
     const std::lock_guard lock(pool.mutex);
-    if (pool.kept.size() < DecoderPool::kKept) pool.kept.push_back(std::move(decoder));
+    pool.kept.push_back(std::move(decoder));  // never more than kKept: room is reserved
   } catch (...) {
-    // Out of memory (or no lock to be had): the decoder is freed instead.
+    // Out of memory (or no lock to be had): the decoder is freed instead,
+    // and the next one made is kept in its place.
   }
 }
 
+LatticeDecoder::~LatticeDecoder() {
+  if (keepable_) decoder_pool().keepable.fetch_sub(1);
+}
+
 void LatticeDecoder::forget() {
-  // Everything starts over but the two memories kept across decodes, the
-  // system words and the pair weights: they are emptied, their storage
-  // kept, as the next decode would on finding no dictionary they hold
-  // answers of. The settings the records were made with are kept too, as
-  // storage only: a record of no dictionary matches no decode, and the
-  // next record takes the settings in place (the same settings unchanged).
-  LatticeDecoder fresh;
-  fresh.enum_scratch_.system_words = std::move(enum_scratch_.system_words);
-  fresh.enum_scratch_.system_words.clear();
-  fresh.beam_scratch_.pairs = std::move(beam_scratch_.pairs);
-  fresh.beam_scratch_.pairs.forget();
-  fresh.enum_scratch_.record.sources.config.swap(enum_scratch_.record.sources.config);
-  fresh.beam_scratch_.record.sources.config.swap(beam_scratch_.record.sources.config);
-  *this = std::move(fresh);
+  // Everything starts over but the storage: what the decodes so far read
+  // and found is marked unknown or emptied in place, as a new decoder
+  // knows none of it, so that the next session's keys fill the room this
+  // one's made. The settings the records were made with are kept too, as
+  // storage only: a record of no dictionary matches no decode.
+  lattice_valid_ = false;
+  enum_scratch_.forget();
+  beam_scratch_.forget();
+}
+
+void LatticeDecoder::recycle(DecodeResult&& old) noexcept {
+  try {
+    ranking_scratch_.give_all(old.candidates);
+    if (old.spans.capacity() > spare_spans_.capacity()) spare_spans_.swap(old.spans);
+  } catch (...) {
+    // Out of memory: the storage is freed instead.
+  }
 }
 
 const SyllableLattice& LatticeDecoder::lattice_of(std::string_view lowered, const EngineConfig& config, bool keypad) {
@@ -88,7 +108,7 @@ const SyllableLattice& LatticeDecoder::lattice_of(std::string_view lowered, cons
     return lattice_;
   }
   lattice_valid_ = false;
-  lattice_ = decoder::lattice_for(lowered, config, keypad);
+  decoder::build_lattice_into(lattice_, lowered, config, keypad, lattice_scratch_);
   lattice_input_.assign(lowered);
   lattice_fuzzy_ = fuzzy;
   lattice_schema_ = config.pinyin_schema;
@@ -114,7 +134,9 @@ DecodeResult LatticeDecoder::decode(const DecodeRequest& request) {
     }
   }
 
-  const std::string lowered = text::ascii_lower(composition);
+  lowered_.assign(composition);
+  for (char& c : lowered_) c = text::ascii_lower(c);
+  const std::string_view lowered = lowered_;
   const SyllableLattice& lattice = lattice_of(lowered, config, request.keypad);
 
   index_.build(lattice);
@@ -124,11 +146,16 @@ DecodeResult LatticeDecoder::decode(const DecodeRequest& request) {
 
   const decoder::BeamContext beam_ctx{lattice.input_len, lattice.apostrophes, words,  request.context,
                                       request.dict,      request.lexicon,     config, request.now_ms};
-  const std::vector<BeamPath> paths = decoder::beam_search(beam_ctx, beam_scratch_);
+  const std::span<const BeamPath> paths = decoder::beam_search_into(beam_ctx, beam_scratch_);
 
-  const ranking::AssemblyContext assembly{request, lowered, lattice, paths, words};
+  const ranking::AssemblyContext assembly{request, lowered, lattice, paths, words, &ranking_scratch_};
   result.candidates = ranking::assemble(assembly);
   if (!paths.empty()) {
+    result.spans.swap(spare_spans_);
+    result.spans.clear();
+    std::size_t count = 0;
+    for (const WordEdge& w : paths.front().words) count += w.syllable_count;
+    result.spans.reserve(count);
     for (const WordEdge& w : paths.front().words) {
       for (const ByteSpan& sp : w.span_list()) result.spans.push_back(sp);
     }

@@ -20,6 +20,7 @@
 #include "core/config.h"
 #include "core/decode_request.h"
 #include "core/lattice_words.h"
+#include "core/ranking.h"
 #include "dict/system_dict.h"
 #include "dict/user_lexicon.h"
 #include "pinyin/lattice.h"
@@ -39,9 +40,19 @@ struct DecodeResult {
 // instance serves one thread (each session keeps its own).
 class LatticeDecoder {
  public:
+  LatticeDecoder() = default;
+  LatticeDecoder(const LatticeDecoder&) = delete;
+  LatticeDecoder& operator=(const LatticeDecoder&) = delete;
+  // One of the decoders the pool keeps, freed, makes room for another.
+  ~LatticeDecoder();
+
   // The candidates of the composition, best first (at most 64), and the
   // spans of the best sentence.
   DecodeResult decode(const DecodeRequest& request);
+
+  // Takes back the storage of an answer the caller is done with, for the
+  // next decodes to fill instead of allocating anew.
+  void recycle(DecodeResult&& old) noexcept;
 
   // A decoder for a new session: one an ended session gave back when there
   // is one (its storage already taken, its memory already touched, so that
@@ -49,9 +60,10 @@ class LatticeDecoder {
   // new one with its word memory reserved now rather than on its first
   // key. Either way it answers as a new decoder does. Thread-safe.
   static std::unique_ptr<LatticeDecoder> take();
-  // Keeps an ended session's decoder for take(): a few are kept, process
-  // wide; the rest are freed (as is one that cannot be kept for want of
-  // memory). Null is ignored. Thread-safe.
+  // Keeps an ended session's decoder for take(), emptied but with its
+  // storage: the first two decoders made (while they live) are kept,
+  // process wide; the rest are freed (as is one that cannot be kept for
+  // want of memory). Null is ignored. Thread-safe.
   static void give_back(std::unique_ptr<LatticeDecoder> decoder) noexcept;
 
  private:
@@ -68,6 +80,7 @@ class LatticeDecoder {
   // The last lattice built and what it was built from (valid only when
   // `lattice_valid_`).
   SyllableLattice lattice_;
+  lattice::BuildScratch lattice_scratch_;
   std::string lattice_input_;
   std::uint32_t lattice_fuzzy_ = 0;
   PinyinSchema lattice_schema_ = PinyinSchema{};
@@ -78,6 +91,10 @@ class LatticeDecoder {
   decoder::EdgeIndex index_;
   decoder::EnumScratch enum_scratch_;
   decoder::BeamScratch beam_scratch_;
+  ranking::Scratch ranking_scratch_;
+  bool keepable_ = false;  // one of the decoders the pool keeps
+  std::string lowered_;
+  std::vector<ByteSpan> spare_spans_;
 };
 
 }  // namespace vorn

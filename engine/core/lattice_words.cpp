@@ -291,12 +291,38 @@ void EnumScratch::clear(const SystemDict& dict) {
   held.clear();
 }
 
+void EnumScratch::forget() {
+  entries.clear();
+  learned.clear();
+  system_words.clear();
+  system_dict = nullptr;
+  system_crc = 0;
+  learned_words.clear();
+  system_clears = 0;
+  held.clear();
+  words.clear();
+  record.valid = false;
+  record.words_version = 0;
+  record.system_clears = 0;
+}
+
 SyllableLattice lattice_for(std::string_view lowered, const EngineConfig& config, bool keypad) {
+  SyllableLattice lattice;
+  lattice::BuildScratch scratch;
+  build_lattice_into(lattice, lowered, config, keypad, scratch);
+  return lattice;
+}
+
+void build_lattice_into(SyllableLattice& lattice, std::string_view lowered, const EngineConfig& config, bool keypad,
+                        lattice::BuildScratch& scratch) {
   const FuzzyFlags fuzzy(config.fuzzy_flags & 0xfffu);
-  if (keypad) return lattice::keypad_digits_to_lattice(lowered, fuzzy);
-  return lattice::build_syllable_lattice_with_options(
-      lowered, config.pinyin_schema, fuzzy,
-      config.enable_typo_correction ? lattice::kOptionTypoCorrection : std::uint8_t{0});
+  if (keypad) {
+    lattice::keypad_digits_to_lattice_into(lattice, lowered, fuzzy, scratch);
+    return;
+  }
+  lattice::build_syllable_lattice_into(
+      lattice, lowered, config.pinyin_schema, fuzzy,
+      config.enable_typo_correction ? lattice::kOptionTypoCorrection : std::uint8_t{0}, scratch);
 }
 
 WordHashes word_hashes(std::string_view text) {
@@ -397,10 +423,19 @@ WalkReach walk_from(const EnumContext& ctx, std::size_t start, EnumScratch& scra
       out[write++] = w;
     }
   }
-  std::stable_sort(held.begin(), held.end(), [](const WordEdge& a, const WordEdge& b) { return a.score > b.score; });
-  if (held.size() > kTrimKeep) held.resize(kTrimKeep);
+  // The best kTrimKeep by score, ties in their order: those of a stable
+  // sort, found on their places without its buffer.
+  std::vector<std::uint32_t>& order = scratch.held_order;
+  order.resize(held.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  const std::size_t keep = std::min(held.size(), kTrimKeep);
+  std::partial_sort(order.begin(), order.begin() + static_cast<std::ptrdiff_t>(keep), order.end(),
+                    [&held](std::uint32_t a, std::uint32_t b) {
+                      if (held[a].score != held[b].score) return held[a].score > held[b].score;
+                      return a < b;
+                    });
   out.resize(write);
-  out.insert(out.end(), held.begin(), held.end());
+  for (std::size_t i = 0; i < keep; ++i) out.push_back(held[order[i]]);
   return reach;
 }
 

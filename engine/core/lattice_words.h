@@ -66,6 +66,9 @@ namespace decoder {
 // digits, or letters in the configured scheme with the fuzzy sounds and,
 // when enabled, typo correction.
 SyllableLattice lattice_for(std::string_view lowered, const EngineConfig& config, bool keypad);
+// The same into `lattice`, its storage and the scratch's kept.
+void build_lattice_into(SyllableLattice& lattice, std::string_view lowered, const EngineConfig& config, bool keypad,
+                        lattice::BuildScratch& scratch);
 
 WordHashes word_hashes(std::string_view text);
 
@@ -288,6 +291,7 @@ struct EnumScratch {
   PathWordMemo learned_words;
   std::uint64_t system_clears = 0;  // times system_words was emptied
   std::vector<WordEdge> held;  // for the tail trimming
+  std::vector<std::uint32_t> held_order;
   // The words of the last enumeration, and what it read.
   std::vector<WordEdge> words;
   EnumRecord record;
@@ -298,6 +302,9 @@ struct EnumScratch {
   // Before a decode over `dict`: the system words stay while the dictionary
   // is the same and the memo is not too large.
   void clear(const SystemDict& dict);
+  // Forgets every word and record, as a new scratch knows none, keeping the
+  // storage.
+  void forget();
 };
 
 // Appends to `out` every word on a path of at most five syllables starting at

@@ -41,14 +41,27 @@ constexpr std::int32_t kEnglishTyped = 15000;
 constexpr std::int32_t kEnglishPrefix = 13000;
 constexpr std::size_t kEnglishPrefixMax = 3;
 
-Candidate make(std::string text, CandidateKind kind, std::size_t consumed, std::int64_t score, bool typo = false) {
-  Candidate c;
-  c.text = std::move(text);
+// A default candidate, its storage taken from the scratch when there is one.
+// A default candidate, its storage taken from the scratch when there is one:
+// room for a reading of `syllables` when it is not 0.
+Candidate blank(Scratch* scratch, std::size_t syllables) {
+  return scratch != nullptr ? scratch->take(syllables) : Candidate{};
+}
+
+// Sets what every candidate of the lists below carries but its text.
+void mark(Candidate& c, CandidateKind kind, std::size_t consumed, std::int64_t score, bool typo) {
   c.kind = kind;
   c.consumed = consumed;
   c.score = saturating_cast<std::int32_t>(score);
   c.typo_corrected = typo ? 1 : 0;
-  c.comment = std::string(candidate::comment_for(kind, typo));
+  c.comment.assign(candidate::comment_for(kind, typo));
+}
+
+Candidate make(Scratch* scratch, std::size_t syllables, std::string_view text, CandidateKind kind,
+               std::size_t consumed, std::int64_t score, bool typo = false) {
+  Candidate c = blank(scratch, syllables);
+  c.text.assign(text);
+  mark(c, kind, consumed, score, typo);
   return c;
 }
 
@@ -75,8 +88,8 @@ bool ascii_iequal(std::string_view a, std::string_view b) {
 // again over the same file keeps the memory. The memory starts afresh when
 // it holds kMaxConverted texts or another dictionary asks; the texts it
 // held are freed two per call, so that no key press frees them all
-// (thousands of strings).
-std::string traditional_of(const SystemDict& dict, const std::string& text) {
+// (thousands of strings). The text answered stays until the next call.
+const std::string& traditional_of(const SystemDict& dict, const std::string& text) {
   constexpr std::size_t kMaxConverted = 4096;
   constexpr int kFreedPerCall = 2;
   struct Converted {
@@ -103,16 +116,20 @@ void add_sentences(const AssemblyContext& ctx, std::vector<Candidate>& out) {
   for (const BeamPath& path : ctx.paths) {
     if (path.words.size() < 2) continue;
     if (made == cfg.sentence_rank_bonus.size()) break;
-    std::string text;
+    std::size_t syllables = 0;
+    for (const WordEdge& w : path.words) syllables += w.syllable_count;
+    Candidate c = blank(ctx.scratch, syllables);
+    c.syllables.reserve(syllables);
+    c.spans.reserve(syllables);
     bool typo = false;
     for (const WordEdge& w : path.words) {
-      text += w.text;
+      c.text += w.text;
       typo = typo || w.typo;
     }
     const std::int64_t score = std::int64_t{path.score} + cfg.path_score_base +
                                std::int64_t{cfg.path_score_per_unit} * static_cast<std::int64_t>(n) +
                                cfg.sentence_rank_bonus[made];
-    Candidate c = make(std::move(text), CandidateKind::Sentence, n, score, typo);
+    mark(c, CandidateKind::Sentence, n, score, typo);
     for (const WordEdge& w : path.words) {
       c.syllables.insert(c.syllables.end(), w.syllable_list().begin(), w.syllable_list().end());
       c.spans.insert(c.spans.end(), w.span_list().begin(), w.span_list().end());
@@ -129,16 +146,21 @@ void add_words(const AssemblyContext& ctx, std::vector<Candidate>& out) {
   // sentence over the same letters does.
   const std::size_t whole = decoder::reading_end(n, ctx.lattice.apostrophes);
   auto end_of = [n, whole](const WordEdge* w) -> std::size_t { return w->end == whole ? n : w->end; };
-  std::vector<const WordEdge*> first;
+  std::vector<const WordEdge*> own_first;
+  std::vector<const WordEdge*>& first = ctx.scratch != nullptr ? ctx.scratch->first_words : own_first;
+  first.clear();
   for (const WordEdge& w : ctx.words) {
     if (w.start == 0) first.push_back(&w);
   }
-  std::stable_sort(first.begin(), first.end(), [&](const WordEdge* a, const WordEdge* b) {
+  // The words' places in the list break ties: the order of a stable sort,
+  // without its buffer.
+  std::sort(first.begin(), first.end(), [&](const WordEdge* a, const WordEdge* b) {
     const bool a_whole = end_of(a) == n;
     const bool b_whole = end_of(b) == n;
     if (a_whole != b_whole) return a_whole;
     if (a->syllable_count != b->syllable_count) return a->syllable_count > b->syllable_count;
-    return a->score > b->score;
+    if (a->score != b->score) return a->score > b->score;
+    return a < b;
   });
   if (first.size() > kMaxWordCandidates) first.resize(kMaxWordCandidates);
   for (const WordEdge* w : first) {
@@ -153,7 +175,7 @@ void add_words(const AssemblyContext& ctx, std::vector<Candidate>& out) {
     const CandidateKind kind = w->from_user                ? CandidateKind::UserWord
                                : w->syllable_count == 1 ? CandidateKind::SystemChar
                                                         : CandidateKind::SystemWord;
-    Candidate c = make(std::string(w->text), kind, end, score, w->typo);
+    Candidate c = make(ctx.scratch, w->syllable_count, w->text, kind, end, score, w->typo);
     c.syllables.assign(w->syllable_list().begin(), w->syllable_list().end());
     c.spans.assign(w->span_list().begin(), w->span_list().end());
     out.push_back(std::move(c));
@@ -166,7 +188,7 @@ void add_initial_letter(const AssemblyContext& ctx, std::vector<Candidate>& out)
     return;
   }
   for (const ScoredWord& w : ctx.request.lexicon.lookup_initials(ctx.lowered, ctx.request.now_ms, kInitialLetterMax)) {
-    Candidate c = make(w.word, CandidateKind::UserWord, 1, std::int64_t{w.score} + kInitialLetterBase);
+    Candidate c = make(ctx.scratch, 1, w.word, CandidateKind::UserWord, 1, std::int64_t{w.score} + kInitialLetterBase);
     c.comment.clear();
     c.spans.push_back(ByteSpan{0, 1});
     out.push_back(std::move(c));
@@ -177,21 +199,37 @@ void add_abbreviations(const AssemblyContext& ctx, std::vector<Candidate>& out) 
   const std::size_t len = ctx.lattice.input_len;
   if (!ctx.request.config.enable_abbrev_pinyin || len < kAbbrevMinInput || len > kAbbrevMaxInput) return;
   const std::size_t n = ctx.request.composition.size();
-  std::vector<AbbrevMatch> matches = decoder::abbrev_matches(ctx.lattice);
-  std::stable_sort(matches.begin(), matches.end(), [](const AbbrevMatch& a, const AbbrevMatch& b) {
+  Scratch own;
+  Scratch& scratch = ctx.scratch != nullptr ? *ctx.scratch : own;
+  const std::span<const AbbrevMatch> found = decoder::abbrev_matches_into(ctx.lattice, scratch.abbrev);
+  // The matches in the order of a stable sort (ties by place), repeats of
+  // the one before dropped, the first kAbbrevKeptMatches kept.
+  std::vector<std::uint32_t>& order = scratch.abbrev_order;
+  order.resize(found.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::sort(order.begin(), order.end(), [found](std::uint32_t i, std::uint32_t j) {
+    const AbbrevMatch& a = found[i];
+    const AbbrevMatch& b = found[j];
     if (a.end != b.end) return a.end > b.end;
     if (a.full.size() != b.full.size()) return a.full.size() > b.full.size();
-    return a.letters.size() > b.letters.size();
+    if (a.letters.size() != b.letters.size()) return a.letters.size() > b.letters.size();
+    return i < j;
   });
-  matches.erase(std::unique(matches.begin(), matches.end()), matches.end());
-  if (matches.size() > kAbbrevKeptMatches) matches.resize(kAbbrevKeptMatches);
+  std::size_t kept = 0;
+  for (std::size_t k = 0; k < order.size(); ++k) {
+    if (kept > 0 && found[order[k]] == found[order[kept - 1]]) continue;
+    order[kept++] = order[k];
+  }
+  order.resize(std::min(kept, kAbbrevKeptMatches));
 
-  std::vector<DictEntryRef> entries;
-  for (const AbbrevMatch& m : matches) {
+  std::vector<DictEntryRef>& entries = scratch.entries;
+  for (const std::uint32_t index : order) {
+    const AbbrevMatch& m = found[index];
     const std::int64_t base = std::int64_t{kAbbrevPerEnd} * static_cast<std::int64_t>(m.end);
     if (m.full.empty()) {
       for (const ScoredWord& w : ctx.request.lexicon.lookup_initials(m.letters, ctx.request.now_ms, kAbbrevUserMax)) {
-        out.push_back(make(w.word, CandidateKind::Abbreviation, m.end, std::int64_t{w.score} + base + kAbbrevUserBonus));
+        out.push_back(make(ctx.scratch, 0, w.word, CandidateKind::Abbreviation, m.end,
+                           std::int64_t{w.score} + base + kAbbrevUserBonus));
       }
     }
     ctx.request.dict.lookup_initials_into(m.letters, kAbbrevSystemMax, entries);
@@ -204,8 +242,8 @@ void add_abbreviations(const AssemblyContext& ctx, std::vector<Candidate>& out) 
       const std::int64_t score = std::int64_t{e.score} + base +
                                  std::int64_t{kAbbrevPerFull} * static_cast<std::int64_t>(m.full.size()) +
                                  (m.end == n ? kAbbrevWholeInput : kAbbrevPartial);
-      Candidate c = make(std::string(e.text), CandidateKind::Abbreviation, m.end, score);
-      c.syllables = e.syllables();
+      Candidate c = make(ctx.scratch, e.syllable_count, e.text, CandidateKind::Abbreviation, m.end, score);
+      for (std::size_t i = 0; i < e.syllable_count; ++i) c.syllables.push_back(e.syllable_at(i));
       out.push_back(std::move(c));
     }
   }
@@ -218,9 +256,11 @@ std::size_t page_size_of(const EngineConfig& config) {
 }
 
 
-std::vector<Candidate> collect(const AssemblyContext& ctx) {
+namespace {
+
+void collect_into(const AssemblyContext& ctx, std::vector<Candidate>& out) {
   const DecodeRequest& req = ctx.request;
-  std::vector<Candidate> out;
+  out.clear();
   // Room for the sentences and the words from position 0 at once (the
   // words of later positions become no candidates).
   const auto first_words = static_cast<std::size_t>(
@@ -228,7 +268,7 @@ std::vector<Candidate> collect(const AssemblyContext& ctx) {
   out.reserve(ctx.paths.size() + std::min(first_words, kMaxWordCandidates) + kInitialLetterMax);
   const std::size_t n = req.composition.size();
   for (const CustomPhrase& p : req.lexicon.lookup_custom_phrases(ctx.lowered)) {
-    out.push_back(make(p.text, CandidateKind::CustomPhrase, n,
+    out.push_back(make(ctx.scratch, 0, p.text, CandidateKind::CustomPhrase, n,
                        std::int64_t{kCustomPhraseBase} - std::int64_t{kCustomPhraseRankStep} * p.rank));
   }
   if (req.config.enable_macros) {
@@ -240,19 +280,17 @@ std::vector<Candidate> collect(const AssemblyContext& ctx) {
   add_words(ctx, out);
   add_initial_letter(ctx, out);
   add_abbreviations(ctx, out);
-  return out;
 }
 
-std::vector<Candidate> rank_and_filter(std::vector<Candidate> all, const SystemDict& dict,
-                                       const UserLexicon& lexicon, CharsetMode charset) {
+// rank_and_filter of `all` into `kept` (emptied first), with its working
+// lists in `scratch`; the candidates left out go back to the scratch.
+void rank_and_filter_into(std::vector<Candidate>& all, const SystemDict& dict, const UserLexicon& lexicon,
+                          CharsetMode charset, Scratch& scratch, std::vector<Candidate>& kept) {
   // The order of a stable sort by rank, found on small keys (the position
   // breaking ties) rather than by moving the candidates themselves.
-  struct RankKey {
-    std::int32_t score;
-    std::size_t consumed;
-    std::size_t index;
-  };
-  std::vector<RankKey> order;
+  using RankKey = Scratch::RankKey;
+  std::vector<RankKey>& order = scratch.order;
+  order.clear();
   order.reserve(all.size());
   for (std::size_t i = 0; i < all.size(); ++i) order.push_back({all[i].score, all[i].consumed, i});
   std::sort(order.begin(), order.end(), [](const RankKey& a, const RankKey& b) {
@@ -260,20 +298,23 @@ std::vector<Candidate> rank_and_filter(std::vector<Candidate> all, const SystemD
     if (a.consumed != b.consumed) return a.consumed > b.consumed;
     return a.index < b.index;
   });
-  std::vector<Candidate> kept;
+  kept.clear();
   kept.reserve(std::min(all.size(), kMaxCandidates));
-  std::vector<std::uint32_t> kept_hashes;
+  std::vector<std::uint32_t>& kept_hashes = scratch.kept_hashes;
+  kept_hashes.clear();
+  std::vector<std::uint8_t>& taken = scratch.taken;
+  taken.assign(all.size(), 0);
   for (const RankKey& key : order) {
     Candidate& c = all[key.index];
     if (kept.size() >= kMaxCandidates) break;
     if (lexicon.is_suppressed(c.text)) continue;
     if (charset == CharsetMode::Traditional && !candidate::is_literal_kind(c.kind)) {
-      std::string converted = traditional_of(dict, c.text);
+      const std::string& converted = traditional_of(dict, c.text);
       if (converted != c.text) {
         // The user may have deleted the text as it was shown.
         if (lexicon.is_suppressed(converted)) continue;
-        c.source_text = std::move(c.text);
-        c.text = std::move(converted);
+        c.source_text.swap(c.text);
+        c.text.assign(converted);
       }
     }
     const std::uint32_t h = hash::fnv1a32(std::string_view(c.text));
@@ -282,27 +323,31 @@ std::vector<Candidate> rank_and_filter(std::vector<Candidate> all, const SystemD
     if (repeated) continue;
     kept_hashes.push_back(h);
     kept.push_back(std::move(c));
+    taken[key.index] = 1;
   }
-  return kept;
+  for (std::size_t i = 0; i < all.size(); ++i) {
+    if (taken[i] == 0) scratch.give(std::move(all[i]));
+  }
+  all.clear();
 }
 
-void place_sentences(std::vector<Candidate>& list, std::size_t page_size, std::size_t n) {
+// place_sentences, the sentences moved held in `moved` meanwhile.
+void place_sentences_with(std::vector<Candidate>& list, std::size_t page_size, std::size_t n,
+                          std::vector<Candidate>& moved) {
   const std::size_t last_slot = page_size - 1;
-  std::vector<Candidate> moved;
-  std::vector<Candidate> rest;
-  rest.reserve(list.size());
+  moved.clear();
+  // The others close up in place, in their order.
+  std::size_t rest = 0;
   for (std::size_t i = 0; i < list.size(); ++i) {
     if (i >= last_slot && list[i].kind == CandidateKind::Sentence) {
       moved.push_back(std::move(list[i]));
     } else {
-      rest.push_back(std::move(list[i]));
+      if (rest != i) list[rest] = std::move(list[i]);
+      ++rest;
     }
   }
-  if (moved.empty()) {
-    list = std::move(rest);
-    return;
-  }
-  list = std::move(rest);
+  if (moved.empty()) return;
+  list.resize(rest);
   for (Candidate& s : moved) {
     std::size_t i = 0;
     while (i < list.size()) {
@@ -327,6 +372,75 @@ void place_sentences(std::vector<Candidate>& list, std::size_t page_size, std::s
     }
     list.insert(list.begin() + static_cast<std::ptrdiff_t>(at), std::move(s));
   }
+  moved.clear();
+}
+
+}  // namespace
+
+Candidate Scratch::take(std::size_t syllables) {
+  // A candidate to be read takes one that was read (its lists have room),
+  // one of that size when there is one; any other takes one that was not.
+  // Taken so, the lists' room goes where it serves and is allocated only
+  // where a decode needs more readings than any before it.
+  std::vector<Candidate>& first = syllables != 0 ? read_ : unread_;
+  std::vector<Candidate>& from = !first.empty() ? first : syllables != 0 ? unread_ : read_;
+  if (from.empty()) return Candidate{};
+  if (syllables != 0 && from.back().syllables.capacity() < syllables) {
+    const auto roomy = std::find_if(from.rbegin(), from.rend(), [syllables](const Candidate& c) {
+      return c.syllables.capacity() >= syllables;
+    });
+    if (roomy != from.rend()) std::swap(*roomy, from.back());
+  }
+  Candidate c = std::move(from.back());
+  from.pop_back();
+  c.text.clear();
+  c.comment.clear();
+  c.syllables.clear();
+  c.spans.clear();
+  c.consumed = 0;
+  c.score = 0;
+  c.typo_corrected = 0;
+  c.kind = CandidateKind::Sentence;
+  c.source_text.clear();
+  return c;
+}
+
+void Scratch::give(Candidate&& c) {
+  constexpr std::size_t kMaxSpare = 512;
+  std::vector<Candidate>& to = c.syllables.capacity() != 0 ? read_ : unread_;
+  if (to.size() < kMaxSpare) to.push_back(std::move(c));
+}
+
+void Scratch::give_all(std::vector<Candidate>& list) {
+  for (Candidate& c : list) give(std::move(c));
+  list.clear();
+  if (list.capacity() > spare_list_.capacity()) spare_list_.swap(list);
+}
+
+std::vector<Candidate> Scratch::take_list() {
+  std::vector<Candidate> list;
+  list.swap(spare_list_);
+  list.clear();
+  return list;
+}
+
+std::vector<Candidate> collect(const AssemblyContext& ctx) {
+  std::vector<Candidate> out;
+  collect_into(ctx, out);
+  return out;
+}
+
+std::vector<Candidate> rank_and_filter(std::vector<Candidate> all, const SystemDict& dict,
+                                       const UserLexicon& lexicon, CharsetMode charset) {
+  Scratch scratch;
+  std::vector<Candidate> kept;
+  rank_and_filter_into(all, dict, lexicon, charset, scratch, kept);
+  return kept;
+}
+
+void place_sentences(std::vector<Candidate>& list, std::size_t page_size, std::size_t n) {
+  std::vector<Candidate> moved;
+  place_sentences_with(list, page_size, n, moved);
 }
 
 void add_english(std::vector<Candidate>& list, std::string_view composition, std::string_view lowered, bool keypad,
@@ -356,11 +470,11 @@ void add_english(std::vector<Candidate>& list, std::string_view composition, std
     }
     if (typed) {
       if (!lexicon.is_suppressed(composition)) {
-        english.push_back(make(std::string(composition), CandidateKind::English, n, *typed));
+        english.push_back(make(nullptr, 0, composition, CandidateKind::English, n, *typed));
       }
       for (const ScoredWord& p : prefixes) {
         if (ascii_iequal(p.word, composition) || lexicon.is_suppressed(p.word)) continue;
-        english.push_back(make(p.word, CandidateKind::English, n, std::int64_t{p.score} + kEnglishPrefix));
+        english.push_back(make(nullptr, 0, p.word, CandidateKind::English, n, std::int64_t{p.score} + kEnglishPrefix));
       }
     }
   }
@@ -368,7 +482,7 @@ void add_english(std::vector<Candidate>& list, std::string_view composition, std
   // holds until the text is committed again, whichever rule would offer it.
   if (english.empty() && camel && !lexicon.is_suppressed(composition) &&
       std::none_of(list.begin(), list.end(), [&](const Candidate& c) { return c.text == composition; })) {
-    english.push_back(make(std::string(composition), CandidateKind::English, n, kEnglishTyped));
+    english.push_back(make(nullptr, 0, composition, CandidateKind::English, n, kEnglishTyped));
   }
   if (english.empty()) return;
 
@@ -421,8 +535,12 @@ std::vector<Candidate> assemble(const AssemblyContext& ctx) {
   const DecodeRequest& req = ctx.request;
   const std::size_t n = req.composition.size();
   const std::size_t page = page_size_of(req.config);
-  std::vector<Candidate> list = rank_and_filter(collect(ctx), req.dict, req.lexicon, req.config.charset);
-  place_sentences(list, page, n);
+  Scratch own;
+  Scratch& scratch = ctx.scratch != nullptr ? *ctx.scratch : own;
+  collect_into(ctx, scratch.collected);
+  std::vector<Candidate> list = scratch.take_list();
+  rank_and_filter_into(scratch.collected, req.dict, req.lexicon, req.config.charset, scratch, list);
+  place_sentences_with(list, page, n, scratch.moved);
   add_english(list, req.composition, ctx.lowered, req.keypad, req.lexicon, req.config, req.now_ms);
   finish(list, page);
   keep_unreadable_input(list, req.composition, req.config.pinyin_schema, req.keypad);

@@ -28,6 +28,48 @@ namespace ranking {
 inline constexpr std::size_t kMaxCandidates = 64;
 inline constexpr std::size_t kMaxWordCandidates = 120;
 
+// Storage kept from one assembly to the next: candidates whose strings and
+// vectors keep their room (the lists the decoder hands out come back to it),
+// and the working lists. Holds no candidate of any meaning: a candidate
+// taken from it is a default one.
+class Scratch {
+ public:
+  // A default candidate, with the storage of one given back when there is
+  // one: for a reading of `syllables` (not 0), one that held a reading, of
+  // that size when there is one.
+  Candidate take(std::size_t syllables);
+  // Keeps the candidate's storage (a few hundred candidates at most).
+  void give(Candidate&& c);
+  // Keeps every candidate of the list and the list's own storage; the list
+  // is left empty.
+  void give_all(std::vector<Candidate>& list);
+  // An empty list, with the storage of one given back when there is one.
+  std::vector<Candidate> take_list();
+
+  std::vector<Candidate> collected;
+  std::vector<Candidate> moved;
+  std::vector<std::uint32_t> kept_hashes;
+  std::vector<std::uint8_t> taken;
+  std::vector<DictEntryRef> entries;
+  std::vector<const WordEdge*> first_words;
+  decoder::AbbrevScratch abbrev;
+  std::vector<std::uint32_t> abbrev_order;
+
+  struct RankKey {
+    std::int32_t score;
+    std::size_t consumed;
+    std::size_t index;
+  };
+  std::vector<RankKey> order;
+
+ private:
+  // Candidates given back whose lists have room (they held a reading), and
+  // the others.
+  std::vector<Candidate> read_;
+  std::vector<Candidate> unread_;
+  std::vector<Candidate> spare_list_;
+};
+
 // Everything assembly reads.
 struct AssemblyContext {
   // What was asked: the composition as typed, the dictionaries, the
@@ -37,6 +79,9 @@ struct AssemblyContext {
   const SyllableLattice& lattice;
   std::span<const BeamPath> paths;
   std::span<const WordEdge> words;
+  // Where the candidates and working lists take their storage from; none:
+  // everything is allocated anew.
+  Scratch* scratch = nullptr;
 };
 
 // The page size the placement rules use (config::page_size_in_force).

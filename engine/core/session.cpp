@@ -45,7 +45,12 @@ PreeditPart format_raw_part(std::string_view raw, std::span<const ByteSpan> span
 InputSession::InputSession(std::shared_ptr<VornEngineCore> core)
     : core_(std::move(core)), decoder_(LatticeDecoder::take()) {}
 
-InputSession::~InputSession() { LatticeDecoder::give_back(std::move(decoder_)); }
+InputSession::~InputSession() {
+  // The last list goes back with the decoder, which may keep its storage
+  // for the next session's keys.
+  if (decoder_) decoder_->recycle(DecodeResult{std::move(pager_.list()), std::move(composition_.spans)});
+  LatticeDecoder::give_back(std::move(decoder_));
+}
 
 // ---- Small helpers.
 
@@ -65,6 +70,7 @@ bool InputSession::insert_raw_char(char32_t c) { return composition_.insert(c, s
 
 void InputSession::reset_composition() {
   composition_.clear();
+  decoder_->recycle(DecodeResult{std::move(pager_.list()), {}});
   pager_.clear();
   keypad_filter_.reset();
 }
@@ -104,6 +110,7 @@ void InputSession::redecode() { redecode(*settings()); }
 
 void InputSession::redecode(const EngineConfig& cfg) {
   if (composition_.raw.empty()) {
+    decoder_->recycle(DecodeResult{std::move(pager_.list()), {}});
     pager_.clear();
     composition_.spans.clear();
     return;
@@ -131,8 +138,12 @@ void InputSession::redecode(const EngineConfig& cfg) {
                                           .rejected = rejected,
                                           .after_locked_segment = !composition_.locked.empty()});
   });
+  // The lists replaced go back to the decoder, whose next decode fills
+  // their storage.
+  DecodeResult replaced{std::move(pager_.list()), std::move(composition_.spans)};
   pager_.set(std::move(decoded.candidates));
   composition_.spans = std::move(decoded.spans);
+  decoder_->recycle(std::move(replaced));
 
   if (keypad_mode_ && keypad_filter_) {
     std::stable_partition(pager_.list().begin(), pager_.list().end(), [&](const Candidate& c) {

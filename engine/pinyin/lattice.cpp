@@ -204,10 +204,31 @@ bool by_position_then_syllable(const SyllableEdge& a, const SyllableEdge& b) {
   return std::tie(a.start, a.end, a.syllable, a.penalty) < std::tie(b.start, b.end, b.syllable, b.penalty);
 }
 
+// Makes room for `n` elements, at least doubling the storage when it has to
+// grow: a kept lattice grows a byte of input at a time.
+template <typename T>
+void reserve_growing(std::vector<T>& v, std::size_t n) {
+  if (v.capacity() < n) v.reserve(std::max(n, 2 * v.capacity()));
+}
+
 // Sorts by (start, end, syllable, penalty), keeping push order among equals,
-// and keeps the first edge of each (start, end, syllable).
-void sort_and_dedupe(std::vector<SyllableEdge>& edges) {
-  std::stable_sort(edges.begin(), edges.end(), by_position_then_syllable);
+// and keeps the first edge of each (start, end, syllable). The order is a
+// stable sort's, found on the edges' places (ties broken by place) in the
+// scratch's lists rather than in a sort's own buffer.
+void sort_and_dedupe(std::vector<SyllableEdge>& edges, BuildScratch& scratch) {
+  std::vector<std::uint32_t>& order = scratch.order;
+  order.resize(edges.size());
+  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
+  std::sort(order.begin(), order.end(), [&edges](std::uint32_t a, std::uint32_t b) {
+    if (by_position_then_syllable(edges[a], edges[b])) return true;
+    if (by_position_then_syllable(edges[b], edges[a])) return false;
+    return a < b;
+  });
+  std::vector<SyllableEdge>& sorted = scratch.edges;
+  sorted.clear();
+  reserve_growing(sorted, edges.size());
+  for (std::uint32_t i : order) sorted.push_back(edges[i]);
+  edges.swap(sorted);
   const auto last = std::unique(edges.begin(), edges.end(), [](const SyllableEdge& a, const SyllableEdge& b) {
     return a.start == b.start && a.end == b.end && a.syllable == b.syllable;
   });
@@ -347,14 +368,14 @@ bool whole_input_is_syllable(const Trie& t, std::string_view in) {
 // any other character and so let it vanish into a syllable; such text, left
 // behind when a V-mode composition loses its "v", is offered as typed by the
 // decoder instead.
-void build_full_pinyin(SyllableLattice& lat, FuzzyFlags fuzzy, std::uint8_t options) {
+void build_full_pinyin(SyllableLattice& lat, FuzzyFlags fuzzy, std::uint8_t options, BuildScratch& build) {
   const Trie& t = trie();
   const std::string_view in = lat.input;
   const std::size_t n = in.size();
   const bool incomplete_enabled = !whole_input_is_syllable(t, in);
   std::vector<SyllableEdge>& edges = lat.edges;
-  edges.reserve(n * 4 + 16);
-  lat.initial_edges.reserve(n + 4);
+  reserve_growing(edges, n * 4 + 16);
+  reserve_growing(lat.initial_edges, n + 4);
 
   for (std::size_t p = 0; p < n; ++p) {
     const char c = in[p];
@@ -388,34 +409,36 @@ void build_full_pinyin(SyllableLattice& lat, FuzzyFlags fuzzy, std::uint8_t opti
     if (incomplete_enabled) push_incomplete(t, in, p, edges);
   }
 
-  std::vector<std::uint8_t> scratch;
+  std::vector<std::uint8_t>& scratch = build.marks;
   apply_vowel_boundary(in, edges, scratch);
   if ((options & kOptionTypoCorrection) != 0 && n > 0) {
     const std::size_t readable = readable_prefix(in, edges, scratch);
     if (readable < n) push_typos(t, in, readable, edges);
   }
 
-  sort_and_dedupe(edges);
+  sort_and_dedupe(edges, build);
   sort_for_decoder(edges);
 }
 
 // ---------------------------------------------------------------------------
 // Double pinyin.
 
-void build_double_pinyin(SyllableLattice& lat, PinyinSchema schema, FuzzyFlags fuzzy) {
+void build_double_pinyin(SyllableLattice& lat, PinyinSchema schema, FuzzyFlags fuzzy, BuildScratch& build) {
   const std::string_view in = lat.input;
   const std::size_t n = in.size();
-  lat.edges.reserve(n * 2 + 8);
-  lat.initial_edges.reserve(n);
+  reserve_growing(lat.edges, n * 2 + 8);
+  reserve_growing(lat.initial_edges, n);
   for (std::size_t j = 0; j < n; ++j) {
     const char c = in[j];
     if (c == '\'') continue;
-    if (j + 1 < n && in[j + 1] != '\'')
-      for (SyllableId id : shuangpin::decode_shuangpin_pair(schema, c, in[j + 1])) push_exact(lat.edges, j, j + 2, id, fuzzy);
+    if (j + 1 < n && in[j + 1] != '\'') {
+      shuangpin::decode_shuangpin_pair_into(schema, c, in[j + 1], build.ids);
+      for (SyllableId id : build.ids) push_exact(lat.edges, j, j + 2, id, fuzzy);
+    }
     if (const auto initial = shuangpin::map_initial_key(schema, c); initial && !initial->empty())
       push_initial(lat.initial_edges, j, j + 1, kInitialShuangpinPenalty, (*initial)[0]);
   }
-  sort_and_dedupe(lat.edges);
+  sort_and_dedupe(lat.edges, build);
   sort_for_decoder(lat.edges);
 }
 
@@ -480,19 +503,40 @@ bool is_pinyin_text(std::string_view input, PinyinSchema schema) {
                      [&](char c) { return text::is_ascii_alpha(c) || c == '\'' || (c == ';' && semicolon); });
 }
 
-SyllableLattice build_syllable_lattice_with_options(std::string_view input, PinyinSchema schema, FuzzyFlags fuzzy,
-                                                    std::uint8_t options) {
-  SyllableLattice lat;
-  if (input.size() > kMaxInputBytes) return lat;  // positions would not fit 16 bits
+namespace {
+
+// Empties the lattice, keeping its lists' storage.
+void start_lattice(SyllableLattice& lat, bool keypad) {
+  lat.input.clear();
+  lat.edges.clear();
+  lat.initial_edges.clear();
+  lat.apostrophes.clear();
+  lat.input_len = 0;
+  lat.is_keypad = keypad;
+}
+
+}  // namespace
+
+void build_syllable_lattice_into(SyllableLattice& lat, std::string_view input, PinyinSchema schema, FuzzyFlags fuzzy,
+                                 std::uint8_t options, BuildScratch& scratch) {
+  start_lattice(lat, false);
+  if (input.size() > kMaxInputBytes) return;  // positions would not fit 16 bits
   lat.input.assign(input);
   for (char& c : lat.input)
     if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
   lat.input_len = lat.input.size();
   record_apostrophes(lat);
   if (schema == PinyinSchema::FullPinyin)
-    build_full_pinyin(lat, fuzzy, options);
+    build_full_pinyin(lat, fuzzy, options, scratch);
   else
-    build_double_pinyin(lat, schema, fuzzy);
+    build_double_pinyin(lat, schema, fuzzy, scratch);
+}
+
+SyllableLattice build_syllable_lattice_with_options(std::string_view input, PinyinSchema schema, FuzzyFlags fuzzy,
+                                                    std::uint8_t options) {
+  SyllableLattice lat;
+  BuildScratch scratch;
+  build_syllable_lattice_into(lat, input, schema, fuzzy, options, scratch);
   return lat;
 }
 
@@ -500,18 +544,18 @@ SyllableLattice build_syllable_lattice(std::string_view input, PinyinSchema sche
   return build_syllable_lattice_with_options(input, schema, fuzzy, kOptionTypoCorrection);
 }
 
-SyllableLattice keypad_digits_to_lattice(std::string_view digits, FuzzyFlags fuzzy) {
-  SyllableLattice lat;
-  lat.is_keypad = true;
-  if (digits.size() > kMaxInputBytes) return lat;
+void keypad_digits_to_lattice_into(SyllableLattice& lat, std::string_view digits, FuzzyFlags fuzzy,
+                                   BuildScratch& scratch) {
+  start_lattice(lat, true);
+  if (digits.size() > kMaxInputBytes) return;
   lat.input.assign(digits);
   lat.input_len = lat.input.size();
   record_apostrophes(lat);
   const std::string_view in = lat.input;
   const std::size_t n = in.size();
   const Trie& t = trie();
-  lat.edges.reserve(n * 6 + 8);
-  lat.initial_edges.reserve(n * 3);
+  reserve_growing(lat.edges, n * 6 + 8);
+  reserve_growing(lat.initial_edges, n * 3);
   for (std::size_t p = 0; p < n; ++p) {
     if (!is_keypad_letter_key(in[p])) continue;
     for (char letter : kKeypadLetters[static_cast<std::size_t>(in[p] - '0')])
@@ -519,7 +563,13 @@ SyllableLattice keypad_digits_to_lattice(std::string_view digits, FuzzyFlags fuz
     KeypadWalk w{t, in, p, std::min<std::size_t>(6, n - p), fuzzy, lat.edges};
     w.visit(0, 0, kNoNode);
   }
-  sort_and_dedupe(lat.edges);
+  sort_and_dedupe(lat.edges, scratch);
+}
+
+SyllableLattice keypad_digits_to_lattice(std::string_view digits, FuzzyFlags fuzzy) {
+  SyllableLattice lat;
+  BuildScratch scratch;
+  keypad_digits_to_lattice_into(lat, digits, fuzzy, scratch);
   return lat;
 }
 

@@ -93,6 +93,22 @@ inline constexpr std::size_t kMaxInputBytes = 65535;
 SyllableLattice build_syllable_lattice_with_options(std::string_view input, PinyinSchema schema, FuzzyFlags fuzzy,
                                                     std::uint8_t options);
 
+// The room a lattice build works in, for a caller that builds many to keep.
+struct BuildScratch {
+  std::vector<std::uint8_t> marks;
+  std::vector<std::uint32_t> order;
+  std::vector<SyllableEdge> edges;
+  std::vector<SyllableId> ids;
+};
+
+// build_syllable_lattice_with_options and keypad_digits_to_lattice into
+// `lat`, whose lists (emptied first) and those of `scratch` keep their
+// storage: the same lattice, without allocating where the room suffices.
+void build_syllable_lattice_into(SyllableLattice& lat, std::string_view input, PinyinSchema schema, FuzzyFlags fuzzy,
+                                 std::uint8_t options, BuildScratch& scratch);
+void keypad_digits_to_lattice_into(SyllableLattice& lat, std::string_view digits, FuzzyFlags fuzzy,
+                                   BuildScratch& scratch);
+
 // True when every byte of `input` is one the lattice of `schema` reads: an
 // ASCII letter (either case), "'", or ";" where the double-pinyin layout
 // has it as a key. No edge covers any other byte.

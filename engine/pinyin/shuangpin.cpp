@@ -173,16 +173,22 @@ bool semicolon_is_key(PinyinSchema schema) {
 
 std::vector<SyllableId> decode_shuangpin_pair(PinyinSchema schema, char key1, char key2) {
   std::vector<SyllableId> out;
-  if (schema == PinyinSchema::FullPinyin) return out;
+  decode_shuangpin_pair_into(schema, key1, key2, out);
+  return out;
+}
+
+void decode_shuangpin_pair_into(PinyinSchema schema, char key1, char key2, std::vector<SyllableId>& out) {
+  out.clear();
+  if (schema == PinyinSchema::FullPinyin) return;
   const int k1 = key_index(schema, key1);
   const int k2 = key_index(schema, key2);
-  if (k1 < 0 || k2 < 0) return out;
+  if (k1 < 0 || k2 < 0) return;
   const Layout& layout = layouts()[layout_index(schema)];
 
   if (const SyllableId zero = layout.zero[k1][k2]; zero != 0) out.push_back(zero);
 
   const auto initial = map_initial_key(schema, key1);
-  if (!initial) return out;
+  if (!initial) return;
   const bool u_for_v = *initial == "j" || *initial == "q" || *initial == "x" || *initial == "y";
   std::string spelling;
   for (std::string_view f : layout.finals[k2]) {
@@ -191,7 +197,6 @@ std::vector<SyllableId> decode_shuangpin_pair(PinyinSchema schema, char key1, ch
     const auto id = syllable::lookup_syllable(spelling);
     if (id && std::find(out.begin(), out.end(), *id) == out.end()) out.push_back(*id);
   }
-  return out;
 }
 
 std::optional<std::string_view> map_initial_key(PinyinSchema schema, char key) {

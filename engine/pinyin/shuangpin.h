@@ -47,6 +47,8 @@ bool semicolon_is_key(PinyinSchema schema);
 // Empty for FullPinyin and for any pair with a key outside a..z (and ";" in
 // Sogou and Microsoft). Keys are raw input bytes; any byte value is safe.
 std::vector<SyllableId> decode_shuangpin_pair(PinyinSchema schema, char key1, char key2);
+// The same into `out` (emptied first), its storage kept.
+void decode_shuangpin_pair_into(PinyinSchema schema, char key1, char key2, std::vector<SyllableId>& out);
 
 // The spelling of the initial that `key` names as a first key ("zh", "b",
 // "y", ...), a static text; nullopt for keys naming no initial and always for

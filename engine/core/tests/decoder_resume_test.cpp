@@ -176,19 +176,30 @@ std::string describe(const DecodeResult& r) {
 }
 
 // `steps` random edits from `seed`, each followed by a decode with the kept
-// decoder and one with a fresh decoder.
+// decoder and one with a fresh decoder. The kept decoder gets each answer
+// back once the next is made, as a session gives it, and now and then is
+// given back to the pool and a decoder taken from it in its place, as when
+// a session ends and another starts.
 void check_edits(World& w, unsigned seed, int steps) {
   std::mt19937 rng(seed);
   std::vector<int> weights;
   for (const Edit& e : edits()) weights.push_back(e.weight);
   std::discrete_distribution<std::size_t> choose(weights.begin(), weights.end());
-  LatticeDecoder kept;
+  constexpr int kSessionLength = 37;
+  std::unique_ptr<LatticeDecoder> kept = LatticeDecoder::take();
   DecodeResult last;
   for (int i = 0; i < steps; ++i) {
     const Edit& edit = edits()[choose(rng)];
     edit.apply(w, rng, last);
     w.log.push_back(std::string(edit.name) + " -> " + w.composition);
-    last = kept.decode(w.request());
+    if (i % kSessionLength == kSessionLength - 1) {
+      LatticeDecoder::give_back(std::move(kept));
+      kept = LatticeDecoder::take();
+      w.log.back() += " (another session's decoder)";
+    }
+    DecodeResult next = kept->decode(w.request());
+    kept->recycle(std::move(last));
+    last = std::move(next);
     LatticeDecoder fresh;
     const DecodeResult expected = fresh.decode(w.request());
     ASSERT_EQ(last.candidates, expected.candidates)

@@ -220,9 +220,12 @@ TEST(Decode, DecoderGivenBackAnswersAsNew) {
   const SystemDict base = base_dict();
   UserLexicon lex;
   lex.record_commit("实事", ids("shi shi"), "", kNow);
-  // Hold whatever the process kept, so that the one given back is kept.
+  // More decoders than the process keeps, taken and given back: the pool
+  // then holds every decoder it keeps, and the one taken next is one of
+  // them.
   std::vector<std::unique_ptr<LatticeDecoder>> held;
   for (int i = 0; i < 4; ++i) held.push_back(LatticeDecoder::take());
+  for (auto& d : held) LatticeDecoder::give_back(std::move(d));
   auto used = LatticeDecoder::take();
   for (std::string_view c : {"bashi", "shishi", "shi", "zhongguo"}) {
     (void)used->decode(DecodeRequest{c, "我", crowded, lex, EngineConfig{}, kNow, false, 0});
@@ -249,7 +252,6 @@ TEST(Decode, DecoderGivenBackAnswersAsNew) {
   }
   LatticeDecoder::give_back(std::move(again));
   LatticeDecoder::give_back(nullptr);
-  for (auto& d : held) LatticeDecoder::give_back(std::move(d));
 }
 
 // The pair memory answers as the dictionary in use does: present and absent

@@ -306,12 +306,20 @@ TEST(AbbrevDfs, OneListOfStepsFindsWhatPerPositionListsFind) {
   const Case cases[] = {{"", false},        {"b", false},          {"bj", true},       {"xian", true},
                         {"b'j", true},      {"zhongguo", true},    {"zhzhzhzhzh", true}, {"nihaoma'", false},
                         {"bjdxbjdx", true}, {"bjdxbjdxbj", false}};
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.input);
-    const SyllableLattice lat = lattice::build_syllable_lattice(c.input, PinyinSchema::FullPinyin, FuzzyFlags{});
-    const auto expected = decoder::abbrev_dfs(decoder::abbrev_steps(lat), lat.apostrophes, lat.input_len);
-    EXPECT_EQ(decoder::abbrev_matches(lat), expected);
-    EXPECT_EQ(!expected.empty(), c.matches);
+  // One scratch kept across the cases, there and back (more matches, then
+  // fewer, than the search before), answers as a new one does.
+  decoder::AbbrevScratch kept;
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::size_t k = 0; k < std::size(cases); ++k) {
+      const Case& c = cases[pass == 0 ? k : std::size(cases) - 1 - k];
+      SCOPED_TRACE(c.input);
+      const SyllableLattice lat = lattice::build_syllable_lattice(c.input, PinyinSchema::FullPinyin, FuzzyFlags{});
+      const auto expected = decoder::abbrev_dfs(decoder::abbrev_steps(lat), lat.apostrophes, lat.input_len);
+      EXPECT_EQ(decoder::abbrev_matches(lat), expected);
+      const std::span<const AbbrevMatch> again = decoder::abbrev_matches_into(lat, kept);
+      EXPECT_EQ(std::vector<AbbrevMatch>(again.begin(), again.end()), expected);
+      EXPECT_EQ(!expected.empty(), c.matches);
+    }
   }
 }
 

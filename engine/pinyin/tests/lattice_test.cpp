@@ -863,5 +863,38 @@ TEST(LatticeReference, KeypadMatchesThePlainRules) {
   }
 }
 
+// One lattice and scratch built into again and again, across schemas,
+// options and the keypad, as a decoder keeps them: each build gives the
+// lattice a fresh one does, whatever the one before left.
+TEST(LatticeReuse, BuildingIntoKeptStorageGivesTheFreshLattice) {
+  std::mt19937 rng(91);
+  SyllableLattice kept;
+  lattice::BuildScratch scratch;
+  const PinyinSchema schemas[] = {PinyinSchema::FullPinyin, PinyinSchema::Xiaohe, PinyinSchema::Sogou};
+  for (int round = 0; round < 3000; ++round) {
+    const bool keypad = round % 5 == 4;
+    const std::size_t len = round % 41 == 0 ? 40 : rng() % 14;
+    std::string in(len, 'a');
+    for (char& c : in) c = keypad ? "23456789'1"[rng() % 10] : "aeiounghzsxqlmwyv'ZB;"[rng() % 21];
+    const FuzzyFlags fuzzy(round % 3 == 0 ? 0xfffu : 0u);
+    const PinyinSchema schema = schemas[rng() % 3];
+    const std::uint8_t options = round % 2 == 0 ? lattice::kOptionTypoCorrection : 0;
+    SyllableLattice fresh;
+    if (keypad) {
+      lattice::keypad_digits_to_lattice_into(kept, in, fuzzy, scratch);
+      fresh = lattice::keypad_digits_to_lattice(in, fuzzy);
+    } else {
+      lattice::build_syllable_lattice_into(kept, in, schema, fuzzy, options, scratch);
+      fresh = lattice::build_syllable_lattice_with_options(in, schema, fuzzy, options);
+    }
+    ASSERT_EQ(kept.input, fresh.input) << in;
+    ASSERT_EQ(kept.edges, fresh.edges) << in;
+    ASSERT_EQ(kept.initial_edges, fresh.initial_edges) << in;
+    ASSERT_EQ(kept.apostrophes, fresh.apostrophes) << in;
+    ASSERT_EQ(kept.input_len, fresh.input_len) << in;
+    ASSERT_EQ(kept.is_keypad, fresh.is_keypad) << in;
+  }
+}
+
 }  // namespace
 }  // namespace vorn
