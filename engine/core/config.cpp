@@ -404,16 +404,12 @@ Result<EngineConfig, ConfigError> EngineConfig::deserialize(std::string_view jso
 }
 
 std::string EngineConfig::serialize() const {
-  // The library writes every value. The list, the one large value, is
-  // written last and apart from the rest, so that the default list's text
-  // is written once for the program; the rest is one object without it,
-  // whose closing brace the list's key and text then follow.
   using Json = nlohmann::ordered_json;
-  constexpr auto kReplace = Json::error_handler_t::replace;
   Json j = Json::object();
-  j.get_ref<Json::object_t&>().reserve(kFieldCount - 1);
-  auto key = [](Field f) { return kKeys[static_cast<std::size_t>(f)]; };
-  auto put = [&j, &key](Field f, Json value) { j.get_ref<Json::object_t&>().emplace_back(key(f), std::move(value)); };
+  j.get_ref<Json::object_t&>().reserve(kFieldCount);
+  auto put = [&j](Field f, Json value) {
+    j.get_ref<Json::object_t&>().emplace_back(kKeys[static_cast<std::size_t>(f)], std::move(value));
+  };
   put(Field::PinyinSchema, spelling(Field::PinyinSchema, static_cast<std::uint8_t>(pinyin_schema)));
   put(Field::FuzzyFlags, fuzzy_flags);
   put(Field::Charset, spelling(Field::Charset, static_cast<std::uint8_t>(charset)));
@@ -428,22 +424,8 @@ std::string EngineConfig::serialize() const {
   put(Field::EnableMacros, enable_macros);
   put(Field::EnableAbbrevPinyin, enable_abbrev_pinyin);
   put(Field::EnableTypoCorrection, enable_typo_correction);
-
-  static const std::string* const default_list_text = new std::string(Json(default_apps()).dump(-1, ' ', false, kReplace));
-  std::string custom_list_text;
-  if (!ascii_default_apps.is_default()) custom_list_text = Json(ascii_default_apps.entries()).dump(-1, ' ', false, kReplace);
-  const std::string& list_text = ascii_default_apps.is_default() ? *default_list_text : custom_list_text;
-  const std::string_view list_key = key(Field::AsciiDefaultApps);
-
-  std::string out = j.dump(-1, ' ', false, kReplace);
-  out.reserve(out.size() + list_key.size() + list_text.size() + 5);
-  out.back() = ',';  // the object's closing brace
-  out += '"';
-  out += list_key;
-  out += "\":";
-  out += list_text;
-  out += '}';
-  return out;
+  put(Field::AsciiDefaultApps, ascii_default_apps.entries());
+  return j.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 bool EngineConfig::is_ascii_default_app(std::string_view client) const {

@@ -41,7 +41,6 @@ constexpr std::int32_t kEnglishTyped = 15000;
 constexpr std::int32_t kEnglishPrefix = 13000;
 constexpr std::size_t kEnglishPrefixMax = 3;
 
-// A default candidate, its storage taken from the scratch when there is one.
 // A default candidate, its storage taken from the scratch when there is one:
 // room for a reading of `syllables` when it is not 0.
 Candidate blank(Scratch* scratch, std::size_t syllables) {

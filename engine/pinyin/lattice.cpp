@@ -200,10 +200,6 @@ void record_apostrophes(SyllableLattice& lat) {
     if (lat.input[i] == '\'') lat.apostrophes.push_back(static_cast<std::uint16_t>(i));
 }
 
-bool by_position_then_syllable(const SyllableEdge& a, const SyllableEdge& b) {
-  return std::tie(a.start, a.end, a.syllable, a.penalty) < std::tie(b.start, b.end, b.syllable, b.penalty);
-}
-
 // Makes room for `n` elements, at least doubling the storage when it has to
 // grow: a kept lattice grows a byte of input at a time.
 template <typename T>
@@ -220,9 +216,9 @@ void sort_and_dedupe(std::vector<SyllableEdge>& edges, BuildScratch& scratch) {
   order.resize(edges.size());
   for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
   std::sort(order.begin(), order.end(), [&edges](std::uint32_t a, std::uint32_t b) {
-    if (by_position_then_syllable(edges[a], edges[b])) return true;
-    if (by_position_then_syllable(edges[b], edges[a])) return false;
-    return a < b;
+    const SyllableEdge& x = edges[a];
+    const SyllableEdge& y = edges[b];
+    return std::tie(x.start, x.end, x.syllable, x.penalty, a) < std::tie(y.start, y.end, y.syllable, y.penalty, b);
   });
   std::vector<SyllableEdge>& sorted = scratch.edges;
   sorted.clear();
