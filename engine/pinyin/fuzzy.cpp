@@ -204,13 +204,19 @@ std::span<const SyllableId> remembered_fuzzy_expansion(SyllableId id, FuzzyFlags
   thread_local Expansions memory;
   if (!syllable::is_valid_id(id)) return {};
   const std::uint32_t bits = flags.bits & FuzzyFlags::kAll;
-  if (memory.known.empty() || memory.bits != bits) {
+  if (memory.known.empty()) {
+    memory.lists.resize(std::size_t{kSyllableCount} + 1);
+    memory.known.resize(std::size_t{kSyllableCount} + 1);
+  }
+  if (memory.bits != bits) {
+    // Other flags: every list is made again when next asked for, into the
+    // room the earlier one took.
     memory.bits = bits;
-    memory.lists.assign(std::size_t{kSyllableCount} + 1, {});
-    memory.known.assign(std::size_t{kSyllableCount} + 1, 0);
+    std::fill(memory.known.begin(), memory.known.end(), 0);
   }
   if (memory.known[id] == 0) {
-    memory.lists[id] = expand_syllable_with_fuzzy(id, flags);
+    const std::vector<SyllableId> made = expand_syllable_with_fuzzy(id, flags);
+    memory.lists[id].assign(made.begin(), made.end());
     memory.known[id] = 1;
   }
   return memory.lists[id];

@@ -86,19 +86,22 @@ std::optional<SyllableId> lookup_exact(std::string_view text);
 // Spelling of an id; empty for ids outside 1..418.
 std::string_view text_of(SyllableId id);
 
-inline bool is_valid_id(SyllableId id) { return id >= 1 && id <= kSyllableCount; }
+[[gnu::always_inline]] inline bool is_valid_id(SyllableId id) { return id >= 1 && id <= kSyllableCount; }
 
 // A path of 1 to kPackedPathMax valid syllables as one number, 12 bits a
 // syllable from the lowest and the count in the top four bits (never 0);
-// nullopt for any other path.
+// nullopt for any other path. The decoder packs every path its walk
+// reaches, so this is always inlined, reading the ids through a pointer.
 inline constexpr std::size_t kPackedPathMax = 5;
-inline std::optional<std::uint64_t> pack_path(std::span<const SyllableId> path) {
+[[gnu::always_inline]] inline std::optional<std::uint64_t> pack_path(std::span<const SyllableId> path) {
   static_assert(kSyllableCount < (1u << 12) && 12 * kPackedPathMax <= 60);
-  if (path.empty() || path.size() > kPackedPathMax) return std::nullopt;
-  std::uint64_t packed = std::uint64_t{path.size()} << 60;
-  for (std::size_t i = 0; i < path.size(); ++i) {
-    if (!is_valid_id(path[i])) return std::nullopt;
-    packed |= std::uint64_t{path[i]} << (12 * i);
+  const std::size_t n = path.size();
+  if (n == 0 || n > kPackedPathMax) return std::nullopt;
+  const SyllableId* ids = path.data();
+  std::uint64_t packed = std::uint64_t{n} << 60;
+  for (std::size_t i = 0; i < n; ++i) {
+    if (!is_valid_id(ids[i])) return std::nullopt;
+    packed |= std::uint64_t{ids[i]} << (12 * i);
   }
   return packed;
 }
