@@ -50,7 +50,8 @@ struct BeamPath {
 
 namespace decoder {
 
-// What the sentence search reads.
+// What the sentence search reads. Of the settings it reads only fields
+// listed in DecoderSettings (see there).
 struct BeamContext {
   std::size_t input_len = 0;
   std::span<const std::uint16_t> apostrophes;  // ascending
@@ -173,8 +174,8 @@ struct BeamScratch {
 
 // Up to three distinct whole-input sentences, best first. When the scratch
 // holds the record of an earlier search with the same weighing (dictionary,
-// learned pairs, settings, previous text, a time its learned weights still
-// hold) whose work at the first positions was the same (the same words
+// learned pairs, the settings of DecoderSettings, previous text, a time its
+// learned weights still hold) whose work at the first positions was the same (the same words
 // leading no further than where both inputs still agree), the states it made
 // there are kept and the search goes on from the first position that
 // differs: the answer is the one a search from the start gives.

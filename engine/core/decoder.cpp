@@ -84,8 +84,7 @@ void LatticeDecoder::forget() {
   // Everything starts over but the storage: what the decodes so far read
   // and found is marked unknown or emptied in place, as a new decoder
   // knows none of it, so that the next session's keys fill the room this
-  // one's made. The settings the records were made with are kept too, as
-  // storage only: a record of no dictionary matches no decode.
+  // one's made.
   lattice_valid_ = false;
   enum_scratch_.forget();
   beam_scratch_.forget();

@@ -36,8 +36,9 @@ struct DecodeResult {
 
 // Decodes compositions. Holds no state between calls but reusable buffers
 // and what the last decode read and found, which the next one takes up where
-// its input and settings are unchanged (its answer is a fresh decoder's); one
-// instance serves one thread (each session keeps its own).
+// its input and the settings that work reads (DecoderSettings) are unchanged
+// (its answer is a fresh decoder's); one instance serves one thread (each
+// session keeps its own).
 class LatticeDecoder {
  public:
   LatticeDecoder() = default;

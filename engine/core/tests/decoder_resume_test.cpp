@@ -145,6 +145,8 @@ const std::vector<Edit>& edits() {
          w.config.charset = w.config.charset == CharsetMode::Simplified ? CharsetMode::Traditional
                                                                         : CharsetMode::Simplified;
        }},
+      {"page size", 1,
+       [](World& w, std::mt19937&, const DecodeResult&) { w.config.page_size = w.config.page_size == 7 ? 5 : 7; }},
       {"beam", 1,
        [](World& w, std::mt19937&, const DecodeResult&) { w.config.beam_width = w.config.beam_width == 8 ? 3 : 8; }},
       {"pair cap", 1,
@@ -241,6 +243,76 @@ TEST(DecoderResume, ChangesBetweenKeysReachTheKeptStates) {
     const DecodeResult expected = LatticeDecoder().decode(w.request());
     EXPECT_EQ(after.candidates, expected.candidates) << change.name;
     EXPECT_NE(before.candidates, expected.candidates) << change.name << " changes nothing";
+  }
+}
+
+// A change of settings between two decodes of the same input, the kept
+// decoder's answer after it against a fresh decoder's. Some settings are
+// read by the work the decoder keeps (the lattice, the words' scores, the
+// sentence search), the others only after it (the character set, the
+// ranking's path scores) or not at all by a decode; either way the kept
+// decoder must answer as a fresh one. `moves`: the change moves the answer
+// of some composition below, so that the kept decoder cannot pass by giving
+// its old answer.
+struct SettingsChange {
+  const char* name;
+  bool moves;
+  void (*apply)(EngineConfig&);
+};
+
+TEST(DecoderResume, SettingsChangesBetweenDecodes) {
+  const SystemDict dict = base_dict({{"中国", "人民", 50}, {"你好", "吗", 40}, {"西安", "人", 30}});
+  const SettingsChange changes[] = {
+      // Not read by the kept work.
+      {"traditional", true, [](EngineConfig& c) { c.charset = CharsetMode::Traditional; }},
+      {"page size", false, [](EngineConfig& c) { c.page_size = 5; }},
+      {"English punctuation", false, [](EngineConfig& c) { c.punctuation_mode = PunctuationMode::English; }},
+      {"English-mode apps", false, [](EngineConfig& c) { c.ascii_default_apps = AppList{"gimp", "org.gnome.Shell"}; }},
+      {"no English candidates", false, [](EngineConfig& c) { c.enable_english_candidates = false; }},
+      {"no abbreviations", false, [](EngineConfig& c) { c.enable_abbrev_pinyin = false; }},
+      {"path score base", true, [](EngineConfig& c) { c.path_score_base += 500; }},
+      {"sentence rank bonus", true, [](EngineConfig& c) { c.sentence_rank_bonus = {0, 0, 0}; }},
+      // Read by the kept work.
+      {"syllable bonus", true, [](EngineConfig& c) { c.syllable_bonus = 600; }},
+      {"word penalty", true, [](EngineConfig& c) { c.word_penalty = 200; }},
+      {"fuzzy sounds", true, [](EngineConfig& c) { c.fuzzy_flags ^= 4095u; }},
+      {"typo correction", true, [](EngineConfig& c) { c.enable_typo_correction = false; }},
+      {"wide beam", true, [](EngineConfig& c) {
+         c.beam_width = 40;
+         c.beam_branching = 8;
+         c.max_final_paths = 80;
+       }},
+      {"pair caps", true, [](EngineConfig& c) {
+         c.bigram_bonus_cap = 10;
+         c.skip_bigram_cap = 0;
+       }},
+  };
+  const std::string compositions[] = {
+      "zhongguorenminxianfazhanzhongguo",
+      "nihaomawoaibeijingdaxuexianren",
+      "xian'an'renmin'nihaoma",
+      "zhongguoren",
+      "woaizhongguorenzhngguo",  // zhng: a typo
+  };
+  for (const SettingsChange& change : changes) {
+    bool moved = false;
+    for (const std::string& composition : compositions) {
+      World w;
+      w.dicts = {&dict};
+      w.composition = composition;
+      LatticeDecoder kept;
+      const DecodeResult before = kept.decode(w.request());
+      change.apply(w.config);
+      const DecodeResult after = kept.decode(w.request());
+      const DecodeResult expected = LatticeDecoder().decode(w.request());
+      EXPECT_EQ(after.candidates, expected.candidates) << change.name << ", " << composition << "\n kept:  "
+                                                       << describe(after) << "\n fresh: " << describe(expected);
+      EXPECT_EQ(after.spans, expected.spans) << change.name << ", " << composition;
+      moved = moved || before.candidates != expected.candidates;
+    }
+    if (change.moves) {
+      EXPECT_TRUE(moved) << change.name << " changes nothing";
+    }
   }
 }
 

@@ -1,7 +1,7 @@
 // A session's decoder takes up its last decode's work from key to key. Over
 // random key sequences (letters, apostrophes, deletions at the end and at the
 // caret, caret moves, candidates chosen by number, which lock segments or
-// commit and learn, commits with Space, Escape, a change of settings), a
+// commit and learn, commits with Space, Escape, changes of settings), a
 // session's answers are compared with those of a twin session on a twin
 // engine whose decoder is made to start afresh before every key: it decodes
 // once under other settings first.
@@ -53,6 +53,10 @@ const KeyKind kKeys[] = {
      }},
     {"space", 3, [](Keys& k, std::mt19937&) { return k.down(K::Space); }},
     {"escape", 1, [](Keys& k, std::mt19937&) { return k.down(K::Escape); }},
+    // Settings the decoder's kept work does not read: the character set
+    // (which decodes again at once) and the punctuation.
+    {"charset", 2, [](Keys& k, std::mt19937&) { return k.ch(U'F', Modifiers::CONTROL | Modifiers::SHIFT); }},
+    {"punctuation", 1, [](Keys& k, std::mt19937&) { return k.ch(U'.', Modifiers::CONTROL); }},
 };
 
 // Makes the core's session decode once under other settings, so that its
