@@ -194,7 +194,10 @@ class BeamSearch {
   // The first position whose work may differ from the last search's: 0
   // unless the weighing is the same; else each position before it read the
   // same (its apostrophe or its steps and their words) and led only to
-  // positions below `limit`, where both inputs still agree.
+  // positions below `limit`, where both inputs still agree, or, when both
+  // inputs are of one length with the same apostrophes, to their common
+  // end as well (the same input searched again, after a change of
+  // settings the search does not read).
   std::size_t resume_point() const {
     const SearchRecord& r = s_.record;
     if (!r.valid || !same_weighing()) return 0;
@@ -202,8 +205,9 @@ class BeamSearch {
     for (std::size_t p = 0; p < limit; ++p) {
       if (r.apostrophe[p] != s_.apostrophe[p]) limit = p;
     }
+    const std::size_t reach = r.input_len == len_ && limit == len_ ? len_ + 1 : limit;
     std::size_t p = 0;
-    while (p < limit && same_work_at(p, limit)) ++p;
+    while (p < limit && same_work_at(p, reach)) ++p;
     return p;
   }
 
@@ -214,8 +218,9 @@ class BeamSearch {
            same_context && r.from_ms <= ctx_.now_ms && ctx_.now_ms <= r.until_ms;
   }
 
-  bool same_work_at(std::size_t p, std::size_t limit) const {
-    if (s_.apostrophe[p] != 0) return carry_target(p) < limit;
+  // Position p's work is the last search's and leads only below `reach`.
+  bool same_work_at(std::size_t p, std::size_t reach) const {
+    if (s_.apostrophe[p] != 0) return carry_target(p) < reach;
     const SearchRecord& r = s_.record;
     const std::uint32_t first = s_.step_begin[p];
     const std::uint32_t count = s_.step_begin[p + 1] - first;
@@ -224,7 +229,7 @@ class BeamSearch {
       const WordStep& now = s_.steps[first + k];
       const std::uint32_t then = r.step_begin[p] + k;
       const WordStep& was = r.steps[then];
-      if (now.end >= limit || now.gain != was.gain || now.word != was.word || now.end != was.end) return false;
+      if (now.end >= reach || now.gain != was.gain || now.word != was.word || now.end != was.end) return false;
       if (!same_word(ctx_.words[now.word], then)) return false;
     }
     return true;
@@ -255,7 +260,7 @@ class BeamSearch {
     }
     s_.arena.resize(r.arena_begin[resume]);
     s_.bounds.reset(len_, s_.apostrophe, beam_, final_count_);
-    for (std::size_t q = resume; q < len_; ++q) {
+    for (std::size_t q = resume; q <= len_; ++q) {
       for (const BeamState& st : s_.states[q]) {
         if (s_.apostrophe[st.made_at] == 0) s_.bounds.note(q, pair_of(ctx_.words[st.word], st.context_hash), st.score);
       }

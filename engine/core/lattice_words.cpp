@@ -465,11 +465,16 @@ std::size_t reusable_below(const EnumContext& ctx, const EnumScratch& scratch) {
 
 // How many of the first starts keep their words: those the record holds
 // for which nothing their walks read changed and no learned word turned up.
+// A lattice of the record's length that is the same at every position is
+// the same lattice (its end has no edges and leads to the end in both), so
+// every walk read the same, the walks reaching the end too: the input
+// decoded again after a change of settings the words do not read.
 std::size_t starts_kept(const EnumContext& ctx, const EnumScratch& scratch) {
   const std::size_t reusable = reusable_below(ctx, scratch);
   const EnumRecord& r = scratch.record;
+  const bool whole = reusable == ctx.index.input_len && r.index.input_len == ctx.index.input_len;
   std::size_t kept = 0;
-  while (kept < reusable && r.horizon[kept] < reusable && r.learned[kept] == 0) ++kept;
+  while (kept < reusable && (whole || r.horizon[kept] < reusable) && r.learned[kept] == 0) ++kept;
   return kept;
 }
 

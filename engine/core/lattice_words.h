@@ -310,9 +310,10 @@ struct WorkSources {
 // What the last enumeration read and found per start position. The words of
 // the first starts are kept as they were when the dictionary, the learned
 // words and the settings it reads (DecoderSettings) are the same, and for
-// each of these starts no learned word lay on its paths (their scores move with the clock) and the
-// lattice is the same up to past the furthest position its walk looked at
-// (edges, apostrophes and which positions lead to the end).
+// each of these starts no learned word lay on its paths (their scores move
+// with the clock) and the lattice is the same up to past the furthest
+// position its walk looked at (edges, apostrophes and which positions lead
+// to the end), or the same throughout.
 struct EnumRecord {
   bool valid = false;
   EdgeIndex index;
