@@ -5,7 +5,6 @@
 #include <array>
 #include <optional>
 #include <span>
-#include <tuple>
 #include <vector>
 
 #include "base/checked.h"
@@ -207,42 +206,81 @@ void reserve_growing(std::vector<T>& v, std::size_t n) {
   if (v.capacity() < n) v.reserve(std::max(n, 2 * v.capacity()));
 }
 
-// Sorts by (start, end, syllable, penalty), keeping push order among equals,
-// and keeps the first edge of each (start, end, syllable). The order is a
-// stable sort's, found on the edges' places (ties broken by place) in the
-// scratch's lists rather than in a sort's own buffer.
+// The 16-bit fields of an edge as unsigned numbers in the same order; the
+// penalty (signed) is biased by 0x8000.
+constexpr std::uint64_t biased(std::int16_t penalty) {
+  return static_cast<std::uint16_t>(penalty) ^ 0x8000u;
+}
+
+// Fills `keys` with each edge's `key_of` and place, sorted.
+template <typename KeyOf>
+void sort_keys(const std::vector<SyllableEdge>& edges, std::vector<EdgeSortKey>& keys, KeyOf key_of) {
+  keys.clear();
+  reserve_growing(keys, edges.size());
+  // Places fit 32 bits: an input of at most kMaxInputBytes makes far fewer edges.
+  for (std::size_t i = 0; i < edges.size(); ++i)
+    keys.push_back(static_cast<EdgeSortKey>(key_of(edges[i])) << 32 | static_cast<std::uint32_t>(i));
+  std::sort(keys.begin(), keys.end());
+}
+
+// Sorts by (start, end, syllable) and keeps, of the edges with the same
+// three, the one of the lowest penalty, the first pushed among equals: the
+// keypad's order.
 void sort_and_dedupe(std::vector<SyllableEdge>& edges, BuildScratch& scratch) {
-  std::vector<std::uint32_t>& order = scratch.order;
-  order.resize(edges.size());
-  for (std::size_t i = 0; i < order.size(); ++i) order[i] = static_cast<std::uint32_t>(i);
-  std::sort(order.begin(), order.end(), [&edges](std::uint32_t a, std::uint32_t b) {
-    const SyllableEdge& x = edges[a];
-    const SyllableEdge& y = edges[b];
-    return std::tie(x.start, x.end, x.syllable, x.penalty, a) < std::tie(y.start, y.end, y.syllable, y.penalty, b);
+  std::vector<EdgeSortKey>& keys = scratch.keys;
+  sort_keys(edges, keys, [](const SyllableEdge& e) {
+    return std::uint64_t{e.start} << 48 | std::uint64_t{e.end} << 32 | std::uint64_t{e.syllable} << 16 |
+           biased(e.penalty);
   });
   std::vector<SyllableEdge>& sorted = scratch.edges;
   sorted.clear();
   reserve_growing(sorted, edges.size());
-  for (std::uint32_t i : order) sorted.push_back(edges[i]);
+  std::uint64_t last = 0;  // (start, end, syllable) of the edge kept last
+  for (const EdgeSortKey k : keys) {
+    const auto same = static_cast<std::uint64_t>(k >> 48);
+    if (!sorted.empty() && same == last) continue;
+    last = same;
+    sorted.push_back(edges[static_cast<std::uint32_t>(k)]);
+  }
   edges.swap(sorted);
-  const auto last = std::unique(edges.begin(), edges.end(), [](const SyllableEdge& a, const SyllableEdge& b) {
-    return a.start == b.start && a.end == b.end && a.syllable == b.syllable;
-  });
-  edges.erase(last, edges.end());
 }
 
 // The order the decoder reads: start ascending, longer spans first, cheaper
-// first, then by syllable. (start, end, syllable) is unique here, so this is
-// a total order and any sort gives the stable result.
-void sort_for_decoder(std::vector<SyllableEdge>& edges) {
-  std::sort(edges.begin(), edges.end(), [](const SyllableEdge& a, const SyllableEdge& b) {
-    if (a.start != b.start) return a.start < b.start;
-    const int span_a = a.end - a.start;
-    const int span_b = b.end - b.start;
-    if (span_a != span_b) return span_a > span_b;
-    if (a.penalty != b.penalty) return a.penalty < b.penalty;
-    return a.syllable < b.syllable;
+// first, then by syllable; of the edges with the same (start, end,
+// syllable), the one of the lowest penalty, the first pushed among equals,
+// is kept. One sort: the key orders by (start, end descending, penalty,
+// syllable, place), so the edges of one (start, end) come together and the
+// first of each syllable among them is the one kept, which `seen` marks.
+void sort_for_decoder(std::vector<SyllableEdge>& edges, BuildScratch& scratch) {
+  std::vector<EdgeSortKey>& keys = scratch.keys;
+  sort_keys(edges, keys, [](const SyllableEdge& e) {
+    return std::uint64_t{e.start} << 48 | std::uint64_t{static_cast<std::uint16_t>(0xffffu - e.end)} << 32 |
+           biased(e.penalty) << 16 | e.syllable;
   });
+  std::vector<SyllableEdge>& sorted = scratch.edges;
+  sorted.clear();
+  reserve_growing(sorted, edges.size());
+  std::vector<std::uint32_t>& seen = scratch.seen;
+  if (seen.size() <= kSyllableCount) seen.resize(kSyllableCount + 1u, 0);
+  bool first = true;
+  std::uint32_t span = 0;  // (start, end) of the group being read
+  for (const EdgeSortKey k : keys) {
+    const auto here = static_cast<std::uint32_t>(k >> 64);
+    if (first || here != span) {
+      first = false;
+      span = here;
+      if (++scratch.group == 0) {  // wrapped: forget every mark
+        std::fill(seen.begin(), seen.end(), 0u);
+        scratch.group = 1;
+      }
+    }
+    const SyllableEdge& e = edges[static_cast<std::uint32_t>(k)];
+    if (e.syllable >= seen.size()) seen.resize(e.syllable + 1u, 0);
+    if (seen[e.syllable] == scratch.group) continue;
+    seen[e.syllable] = scratch.group;
+    sorted.push_back(e);
+  }
+  edges.swap(sorted);
 }
 
 constexpr bool is_vowel(char c) {
@@ -412,8 +450,7 @@ void build_full_pinyin(SyllableLattice& lat, FuzzyFlags fuzzy, std::uint8_t opti
     if (readable < n) push_typos(t, in, readable, edges);
   }
 
-  sort_and_dedupe(edges, build);
-  sort_for_decoder(edges);
+  sort_for_decoder(edges, build);
 }
 
 // ---------------------------------------------------------------------------
@@ -434,8 +471,7 @@ void build_double_pinyin(SyllableLattice& lat, PinyinSchema schema, FuzzyFlags f
     if (const auto initial = shuangpin::map_initial_key(schema, c); initial && !initial->empty())
       push_initial(lat.initial_edges, j, j + 1, kInitialShuangpinPenalty, (*initial)[0]);
   }
-  sort_and_dedupe(lat.edges, build);
-  sort_for_decoder(lat.edges);
+  sort_for_decoder(lat.edges, build);
 }
 
 // ---------------------------------------------------------------------------
