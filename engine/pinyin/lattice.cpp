@@ -206,81 +206,120 @@ void reserve_growing(std::vector<T>& v, std::size_t n) {
   if (v.capacity() < n) v.reserve(std::max(n, 2 * v.capacity()));
 }
 
-// The 16-bit fields of an edge as unsigned numbers in the same order; the
-// penalty (signed) is biased by 0x8000.
+// A penalty as an unsigned number in the same order: biased by 0x8000.
 constexpr std::uint64_t biased(std::int16_t penalty) {
   return static_cast<std::uint16_t>(penalty) ^ 0x8000u;
 }
 
-// Fills `keys` with each edge's `key_of` and place, sorted.
+// Groups the edges by start, ascending, keeping the order pushed within a
+// start (a counting sort): scratch.edges holds them, those of start s at
+// [scratch.starts[s], scratch.starts[s + 1]). Every start is below `n`, the
+// input's length.
+void group_by_start(const std::vector<SyllableEdge>& edges, std::size_t n, BuildScratch& scratch) {
+  std::vector<std::uint32_t>& at = scratch.starts;
+  at.assign(n + 2, 0);
+  for (const SyllableEdge& e : edges) ++at[e.start + 2u];
+  for (std::size_t s = 2; s < at.size(); ++s) at[s] += at[s - 1];
+  // at[s + 1] is now where start s begins; placing an edge moves it on, so
+  // that afterwards it is where start s ends.
+  std::vector<SyllableEdge>& grouped = scratch.edges;
+  reserve_growing(grouped, edges.size());
+  grouped.resize(edges.size());
+  for (const SyllableEdge& e : edges) grouped[at[e.start + 1u]++] = e;
+  reserve_growing(scratch.keys, edges.size());
+  scratch.keys.resize(edges.size());
+}
+
+// Sorts the keys of one start's edges. A start has a few edges as a rule;
+// an incomplete tail or typo corrections make a few dozen.
+void sort_group(std::uint64_t* first, std::uint64_t* last) {
+  if (last - first > 32) {
+    std::sort(first, last);
+    return;
+  }
+  for (std::uint64_t* i = first + 1; i < last; ++i) {
+    const std::uint64_t v = *i;
+    std::uint64_t* j = i;
+    for (; j > first && v < j[-1]; --j) *j = j[-1];
+    *j = v;
+  }
+}
+
+// The key of an edge among those of its start: the fields `key_of` packs
+// into 48 bits above its place among them (ties go to the edge pushed
+// first), so that one integer compare orders two edges. A start has far
+// fewer than 65536 edges: at most 6 exact spans with their fuzzy
+// alternatives, the syllables an incomplete tail begins and 8 corrections
+// for each of 6 windows.
 template <typename KeyOf>
-void sort_keys(const std::vector<SyllableEdge>& edges, std::vector<EdgeSortKey>& keys, KeyOf key_of) {
-  keys.clear();
-  reserve_growing(keys, edges.size());
-  // Places fit 32 bits: an input of at most kMaxInputBytes makes far fewer edges.
-  for (std::size_t i = 0; i < edges.size(); ++i)
-    keys.push_back(static_cast<EdgeSortKey>(key_of(edges[i])) << 32 | static_cast<std::uint32_t>(i));
-  std::sort(keys.begin(), keys.end());
+void sort_start(const BuildScratch& scratch, std::uint64_t* keys, std::uint32_t begin, std::uint32_t end,
+                KeyOf key_of) {
+  for (std::uint32_t i = begin; i < end; ++i) keys[i] = key_of(scratch.edges[i]) << 16 | (i - begin);
+  sort_group(keys + begin, keys + end);
 }
 
 // Sorts by (start, end, syllable) and keeps, of the edges with the same
 // three, the one of the lowest penalty, the first pushed among equals: the
 // keypad's order.
-void sort_and_dedupe(std::vector<SyllableEdge>& edges, BuildScratch& scratch) {
-  std::vector<EdgeSortKey>& keys = scratch.keys;
-  sort_keys(edges, keys, [](const SyllableEdge& e) {
-    return std::uint64_t{e.start} << 48 | std::uint64_t{e.end} << 32 | std::uint64_t{e.syllable} << 16 |
-           biased(e.penalty);
-  });
-  std::vector<SyllableEdge>& sorted = scratch.edges;
-  sorted.clear();
-  reserve_growing(sorted, edges.size());
-  std::uint64_t last = 0;  // (start, end, syllable) of the edge kept last
-  for (const EdgeSortKey k : keys) {
-    const auto same = static_cast<std::uint64_t>(k >> 48);
-    if (!sorted.empty() && same == last) continue;
-    last = same;
-    sorted.push_back(edges[static_cast<std::uint32_t>(k)]);
+void sort_and_dedupe(std::vector<SyllableEdge>& edges, std::size_t n, BuildScratch& scratch) {
+  group_by_start(edges, n, scratch);
+  // The edges kept go back into `edges`, never more than were there.
+  SyllableEdge* out = edges.data();
+  const std::vector<std::uint32_t>& at = scratch.starts;
+  std::uint64_t* keys = scratch.keys.data();
+  for (std::size_t s = 0; s < n; ++s) {
+    const std::uint32_t begin = at[s];
+    const std::uint32_t end = at[s + 1];
+    sort_start(scratch, keys, begin, end, [](const SyllableEdge& e) {
+      return std::uint64_t{e.end} << 32 | std::uint64_t{e.syllable} << 16 | biased(e.penalty);
+    });
+    std::uint64_t last = ~std::uint64_t{0};  // (end, syllable) kept last; none at first
+    for (std::uint32_t i = begin; i < end; ++i) {
+      if (keys[i] >> 32 == last) continue;
+      last = keys[i] >> 32;
+      *out++ = scratch.edges[begin + (keys[i] & 0xffffu)];
+    }
   }
-  edges.swap(sorted);
+  edges.resize(static_cast<std::size_t>(out - edges.data()));
 }
 
 // The order the decoder reads: start ascending, longer spans first, cheaper
 // first, then by syllable; of the edges with the same (start, end,
 // syllable), the one of the lowest penalty, the first pushed among equals,
-// is kept. One sort: the key orders by (start, end descending, penalty,
+// is kept. Within a start the keys order by (end descending, penalty,
 // syllable, place), so the edges of one (start, end) come together and the
 // first of each syllable among them is the one kept, which `seen` marks.
-void sort_for_decoder(std::vector<SyllableEdge>& edges, BuildScratch& scratch) {
-  std::vector<EdgeSortKey>& keys = scratch.keys;
-  sort_keys(edges, keys, [](const SyllableEdge& e) {
-    return std::uint64_t{e.start} << 48 | std::uint64_t{static_cast<std::uint16_t>(0xffffu - e.end)} << 32 |
-           biased(e.penalty) << 16 | e.syllable;
-  });
-  std::vector<SyllableEdge>& sorted = scratch.edges;
-  sorted.clear();
-  reserve_growing(sorted, edges.size());
+void sort_for_decoder(std::vector<SyllableEdge>& edges, std::size_t n, BuildScratch& scratch) {
+  group_by_start(edges, n, scratch);
+  // The edges kept go back into `edges`, never more than were there.
+  SyllableEdge* out = edges.data();
   std::vector<std::uint32_t>& seen = scratch.seen;
   if (seen.size() <= kSyllableCount) seen.resize(kSyllableCount + 1u, 0);
-  bool first = true;
-  std::uint32_t span = 0;  // (start, end) of the group being read
-  for (const EdgeSortKey k : keys) {
-    const auto here = static_cast<std::uint32_t>(k >> 64);
-    if (first || here != span) {
-      first = false;
-      span = here;
-      if (++scratch.group == 0) {  // wrapped: forget every mark
-        std::fill(seen.begin(), seen.end(), 0u);
-        scratch.group = 1;
+  const std::vector<std::uint32_t>& at = scratch.starts;
+  std::uint64_t* keys = scratch.keys.data();
+  for (std::size_t s = 0; s < n; ++s) {
+    const std::uint32_t begin = at[s];
+    const std::uint32_t end = at[s + 1];
+    sort_start(scratch, keys, begin, end, [](const SyllableEdge& e) {
+      return std::uint64_t{static_cast<std::uint16_t>(0xffffu - e.end)} << 32 | biased(e.penalty) << 16 | e.syllable;
+    });
+    std::uint64_t group_end = ~std::uint64_t{0};  // none yet
+    for (std::uint32_t i = begin; i < end; ++i) {
+      if (keys[i] >> 48 != group_end) {
+        group_end = keys[i] >> 48;
+        if (++scratch.group == 0) {  // wrapped: forget every mark
+          std::fill(seen.begin(), seen.end(), 0u);
+          scratch.group = 1;
+        }
       }
+      const SyllableEdge& e = scratch.edges[begin + (keys[i] & 0xffffu)];
+      if (e.syllable >= seen.size()) seen.resize(e.syllable + 1u, 0);
+      if (seen[e.syllable] == scratch.group) continue;
+      seen[e.syllable] = scratch.group;
+      *out++ = e;
     }
-    const SyllableEdge& e = edges[static_cast<std::uint32_t>(k)];
-    if (e.syllable >= seen.size()) seen.resize(e.syllable + 1u, 0);
-    if (seen[e.syllable] == scratch.group) continue;
-    seen[e.syllable] = scratch.group;
-    sorted.push_back(e);
   }
-  edges.swap(sorted);
+  edges.resize(static_cast<std::size_t>(out - edges.data()));
 }
 
 constexpr bool is_vowel(char c) {
@@ -450,7 +489,7 @@ void build_full_pinyin(SyllableLattice& lat, FuzzyFlags fuzzy, std::uint8_t opti
     if (readable < n) push_typos(t, in, readable, edges);
   }
 
-  sort_for_decoder(edges, build);
+  sort_for_decoder(edges, n, build);
 }
 
 // ---------------------------------------------------------------------------
@@ -471,7 +510,7 @@ void build_double_pinyin(SyllableLattice& lat, PinyinSchema schema, FuzzyFlags f
     if (const auto initial = shuangpin::map_initial_key(schema, c); initial && !initial->empty())
       push_initial(lat.initial_edges, j, j + 1, kInitialShuangpinPenalty, (*initial)[0]);
   }
-  sort_for_decoder(lat.edges, build);
+  sort_for_decoder(lat.edges, n, build);
 }
 
 // ---------------------------------------------------------------------------
@@ -595,7 +634,7 @@ void keypad_digits_to_lattice_into(SyllableLattice& lat, std::string_view digits
     KeypadWalk w{t, in, p, std::min<std::size_t>(6, n - p), fuzzy, lat.edges};
     w.visit(0, 0, kNoNode);
   }
-  sort_and_dedupe(lat.edges, scratch);
+  sort_and_dedupe(lat.edges, n, scratch);
 }
 
 SyllableLattice keypad_digits_to_lattice(std::string_view digits, FuzzyFlags fuzzy) {

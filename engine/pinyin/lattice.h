@@ -93,19 +93,17 @@ inline constexpr std::size_t kMaxInputBytes = 65535;
 SyllableLattice build_syllable_lattice_with_options(std::string_view input, PinyinSchema schema, FuzzyFlags fuzzy,
                                                     std::uint8_t options);
 
-// An edge's sort key: the fields it is ordered by packed into the upper 64
-// bits, its place in the list as pushed in the lower 32 (ties go to the
-// edge pushed first). One or two integer compares order two edges.
-__extension__ typedef unsigned __int128 EdgeSortKey;
-
 // The room a lattice build works in, for a caller that builds many to keep.
 struct BuildScratch {
   std::vector<std::uint8_t> marks;
-  std::vector<EdgeSortKey> keys;
+  // The edges grouped by start, where each start's group begins, and the
+  // sort keys of a group's edges.
   std::vector<SyllableEdge> edges;
+  std::vector<std::uint32_t> starts;
+  std::vector<std::uint64_t> keys;
   std::vector<SyllableId> ids;
-  // By syllable id: the group of edges of one (start, end) that last kept
-  // the syllable; `group` counts the groups across builds.
+  // By syllable id: the (start, end) group of edges that last kept the
+  // syllable; `group` counts the groups across builds.
   std::vector<std::uint32_t> seen;
   std::uint32_t group = 0;
 };
