@@ -404,10 +404,13 @@ std::size_t readable_prefix(std::string_view in, const std::vector<SyllableEdge>
 // mistake is where reading stops. (Offering them for windows inside the
 // prefix too let corrections of sound syllables crowd the exact readings
 // out of a long input, which then came out as nonsense for one stray
-// letter at its end.)
-void push_typos(const Trie& t, std::string_view in, std::size_t readable, std::vector<SyllableEdge>& edges) {
+// letter at its end.) `spelled` (see BuildScratch) tells which windows
+// are syllables, which have none.
+void push_typos(std::string_view in, std::size_t readable, const std::vector<std::uint8_t>& spelled,
+                std::vector<SyllableEdge>& edges) {
   const std::size_t n = in.size();
-  for (std::size_t i = 0; i + 2 <= n; ++i) {
+  // A window of at most 7 bytes that starts before readable - 6 ends inside the prefix.
+  for (std::size_t i = readable > 6 ? readable - 6 : 0; i + 2 <= n; ++i) {
     // Corrections exist only for windows of letters a-z, and a window that
     // holds "'" ends the run: stop at the first byte that is not a letter.
     if (!is_lower(in[i])) continue;
@@ -416,7 +419,7 @@ void push_typos(const Trie& t, std::string_view in, std::size_t readable, std::v
       if (!is_lower(in[i + len - 1])) break;
       if (i + len <= readable) continue;
       const std::string_view window = in.substr(i, len);
-      if (len <= 6 && lookup_letters(t, window) != 0) continue;  // a syllable has no corrections
+      if (len <= 6 && (spelled[i] >> len & 1u) != 0) continue;  // a syllable has no corrections
       for (const TypoCandidate& c : typo::remembered_typo_candidates(window))
         push_edge(edges, i, i + len, c.syllable, c.cost, SyllableEdgeKind::Typo);
     }
@@ -449,6 +452,8 @@ void build_full_pinyin(SyllableLattice& lat, FuzzyFlags fuzzy, std::uint8_t opti
   std::vector<SyllableEdge>& edges = lat.edges;
   reserve_growing(edges, n * 4 + 16);
   reserve_growing(lat.initial_edges, n + 4);
+  std::vector<std::uint8_t>& spelled = build.spelled;
+  spelled.assign(n, 0);
 
   for (std::size_t p = 0; p < n; ++p) {
     const char c = in[p];
@@ -461,6 +466,7 @@ void build_full_pinyin(SyllableLattice& lat, FuzzyFlags fuzzy, std::uint8_t opti
     for (std::size_t len = 1; len <= longest; ++len) {
       if (!is_lower(in[p + len - 1])) break;
       const SyllableId id = reader.extend();
+      if (id != 0) spelled[p] = static_cast<std::uint8_t>(spelled[p] | 1u << len);
       // The nasals m, n and ng stand alone only in inputs of 1 or 2 bytes.
       if (n >= 3 && ((len == 1 && (c == 'm' || c == 'n')) || (len == 2 && c == 'n' && in[p + 1] == 'g'))) continue;
       if (id == 0) continue;
@@ -486,7 +492,7 @@ void build_full_pinyin(SyllableLattice& lat, FuzzyFlags fuzzy, std::uint8_t opti
   apply_vowel_boundary(in, edges, scratch);
   if ((options & kOptionTypoCorrection) != 0 && n > 0) {
     const std::size_t readable = readable_prefix(in, edges, scratch);
-    if (readable < n) push_typos(t, in, readable, edges);
+    if (readable < n) push_typos(in, readable, spelled, edges);
   }
 
   sort_for_decoder(edges, n, build);

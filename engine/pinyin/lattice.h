@@ -102,6 +102,9 @@ struct BuildScratch {
   std::vector<std::uint32_t> starts;
   std::vector<std::uint64_t> keys;
   std::vector<SyllableId> ids;
+  // By position of the input: bit k set when the k letters from there
+  // spell a syllable (k = 1 to 6).
+  std::vector<std::uint8_t> spelled;
   // By syllable id: the (start, end) group of edges that last kept the
   // syllable; `group` counts the groups across builds.
   std::vector<std::uint32_t> seen;

@@ -394,6 +394,12 @@ class RememberedCorrections {
 std::span<const TypoCandidate> remembered_typo_candidates(std::string_view token) {
   thread_local RememberedCorrections remembered;
   if (token.size() < 2 || token.size() > 7) return {};
+  // Without a vowel only a missing letter is looked for, in tokens of 3 to
+  // 5 letters: the others have no corrections, known without asking the table.
+  if (token.size() < 3 || token.size() > 5) {
+    const auto vowel = [](char c) { return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u' || c == 'v'; };
+    if (std::none_of(token.begin(), token.end(), vowel)) return {};
+  }
   return remembered.get(token);
 }
 
