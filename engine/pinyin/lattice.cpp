@@ -211,23 +211,40 @@ constexpr std::uint64_t biased(std::int16_t penalty) {
   return static_cast<std::uint16_t>(penalty) ^ 0x8000u;
 }
 
-// Groups the edges by start, ascending, keeping the order pushed within a
-// start (a counting sort): scratch.edges holds them, those of start s at
-// [scratch.starts[s], scratch.starts[s + 1]). Every start is below `n`, the
-// input's length.
-void group_by_start(const std::vector<SyllableEdge>& edges, std::size_t n, BuildScratch& scratch) {
-  std::vector<std::uint32_t>& at = scratch.starts;
-  at.assign(n + 2, 0);
-  for (const SyllableEdge& e : edges) ++at[e.start + 2u];
-  for (std::size_t s = 2; s < at.size(); ++s) at[s] += at[s - 1];
-  // at[s + 1] is now where start s begins; placing an edge moves it on, so
-  // that afterwards it is where start s ends.
+// Moves the edges, grouped by start ascending and in the order pushed
+// within a start, to scratch.edges, and leaves `edges` as long as before
+// with its content unspecified. The builders push the edges by start, but
+// for the typo corrections, which come last: those are put in place by a
+// counting sort. Every start is below `n`, the input's length.
+void group_by_start(std::vector<SyllableEdge>& edges, std::size_t n, BuildScratch& scratch) {
+  const std::size_t count = edges.size();
   std::vector<SyllableEdge>& grouped = scratch.edges;
-  reserve_growing(grouped, edges.size());
-  grouped.resize(edges.size());
-  for (const SyllableEdge& e : edges) grouped[at[e.start + 1u]++] = e;
-  reserve_growing(scratch.keys, edges.size());
-  scratch.keys.resize(edges.size());
+  const bool in_order = std::is_sorted(edges.begin(), edges.end(), [](const SyllableEdge& a, const SyllableEdge& b) {
+    return a.start < b.start;
+  });
+  if (in_order) {
+    edges.swap(grouped);
+    reserve_growing(edges, count);
+    edges.resize(count);
+  } else {
+    std::vector<std::uint32_t>& at = scratch.starts;
+    at.assign(n + 2, 0);
+    for (const SyllableEdge& e : edges) ++at[e.start + 2u];
+    for (std::size_t s = 2; s < at.size(); ++s) at[s] += at[s - 1];
+    // at[s + 1] is now where start s begins; placing an edge moves it on.
+    reserve_growing(grouped, count);
+    grouped.resize(count);
+    for (const SyllableEdge& e : edges) grouped[at[e.start + 1u]++] = e;
+  }
+  reserve_growing(scratch.keys, count);
+  scratch.keys.resize(count);
+}
+
+// End of the edges of the start of grouped[begin] (grouped by start).
+std::size_t start_end(const std::vector<SyllableEdge>& grouped, std::size_t begin) {
+  std::size_t end = begin + 1;
+  while (end < grouped.size() && grouped[end].start == grouped[begin].start) ++end;
+  return end;
 }
 
 // Sorts the keys of one start's edges. A start has a few edges as a rule;
@@ -245,16 +262,16 @@ void sort_group(std::uint64_t* first, std::uint64_t* last) {
   }
 }
 
-// The key of an edge among those of its start: the fields `key_of` packs
-// into 48 bits above its place among them (ties go to the edge pushed
-// first), so that one integer compare orders two edges. A start has far
-// fewer than 65536 edges: at most 6 exact spans with their fuzzy
-// alternatives, the syllables an incomplete tail begins and 8 corrections
-// for each of 6 windows.
+// Sorts the keys of the edges of one start, scratch.edges[begin, end): the
+// fields `key_of` packs into 48 bits above the edge's place among them
+// (ties go to the edge pushed first), so that one integer compare orders
+// two edges. A start has far fewer than 65536 edges: at most 6 exact spans
+// with their fuzzy alternatives, the syllables an incomplete tail begins
+// and 8 corrections for each of 6 windows.
 template <typename KeyOf>
-void sort_start(const BuildScratch& scratch, std::uint64_t* keys, std::uint32_t begin, std::uint32_t end,
-                KeyOf key_of) {
-  for (std::uint32_t i = begin; i < end; ++i) keys[i] = key_of(scratch.edges[i]) << 16 | (i - begin);
+void sort_start(BuildScratch& scratch, std::size_t begin, std::size_t end, KeyOf key_of) {
+  std::uint64_t* keys = scratch.keys.data();
+  for (std::size_t i = begin; i < end; ++i) keys[i] = key_of(scratch.edges[i]) << 16 | (i - begin);
   sort_group(keys + begin, keys + end);
 }
 
@@ -263,21 +280,19 @@ void sort_start(const BuildScratch& scratch, std::uint64_t* keys, std::uint32_t 
 // keypad's order.
 void sort_and_dedupe(std::vector<SyllableEdge>& edges, std::size_t n, BuildScratch& scratch) {
   group_by_start(edges, n, scratch);
-  // The edges kept go back into `edges`, never more than were there.
-  SyllableEdge* out = edges.data();
-  const std::vector<std::uint32_t>& at = scratch.starts;
-  std::uint64_t* keys = scratch.keys.data();
-  for (std::size_t s = 0; s < n; ++s) {
-    const std::uint32_t begin = at[s];
-    const std::uint32_t end = at[s + 1];
-    sort_start(scratch, keys, begin, end, [](const SyllableEdge& e) {
+  const std::vector<SyllableEdge>& grouped = scratch.edges;
+  const std::uint64_t* keys = scratch.keys.data();
+  SyllableEdge* out = edges.data();  // never more kept than there were
+  for (std::size_t begin = 0, end = 0; begin < grouped.size(); begin = end) {
+    end = start_end(grouped, begin);
+    sort_start(scratch, begin, end, [](const SyllableEdge& e) {
       return std::uint64_t{e.end} << 32 | std::uint64_t{e.syllable} << 16 | biased(e.penalty);
     });
     std::uint64_t last = ~std::uint64_t{0};  // (end, syllable) kept last; none at first
-    for (std::uint32_t i = begin; i < end; ++i) {
+    for (std::size_t i = begin; i < end; ++i) {
       if (keys[i] >> 32 == last) continue;
       last = keys[i] >> 32;
-      *out++ = scratch.edges[begin + (keys[i] & 0xffffu)];
+      *out++ = grouped[begin + (keys[i] & 0xffffu)];
     }
   }
   edges.resize(static_cast<std::size_t>(out - edges.data()));
@@ -291,31 +306,34 @@ void sort_and_dedupe(std::vector<SyllableEdge>& edges, std::size_t n, BuildScrat
 // first of each syllable among them is the one kept, which `seen` marks.
 void sort_for_decoder(std::vector<SyllableEdge>& edges, std::size_t n, BuildScratch& scratch) {
   group_by_start(edges, n, scratch);
-  // The edges kept go back into `edges`, never more than were there.
-  SyllableEdge* out = edges.data();
-  std::vector<std::uint32_t>& seen = scratch.seen;
-  if (seen.size() <= kSyllableCount) seen.resize(kSyllableCount + 1u, 0);
-  const std::vector<std::uint32_t>& at = scratch.starts;
-  std::uint64_t* keys = scratch.keys.data();
-  for (std::size_t s = 0; s < n; ++s) {
-    const std::uint32_t begin = at[s];
-    const std::uint32_t end = at[s + 1];
-    sort_start(scratch, keys, begin, end, [](const SyllableEdge& e) {
+  const std::vector<SyllableEdge>& grouped = scratch.edges;
+  const std::uint64_t* keys = scratch.keys.data();
+  auto& seen = scratch.seen;
+  SyllableEdge* out = edges.data();  // never more kept than there were
+  for (std::size_t begin = 0, end = 0; begin < grouped.size(); begin = end) {
+    end = start_end(grouped, begin);
+    sort_start(scratch, begin, end, [](const SyllableEdge& e) {
       return std::uint64_t{static_cast<std::uint16_t>(0xffffu - e.end)} << 32 | biased(e.penalty) << 16 | e.syllable;
     });
     std::uint64_t group_end = ~std::uint64_t{0};  // none yet
-    for (std::uint32_t i = begin; i < end; ++i) {
+    const SyllableEdge* group_out = out;          // the edges the group kept so far
+    for (std::size_t i = begin; i < end; ++i) {
       if (keys[i] >> 48 != group_end) {
         group_end = keys[i] >> 48;
+        group_out = out;
         if (++scratch.group == 0) {  // wrapped: forget every mark
-          std::fill(seen.begin(), seen.end(), 0u);
+          seen.fill(0);
           scratch.group = 1;
         }
       }
-      const SyllableEdge& e = scratch.edges[begin + (keys[i] & 0xffffu)];
-      if (e.syllable >= seen.size()) seen.resize(e.syllable + 1u, 0);
-      if (seen[e.syllable] == scratch.group) continue;
-      seen[e.syllable] = scratch.group;
+      const SyllableEdge& e = grouped[begin + (keys[i] & 0xffffu)];
+      if (e.syllable < seen.size()) {
+        if (seen[e.syllable] == scratch.group) continue;
+        seen[e.syllable] = scratch.group;
+      } else if (std::any_of(group_out, static_cast<const SyllableEdge*>(out),
+                             [&e](const SyllableEdge& k) { return k.syllable == e.syllable; })) {
+        continue;  // not a syllable of the inventory: never made, but looked for all the same
+      }
       *out++ = e;
     }
   }
@@ -363,14 +381,19 @@ void push_incomplete(const Trie& t, std::string_view in, std::size_t p, std::vec
   }
 }
 
-void apply_vowel_boundary(std::string_view in, std::vector<SyllableEdge>& edges, std::vector<std::uint8_t>& inside) {
-  inside.assign(in.size() + 1, 0);
+// Marks of the positions of the input, one byte each (BuildScratch::marks),
+// for the full-pinyin builder: bit k (1 to 6) when the k letters from there
+// spell a syllable, and the two below.
+constexpr std::uint8_t kReached = 0x01;      // reading from position 0 gets here
+constexpr std::uint8_t kInsideExact = 0x80;  // strictly inside an exact edge
+
+void apply_vowel_boundary(std::string_view in, std::vector<SyllableEdge>& edges, std::vector<std::uint8_t>& marks) {
   for (const SyllableEdge& e : edges)
     if (e.kind == SyllableEdgeKind::Exact)
-      for (std::size_t q = e.start + 1u; q < e.end; ++q) inside[q] = 1;
+      for (std::size_t q = e.start + 1u; q < e.end; ++q) marks[q] |= kInsideExact;
   for (SyllableEdge& e : edges) {
     if (e.kind != SyllableEdgeKind::Exact && e.kind != SyllableEdgeKind::Fuzzy) continue;
-    if (e.start == 0 || !inside[e.start]) continue;
+    if (e.start == 0 || (marks[e.start] & kInsideExact) == 0) continue;
     const char first = in[e.start];
     if (!is_vowel(in[e.start - 1u]) || !(first == 'a' || first == 'e' || first == 'o')) continue;
     e.penalty = saturating_add<std::int16_t>(e.penalty, kVowelBoundaryPenalty);
@@ -381,32 +404,30 @@ void apply_vowel_boundary(std::string_view in, std::vector<SyllableEdge>& edges,
 // and the apostrophes lead to from position 0; the input's length when they
 // read it to the end.
 std::size_t readable_prefix(std::string_view in, const std::vector<SyllableEdge>& edges,
-                            std::vector<std::uint8_t>& reach) {
+                            std::vector<std::uint8_t>& marks) {
   const std::size_t n = in.size();
-  reach.assign(n + 1, 0);
-  reach[0] = 1;
+  marks[0] |= kReached;
   std::size_t furthest = 0;
   std::size_t k = 0;
   for (std::size_t pos = 0; pos < n; ++pos) {
     while (k < edges.size() && edges[k].start < pos) ++k;
-    if (!reach[pos]) continue;
+    if ((marks[pos] & kReached) == 0) continue;
     furthest = pos;
     if (in[pos] == '\'') {
-      reach[pos + 1] = 1;
+      marks[pos + 1] |= kReached;
       continue;
     }
-    for (std::size_t j = k; j < edges.size() && edges[j].start == pos; ++j) reach[edges[j].end] = 1;
+    for (std::size_t j = k; j < edges.size() && edges[j].start == pos; ++j) marks[edges[j].end] |= kReached;
   }
-  return reach[n] != 0 ? n : furthest;
+  return (marks[n] & kReached) != 0 ? n : furthest;
 }
 
 // Corrections for the windows that end past the readable prefix: the
 // mistake is where reading stops. (Offering them for windows inside the
 // prefix too let corrections of sound syllables crowd the exact readings
 // out of a long input, which then came out as nonsense for one stray
-// letter at its end.) `spelled` (see BuildScratch) tells which windows
-// are syllables, which have none.
-void push_typos(std::string_view in, std::size_t readable, const std::vector<std::uint8_t>& spelled,
+// letter at its end.)
+void push_typos(std::string_view in, std::size_t readable, const std::vector<std::uint8_t>& marks,
                 std::vector<SyllableEdge>& edges) {
   const std::size_t n = in.size();
   // A window of at most 7 bytes that starts before readable - 6 ends inside the prefix.
@@ -418,9 +439,9 @@ void push_typos(std::string_view in, std::size_t readable, const std::vector<std
     for (std::size_t len = 2; len <= longest; ++len) {
       if (!is_lower(in[i + len - 1])) break;
       if (i + len <= readable) continue;
-      const std::string_view window = in.substr(i, len);
-      if (len <= 6 && (spelled[i] >> len & 1u) != 0) continue;  // a syllable has no corrections
-      for (const TypoCandidate& c : typo::remembered_typo_candidates(window))
+      // A syllable has no corrections (the exact edges' loop marked them).
+      if (len <= 6 && (marks[i] >> len & 1u) != 0) continue;
+      for (const TypoCandidate& c : typo::remembered_typo_candidates(in.substr(i, len)))
         push_edge(edges, i, i + len, c.syllable, c.cost, SyllableEdgeKind::Typo);
     }
   }
@@ -452,8 +473,8 @@ void build_full_pinyin(SyllableLattice& lat, FuzzyFlags fuzzy, std::uint8_t opti
   std::vector<SyllableEdge>& edges = lat.edges;
   reserve_growing(edges, n * 4 + 16);
   reserve_growing(lat.initial_edges, n + 4);
-  std::vector<std::uint8_t>& spelled = build.spelled;
-  spelled.assign(n, 0);
+  std::vector<std::uint8_t>& marks = build.marks;
+  marks.assign(n + 1, 0);
 
   for (std::size_t p = 0; p < n; ++p) {
     const char c = in[p];
@@ -466,7 +487,7 @@ void build_full_pinyin(SyllableLattice& lat, FuzzyFlags fuzzy, std::uint8_t opti
     for (std::size_t len = 1; len <= longest; ++len) {
       if (!is_lower(in[p + len - 1])) break;
       const SyllableId id = reader.extend();
-      if (id != 0) spelled[p] = static_cast<std::uint8_t>(spelled[p] | 1u << len);
+      if (id != 0) marks[p] = static_cast<std::uint8_t>(marks[p] | 1u << len);
       // The nasals m, n and ng stand alone only in inputs of 1 or 2 bytes.
       if (n >= 3 && ((len == 1 && (c == 'm' || c == 'n')) || (len == 2 && c == 'n' && in[p + 1] == 'g'))) continue;
       if (id == 0) continue;
@@ -488,11 +509,10 @@ void build_full_pinyin(SyllableLattice& lat, FuzzyFlags fuzzy, std::uint8_t opti
     if (incomplete_enabled) push_incomplete(t, in, p, edges);
   }
 
-  std::vector<std::uint8_t>& scratch = build.marks;
-  apply_vowel_boundary(in, edges, scratch);
+  apply_vowel_boundary(in, edges, marks);
   if ((options & kOptionTypoCorrection) != 0 && n > 0) {
-    const std::size_t readable = readable_prefix(in, edges, scratch);
-    if (readable < n) push_typos(in, readable, spelled, edges);
+    const std::size_t readable = readable_prefix(in, edges, marks);
+    if (readable < n) push_typos(in, readable, marks, edges);
   }
 
   sort_for_decoder(edges, n, build);

@@ -3,6 +3,7 @@
 // the single initials that abbreviated input can stand for.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -95,20 +96,18 @@ SyllableLattice build_syllable_lattice_with_options(std::string_view input, Piny
 
 // The room a lattice build works in, for a caller that builds many to keep.
 struct BuildScratch {
+  // By position of the input: what the full-pinyin builder noted there.
   std::vector<std::uint8_t> marks;
-  // The edges grouped by start, where each start's group begins, and the
-  // sort keys of a group's edges.
+  // The edges grouped by start, where each start's edges begin (when the
+  // edges came out of order), and the sort keys of the edges of a start.
   std::vector<SyllableEdge> edges;
   std::vector<std::uint32_t> starts;
   std::vector<std::uint64_t> keys;
   std::vector<SyllableId> ids;
-  // By position of the input: bit k set when the k letters from there
-  // spell a syllable (k = 1 to 6).
-  std::vector<std::uint8_t> spelled;
   // By syllable id: the (start, end) group of edges that last kept the
-  // syllable; `group` counts the groups across builds.
-  std::vector<std::uint32_t> seen;
-  std::uint32_t group = 0;
+  // syllable, as `group` (which counts the groups, wrapping) was then.
+  std::array<std::uint8_t, kSyllableCount + 1> seen{};
+  std::uint8_t group = 0;
 };
 
 // build_syllable_lattice_with_options and keypad_digits_to_lattice into
