@@ -309,6 +309,7 @@ void sort_for_decoder(std::vector<SyllableEdge>& edges, std::size_t n, BuildScra
   const std::vector<SyllableEdge>& grouped = scratch.edges;
   const std::uint64_t* keys = scratch.keys.data();
   auto& seen = scratch.seen;
+  std::uint16_t group = scratch.group;
   SyllableEdge* out = edges.data();  // never more kept than there were
   for (std::size_t begin = 0, end = 0; begin < grouped.size(); begin = end) {
     end = start_end(grouped, begin);
@@ -321,15 +322,15 @@ void sort_for_decoder(std::vector<SyllableEdge>& edges, std::size_t n, BuildScra
       if (keys[i] >> 48 != group_end) {
         group_end = keys[i] >> 48;
         group_out = out;
-        if (++scratch.group == 0) {  // wrapped: forget every mark
+        if (++group == 0) {  // wrapped: forget every mark
           seen.fill(0);
-          scratch.group = 1;
+          group = 1;
         }
       }
       const SyllableEdge& e = grouped[begin + (keys[i] & 0xffffu)];
       if (e.syllable < seen.size()) {
-        if (seen[e.syllable] == scratch.group) continue;
-        seen[e.syllable] = scratch.group;
+        if (seen[e.syllable] == group) continue;
+        seen[e.syllable] = group;
       } else if (std::any_of(group_out, static_cast<const SyllableEdge*>(out),
                              [&e](const SyllableEdge& k) { return k.syllable == e.syllable; })) {
         continue;  // not a syllable of the inventory: never made, but looked for all the same
@@ -337,6 +338,7 @@ void sort_for_decoder(std::vector<SyllableEdge>& edges, std::size_t n, BuildScra
       *out++ = e;
     }
   }
+  scratch.group = group;
   edges.resize(static_cast<std::size_t>(out - edges.data()));
 }
 

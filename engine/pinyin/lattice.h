@@ -106,8 +106,8 @@ struct BuildScratch {
   std::vector<SyllableId> ids;
   // By syllable id: the (start, end) group of edges that last kept the
   // syllable, as `group` (which counts the groups, wrapping) was then.
-  std::array<std::uint8_t, kSyllableCount + 1> seen{};
-  std::uint8_t group = 0;
+  std::array<std::uint16_t, kSyllableCount + 1> seen{};
+  std::uint16_t group = 0;
 };
 
 // build_syllable_lattice_with_options and keypad_digits_to_lattice into
