@@ -175,10 +175,11 @@ struct BeamScratch {
 // Up to three distinct whole-input sentences, best first. When the scratch
 // holds the record of an earlier search with the same weighing (dictionary,
 // learned pairs, the settings of DecoderSettings, previous text, a time its
-// learned weights still hold) whose work at the first positions was the same (the same words
-// leading no further than where both inputs still agree), the states it made
-// there are kept and the search goes on from the first position that
-// differs: the answer is the one a search from the start gives.
+// learned weights still hold) whose work at the first positions was the
+// same (the same words leading no further than where both inputs still
+// agree), the states it made there are kept and the search goes on from the
+// first position that differs: the answer is the one a search from the
+// start gives.
 std::vector<BeamPath> beam_search(const BeamContext& ctx, BeamScratch& scratch);
 // The same, held by the scratch (valid until its next search).
 std::span<const BeamPath> beam_search_into(const BeamContext& ctx, BeamScratch& scratch);

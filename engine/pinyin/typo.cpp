@@ -202,6 +202,13 @@ std::optional<SyllableId> letters_syllable(std::string_view letters) {
 
 bool is_syllable(std::string_view s) { return letters_syllable(s).has_value(); }
 
+// Without a vowel only a missing letter is looked for, in tokens of 3 to 5
+// letters; with one, every kind of correction.
+bool has_vowel(std::string_view token) { return token.find_first_of("aeiouv") != std::string_view::npos; }
+bool may_have_corrections(std::string_view token) {
+  return has_vowel(token) || (token.size() >= 3 && token.size() <= 5);
+}
+
 void push_if_syllable(std::vector<TypoCandidate>& list, std::string_view s, std::int16_t cost) {
   if (auto id = letters_syllable(s)) push_candidate(list, *id, cost);
 }
@@ -311,7 +318,7 @@ std::vector<TypoCandidate> typo_candidates(std::string_view token) {
   if (!std::all_of(token.begin(), token.end(), [](char c) { return c >= 'a' && c <= 'z'; })) return out;
   if (is_syllable(token)) return out;
 
-  if (token.find_first_of("aeiouv") != std::string_view::npos) {
+  if (has_vowel(token)) {
     // Swaps, removals and replacements at position i keep the letters before
     // i: past the viable prefix none of them can make a syllable.
     const std::size_t viable = viable_prefix(token);
@@ -322,7 +329,7 @@ std::vector<TypoCandidate> typo_candidates(std::string_view token) {
     if (n == 2) return finish(std::move(out));
     add_anagrams(out, token);
   }
-  if (n >= 3 && n <= 5) add_missing_letter(out, token);
+  if (n >= 3 && n <= 5) add_missing_letter(out, token);  // see may_have_corrections
   return finish(std::move(out));
 }
 
@@ -394,12 +401,8 @@ class RememberedCorrections {
 std::span<const TypoCandidate> remembered_typo_candidates(std::string_view token) {
   thread_local RememberedCorrections remembered;
   if (token.size() < 2 || token.size() > 7) return {};
-  // Without a vowel only a missing letter is looked for, in tokens of 3 to
-  // 5 letters: the others have no corrections, known without asking the table.
-  if (token.size() < 3 || token.size() > 5) {
-    const auto vowel = [](char c) { return c == 'a' || c == 'e' || c == 'i' || c == 'o' || c == 'u' || c == 'v'; };
-    if (std::none_of(token.begin(), token.end(), vowel)) return {};
-  }
+  // Tokens that can have none are answered without asking the table.
+  if (!may_have_corrections(token)) return {};
   return remembered.get(token);
 }
 
