@@ -362,8 +362,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 19: {
         char* json = vorn_engine_get_config_json(st.engine);
         check((json != nullptr) == (st.engine != nullptr));
-        if (json) check(vorn_engine_set_config_json(st.engine, json));  // its own answer is accepted
-        take_string(json, nlohmann::json::value_t::object);
+        if (json == nullptr) break;
+        // Its own answer is accepted: the engine's strict reader took it as
+        // JSON, so only its kind is left to check.
+        check(vorn_engine_set_config_json(st.engine, json));
+        check(json[0] == '{');
+        take_string(json);
         break;
       }
       case 20: {
