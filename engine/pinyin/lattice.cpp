@@ -468,18 +468,21 @@ bool whole_input_is_syllable(const Trie& t, std::string_view in) {
 // Reads the starts from `from` on: pushes each one's exact and fuzzy edges,
 // then its incomplete edges (when `incomplete`), onto `edges`, its initial
 // edges onto lat.initial_edges, and marks which lengths from there spell a
-// syllable. The marks from `from` on are made anew, all but kReached, and
-// the exact spans of the five starts before `from` are read again for the
-// positions inside them.
+// syllable and which positions are inside an exact edge. The marks from
+// `from` on are made anew, all but kReached, and the exact spans of the
+// five starts before `from` are read again for the positions inside them.
+// kEvery: `from` is 0 and the marks are all clear (a fresh build).
+template <bool kEvery>
 void read_starts(const Trie& t, SyllableLattice& lat, std::size_t from, bool incomplete, FuzzyFlags fuzzy,
                  std::vector<SyllableEdge>& edges, std::vector<std::uint8_t>& marks) {
   const std::string_view in = lat.input;
   const std::size_t n = in.size();
-  for (std::size_t q = from; q <= n; ++q) marks[q] &= kReached;
-  for (std::size_t p = from > 5 ? from - 5 : 0; p < n; ++p) {
+  if constexpr (!kEvery)
+    for (std::size_t q = from; q <= n; ++q) marks[q] &= kReached;
+  for (std::size_t p = kEvery || from <= 5 ? 0 : from - 5; p < n; ++p) {
     const char c = in[p];
     if (!is_lower(c)) continue;
-    const bool pushed = p >= from;
+    const bool pushed = kEvery || p >= from;
 
     // Exact and fuzzy edges.
     bool exact_here = false;
@@ -509,7 +512,7 @@ void read_starts(const Trie& t, SyllableLattice& lat, std::size_t from, bool inc
       }
     }
 
-    if (incomplete) push_incomplete(t, in, p, edges);
+    if (incomplete && n - p <= 5) push_incomplete(t, in, p, edges);  // a longer tail begins no syllable
   }
 }
 
@@ -527,7 +530,7 @@ void build_full_pinyin(SyllableLattice& lat, FuzzyFlags fuzzy, std::uint8_t opti
   reserve_growing(lat.initial_edges, n + 4);
   std::vector<std::uint8_t>& marks = build.marks;
   marks.assign(n + 1, 0);
-  read_starts(t, lat, 0, !whole_input_is_syllable(t, in), fuzzy, edges, marks);
+  read_starts<true>(t, lat, 0, !whole_input_is_syllable(t, in), fuzzy, edges, marks);
   apply_vowel_boundary(in, edges, marks);
   if ((options & kOptionTypoCorrection) != 0 && n > 0) {
     const std::size_t readable = readable_prefix(in, edges, marks, 0);
@@ -589,7 +592,7 @@ void extend_full_pinyin(SyllableLattice& lat, std::string_view input, FuzzyFlags
     const auto initials_kept = std::partition_point(lat.initial_edges.begin(), lat.initial_edges.end(),
                                                     [first](const InitialEdge& e) { return e.start < first; });
     lat.initial_edges.erase(initials_kept, lat.initial_edges.end());
-    read_starts(t, lat, first, incomplete, fuzzy, tail, marks);
+    read_starts<false>(t, lat, first, incomplete, fuzzy, tail, marks);
     apply_vowel_boundary(in, tail, marks);
   };
   read_from(from);
@@ -714,10 +717,10 @@ void start_lattice(SyllableLattice& lat, bool keypad) {
   lat.is_keypad = keypad;
 }
 
-}  // namespace
-
-void build_syllable_lattice_into(SyllableLattice& lat, std::string_view input, PinyinSchema schema, FuzzyFlags fuzzy,
-                                 std::uint8_t options, BuildScratch& scratch) {
+// build_syllable_lattice_into; `keep` tells whether `scratch` notes what the
+// next build can extend (not worth it for a lattice built once).
+void build_into(SyllableLattice& lat, std::string_view input, PinyinSchema schema, FuzzyFlags fuzzy,
+                std::uint8_t options, BuildScratch& scratch, bool keep) {
   const bool extend = schema == PinyinSchema::FullPinyin && extends_last(lat, input, fuzzy, options, scratch);
   scratch.last = nullptr;  // until this build is done
   if (extend) {
@@ -736,6 +739,7 @@ void build_syllable_lattice_into(SyllableLattice& lat, std::string_view input, P
     }
     build_full_pinyin(lat, fuzzy, options, scratch);
   }
+  if (!keep) return;
   scratch.last_input.assign(lat.input);
   scratch.last_edges = lat.edges.size();
   scratch.last_initials = lat.initial_edges.size();
@@ -744,11 +748,18 @@ void build_syllable_lattice_into(SyllableLattice& lat, std::string_view input, P
   scratch.last = &lat;
 }
 
+}  // namespace
+
+void build_syllable_lattice_into(SyllableLattice& lat, std::string_view input, PinyinSchema schema, FuzzyFlags fuzzy,
+                                 std::uint8_t options, BuildScratch& scratch) {
+  build_into(lat, input, schema, fuzzy, options, scratch, true);
+}
+
 SyllableLattice build_syllable_lattice_with_options(std::string_view input, PinyinSchema schema, FuzzyFlags fuzzy,
                                                     std::uint8_t options) {
   SyllableLattice lat;
   BuildScratch scratch;
-  build_syllable_lattice_into(lat, input, schema, fuzzy, options, scratch);
+  build_into(lat, input, schema, fuzzy, options, scratch, false);
   return lat;
 }
 
