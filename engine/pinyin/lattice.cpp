@@ -567,8 +567,8 @@ bool extends_last(const SyllableLattice& lat, std::string_view input, FuzzyFlags
 // starts below m - 6, m the old length, stay as they were and in place,
 // unless the readable prefix moved or typo windows came or went: then the
 // starts from 6 before the lower of the two prefixes on are read again too.
-// The positions reached from 0 below m stay as they were as well (every
-// edge that ends there ends before m).
+// Which positions below m reading from 0 reaches stays as it was too: the
+// edges that lead there end before m, and those are the same.
 void extend_full_pinyin(SyllableLattice& lat, std::string_view input, FuzzyFlags fuzzy, std::uint8_t options,
                         BuildScratch& build) {
   const Trie& t = trie();
