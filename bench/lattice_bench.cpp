@@ -86,6 +86,50 @@ void BM_Keypad(benchmark::State& state) {
 }
 BENCHMARK(BM_Keypad)->Arg(10)->Arg(40);
 
+// A long composition typed a byte at a time into one kept lattice and
+// scratch, as a decoder does: one iteration builds every prefix in turn.
+void type_along(benchmark::State& state, const std::string& text) {
+  SyllableLattice lat;
+  lattice::BuildScratch scratch;
+  for (auto _ : state) {
+    for (std::size_t k = 1; k <= text.size(); ++k) {
+      lattice::build_syllable_lattice_into(lat, std::string_view(text).substr(0, k), PinyinSchema::FullPinyin, 0,
+                                           lattice::kOptionTypoCorrection, scratch);
+      benchmark::DoNotOptimize(lat.edges.data());
+    }
+  }
+  state.SetItemsProcessed(state.iterations() * static_cast<std::int64_t>(text.size()));
+  report(state, lat);
+}
+
+// `length` bytes drawn from `alphabet` by a fixed generator.
+std::string drawn(std::string_view alphabet, std::size_t length) {
+  std::string s(length, 'a');
+  std::uint32_t x = 12345;
+  for (char& c : s) {
+    x = x * 1664525u + 1013904223u;
+    c = alphabet[(x >> 16) % alphabet.size()];
+  }
+  return s;
+}
+
+void BM_TypeSentence(benchmark::State& state) { type_along(state, std::string(kSentence)); }
+BENCHMARK(BM_TypeSentence);
+
+// Random letters: reading stops after a few, and every window past that
+// goes to typo correction.
+void BM_TypeRandomLetters(benchmark::State& state) {
+  type_along(state, drawn("abcdefghijklmnopqrstuvwxyz", 200));
+}
+BENCHMARK(BM_TypeRandomLetters);
+
+// What the session fuzzer types: letters with apostrophes, digits and
+// punctuation.
+void BM_TypeFuzzText(benchmark::State& state) {
+  type_along(state, drawn("nihaomxszguwevVNH';1234690.,-=fFrqjdyl", 200));
+}
+BENCHMARK(BM_TypeFuzzText);
+
 void BM_FormatPreedit(benchmark::State& state) {
   const std::string raw(kSentence.substr(0, 40));
   const std::vector<ByteSpan> spans = {{0, 2},   {2, 5},   {5, 10},  {10, 13}, {13, 16}, {16, 18}, {18, 20},

@@ -389,10 +389,10 @@ void push_incomplete(const Trie& t, std::string_view in, std::size_t p, std::vec
 constexpr std::uint8_t kReached = 0x01;      // reading from position 0 gets here
 constexpr std::uint8_t kInsideExact = 0x80;  // strictly inside an exact edge
 
-void apply_vowel_boundary(std::string_view in, std::vector<SyllableEdge>& edges, std::vector<std::uint8_t>& marks) {
-  for (const SyllableEdge& e : edges)
-    if (e.kind == SyllableEdgeKind::Exact)
-      for (std::size_t q = e.start + 1u; q < e.end; ++q) marks[q] |= kInsideExact;
+// An exact or fuzzy edge that begins strictly inside an exact edge, with
+// a, e or o right after a vowel (the a of "xian" read as xi'an), costs
+// more. `marks` holds which positions are inside an exact edge.
+void apply_vowel_boundary(std::string_view in, std::vector<SyllableEdge>& edges, const std::vector<std::uint8_t>& marks) {
   for (SyllableEdge& e : edges) {
     if (e.kind != SyllableEdgeKind::Exact && e.kind != SyllableEdgeKind::Fuzzy) continue;
     if (e.start == 0 || (marks[e.start] & kInsideExact) == 0) continue;
@@ -402,38 +402,41 @@ void apply_vowel_boundary(std::string_view in, std::vector<SyllableEdge>& edges,
   }
 }
 
-// The furthest position that the edges (pushed grouped by ascending start)
-// and the apostrophes lead to from position 0; the input's length when they
-// read it to the end.
+// The furthest position that the edges and the apostrophes lead to from
+// position 0; the input's length when they read it to the end. Marks the
+// positions reached, going on from position `first`: the marks before it
+// are already known, and `edges` (grouped by ascending start) holds every
+// edge of the starts from `first` on.
 std::size_t readable_prefix(std::string_view in, const std::vector<SyllableEdge>& edges,
-                            std::vector<std::uint8_t>& marks) {
+                            std::vector<std::uint8_t>& marks, std::size_t first) {
   const std::size_t n = in.size();
   marks[0] |= kReached;
-  std::size_t furthest = 0;
   std::size_t k = 0;
-  for (std::size_t pos = 0; pos < n; ++pos) {
+  for (std::size_t pos = first; pos < n; ++pos) {
     while (k < edges.size() && edges[k].start < pos) ++k;
     if ((marks[pos] & kReached) == 0) continue;
-    furthest = pos;
     if (in[pos] == '\'') {
       marks[pos + 1] |= kReached;
       continue;
     }
     for (std::size_t j = k; j < edges.size() && edges[j].start == pos; ++j) marks[edges[j].end] |= kReached;
   }
-  return (marks[n] & kReached) != 0 ? n : furthest;
+  if ((marks[n] & kReached) != 0) return n;
+  std::size_t furthest = n - 1;  // n > 0, and position 0 is reached
+  while ((marks[furthest] & kReached) == 0) --furthest;
+  return furthest;
 }
 
 // Corrections for the windows that end past the readable prefix: the
 // mistake is where reading stops. (Offering them for windows inside the
 // prefix too let corrections of sound syllables crowd the exact readings
 // out of a long input, which then came out as nonsense for one stray
-// letter at its end.)
+// letter at its end.) Only the windows from position `first` on.
 void push_typos(std::string_view in, std::size_t readable, const std::vector<std::uint8_t>& marks,
-                std::vector<SyllableEdge>& edges) {
+                std::vector<SyllableEdge>& edges, std::size_t first) {
   const std::size_t n = in.size();
   // A window of at most 7 bytes that starts before readable - 6 ends inside the prefix.
-  for (std::size_t i = readable > 6 ? readable - 6 : 0; i + 2 <= n; ++i) {
+  for (std::size_t i = std::max(readable > 6 ? readable - 6 : 0, first); i + 2 <= n; ++i) {
     // Corrections exist only for windows of letters a-z, and a window that
     // holds "'" ends the run: stop at the first byte that is not a letter.
     if (!is_lower(in[i])) continue;
@@ -462,25 +465,24 @@ bool whole_input_is_syllable(const Trie& t, std::string_view in) {
   return k > 0 && lookup_letters(t, std::string_view(letters.data(), k)) != 0;
 }
 
-// Only letters a-z are read as pinyin: no edge covers any other byte
-// (apostrophes separate syllables). Normalisation would drop a digit or
-// any other character and so let it vanish into a syllable; such text, left
-// behind when a V-mode composition loses its "v", is offered as typed by the
-// decoder instead.
-void build_full_pinyin(SyllableLattice& lat, FuzzyFlags fuzzy, std::uint8_t options, BuildScratch& build) {
-  const Trie& t = trie();
+// Reads the starts from `from` on: pushes each one's exact and fuzzy edges,
+// then its incomplete edges (when `incomplete`), onto `edges`, its initial
+// edges onto lat.initial_edges, and marks which lengths from there spell a
+// syllable and which positions are inside an exact edge. The marks from
+// `from` on are made anew, all but kReached, and the exact spans of the
+// five starts before `from` are read again for the positions inside them.
+// kEvery: `from` is 0 and the marks are all clear (a fresh build).
+template <bool kEvery>
+void read_starts(const Trie& t, SyllableLattice& lat, std::size_t from, bool incomplete, FuzzyFlags fuzzy,
+                 std::vector<SyllableEdge>& edges, std::vector<std::uint8_t>& marks) {
   const std::string_view in = lat.input;
   const std::size_t n = in.size();
-  const bool incomplete_enabled = !whole_input_is_syllable(t, in);
-  std::vector<SyllableEdge>& edges = lat.edges;
-  reserve_growing(edges, n * 4 + 16);
-  reserve_growing(lat.initial_edges, n + 4);
-  std::vector<std::uint8_t>& marks = build.marks;
-  marks.assign(n + 1, 0);
-
-  for (std::size_t p = 0; p < n; ++p) {
+  if constexpr (!kEvery)
+    for (std::size_t q = from; q <= n; ++q) marks[q] &= kReached;
+  for (std::size_t p = kEvery || from <= 5 ? 0 : from - 5; p < n; ++p) {
     const char c = in[p];
     if (!is_lower(c)) continue;
+    const bool pushed = kEvery || p >= from;
 
     // Exact and fuzzy edges.
     bool exact_here = false;
@@ -489,13 +491,15 @@ void build_full_pinyin(SyllableLattice& lat, FuzzyFlags fuzzy, std::uint8_t opti
     for (std::size_t len = 1; len <= longest; ++len) {
       if (!is_lower(in[p + len - 1])) break;
       const SyllableId id = reader.extend();
-      if (id != 0) marks[p] = static_cast<std::uint8_t>(marks[p] | 1u << len);
+      if (id != 0 && pushed) marks[p] = static_cast<std::uint8_t>(marks[p] | 1u << len);
       // The nasals m, n and ng stand alone only in inputs of 1 or 2 bytes.
       if (n >= 3 && ((len == 1 && (c == 'm' || c == 'n')) || (len == 2 && c == 'n' && in[p + 1] == 'g'))) continue;
       if (id == 0) continue;
-      push_exact(edges, p, p + len, id, fuzzy);
+      for (std::size_t q = p + 1; q < p + len; ++q) marks[q] |= kInsideExact;
+      if (pushed) push_exact(edges, p, p + len, id, fuzzy);
       exact_here = true;
     }
+    if (!pushed) continue;
 
     // Initial edges.
     if (p + 1 < n && (c == 'c' || c == 's' || c == 'z') && in[p + 1] == 'h')
@@ -508,16 +512,115 @@ void build_full_pinyin(SyllableLattice& lat, FuzzyFlags fuzzy, std::uint8_t opti
       }
     }
 
-    if (incomplete_enabled) push_incomplete(t, in, p, edges);
+    if (incomplete && n - p <= 5) push_incomplete(t, in, p, edges);  // a longer tail begins no syllable
   }
+}
 
+// Only letters a-z are read as pinyin: no edge covers any other byte
+// (apostrophes separate syllables). Normalisation would drop a digit or
+// any other character and so let it vanish into a syllable; such text, left
+// behind when a V-mode composition loses its "v", is offered as typed by the
+// decoder instead.
+void build_full_pinyin(SyllableLattice& lat, FuzzyFlags fuzzy, std::uint8_t options, BuildScratch& build) {
+  const Trie& t = trie();
+  const std::string_view in = lat.input;
+  const std::size_t n = in.size();
+  std::vector<SyllableEdge>& edges = lat.edges;
+  reserve_growing(edges, n * 4 + 16);
+  reserve_growing(lat.initial_edges, n + 4);
+  std::vector<std::uint8_t>& marks = build.marks;
+  marks.assign(n + 1, 0);
+  read_starts<true>(t, lat, 0, !whole_input_is_syllable(t, in), fuzzy, edges, marks);
   apply_vowel_boundary(in, edges, marks);
   if ((options & kOptionTypoCorrection) != 0 && n > 0) {
-    const std::size_t readable = readable_prefix(in, edges, marks);
-    if (readable < n) push_typos(in, readable, marks, edges);
+    const std::size_t readable = readable_prefix(in, edges, marks, 0);
+    if (readable < n) push_typos(in, readable, marks, edges, 0);
+    build.last_readable = readable;
   }
-
   sort_for_decoder(edges, n, build);
+}
+
+// True when `lat` is the full-pinyin lattice `build` last made, as it was
+// left, and `input` extends its input by at least one byte under the same
+// settings, and the old input has 7 bytes or more (below that no start's
+// edges can be kept, see extend_full_pinyin).
+bool extends_last(const SyllableLattice& lat, std::string_view input, FuzzyFlags fuzzy, std::uint8_t options,
+                  const BuildScratch& build) {
+  const std::size_t m = build.last_input.size();
+  if (build.last != &lat || build.last_fuzzy != fuzzy.bits || build.last_options != options) return false;
+  if (m < 7 || input.size() <= m || input.size() > kMaxInputBytes) return false;
+  if (lat.is_keypad || lat.input_len != m || lat.input != build.last_input || build.marks.size() != m + 1 ||
+      lat.edges.size() != build.last_edges || lat.initial_edges.size() != build.last_initials)
+    return false;
+  for (std::size_t i = 0; i < m; ++i)
+    if (text::ascii_lower(input[i]) != lat.input[i]) return false;
+  return true;
+}
+
+// The lattice of `input`, which extends lat's input (extends_last), as
+// build_full_pinyin makes it. The edges of a start depend on the 7 bytes
+// from there on at most (the exact spans of up to 6, typo windows of up to
+// 7, the vowel boundary on the exact spans of the 5 starts before it), on
+// whether the input has 3 bytes or more and on whether the whole input is
+// one syllable (incomplete edges, only at the 5 last starts), and on the
+// readable prefix (typo windows from 6 before it on). So the edges of the
+// starts below m - 6, m the old length, stay as they were and in place,
+// unless the readable prefix moved or typo windows came or went: then the
+// starts from 6 before the lower of the two prefixes on are read again too.
+// Which positions below m reading from 0 reaches stays as it was too: the
+// edges that lead there end before m, and those are the same.
+void extend_full_pinyin(SyllableLattice& lat, std::string_view input, FuzzyFlags fuzzy, std::uint8_t options,
+                        BuildScratch& build) {
+  const Trie& t = trie();
+  const std::size_t m = lat.input.size();
+  const std::size_t n = input.size();
+  for (std::size_t i = m; i < n; ++i) {
+    lat.input.push_back(text::ascii_lower(input[i]));
+    if (input[i] == '\'') lat.apostrophes.push_back(static_cast<std::uint16_t>(i));
+  }
+  lat.input_len = n;
+  const std::string_view in = lat.input;
+  std::vector<std::uint8_t>& marks = build.marks;
+  marks.resize(n + 1, 0);
+  marks[m] &= static_cast<std::uint8_t>(~kReached);  // the old end, reached through an incomplete edge maybe
+  const bool incomplete = !whole_input_is_syllable(t, in);
+
+  std::vector<SyllableEdge>& tail = build.tail;
+  std::size_t from = m - 6;
+  const auto read_from = [&](std::size_t first) {
+    tail.clear();
+    const auto initials_kept = std::partition_point(lat.initial_edges.begin(), lat.initial_edges.end(),
+                                                    [first](const InitialEdge& e) { return e.start < first; });
+    lat.initial_edges.erase(initials_kept, lat.initial_edges.end());
+    read_starts<false>(t, lat, first, incomplete, fuzzy, tail, marks);
+    apply_vowel_boundary(in, tail, marks);
+  };
+  read_from(from);
+
+  if ((options & kOptionTypoCorrection) != 0) {
+    const std::size_t readable = readable_prefix(in, tail, marks, m - 6);
+    const std::size_t was = build.last_readable;
+    const bool typos_were = was < m;
+    const bool typos_now = readable < n;
+    if (typos_were != typos_now || (typos_now && readable != was)) {
+      const std::size_t lower = std::min(typos_were ? was : n, typos_now ? readable : n);
+      const std::size_t first = lower > 6 ? lower - 6 : 0;
+      if (first < from) {
+        from = first;
+        read_from(from);
+      }
+    }
+    if (typos_now) push_typos(in, readable, marks, tail, from);
+    build.last_readable = readable;
+  }
+  sort_for_decoder(tail, n, build);
+
+  const auto kept = std::partition_point(lat.edges.begin(), lat.edges.end(),
+                                         [from](const SyllableEdge& e) { return e.start < from; });
+  const std::size_t kept_count = static_cast<std::size_t>(kept - lat.edges.begin());
+  lat.edges.resize(kept_count);
+  reserve_growing(lat.edges, kept_count + tail.size());
+  lat.edges.insert(lat.edges.end(), tail.begin(), tail.end());
 }
 
 // ---------------------------------------------------------------------------
@@ -614,28 +717,49 @@ void start_lattice(SyllableLattice& lat, bool keypad) {
   lat.is_keypad = keypad;
 }
 
+// build_syllable_lattice_into; `keep` tells whether `scratch` notes what the
+// next build can extend (not worth it for a lattice built once).
+void build_into(SyllableLattice& lat, std::string_view input, PinyinSchema schema, FuzzyFlags fuzzy,
+                std::uint8_t options, BuildScratch& scratch, bool keep) {
+  const bool extend = schema == PinyinSchema::FullPinyin && extends_last(lat, input, fuzzy, options, scratch);
+  scratch.last = nullptr;  // until this build is done
+  if (extend) {
+    extend_full_pinyin(lat, input, fuzzy, options, scratch);
+  } else {
+    start_lattice(lat, false);
+    if (input.size() > kMaxInputBytes) return;  // positions would not fit 16 bits
+    lat.input.assign(input);
+    for (char& c : lat.input)
+      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    lat.input_len = lat.input.size();
+    record_apostrophes(lat);
+    if (schema != PinyinSchema::FullPinyin) {
+      build_double_pinyin(lat, schema, fuzzy, scratch);
+      return;
+    }
+    build_full_pinyin(lat, fuzzy, options, scratch);
+  }
+  if (!keep) return;
+  scratch.last_input.assign(lat.input);
+  scratch.last_edges = lat.edges.size();
+  scratch.last_initials = lat.initial_edges.size();
+  scratch.last_fuzzy = fuzzy.bits;
+  scratch.last_options = options;
+  scratch.last = &lat;
+}
+
 }  // namespace
 
 void build_syllable_lattice_into(SyllableLattice& lat, std::string_view input, PinyinSchema schema, FuzzyFlags fuzzy,
                                  std::uint8_t options, BuildScratch& scratch) {
-  start_lattice(lat, false);
-  if (input.size() > kMaxInputBytes) return;  // positions would not fit 16 bits
-  lat.input.assign(input);
-  for (char& c : lat.input)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  lat.input_len = lat.input.size();
-  record_apostrophes(lat);
-  if (schema == PinyinSchema::FullPinyin)
-    build_full_pinyin(lat, fuzzy, options, scratch);
-  else
-    build_double_pinyin(lat, schema, fuzzy, scratch);
+  build_into(lat, input, schema, fuzzy, options, scratch, true);
 }
 
 SyllableLattice build_syllable_lattice_with_options(std::string_view input, PinyinSchema schema, FuzzyFlags fuzzy,
                                                     std::uint8_t options) {
   SyllableLattice lat;
   BuildScratch scratch;
-  build_syllable_lattice_into(lat, input, schema, fuzzy, options, scratch);
+  build_into(lat, input, schema, fuzzy, options, scratch, false);
   return lat;
 }
 
@@ -645,6 +769,7 @@ SyllableLattice build_syllable_lattice(std::string_view input, PinyinSchema sche
 
 void keypad_digits_to_lattice_into(SyllableLattice& lat, std::string_view digits, FuzzyFlags fuzzy,
                                    BuildScratch& scratch) {
+  scratch.last = nullptr;
   start_lattice(lat, true);
   if (digits.size() > kMaxInputBytes) return;
   lat.input.assign(digits);

@@ -108,11 +108,30 @@ struct BuildScratch {
   // syllable, as `group` (which counts the groups, wrapping) was then.
   std::array<std::uint16_t, kSyllableCount + 1> seen{};
   std::uint16_t group = 0;
+
+  // The full-pinyin lattice this scratch last built, for the next build when
+  // it only appends bytes to that input under the same settings: the edges
+  // of the starts that the bytes appended cannot reach are kept, and the
+  // rest is built again. `last` is the lattice built into (nullptr: none
+  // to build on), which must be as that build left it; the rest is what it
+  // was built from and what it came to.
+  const SyllableLattice* last = nullptr;
+  std::string last_input;
+  std::size_t last_edges = 0;
+  std::size_t last_initials = 0;
+  std::uint32_t last_fuzzy = 0;
+  std::uint8_t last_options = 0;
+  std::size_t last_readable = 0;  // how far reading from 0 got (typo correction on)
+  // The edges of the starts built again.
+  std::vector<SyllableEdge> tail;
 };
 
 // build_syllable_lattice_with_options and keypad_digits_to_lattice into
 // `lat`, whose lists (emptied first) and those of `scratch` keep their
 // storage: the same lattice, without allocating where the room suffices.
+// When `lat` is the full-pinyin lattice last built with `scratch`, left as
+// it was, and `input` extends that input under the same settings (typing a
+// letter at the end), only the last starts' edges are built again.
 void build_syllable_lattice_into(SyllableLattice& lat, std::string_view input, PinyinSchema schema, FuzzyFlags fuzzy,
                                  std::uint8_t options, BuildScratch& scratch);
 void keypad_digits_to_lattice_into(SyllableLattice& lat, std::string_view digits, FuzzyFlags fuzzy,

@@ -896,5 +896,84 @@ TEST(LatticeReuse, BuildingIntoKeptStorageGivesTheFreshLattice) {
   }
 }
 
+// Every field of two lattices, as one expectation.
+::testing::AssertionResult same_lattice(const SyllableLattice& a, const SyllableLattice& b) {
+  if (a.input != b.input) return ::testing::AssertionFailure() << "input \"" << a.input << "\" vs \"" << b.input << "\"";
+  if (a.edges != b.edges) return ::testing::AssertionFailure() << "edges differ";
+  if (a.initial_edges != b.initial_edges) return ::testing::AssertionFailure() << "initial edges differ";
+  if (a.apostrophes != b.apostrophes) return ::testing::AssertionFailure() << "apostrophes differ";
+  if (a.input_len != b.input_len || a.is_keypad != b.is_keypad) return ::testing::AssertionFailure() << "length or kind";
+  return ::testing::AssertionSuccess();
+}
+
+// Every prefix of `text` from `from` bytes on, as typed a letter at a time.
+std::vector<std::string> typed(std::string_view text, std::size_t from = 1) {
+  std::vector<std::string> steps;
+  for (std::size_t k = from; k <= text.size(); ++k) steps.emplace_back(text.substr(0, k));
+  return steps;
+}
+
+std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
+  a.insert(a.end(), b.begin(), b.end());
+  return a;
+}
+
+// Typing into one kept lattice and scratch: a key that appends letters
+// rebuilds only the input's last starts, and every other edit (deletion,
+// insertion or replacement in the middle, a change of settings) starts
+// over. Either way each step gives the lattice a fresh build gives.
+TEST(LatticeReuse, TypingStepByStepGivesTheFreshLattice) {
+  const std::vector<std::vector<std::string>> sequences = {
+      // A sentence a letter at a time, then several letters at once.
+      typed("woshizhongguorenwoaiwodezuguo") + std::vector<std::string>{"woshizhongguorenwoaiwodezuguozhonghua"},
+      // A stray letter ends the reading: typo windows appear and move on
+      // as the letters after it come; taking it back and going on.
+      typed("nihaoshijiexzhongguo", 10) + typed("nihaoshijiezhongguoren", 11),
+      // Reading that stops at a lone doubled nasal and comes back, or moves
+      // on by two letters at once.
+      typed("woshiwanni", 8) + std::vector<std::string>{"woshiwann", "woshiwannii", "woshiwanniix"},
+      // Deleting, inserting and replacing in the middle, between appends.
+      typed("xianzaishijidian", 12) +
+          std::vector<std::string>{"xianzishijidian", "xianzishijidianl", "xianzaishijidianl", "xianzaishijidianle",
+                                   "xianzaiqshijidianle", "xianzaiqshijidianlem", "xiangzaishijidianlem"},
+      // Reading that ended at the old end (an incomplete "fia") stops a few
+      // letters before it: the windows there are offered again.
+      typed("ceoneqingfiax", 8),
+      // Unreadable from the start: the seven-letter window "zhuuang" (a
+      // "zhuang" with a letter too many) comes with its last letter.
+      typed("izhuuangbu", 6),
+      // Apostrophes and few letters: the whole input is one syllable ("zhan")
+      // and has no incomplete edges, and then it is not.
+      typed("''''''zhangu", 6),
+      // Capitals, apostrophes, digits and punctuation typed along.
+      typed("Xi'AnShi1Ge,GuDu'ernv''lve", 6),
+      // Vowels after vowels (the boundary penalty) with the fuzzy sounds.
+      typed("xianxiangaoeaiouyuanyueqiong", 5),
+  };
+  struct Setting {
+    FuzzyFlags fuzzy;
+    std::uint8_t options;
+  };
+  const Setting settings[] = {{0u, lattice::kOptionTypoCorrection}, {0u, 0}, {0xfffu, lattice::kOptionTypoCorrection}};
+  std::size_t with_typos = 0;
+  for (const auto& steps : sequences) {
+    for (std::size_t mix = 0; mix <= std::size(settings); ++mix) {
+      SyllableLattice kept;
+      lattice::BuildScratch scratch;
+      for (std::size_t i = 0; i < steps.size(); ++i) {
+        // The last mix changes the settings every third step.
+        const Setting& s = mix < std::size(settings) ? settings[mix] : settings[(i / 3) % std::size(settings)];
+        lattice::build_syllable_lattice_into(kept, steps[i], PinyinSchema::FullPinyin, s.fuzzy, s.options, scratch);
+        const SyllableLattice fresh =
+            lattice::build_syllable_lattice_with_options(steps[i], PinyinSchema::FullPinyin, s.fuzzy, s.options);
+        ASSERT_TRUE(same_lattice(kept, fresh)) << "step " << i << " \"" << steps[i] << "\" setting " << mix;
+        with_typos += std::any_of(fresh.edges.begin(), fresh.edges.end(),
+                                  [](const SyllableEdge& e) { return e.kind == Kind::Typo; });
+      }
+    }
+  }
+  EXPECT_GT(with_typos, 20u);  // the table does reach the typo windows
+}
+
 }  // namespace
 }  // namespace vorn
