@@ -1,7 +1,8 @@
 // Fuzzes the syllable lattice builders and the pre-edit formatter.
 //
 // Input layout: byte 0 chooses the builder (bits 0-2 the schema value 0-7,
-// bit 3 the numeric keypad, bit 4 typo correction), bytes 1-2 the fuzzy flags
+// bit 3 the numeric keypad, bit 4 typo correction, bits 5-7 how many of the
+// last bytes are then typed one at a time), bytes 1-2 the fuzzy flags
 // (little-endian, bits above 0xfff included), the rest is the typed text.
 #include <algorithm>
 #include <cstddef>
@@ -140,6 +141,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                                      : lattice::build_syllable_lattice_with_options(text, schema, fuzzy, options);
   check_lattice(lat, text, keypad, !keypad && schema == PinyinSchema::FullPinyin);
   check_preedit(lat);
+  // Typed a byte at a time into one lattice, as a session does, the last
+  // bytes reach the same lattice as the whole text built at once.
+  if (!keypad) {
+    SyllableLattice kept;
+    lattice::BuildScratch scratch;
+    const std::size_t typed = std::min<std::size_t>(text.size(), (mode >> 5) + 1u);
+    for (std::size_t k = text.size() - typed; k <= text.size(); ++k)
+      lattice::build_syllable_lattice_into(kept, text.substr(0, k), schema, fuzzy, options, scratch);
+    check(kept.input == lat.input && kept.input_len == lat.input_len && kept.is_keypad == lat.is_keypad);
+    check(kept.edges == lat.edges && kept.initial_edges == lat.initial_edges && kept.apostrophes == lat.apostrophes);
+  }
   // The raw text and its own bytes as spans.
   std::vector<ByteSpan> spans;
   for (std::size_t i = 0; i + 1 < text.size() && i < 32; i += 2)
