@@ -540,53 +540,65 @@ void build_full_pinyin(SyllableLattice& lat, FuzzyFlags fuzzy, std::uint8_t opti
   sort_for_decoder(edges, n, build);
 }
 
-// True when `lat` is the full-pinyin lattice `build` last made, as it was
-// left, and `input` extends its input by at least one byte under the same
-// settings, and the old input has 7 bytes or more (below that no start's
-// edges can be kept, see extend_full_pinyin).
-bool extends_last(const SyllableLattice& lat, std::string_view input, FuzzyFlags fuzzy, std::uint8_t options,
-                  const BuildScratch& build) {
+// How many leading bytes `input`, ASCII lower-cased, shares with the input
+// of the full-pinyin lattice `build` last made, when `lat` is that lattice,
+// as it was left, `input` is built under the same settings and the shared
+// prefix has 7 bytes or more (below that no start's edges can be kept, see
+// rebuild_past_prefix); 0 otherwise. The new input may extend the old one
+// (typing at the end), end inside it (Backspace) or part from it anywhere
+// after the prefix (an edit before the end, a replaced tail).
+std::size_t prefix_shared_with_last(const SyllableLattice& lat, std::string_view input, FuzzyFlags fuzzy,
+                                    std::uint8_t options, const BuildScratch& build) {
   const std::size_t m = build.last_input.size();
-  if (build.last != &lat || build.last_fuzzy != fuzzy.bits || build.last_options != options) return false;
-  if (m < 7 || input.size() <= m || input.size() > kMaxInputBytes) return false;
+  const std::size_t n = input.size();
+  if (build.last != &lat || build.last_fuzzy != fuzzy.bits || build.last_options != options) return 0;
+  if (m < 7 || n < 7 || n > kMaxInputBytes) return 0;
   if (lat.is_keypad || lat.input_len != m || lat.input != build.last_input || build.marks.size() != m + 1 ||
       lat.edges.size() != build.last_edges || lat.initial_edges.size() != build.last_initials)
-    return false;
-  for (std::size_t i = 0; i < m; ++i)
-    if (text::ascii_lower(input[i]) != lat.input[i]) return false;
-  return true;
+    return 0;
+  const std::size_t shorter = std::min(m, n);
+  std::size_t c = 0;
+  while (c < shorter && text::ascii_lower(input[c]) == lat.input[c]) ++c;
+  return c >= 7 ? c : 0;
 }
 
-// The lattice of `input`, which extends lat's input (extends_last), as
-// build_full_pinyin makes it. The edges of a start depend on the 7 bytes
-// from there on at most (the exact spans of up to 6, typo windows of up to
-// 7, the vowel boundary on the exact spans of the 5 starts before it), on
-// whether the input has 3 bytes or more and on whether the whole input is
-// one syllable (incomplete edges, only at the 5 last starts), and on the
-// readable prefix (typo windows from 6 before it on). So the edges of the
-// starts below m - 6, m the old length, stay as they were and in place,
-// unless the readable prefix moved or typo windows came or went: then the
-// starts from 6 before the lower of the two prefixes on are read again too.
-// Which positions below m reading from 0 reaches stays as it was too: the
-// edges that lead there end before m, and those are the same.
-void extend_full_pinyin(SyllableLattice& lat, std::string_view input, FuzzyFlags fuzzy, std::uint8_t options,
-                        BuildScratch& build) {
+// The lattice of `input`, which shares its first c bytes with lat's input
+// (prefix_shared_with_last), as build_full_pinyin makes it. The edges of a
+// start depend on the 7 bytes from there on at most (the exact spans of up
+// to 6, typo windows of up to 7, the vowel boundary on the exact spans of
+// the 5 starts before it), on whether the input has 3 bytes or more (both
+// have 7 or more) and on whether the whole input is one syllable
+// (incomplete edges, only at the 5 last starts, which are past c - 6 in
+// both), and on the readable prefix (typo windows from 6 before it on). So
+// the edges and initial edges of the starts below c - 6 stay as they were
+// and in place, unless the readable prefix moved or typo windows came or
+// went: then the starts from 6 before the lower of the two prefixes on are
+// read again too. Which positions below c reading from 0 reaches stays as
+// it was too: the edges that lead there lie inside the first c bytes (an
+// incomplete edge ends at the input's end, c or past it), and those are
+// the same. Position c and those past it hold other text or were reached
+// otherwise (the old end through an incomplete edge, say): their marks
+// are made anew.
+void rebuild_past_prefix(SyllableLattice& lat, std::string_view input, std::size_t c, FuzzyFlags fuzzy,
+                         std::uint8_t options, BuildScratch& build) {
   const Trie& t = trie();
   const std::size_t m = lat.input.size();
   const std::size_t n = input.size();
-  for (std::size_t i = m; i < n; ++i) {
+  lat.input.resize(c);
+  while (!lat.apostrophes.empty() && lat.apostrophes.back() >= c) lat.apostrophes.pop_back();
+  for (std::size_t i = c; i < n; ++i) {
     lat.input.push_back(text::ascii_lower(input[i]));
     if (input[i] == '\'') lat.apostrophes.push_back(static_cast<std::uint16_t>(i));
   }
   lat.input_len = n;
   const std::string_view in = lat.input;
   std::vector<std::uint8_t>& marks = build.marks;
+  marks.resize(c);
   marks.resize(n + 1, 0);
-  marks[m] &= static_cast<std::uint8_t>(~kReached);  // the old end, reached through an incomplete edge maybe
   const bool incomplete = !whole_input_is_syllable(t, in);
 
   std::vector<SyllableEdge>& tail = build.tail;
-  std::size_t from = m - 6;
+  std::size_t from = c - 6;
   const auto read_from = [&](std::size_t first) {
     tail.clear();
     const auto initials_kept = std::partition_point(lat.initial_edges.begin(), lat.initial_edges.end(),
@@ -598,11 +610,13 @@ void extend_full_pinyin(SyllableLattice& lat, std::string_view input, FuzzyFlags
   read_from(from);
 
   if ((options & kOptionTypoCorrection) != 0) {
-    const std::size_t readable = readable_prefix(in, tail, marks, m - 6);
+    const std::size_t readable = readable_prefix(in, tail, marks, from);
     const std::size_t was = build.last_readable;
     const bool typos_were = was < m;
     const bool typos_now = readable < n;
     if (typos_were != typos_now || (typos_now && readable != was)) {
+      // Typo windows come from 6 before the readable prefix on: a prefix
+      // at c or past it has none below c - 6.
       const std::size_t lower = std::min(typos_were ? was : n, typos_now ? readable : n);
       const std::size_t first = lower > 6 ? lower - 6 : 0;
       if (first < from) {
@@ -718,13 +732,14 @@ void start_lattice(SyllableLattice& lat, bool keypad) {
 }
 
 // build_syllable_lattice_into; `keep` tells whether `scratch` notes what the
-// next build can extend (not worth it for a lattice built once).
+// next build can build on (not worth it for a lattice built once).
 void build_into(SyllableLattice& lat, std::string_view input, PinyinSchema schema, FuzzyFlags fuzzy,
                 std::uint8_t options, BuildScratch& scratch, bool keep) {
-  const bool extend = schema == PinyinSchema::FullPinyin && extends_last(lat, input, fuzzy, options, scratch);
+  const std::size_t shared =
+      schema == PinyinSchema::FullPinyin ? prefix_shared_with_last(lat, input, fuzzy, options, scratch) : 0;
   scratch.last = nullptr;  // until this build is done
-  if (extend) {
-    extend_full_pinyin(lat, input, fuzzy, options, scratch);
+  if (shared != 0) {
+    rebuild_past_prefix(lat, input, shared, fuzzy, options, scratch);
   } else {
     start_lattice(lat, false);
     if (input.size() > kMaxInputBytes) return;  // positions would not fit 16 bits

@@ -110,11 +110,12 @@ struct BuildScratch {
   std::uint16_t group = 0;
 
   // The full-pinyin lattice this scratch last built, for the next build when
-  // it only appends bytes to that input under the same settings: the edges
-  // of the starts that the bytes appended cannot reach are kept, and the
-  // rest is built again. `last` is the lattice built into (nullptr: none
-  // to build on), which must be as that build left it; the rest is what it
-  // was built from and what it came to.
+  // its input begins with 7 bytes or more of that input under the same
+  // settings: the edges of the starts that the bytes after the shared
+  // prefix cannot reach are kept, and the rest is built again. `last` is
+  // the lattice built into (nullptr: none to build on), which must be as
+  // that build left it; the rest is what it was built from and what it
+  // came to.
   const SyllableLattice* last = nullptr;
   std::string last_input;
   std::size_t last_edges = 0;
@@ -130,8 +131,10 @@ struct BuildScratch {
 // `lat`, whose lists (emptied first) and those of `scratch` keep their
 // storage: the same lattice, without allocating where the room suffices.
 // When `lat` is the full-pinyin lattice last built with `scratch`, left as
-// it was, and `input` extends that input under the same settings (typing a
-// letter at the end), only the last starts' edges are built again.
+// it was, and `input` shares a prefix of 7 bytes or more with that input
+// under the same settings (a letter typed or deleted at the end or in the
+// middle, a tail replaced), only the starts' edges from 6 bytes before the
+// end of the shared prefix on are built again.
 void build_syllable_lattice_into(SyllableLattice& lat, std::string_view input, PinyinSchema schema, FuzzyFlags fuzzy,
                                  std::uint8_t options, BuildScratch& scratch);
 void keypad_digits_to_lattice_into(SyllableLattice& lat, std::string_view digits, FuzzyFlags fuzzy,

@@ -913,15 +913,24 @@ std::vector<std::string> typed(std::string_view text, std::size_t from = 1) {
   return steps;
 }
 
+// Backspace from `text` down to its first `down_to` bytes, a byte at a time.
+std::vector<std::string> erased(std::string_view text, std::size_t down_to) {
+  std::vector<std::string> steps;
+  for (std::size_t k = text.size(); k-- > down_to;) steps.emplace_back(text.substr(0, k));
+  return steps;
+}
+
 std::vector<std::string> operator+(std::vector<std::string> a, const std::vector<std::string>& b) {
   a.insert(a.end(), b.begin(), b.end());
   return a;
 }
 
-// Typing into one kept lattice and scratch: a key that appends letters
-// rebuilds only the input's last starts, and every other edit (deletion,
-// insertion or replacement in the middle, a change of settings) starts
-// over. Either way each step gives the lattice a fresh build gives.
+// Typing into one kept lattice and scratch: an edit that keeps the first 7
+// bytes or more (letters appended, Backspace, a deletion, insertion or
+// replacement before the end, a tail typed over) rebuilds only the starts
+// from a few before the first byte changed, and any other edit or a change
+// of settings starts over. Either way each step gives the lattice a fresh
+// build gives.
 TEST(LatticeReuse, TypingStepByStepGivesTheFreshLattice) {
   const std::vector<std::vector<std::string>> sequences = {
       // A sentence a letter at a time, then several letters at once.
@@ -949,6 +958,28 @@ TEST(LatticeReuse, TypingStepByStepGivesTheFreshLattice) {
       typed("Xi'AnShi1Ge,GuDu'ernv''lve", 6),
       // Vowels after vowels (the boundary penalty) with the fuzzy sounds.
       typed("xianxiangaoeaiouyuanyueqiong", 5),
+      // Backspace down to 6 bytes: the incomplete edges move back to the new
+      // end, and the position that was the end is read anew.
+      typed("woshizhongguoren", 12) + erased("woshizhongguoren", 6),
+      // Backspace over a stray letter and the letters after it: the typo
+      // windows move back and then go (reading comes to the end again).
+      typed("nihaoshijiexzhong", 9) + erased("nihaoshijiexzhong", 10),
+      // Backspace to a lone doubled nasal, to one that reads, and back over
+      // an incomplete "fia" that the reading ended at.
+      erased("woshiwannig", 7) + erased("ceoneqingfiaxq", 7),
+      // Backspace to apostrophes and a few letters: the whole input becomes
+      // one syllable ("zhan", then "zh" is not one, then "z" is not).
+      typed("zhanguo", 12) + erased("zhanguo", 7),
+      // Edits before the end that keep exactly 7, 8 and more bytes: a stray
+      // letter put in and taken out again, letters deleted and replaced.
+      typed("woshizhongguoren", 14) +
+          std::vector<std::string>{"woshizhXongguoren", "woshizhongguoren", "woshizhngguoren", "woshizhongguoren",
+                                   "woshizqongguoren", "woshizhongguorn", "woshizhongguoxren", "woshizhongguoren"},
+      // A tail typed over: longer, shorter, with a stray letter, with an
+      // apostrophe, then the first reading again.
+      typed("jintiantianqihenhao", 15) +
+          std::vector<std::string>{"jintiantianqihenleng", "jintiantianqibuhao", "jintianqq", "jintianqqtianqi",
+                                   "jintian'anmen", "jintiantianqihenhao", "jintiantianqihenhaox", "jintiantiana"},
   };
   struct Setting {
     FuzzyFlags fuzzy;
