@@ -4,6 +4,7 @@
 // bit 3 the numeric keypad, bit 4 typo correction, bits 5-7 how many of the
 // last bytes are then typed one at a time), bytes 1-2 the fuzzy flags
 // (little-endian, bits above 0xfff included), the rest is the typed text.
+// Its last byte also chooses the edit that comes before that typing.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -142,12 +143,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   check_lattice(lat, text, keypad, !keypad && schema == PinyinSchema::FullPinyin);
   check_preedit(lat);
   // Typed a byte at a time into one lattice, as a session does, the last
-  // bytes reach the same lattice as the whole text built at once.
+  // bytes reach the same lattice as the whole text built at once. Before
+  // them, the lattice holds a text that shares a prefix with the first
+  // step's and then parts from it (a byte dropped, changed or put in a few
+  // before its end, or more bytes after it): the first step is then an
+  // edit before the end or a Backspace.
   if (!keypad) {
     SyllableLattice kept;
     lattice::BuildScratch scratch;
     const std::size_t typed = std::min<std::size_t>(text.size(), (mode >> 5) + 1u);
-    for (std::size_t k = text.size() - typed; k <= text.size(); ++k)
+    const std::size_t first = text.size() - typed;
+    if (first > 0) {
+      const auto choice = static_cast<std::uint8_t>(text.back());
+      std::string other(text.substr(0, first));
+      const std::size_t at = first - 1 - std::min<std::size_t>(first - 1, (choice >> 2) % 8);
+      switch (choice % 4) {
+        case 0: other.erase(at, 1); break;
+        case 1: other[at] = static_cast<char>(other[at] ^ 1); break;
+        case 2: other.insert(at, 1, 'a'); break;
+        default: other.append(text.substr(first)).push_back('n'); break;
+      }
+      lattice::build_syllable_lattice_into(kept, other, schema, fuzzy, options, scratch);
+    }
+    for (std::size_t k = first; k <= text.size(); ++k)
       lattice::build_syllable_lattice_into(kept, text.substr(0, k), schema, fuzzy, options, scratch);
     check(kept.input == lat.input && kept.input_len == lat.input_len && kept.is_keypad == lat.is_keypad);
     check(kept.edges == lat.edges && kept.initial_edges == lat.initial_edges && kept.apostrophes == lat.apostrophes);
