@@ -194,9 +194,22 @@ void push_exact(std::vector<SyllableEdge>& edges, std::size_t start, std::size_t
     push_edge(edges, start, end, alt, kFuzzyPenalty, SyllableEdgeKind::Fuzzy);
 }
 
-void record_apostrophes(SyllableLattice& lat) {
-  for (std::size_t i = 0; i < lat.input.size(); ++i)
+// Notes the apostrophes of lat's input from byte `from` on.
+void record_apostrophes(SyllableLattice& lat, std::size_t from = 0) {
+  for (std::size_t i = from; i < lat.input.size(); ++i)
     if (lat.input[i] == '\'') lat.apostrophes.push_back(static_cast<std::uint16_t>(i));
+}
+
+// Makes lat's input from byte `from` on that of `input`, ASCII A-Z
+// lower-cased, with its apostrophes: the bytes before `from` are already
+// those of `input`.
+void take_input(SyllableLattice& lat, std::string_view input, std::size_t from) {
+  lat.input.resize(from);
+  while (!lat.apostrophes.empty() && lat.apostrophes.back() >= from) lat.apostrophes.pop_back();
+  lat.input.append(input.substr(from));
+  for (std::size_t i = from; i < lat.input.size(); ++i) lat.input[i] = text::ascii_lower(lat.input[i]);
+  lat.input_len = lat.input.size();
+  record_apostrophes(lat, from);
 }
 
 // Makes room for `n` elements, at least doubling the storage when it has to
@@ -584,13 +597,7 @@ void rebuild_past_prefix(SyllableLattice& lat, std::string_view input, std::size
   const Trie& t = trie();
   const std::size_t m = lat.input.size();
   const std::size_t n = input.size();
-  lat.input.resize(c);
-  while (!lat.apostrophes.empty() && lat.apostrophes.back() >= c) lat.apostrophes.pop_back();
-  for (std::size_t i = c; i < n; ++i) {
-    lat.input.push_back(text::ascii_lower(input[i]));
-    if (input[i] == '\'') lat.apostrophes.push_back(static_cast<std::uint16_t>(i));
-  }
-  lat.input_len = n;
+  take_input(lat, input, c);
   const std::string_view in = lat.input;
   std::vector<std::uint8_t>& marks = build.marks;
   marks.resize(c);
@@ -743,11 +750,7 @@ void build_into(SyllableLattice& lat, std::string_view input, PinyinSchema schem
   } else {
     start_lattice(lat, false);
     if (input.size() > kMaxInputBytes) return;  // positions would not fit 16 bits
-    lat.input.assign(input);
-    for (char& c : lat.input)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    lat.input_len = lat.input.size();
-    record_apostrophes(lat);
+    take_input(lat, input, 0);
     if (schema != PinyinSchema::FullPinyin) {
       build_double_pinyin(lat, schema, fuzzy, scratch);
       return;
