@@ -29,7 +29,7 @@ Steps (all scratch files go under build/devset/ of the repository):
 The output is the chosen clauses in the order chosen, one per line:
 "clause TAB space-separated syllables". Standard library only; needs
 apt-get, dpkg-deb, npm and node on PATH. The message catalogs are read
-with the dictionary script's parser (data/prepare_dict_inputs.py).
+with the dictionary script's parser (data/vorn_data/texts.py).
 """
 
 import argparse
@@ -208,7 +208,7 @@ def pages_of(help_dir, recipe):
             yield path.name, page_text(path.read_text(encoding="utf-8"), recipe["inline"])
             continue
         sys.path.insert(0, str(HERE.parent))
-        from prepare_dict_inputs import mo_messages
+        from vorn_data.texts import mo_messages
         for i, message in enumerate(mo_messages(path.read_bytes())):
             if any(mark in message for mark in recipe["sentence"]):
                 # markup of the game's rich text and line breaks end a clause

@@ -11,7 +11,7 @@ import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import kenlm_binary as kb  # noqa: E402
-import prepare_dict_inputs as prep  # noqa: E402
+from vorn_data import general_model, pairs  # noqa: E402
 
 
 def _pack_bits(entries, total_bits):
@@ -150,18 +150,11 @@ class GeneralModelRows(unittest.TestCase):
         cls.m = kb.KenLMModel(write_model(WORDS, UNIGRAMS, BIGRAMS, TRIGRAMS))
         cls.words = set(WORDS) - {"。"}
 
-    def test_pair_weights_pruning_and_words(self):
-        stats, raw = {}, {}
-        rows = prep.general_model_pairs(self.m, self.words, 5e-5, 32, stats, raw=raw)
-        # w = round(256 ln(P(b|a) / P(b))); 靠近 他 and 靠近 了 fall under
-        # P(a) x P(b|a) = 5e-5; pairs with 。 are not words of the lists
-        self.assertEqual(rows, {("我们", "的"): 589, ("的", "朋友"): 589, ("他", "的"): 295})
-        self.assertEqual(set(raw), set(rows))
-        self.assertEqual(stats["general model pairs dropped: below threshold"], 2)
-
-    def test_pruning_by_significance(self):
-        # P(a) x P(b|a) x |ln(P(b|a) / P(b))|: 我们 的 2.3e-3, 他 的 1.2e-3,
-        # 的 朋友 7.3e-4, 靠近 他 7.3e-5, 靠近 了 1.2e-5
+    def test_pair_weights_pruning_by_significance_and_words(self):
+        # w = round(256 ln(P(b|a) / P(b))), kept when P(a) x P(b|a) x
+        # |ln(P(b|a) / P(b))| clears the threshold: 我们 的 2.3e-3, 他 的
+        # 1.2e-3, 的 朋友 7.3e-4, 靠近 他 7.3e-5, 靠近 了 1.2e-5; pairs with 。
+        # are not words of the lists
         cases = [
             (5e-5, {("我们", "的"): 589, ("的", "朋友"): 589, ("他", "的"): 295,
                     ("靠近", "他"): 589}),
@@ -170,86 +163,44 @@ class GeneralModelRows(unittest.TestCase):
         for prune, want in cases:
             with self.subTest(prune=prune):
                 stats = {}
-                rows = prep.general_model_pairs(self.m, self.words, prune, 32, stats,
-                                                by="significance")
+                rows = general_model.general_model_pairs(self.m, self.words, prune, 32, stats)
                 self.assertEqual(rows, want)
                 self.assertEqual(stats["general model pairs dropped: below threshold"],
                                  5 - len(want))
+        # a weight under the minimum leaves the pair out
+        self.assertEqual(general_model.general_model_pairs(self.m, self.words, 1e-3, 590, {}), {})
 
-    def test_pairs_onto_a_word_under_a_commoner_homophone(self):
-        base = {("我们", "的"): 589, ("的", "朋友"): 589, ("他", "的"): 295}
-        cases = [
-            # 靠近 他 (P(a,b) 3.2e-5) kept at the lower threshold, 靠近 了 (1e-5) not
-            ("second", {"他": 0.7}, {**base, ("靠近", "他"): 589}),
-            # a word in first place counts only with "either"
-            ("second", {"靠近": 0.7}, base),
-            ("either", {"靠近": 0.7}, {**base, ("靠近", "他"): 589}),
-            # flip: only when the weight (2.3 nats) lifts 他 over its homophone
-            ("flip", {"他": 2.0}, {**base, ("靠近", "他"): 589}),
-            ("flip", {"他": 2.5}, base),
-        ]
-        for side, shadowed, want in cases:
-            with self.subTest(side=side, shadowed=shadowed):
-                stats = {}
-                rows = prep.general_model_pairs(self.m, self.words, 5e-5, 32, stats,
-                                                shadowed=shadowed, shadowed_prune=2e-5,
-                                                shadowed_side=side)
-                self.assertEqual(rows, want)
-
-    def test_left_out_pairs_handed_over(self):
-        dropped = {}
-        prep.general_model_pairs(self.m, self.words, 5e-5, 590, {}, dropped=dropped)
-        # pruned (靠近 他, 靠近 了) and weak (589 under 590), with their
-        # weights and P(a) x P(b|a); 他 的 has no back-off (two characters)
-        self.assertEqual(set(dropped), {("靠近", "他"), ("靠近", "了"), ("我们", "的"),
-                                        ("的", "朋友")})
-        self.assertEqual(dropped[("靠近", "他")][0], 589)
-        self.assertAlmostEqual(dropped[("靠近", "了")][1], 1e-5)
-
-    def test_merge_modes(self):
+    def test_merged_pairs_averaged_where_both_hold_them(self):
         model_rows = [("^", "我们", -40), ("我们", "的", 100), ("的", "$", 50), ("他", "了", 70),
                       ("他", "的", 40)]
-        general = {("我们", "的"): 589, ("的", "朋友"): 589, ("他", "的"): -20}
-        cases = [
-            ("beside", {("我们", "的"): 100, ("他", "了"): 70, ("的", "朋友"): 589, ("他", "的"): 40},
-             {("的", "朋友")}),
-            ("over", {("我们", "的"): 589, ("他", "了"): 70, ("的", "朋友"): 589, ("他", "的"): -20},
-             set(general)),
-            # a mean under the minimum weight (40 and -20: 10) leaves the pair out
-            ("average", {("我们", "的"): 345, ("他", "了"): 70, ("的", "朋友"): 589},
-             {("的", "朋友")}),
-            ("replace", {("我们", "的"): 589, ("的", "朋友"): 589, ("他", "的"): -20},
-             set(general)),
-        ]
-        for mode, pairs, owned in cases:
-            with self.subTest(mode=mode):
-                rows, got_owned = prep.merge_model_pairs(model_rows, general, mode, {})
-                weights = {(a, b): w for a, b, w in rows}
-                # the start and end rows stay in every mode
-                self.assertEqual(weights.pop(("^", "我们")), -40)
-                self.assertEqual(weights.pop(("的", "$")), 50)
-                self.assertEqual(weights, pairs)
-                self.assertEqual(got_owned, owned)
-
-    def test_context_rows_add_to_the_stored_pair(self):
+        general = {("我们", "的"): 589, ("的", "朋友"): 589, ("他", "的"): -20, ("的", "$"): 90}
         stats = {}
-        rows = prep.general_model_context_rows(self.m, self.words, {("的", "朋友"): 589}, 1e-4,
-                                               32, stats)
-        # 256 ln(P(朋友 | a 的) / P(朋友)) less the stored 589
-        self.assertEqual(sorted(rows), [("2:他|的", "朋友", 295), ("2:我们|的", "朋友", 590)])
-        self.assertEqual(prep.general_model_context_rows(self.m, self.words, {}, 1e-3, 32, {}),
-                         [])
+        rows = pairs.merge_model_pairs(model_rows, general, stats)
+        weights = {(a, b): w for a, b, w in rows}
+        # the start and end rows stay the model's; a pair only the general
+        # model holds is added; where both hold it the mean is taken, and a
+        # mean under the minimum weight (40 and -20: 10) leaves the pair out
+        self.assertEqual(weights, {("^", "我们"): -40, ("的", "$"): 50, ("我们", "的"): 345,
+                                   ("他", "了"): 70, ("的", "朋友"): 589})
+        self.assertEqual(len(rows), len(weights))
+        self.assertEqual(stats["general model pairs also in the model"], 2)
+        self.assertEqual(stats["general model pairs dropped: |mean| below minimum"], 1)
 
-    def test_context_rows_by_significance(self):
+    def test_context_rows_add_to_the_stored_pair_by_significance(self):
         pair = {("的", "朋友"): 589}
-        # P(a) x P(b|a) x P(c|a,b) x |w| / 256: 我们 的 朋友 2.3e-4, 他 的 朋友 3.6e-5
-        cases = [(1e-4, [("2:我们|的", "朋友", 590)]),
+        # 256 ln(P(朋友 | a 的) / P(朋友)) less the stored 589, kept when
+        # P(a) x P(b|a) x P(c|a,b) x |w| / 256 clears the threshold: 我们 的
+        # 朋友 2.3e-4, 他 的 朋友 3.6e-5
+        cases = [(1e-3, []),
+                 (1e-4, [("2:我们|的", "朋友", 590)]),
                  (1e-5, [("2:他|的", "朋友", 295), ("2:我们|的", "朋友", 590)])]
         for prune, want in cases:
             with self.subTest(prune=prune):
-                rows = prep.general_model_context_rows(self.m, self.words, pair, prune, 32, {},
-                                                       by="significance")
+                stats = {}
+                rows = general_model.general_model_context_rows(self.m, self.words, pair, prune,
+                                                                32, stats)
                 self.assertEqual(sorted(rows), want)
+                self.assertEqual(stats["general model context rows"], len(want))
 
 
 def _real_model():

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
-"""Tests of the documentation-corpus steps of prepare_dict_inputs.py on small
-made-up inputs (standard library only; run with python3 -m unittest)."""
+"""Tests of the dictionary script's stages (vorn_data) on small made-up
+inputs (standard library only; run with python3 -m unittest)."""
 
 import gzip
 import math
@@ -11,7 +11,9 @@ import tempfile
 import unittest
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
-import prepare_dict_inputs as prep  # noqa: E402
+import prepare_dict_inputs  # noqa: E402
+from vorn_data import (common, counting, general_lists, packages, pairs, sources,  # noqa: E402
+                       texts)
 
 
 class Segment(unittest.TestCase):
@@ -28,7 +30,7 @@ class Segment(unittest.TestCase):
         ]
         for run, words in cases:
             with self.subTest(run=run):
-                self.assertEqual(prep.segment(run, logp, unknown), words)
+                self.assertEqual(counting.segment(run, logp, unknown), words)
 
 
 class CorpusPairs(unittest.TestCase):
@@ -37,10 +39,10 @@ class CorpusPairs(unittest.TestCase):
     def test_weights_and_model_precedence(self):
         runs = ["打开文件"] * 3 + ["图标的"] * 2 + ["的文件"]
         stats = {}
-        rows, uses, _ = prep.corpus_pairs(runs, self.FREQ, {("图标", "的"): -200}, 32, stats)
+        rows, uses, _ = counting.corpus_pairs(runs, self.FREQ, {("图标", "的"): -200}, 32, stats)
         self.assertEqual(uses, {"打开": 3, "文件": 4, "图标": 2, "的": 3})
         n = 12
-        expected = prep.round_half_away(256 * math.log(((3 - 0.5) / 3) / (4 / n)))
+        expected = common.round_half_away(256 * math.log(((3 - 0.5) / 3) / (4 / n)))
         self.assertEqual(rows, [("打开", "文件", expected)])
         # (图标, 的) is the model's and keeps its weight; (的, 文件) is seen once
         self.assertEqual(stats["corpus pairs already in the model"], 1)
@@ -48,7 +50,7 @@ class CorpusPairs(unittest.TestCase):
     def test_model_pair_raised_when_seen_often_enough(self):
         runs = ["打开文件"] * 3 + ["文件的"] * 3 + ["的图标"] * 3 + ["图标打开"]
         n = 20
-        opened = prep.round_half_away(256 * math.log(((3 - 0.5) / 4) / (6 / n)))
+        opened = common.round_half_away(256 * math.log(((3 - 0.5) / 4) / (6 / n)))
         cases = [
             # (model weights, raise count, rows returned)
             ({("打开", "文件"): opened - 1}, 3, [("打开", "文件", opened)]),
@@ -58,29 +60,29 @@ class CorpusPairs(unittest.TestCase):
         ]
         for model, count, expected in cases:
             with self.subTest(model=model, count=count):
-                rows, _, _ = prep.corpus_pairs(runs, self.FREQ, model, 32, {}, count)
+                rows, _, _ = counting.corpus_pairs(runs, self.FREQ, model, 32, {}, count)
                 got = [r for r in rows if (r[0], r[1]) in model]
                 self.assertEqual(got, expected)
 
     def test_lone_characters_beside_each_other_are_no_uses(self):
         # 显式 is no word of the lists: its pieces do not count as uses
         freq = dict(self.FREQ, 显=5.0, 式=5.0)
-        _, uses, _ = prep.corpus_pairs(["显式打开", "打开的文件"], freq, set(), 32, {})
+        _, uses, _ = counting.corpus_pairs(["显式打开", "打开的文件"], freq, set(), 32, {})
         self.assertEqual(uses, {"打开": 2, "的": 1, "文件": 1})
 
     def test_weak_pairs_dropped(self):
         # every word follows every other equally often: no association
         runs = ["打开文件", "文件打开"] * 20
-        rows, _, _ = prep.corpus_pairs(runs, self.FREQ, set(), 32, {})
+        rows, _, _ = counting.corpus_pairs(runs, self.FREQ, set(), 32, {})
         self.assertEqual(rows, [])
 
     def test_story_runs_weighed_thresholds_on_times_seen(self):
         runs = ["打开文件"] * 3 + ["图标的"] * 2
         story = ["的文件"] + ["图标打开"] * 2
-        rows, uses, base = prep.corpus_pairs(runs, self.FREQ, {}, 32, {}, 0, story, 5.0)
+        rows, uses, base = counting.corpus_pairs(runs, self.FREQ, {}, 32, {}, 0, story, 5.0)
         # every count weighed: 打开 3 + 2 x 5, 文件 3 + 5, 的 2 + 5, 图标 2 + 10
         n = 15 + 25
-        pair = lambda c, a, b: prep.round_half_away(256 * math.log(((c - 0.5) / a) / (b / n)))
+        pair = lambda c, a, b: common.round_half_away(256 * math.log(((c - 0.5) / a) / (b / n)))
         self.assertEqual(sorted(rows), sorted([
             ("图标", "的", pair(2, 12, 7)),
             ("图标", "打开", pair(10, 12, 13))]))
@@ -91,83 +93,24 @@ class CorpusPairs(unittest.TestCase):
         # the measure of a use's weight: the software texts' uses alone
         self.assertEqual(base, {"打开": 3, "文件": 3, "图标": 2, "的": 2})
         # weight 1 is plain counting of both
-        plain = prep.corpus_pairs(runs + story, self.FREQ, {}, 32, {})
-        weighed = prep.corpus_pairs(runs, self.FREQ, {}, 32, {}, 0, story, 1.0)
+        plain = counting.corpus_pairs(runs + story, self.FREQ, {}, 32, {})
+        weighed = counting.corpus_pairs(runs, self.FREQ, {}, 32, {}, 0, story, 1.0)
         self.assertEqual(plain[:2], weighed[:2])
 
 
-class RebasePairs(unittest.TestCase):
-    SCALE = 1000.0
-    # 它 raised fivefold over its base probability, 他 under it, read two ways
+class ListFrequencies(unittest.TestCase):
+    # 他 read two ways, in two lists
     LISTS = ({("它", ("ta",)): 500.0, ("他", ("ta",)): 30.0, ("靠近", ("kao", "jin")): 5.0},
-             {("他", ("tuo",)): 10.0})
-    BASE = {"它": math.log(0.1), "他": math.log(0.1), "靠近": math.log(0.01)}
-    RAW = {("靠近", "它"): math.log(0.3), ("靠近", "他"): math.log(0.3),
-           ("^", "它"): math.log(0.3), ("靠近", "靠近"): math.log(0.0102),
-           ("靠近", "门"): math.log(0.5), ("窗", "它"): math.log(0.5)}
+             {("他", ("tuo",)): 10.0, ("他", ("ta",)): 2.0})
 
-    def test_final_frequency_sums_readings(self):
-        self.assertEqual(prep.text_frequencies(self.LISTS),
-                         {"它": 500.0, "他": 40.0, "靠近": 5.0})
+    def test_text_frequency_sums_readings_and_lists(self):
+        self.assertEqual(counting.text_frequencies(self.LISTS),
+                         {"它": 500.0, "他": 42.0, "靠近": 5.0})
 
-    def test_weights_against_base_or_final_probability(self):
-        final = prep.text_frequencies(self.LISTS)
-
-        def w(p, d):
-            return prep.round_half_away(256 * math.log(p / d))
-        cases = [
-            # (mix, only raised, weight of (靠近, 它), of (靠近, 他))
-            (0.0, False, w(0.3, 0.1), w(0.3, 0.1)),
-            (1.0, False, w(0.3, 0.5), w(0.3, 0.04)),
-            (0.5, False, w(0.3, math.sqrt(0.1 * 0.5)), w(0.3, math.sqrt(0.1 * 0.04))),
-            (1.0, True, w(0.3, 0.5), w(0.3, 0.1)),  # 他 is not above its base
-        ]
-        for mix, only_raised, raised, lowered in cases:
-            with self.subTest(mix=mix, only_raised=only_raised):
-                got = prep.rebase_pairs(self.RAW, self.BASE, final, self.SCALE, mix, only_raised,
-                                        32)
-                self.assertEqual(got[("靠近", "它")], raised)
-                self.assertEqual(got[("靠近", "他")], lowered)
-                self.assertEqual(got[("^", "它")], raised)
-                # words the dictionary lacks give no row
-                self.assertNotIn(("靠近", "门"), got)
-                self.assertNotIn(("窗", "它"), got)
-
-    def test_only_the_counts_raise_taken_out(self):
-        final = prep.text_frequencies(self.LISTS)
-        before = {"它": 100.0, "他": 40.0, "靠近": 5.0}  # the counts raised 它 fivefold
-        freq = prep.counted_frequencies(self.BASE, final, before, self.SCALE)
-        got = prep.rebase_pairs(self.RAW, self.BASE, freq, self.SCALE, 1.0, False, 32)
-        self.assertEqual(got[("靠近", "它")], prep.round_half_away(256 * math.log(0.3 / 0.5)))
-        # 他, not raised, keeps the weight against the base whatever its list frequency
-        self.assertEqual(got[("靠近", "他")], prep.round_half_away(256 * math.log(0.3 / 0.1)))
-        self.assertNotIn(("窗", "它"), got)
-        # without a raise nothing changes
-        freq = prep.counted_frequencies(self.BASE, final, None, self.SCALE)
-        self.assertEqual(prep.rebase_pairs(self.RAW, self.BASE, freq, self.SCALE, 1.0, False, 32),
-                         prep.rebase_pairs(self.RAW, self.BASE, final, self.SCALE, 0.0, False, 32))
-
-    def test_word_score_plus_weight_is_the_pairs_probability(self):
-        final = prep.text_frequencies(self.LISTS)
-        got = prep.rebase_pairs(self.RAW, self.BASE, final, self.SCALE, 1.0, False, 1)
-        for (a, b), weight in got.items():
-            with self.subTest(pair=(a, b)):
-                score = 256 * math.log(final[b] / self.SCALE)
-                self.assertAlmostEqual((score + weight) / 256, self.RAW[(a, b)], delta=1 / 256)
-
-    def test_weak_weights_dropped_strong_ones_clamped(self):
-        final = prep.text_frequencies(self.LISTS)
-        got = prep.rebase_pairs(self.RAW, self.BASE, final, self.SCALE, 1.0, False, 32)
-        # 0.0102 against 5 / 1000: 256 x ln 2.04 = 183; against the base 0.01: 5
-        self.assertEqual(got[("靠近", "靠近")], prep.round_half_away(256 * math.log(2.04)))
-        self.assertNotIn(("靠近", "靠近"),
-                         prep.rebase_pairs(self.RAW, self.BASE, final, self.SCALE, 0.0, False, 32))
-        low, high = prep.PAIR_SUM_RANGE
-        got = prep.rebase_pairs({("靠近", "它"): math.log(1e-9)}, self.BASE, final, self.SCALE,
-                                1.0, False, 32)
-        self.assertEqual(got, {("靠近", "它"): low})
-        got = prep.rebase_pairs({("靠近", "他"): 0.0}, self.BASE, final, 1e9, 1.0, False, 32)
-        self.assertEqual(got, {("靠近", "他"): high})
+    def test_reading_frequency_sums_lists(self):
+        self.assertEqual(counting.reading_frequencies(self.LISTS),
+                         {"它": {("ta",): 500.0}, "他": {("ta",): 32.0, ("tuo",): 10.0},
+                          "靠近": {("kao", "jin"): 5.0}})
 
 
 class RaiseWords(unittest.TestCase):
@@ -180,7 +123,7 @@ class RaiseWords(unittest.TestCase):
         # scale: median frequency / count over words of 2+ characters counted
         # >= 5 times: 图标 5/5, 标题 30/10 -> 3 (行 is one character)
         counts = {"行": 8, "图标": 5, "标题": 10, "阈值": 1}
-        prep.raise_corpus_words((entries, extra), word_freq, counts, 2.0, {})
+        counting.raise_corpus_words((entries, extra), word_freq, counts, 2.0, {})
         self.assertAlmostEqual(entries[("行", ("xing",))], 30 + 2 * 3 * 8 * 30 / 40)
         self.assertAlmostEqual(entries[("行", ("hang",))], 10 + 2 * 3 * 8 * 10 / 40)
         self.assertAlmostEqual(entries[("图标", ("tu", "biao"))], 5 + 2 * 3 * 5)
@@ -189,7 +132,7 @@ class RaiseWords(unittest.TestCase):
 
 class CorpusRuns(unittest.TestCase):
     def test_pages_cut_into_han_runs_without_development_clauses(self):
-        held = max(prep.devset_clauses(), key=lambda c: (len(c), c))
+        held = max(texts.devset_clauses(), key=lambda c: (len(c), c))
         with tempfile.TemporaryDirectory() as root:
             os.makedirs(os.path.join(root, "usr/share/man/zh_CN/man1"))
             page = ('.TH X 1\n.SH 戊己庚\n打开甲乙\n.B ls\n列出\\fB丙丁\\fR。\n'
@@ -197,7 +140,7 @@ class CorpusRuns(unittest.TestCase):
             with gzip.open(os.path.join(root, "usr/share/man/zh_CN/man1/x.1.gz"), "wb") as f:
                 f.write(page.encode("utf-8"))
             stats = {}
-            runs = prep.corpus_runs([("manpages-zh", "0", root)], stats)
+            runs = texts.corpus_runs([("manpages-zh", "0", root)], stats)
         # the run holding a development clause is left out
         self.assertEqual(runs, ["戊己庚", "打开甲乙", "列出丙丁"])
         self.assertEqual(stats["corpus runs dropped: development-set clause"], 1)
@@ -206,7 +149,7 @@ class CorpusRuns(unittest.TestCase):
         import zipfile
         with tempfile.TemporaryDirectory() as root:
             for package in ("firefox-esr-l10n-zh-cn", "thunderbird-l10n-zh-cn"):
-                pattern = next(p for n, p, _ in prep.CORPUS_PACKAGES if n == package)[0]
+                pattern = next(p for n, p, _ in packages.CORPUS_PACKAGES if n == package)[0]
                 folder = os.path.join(root, package, os.path.dirname(pattern))
                 os.makedirs(folder)
                 with zipfile.ZipFile(os.path.join(folder, "langpack.xpi"), "w") as pack:
@@ -216,9 +159,9 @@ class CorpusRuns(unittest.TestCase):
                     pack.writestr("c.dtd", '<!ENTITY x "下载">')
                     pack.writestr("d.css", "/* 样式 */")  # not a text of the interface
             stats = {}
-            packages = [(p, "0", os.path.join(root, p))
+            unpacked = [(p, "0", os.path.join(root, p))
                         for p in ("firefox-esr-l10n-zh-cn", "thunderbird-l10n-zh-cn")]
-            runs = prep.corpus_runs(packages, stats)
+            runs = texts.corpus_runs(unpacked, stats)
         # members in name order; a value wrapped onto the next line is one run
         self.assertEqual(runs, ["书签", "下载", "打开文件并保存", "书签"])
         self.assertEqual(stats["corpus pages read twice (skipped)"], 2)
@@ -255,7 +198,7 @@ class MessageCatalogs(unittest.TestCase):
     def test_translations_in_either_byte_order(self):
         for order in ("<", ">"):
             with self.subTest(order=order):
-                self.assertEqual(prep.mo_messages(make_mo(self.MESSAGES, order)),
+                self.assertEqual(texts.mo_messages(make_mo(self.MESSAGES, order)),
                                  ["打开(_O)", "个文件", "多个文件", "笔刷\n大小"])
 
     def test_malformed_catalogs_rejected(self):
@@ -263,23 +206,23 @@ class MessageCatalogs(unittest.TestCase):
         for data in (b"", good[:27], b"\0" * 4 + good[4:], good[:-8]):
             with self.subTest(length=len(data)):
                 with self.assertRaises(ValueError):
-                    prep.mo_messages(data)
+                    texts.mo_messages(data)
 
     def test_each_message_its_own_runs(self):
         with tempfile.TemporaryDirectory() as root:
-            folder = os.path.join(root, os.path.dirname(prep._MO))
+            folder = os.path.join(root, os.path.dirname(packages._MO))
             os.makedirs(folder)
             with open(os.path.join(folder, "a.mo"), "wb") as f:
                 f.write(make_mo(self.MESSAGES))
             with open(os.path.join(folder, "b.mo"), "wb") as f:
                 f.write(make_mo(self.MESSAGES[:3]))
-            runs = prep.corpus_runs([("inkscape", "0", root)], {})
+            runs = texts.corpus_runs([("inkscape", "0", root)], {})
             # a line break inside a message is wrapping; messages stay apart
             self.assertEqual(runs, ["打开", "个文件", "多个文件", "笔刷大小", "打开"])
             with open(os.path.join(folder, "b.mo"), "wb") as f:
                 f.write(b"\x95\x04\x12\xde")
-            with self.assertRaises(prep.PrepareError):
-                prep.corpus_runs([("inkscape", "0", root)], {})
+            with self.assertRaises(common.PrepareError):
+                texts.corpus_runs([("inkscape", "0", root)], {})
 
 
 class StoryTexts(unittest.TestCase):
@@ -321,7 +264,7 @@ msgstr "最后\t一条"
 """
 
     def test_po_translations(self):
-        self.assertEqual(prep.po_messages(self.PO),
+        self.assertEqual(texts.po_messages(self.PO),
                          ["打开", "第一行\n第二行 \"引号\"", "个文件", "多个文件", "最后\t一条"])
 
     def test_pages_of_each_kind(self):
@@ -342,8 +285,8 @@ msgstr "最后\t一条"
                 path = os.path.join(root, "page")
                 with open(path, "wb") as f:
                     f.write(data)
-                text = "".join(prep.page_texts(path, kind))
-                self.assertEqual(prep._HAN_RUN.findall(prep._HAN_WRAP.sub("", text)), runs)
+                text = "".join(texts.page_texts(path, kind))
+                self.assertEqual(texts._HAN_RUN.findall(texts._HAN_WRAP.sub("", text)), runs)
 
 
 class NewWords(unittest.TestCase):
@@ -364,7 +307,7 @@ class NewWords(unittest.TestCase):
 
     def test_words_found_and_weighed_by_their_use(self):
         stats = {}
-        found = prep.corpus_new_words(self.RUNS, self.FREQ, self.READINGS, self.INVENTORY,
+        found = counting.corpus_new_words(self.RUNS, self.FREQ, self.READINGS, self.INVENTORY,
                                       10, stats)
         # frequency per use: the median over 打开 50/43, 文件 50/73, 图标 and
         # 大小 50/7 (改变, used 4 times, is left out) is 50/7
@@ -383,15 +326,15 @@ class NewWords(unittest.TestCase):
         ]
         for count, inventory, words in cases:
             with self.subTest(count=count, inventory=len(inventory)):
-                found = prep.corpus_new_words(self.RUNS, self.FREQ, self.READINGS, inventory,
+                found = counting.corpus_new_words(self.RUNS, self.FREQ, self.READINGS, inventory,
                                               count, {})
                 self.assertEqual(sorted(t for t, _ in found), words)
 
 
 
 class StartRows(unittest.TestCase):
-    """The start rows ("^") from a made-up model dump: after punctuation, or
-    from the model's context 0."""
+    """The start rows ("^") from a made-up model dump: after punctuation,
+    never from the model's context 0."""
     WORDS = ["<unk>", "，", "也", "页", "的"]
     DUMP = ("\\1-gram\\5\n"
             "0 0.1 1\n1 0.2 0.5\n2 0.1 1\n3 0.1 1\n4 0.5 1\n"
@@ -399,7 +342,7 @@ class StartRows(unittest.TestCase):
             "0 2 0.5 1\n0 3 0.01 1\n1 2 0.3 1\n"
             "\\3-gram\\0\n")
 
-    def start_rows(self, from_punct):
+    def start_rows(self):
         with tempfile.TemporaryDirectory() as root:
             dump = os.path.join(root, "dump.txt")
             with open(dump, "w", encoding="utf-8") as f:
@@ -409,20 +352,16 @@ class StartRows(unittest.TestCase):
                 f.write("#!/bin/sh\ncat %s\n" % dump)
             os.chmod(tool, 0o755)
             sources = type("Sources", (), {"tslminfo": tool, "lm": "lm"})()
-            rows, _ = prep.model_pairs(sources, self.WORDS, {2, 3, 4}, {1}, 0.0, 32, {},
-                                       from_punct)
+            rows, _ = pairs.model_pairs(sources, self.WORDS, {2, 3, 4}, {1}, 0.0, 32, {})
         return sorted(r for r in rows if r[0] == "^")
 
     def test_after_punctuation(self):
         # 也 follows the comma: P = 0.3 against 0.1; 页 and 的 only by the
         # comma's back-off: P = 0.5 x P(b)
-        up = prep.round_half_away(256 * math.log(3))
-        down = prep.round_half_away(256 * math.log(0.5))
-        self.assertEqual(self.start_rows(True), [("^", "也", up), ("^", "的", down), ("^", "页", down)])
-
-    def test_from_context_zero_keeps_negative_weights_only(self):
-        self.assertEqual(self.start_rows(False),
-                         [("^", "页", prep.round_half_away(256 * math.log(0.1)))])
+        up = common.round_half_away(256 * math.log(3))
+        down = common.round_half_away(256 * math.log(0.5))
+        # the context-0 pairs (也 at 0.5, 页 at 0.01) give no start row
+        self.assertEqual(self.start_rows(), [("^", "也", up), ("^", "的", down), ("^", "页", down)])
 
 
 class GeneralLists(unittest.TestCase):
@@ -435,22 +374,22 @@ class GeneralLists(unittest.TestCase):
             with open(space, "w", encoding="utf-8") as f:
                 f.write("衣柜 30 n\nAT&T 3 nz\n椅子 12 n\n")
             stats = {}
-            self.assertEqual(prep.read_general_list(tab, "tab", stats, "t"), {"衣櫃": 1000.0})
+            self.assertEqual(general_lists.read_general_list(tab, "tab", stats, "t"), {"衣櫃": 1000.0})
             self.assertEqual(stats["general t lines skipped"], 4)
-            self.assertEqual(prep.read_general_list(space, "space", stats, "s"),
+            self.assertEqual(general_lists.read_general_list(space, "space", stats, "s"),
                              {"衣柜": 30.0, "椅子": 12.0})
 
     def test_traditional_list_simplified(self):
         ts_phrases = {"乾隆": ["乾隆"]}
         ts_chars = {"櫃": ["柜"], "乾": ["干", "乾"], "衣": ["衣"]}
         freq = {"衣櫃": 10.0, "衣柜": 5.0, "乾隆": 3.0, "乾衣": 2.0}
-        self.assertEqual(prep.to_simplified(freq, ts_phrases, ts_chars),
+        self.assertEqual(general_lists.to_simplified(freq, ts_phrases, ts_chars),
                          {"衣柜": 15.0, "乾隆": 3.0, "干衣": 2.0})
 
     def test_lists_merged_on_the_first_ones_scale(self):
         a = {"衣柜": 100.0, "椅子": 300.0, "锤": 50.0}
         b = {"衣柜": 10.0, "椅子": 30.0, "膝盖": 4.0}  # ten times smaller
-        merged = prep.merge_general_lists([a, b])
+        merged = general_lists.merge_general_lists([a, b])
         self.assertAlmostEqual(merged["衣柜"], 100.0)
         self.assertAlmostEqual(merged["膝盖"], 40.0)  # only b holds it: not halved
         self.assertAlmostEqual(merged["锤"], 50.0)
@@ -465,7 +404,7 @@ class GeneralLists(unittest.TestCase):
                    "床头柜子": 600.0, "床头柜子们": 900.0, "床": 999.0}
         inventory = {"yi", "gui", "ju", "chang", "zhang", "zi", "chuang", "tou"}
         stats = {}
-        found = prep.general_new_words(general, word_freq, readings, inventory, 0.5, 2.0, 100,
+        found = general_lists.general_new_words(general, word_freq, readings, inventory, 0.5, 2.0, 100,
                                        stats)
         # 椅子腿: 腿 is no word of the lists; 长椅: 长 has no clear reading;
         # 衣柜 is a word already; 床床 too rare; 床 and 床头柜子们 of the wrong length;
@@ -480,7 +419,7 @@ class GeneralShares(unittest.TestCase):
                    ("他们", ("ta", "men")): 50.0, ("大", ("da",)): 70.0}
         extra = {("塔", ("ta",)): 0.0, ("大", ("dai",)): 30.0}
         general = {"他": 60.0, "它": 10.0, "她": 30.0, "大": 100.0, "他们": 99.0}
-        prep.mix_char_shares((entries, extra), general, 0.5, {})
+        general_lists.mix_char_shares((entries, extra), general, 0.5, {})
         # ta: total 1000; general shares 0.6 / 0.1 / 0.3 / 0 (塔 not in it)
         self.assertAlmostEqual(entries[("他", ("ta",))], 0.5 * 300 + 0.5 * 600)
         self.assertAlmostEqual(entries[("它", ("ta",))], 0.5 * 600 + 0.5 * 100)
@@ -496,7 +435,7 @@ class GeneralShares(unittest.TestCase):
                    ("爱人", ("ai", "ren")): 800.0, ("矮人", ("ai", "ren")): 200.0,
                    ("艾人", ("ai", "ren")): 5.0}
         general = {"他": 90.0, "它": 10.0, "爱人": 60.0, "矮人": 40.0}
-        prep.mix_char_shares((entries,), general, 1.0, {}, max_chars=4, only_known=True,
+        general_lists.mix_char_shares((entries,), general, 1.0, {}, max_chars=4, only_known=True,
                              min_chars=2)
         # ai ren: the two the general list holds share their 1000 as it does
         self.assertAlmostEqual(entries[("爱人", ("ai", "ren"))], 600.0)
@@ -507,62 +446,18 @@ class GeneralShares(unittest.TestCase):
         self.assertEqual(entries[("它", ("ta",))], 600.0)
 
 
-class Homophones(unittest.TestCase):
-    def test_words_under_a_commoner_homophone(self):
-        rows = {("爱人", ("ai", "ren")): 800.0, ("矮人", ("ai", "ren")): 100.0,
-                ("他", ("ta",)): 50.0, ("它", ("ta",)): 60.0, ("塔", ("ta",)): 10.0,
-                ("行", ("xing",)): 5.0, ("行", ("hang",)): 50.0, ("航", ("hang",)): 20.0,
-                ("星", ("xing",)): 30.0, ("孤", ("gu",)): 9.0}
-        got = prep.shadowed_words(list(rows.items()))
-        # ln of the commonest other word's frequency over the word's own; a
-        # word first under one of its readings (行 as hang) is under none
-        self.assertEqual(set(got), {"矮人", "他", "塔", "航"})
-        self.assertAlmostEqual(got["矮人"], math.log(8))
-        self.assertAlmostEqual(got["他"], math.log(60 / 50))
-        self.assertAlmostEqual(got["塔"], math.log(6))
+class Options(unittest.TestCase):
+    # a program is named, so that only the option under test can be refused
+    BASE = ["--no-install", "--vorn-dict", "vorn-dict"]
 
-
-class BackOffGuard(unittest.TestCase):
-    def test_the_decoders_back_off(self):
-        weights = {("人", "之间"): 100, ("受人", "之"): 973, ("们", "朋友"): -160,
-                   ("我们", "朋"): -100, ("他", "朋"): -100}
-        cases = [
-            # the better of the two, 9/16 of it, at most the cap
-            ("受人", "之间", 420),
-            ("兽人", "之间", 56),
-            # two negatives: the better one, rounded toward zero
-            ("我们", "朋友", -56),
-            # a missing row counts 0; one-character words have no back-off of their own
-            ("他", "朋友", 0),
-            ("好", "人", 0),
-        ]
-        for a, b, want in cases:
-            with self.subTest(pair=a + b):
-                self.assertEqual(prep.decoder_backoff(weights, a, b, 9 / 16, 420), want)
-
-    def test_rows_where_the_back_off_is_far_from_the_weight(self):
-        weights = {("受人", "之"): 973, ("我们", "的"): 500}
-        candidates = {
-            ("受人", "之间"): (-10, 1e-6),   # back-off 420: stored, at the minimum weight
-            ("受人", "之后"): (0, 1e-6),     # weight 0: the sign away from the back-off
-            ("我们", "的人"): (300, 1e-6),   # back-off 281: too close
-            ("他们", "朋友"): (200, 1e-12),  # too rare
-            ("我们", "的"): (40, 1e-6),      # a row already holds the pair
-            ("好人", "们"): (-100, 1e-6),    # no back-off: its own weight
-        }
-        stats = {}
-        rows = prep.backoff_guard_rows(candidates, weights, 1e-8, 32, 9 / 16, 420, stats)
-        self.assertEqual(sorted(rows), sorted([("受人", "之间", -32), ("受人", "之后", -32),
-                                               ("好人", "们", -100)]))
-        self.assertEqual(stats["back-off guard rows"], 3)
-
-
-class PruningOptions(unittest.TestCase):
     def test_out_of_range_values_rejected_before_any_work(self):
-        cases = [["--backoff-guard", "-1"], ["--backoff-guard", "nan"],
-                 ["--general-model-homophone-prune", "-1e-8"],
-                 ["--general-model-early-mix", "1.5"], ["--backoff-scale", "inf"],
-                 ["--general-model-prune-by", "both"], ["--prune-by", ""]]
+        cases = [["--prune", "-1"], ["--prune", "nan"], ["--min-weight", "0"],
+                 ["--general-model-prune", "-1e-8"], ["--general-model-char-mix", "inf"],
+                 ["--general-model-context-prune", "-1"], ["--story-weight", "nan"],
+                 ["--general-mix-chars", "0"], ["--story-packages", "wesnoth-data"],
+                 # the options of experiments the script no longer has
+                 ["--pair-base", "final"], ["--backoff-guard", "1e-8"],
+                 ["--general-model-pairs", "beside"], ["--prune-by", "significance"]]
         with tempfile.TemporaryDirectory() as out:
             for extra in cases:
                 with self.subTest(args=extra):
@@ -570,23 +465,35 @@ class PruningOptions(unittest.TestCase):
                         stderr, sys.stderr = sys.stderr, devnull
                         try:
                             with self.assertRaises(SystemExit) as caught:
-                                prep.main([out, "--no-install"] + extra)
+                                prepare_dict_inputs.main([out] + self.BASE + extra)
                         finally:
                             sys.stderr = stderr
                     self.assertEqual(caught.exception.code, 2)
                     self.assertEqual(os.listdir(out), [])
 
+    def test_no_general_model_turns_off_all_it_gives(self):
+        args = prepare_dict_inputs.parse_args(["out", "--no-general-model"] + self.BASE)
+        self.assertFalse(args.general_model_used)
+        self.assertEqual((args.general_model_new_words, args.general_model_freq,
+                          args.general_model_char_mix, args.general_model_context_prune),
+                         (0.0, 0.0, 0.0, None))
+        args = prepare_dict_inputs.parse_args(["out", "--general-model-context-prune", "off"]
+                                              + self.BASE)
+        self.assertTrue(args.general_model_used)
+        self.assertIsNone(args.general_model_context_prune)
+        self.assertEqual(args.general_model_new_words, 1e-6)
+
 
 class HeldOut(unittest.TestCase):
     def test_no_development_or_evaluation_source_is_counted(self):
-        counted = ([n for n, _, _ in prep.ALL_PACKAGES] + prep.GENERAL_NAMES)
-        self.assertEqual([p for p in counted if prep.held_out(p)], [])
+        counted = ([n for n, _, _ in packages.ALL_PACKAGES] + packages.GENERAL_NAMES)
+        self.assertEqual([p for p in counted if packages.held_out(p)], [])
         for package in ("wesnoth-1.16-httt", "gimp-help-zh-cn", "gnome-user-docs",
                         "mate-user-guide", "libreoffice-help-zh-cn", "cataclysm-dda-data"):
-            self.assertTrue(prep.held_out(package))
+            self.assertTrue(packages.held_out(package))
         with tempfile.TemporaryDirectory() as cache:
-            with self.assertRaises(prep.PrepareError):
-                prep.fetch_packages(cache, True, ["manpages-zh", "wesnoth-1.16-tsg"])
+            with self.assertRaises(common.PrepareError):
+                sources.fetch_packages(cache, True, ["manpages-zh", "wesnoth-1.16-tsg"])
 
 
 class DownloadCache(unittest.TestCase):
@@ -605,17 +512,17 @@ class DownloadCache(unittest.TestCase):
                     package, _, version = wanted.partition("=")
                     fetched.append(wanted)
                     open(os.path.join(cwd, "%s_%s_all.deb"
-                                      % (package, prep.deb_file_version(version))), "w").close()
-            return prep.subprocess.CompletedProcess(cmd, 0, "", "")
+                                      % (package, sources.deb_file_version(version))), "w").close()
+            return sources.subprocess.CompletedProcess(cmd, 0, "", "")
 
-        saved = prep.candidate_versions, prep.subprocess.run
-        prep.candidate_versions = lambda packages: {p: candidates[p] for p in packages
+        saved = sources.candidate_versions, sources.subprocess.run
+        sources.candidate_versions = lambda packages: {p: candidates[p] for p in packages
                                                     if p in candidates}
-        prep.subprocess.run = fake_run
+        sources.subprocess.run = fake_run
         try:
-            debs = prep.download_debs(cache, ["a", "b"], no_install=False)
+            debs = sources.download_debs(cache, ["a", "b"], no_install=False)
         finally:
-            prep.candidate_versions, prep.subprocess.run = saved
+            sources.candidate_versions, sources.subprocess.run = saved
         return {p: os.path.basename(d) for p, d in debs.items()}, fetched, sorted(os.listdir(cache))
 
     def test_cached_version_used_new_version_fetched(self):
@@ -636,8 +543,8 @@ class DownloadCache(unittest.TestCase):
 
     def test_missing_without_download_allowed_is_an_error(self):
         with tempfile.TemporaryDirectory() as cache:
-            with self.assertRaises(prep.PrepareError):
-                prep.download_debs(cache, ["surely-not-a-package-here"], no_install=True)
+            with self.assertRaises(common.PrepareError):
+                sources.download_debs(cache, ["surely-not-a-package-here"], no_install=True)
 
 
 if __name__ == "__main__":
