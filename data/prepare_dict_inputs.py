@@ -29,12 +29,8 @@ Only the Python standard library is used. Missing packages are installed
 with apt-get (as root, or through a password-less sudo) unless --no-install
 is given; every source can also be named explicitly.
 
-The stages live in the vorn_data package beside this script: the sources and
-their download cache (sources, packages), the word lists (word_lists), the
-sunpinyin model's pairs and their pruning (pairs), the counted texts (texts,
-counting), the general word lists (general_lists), the general language
-model (general_model), the order of the stages (build) and the written
-inputs with their check (outputs).
+This file is the command line; the stages are the modules of the vorn_data
+package beside it (listed in its __init__.py).
 """
 
 import argparse
