@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "preferences/preferences_page.h"
+#include "vorn_engine.h"
 
 namespace vorn::app {
 
@@ -17,18 +18,18 @@ struct FuzzyOption {
 
 // The fuzzy sounds in grid order (rows of three).
 inline constexpr std::array<FuzzyOption, 12> kFuzzyOptions{{
-    {"z = zh", 0x1},
-    {"c = ch", 0x2},
-    {"s = sh", 0x4},
-    {"n = l", 0x8},
-    {"f = h", 0x10},
-    {"r = l", 0x20},
-    {"k = g", 0x40},
-    {"an = ang", 0x80},
-    {"en = eng", 0x100},
-    {"in = ing", 0x200},
-    {"ian = iang", 0x400},
-    {"uan = uang", 0x800},
+    {"z = zh", VORN_FUZZY_Z_ZH},
+    {"c = ch", VORN_FUZZY_C_CH},
+    {"s = sh", VORN_FUZZY_S_SH},
+    {"n = l", VORN_FUZZY_N_L},
+    {"f = h", VORN_FUZZY_F_H},
+    {"r = l", VORN_FUZZY_R_L},
+    {"k = g", VORN_FUZZY_K_G},
+    {"an = ang", VORN_FUZZY_AN_ANG},
+    {"en = eng", VORN_FUZZY_EN_ENG},
+    {"in = ing", VORN_FUZZY_IN_ING},
+    {"ian = iang", VORN_FUZZY_IAN_IANG},
+    {"uan = uang", VORN_FUZZY_UAN_UANG},
 }};
 
 class PinyinSettingsView final : public PreferencesPage {

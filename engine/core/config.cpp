@@ -11,6 +11,7 @@
 
 #include "base/json_reader.h"
 #include "base/text.h"
+#include "pinyin/fuzzy.h"
 #include "pinyin/shuangpin.h"
 
 namespace vorn {
@@ -56,8 +57,6 @@ constexpr std::array<std::string_view, kFieldCount> kKeys = {
     "enable_english_candidates", "enable_v_mode",     "enable_macros",
     "enable_abbrev_pinyin",   "enable_typo_correction", "ascii_default_apps",
 };
-
-constexpr std::uint32_t kFuzzyMask = 0xfff;
 
 // Spellings of the enumerations, indexed by value.
 constexpr std::array<std::string_view, 2> kCharsetSpellings = {"simplified", "traditional"};
@@ -230,9 +229,9 @@ class ConfigReader final : public nlohmann::json_sax<nlohmann::json> {
         // Any integer of 0..4294967295. Only numbers written with a minus
         // sign arrive signed, so of those just "-0" passes.
         if (v.kind == K::Uint && v.u <= 0xffffffffu) {
-          config_.fuzzy_flags = static_cast<std::uint32_t>(v.u) & kFuzzyMask;
+          config_.fuzzy_flags = static_cast<std::uint32_t>(v.u) & FuzzyFlags::kAll;
         } else if (v.kind == K::Int && v.i >= 0 && v.i <= 0xffffffffll) {
-          config_.fuzzy_flags = static_cast<std::uint32_t>(v.i) & kFuzzyMask;
+          config_.fuzzy_flags = static_cast<std::uint32_t>(v.i) & FuzzyFlags::kAll;
         } else {
           return bad_value();
         }

@@ -74,7 +74,7 @@ struct EngineConfig {
 
   // Input scheme: full pinyin or one of the double-pinyin layouts.
   PinyinSchema pinyin_schema = PinyinSchema::FullPinyin;
-  // FuzzyFlags bits; always within 0xfff.
+  // FuzzyFlags bits; always within FuzzyFlags::kAll.
   std::uint32_t fuzzy_flags = 0;
   CharsetMode charset = CharsetMode::Simplified;
   PunctuationMode punctuation_mode = PunctuationMode::Chinese;

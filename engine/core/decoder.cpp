@@ -101,7 +101,7 @@ void LatticeDecoder::recycle(DecodeResult&& old) noexcept {
 
 const SyllableLattice& LatticeDecoder::lattice_of(std::string_view lowered, const EngineConfig& config, bool keypad) {
   // What lattice_for reads of the settings.
-  const std::uint32_t fuzzy = config.fuzzy_flags & 0xfffu;
+  const std::uint32_t fuzzy = config.fuzzy_flags & FuzzyFlags::kAll;
   if (lattice_valid_ && lattice_input_ == lowered && lattice_fuzzy_ == fuzzy && lattice_keypad_ == keypad &&
       (keypad || (lattice_schema_ == config.pinyin_schema && lattice_typo_ == config.enable_typo_correction))) {
     return lattice_;

@@ -315,7 +315,7 @@ SyllableLattice lattice_for(std::string_view lowered, const EngineConfig& config
 
 void build_lattice_into(SyllableLattice& lattice, std::string_view lowered, const EngineConfig& config, bool keypad,
                         lattice::BuildScratch& scratch) {
-  const FuzzyFlags fuzzy(config.fuzzy_flags & 0xfffu);
+  const FuzzyFlags fuzzy(config.fuzzy_flags & FuzzyFlags::kAll);
   if (keypad) {
     lattice::keypad_digits_to_lattice_into(lattice, lowered, fuzzy, scratch);
     return;

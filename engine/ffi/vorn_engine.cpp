@@ -5,11 +5,27 @@
 #include <utility>
 
 #include "ffi_internal.h"
+#include "pinyin/fuzzy.h"
 
 using vorn::ffi::guarded;
 using vorn::ffi::guarded_void;
 using vorn::ffi::into_c_string;
 using vorn::ffi::text_arg;
+
+// The header's fuzzy-sound numbers are the engine's own.
+static_assert(VORN_FUZZY_Z_ZH == vorn::FuzzyFlags::Z_ZH.bits);
+static_assert(VORN_FUZZY_C_CH == vorn::FuzzyFlags::C_CH.bits);
+static_assert(VORN_FUZZY_S_SH == vorn::FuzzyFlags::S_SH.bits);
+static_assert(VORN_FUZZY_N_L == vorn::FuzzyFlags::N_L.bits);
+static_assert(VORN_FUZZY_F_H == vorn::FuzzyFlags::F_H.bits);
+static_assert(VORN_FUZZY_R_L == vorn::FuzzyFlags::R_L.bits);
+static_assert(VORN_FUZZY_K_G == vorn::FuzzyFlags::K_G.bits);
+static_assert(VORN_FUZZY_AN_ANG == vorn::FuzzyFlags::AN_ANG.bits);
+static_assert(VORN_FUZZY_EN_ENG == vorn::FuzzyFlags::EN_ENG.bits);
+static_assert(VORN_FUZZY_IN_ING == vorn::FuzzyFlags::IN_ING.bits);
+static_assert(VORN_FUZZY_IAN_IANG == vorn::FuzzyFlags::IAN_IANG.bits);
+static_assert(VORN_FUZZY_UAN_UANG == vorn::FuzzyFlags::UAN_UANG.bits);
+static_assert(VORN_FUZZY_ALL == vorn::FuzzyFlags::kAll);
 
 extern "C" {
 

@@ -8,28 +8,12 @@
 #include <ctime>
 #include <utility>
 
+#include "base/utf8.h"
+
 namespace vorn_type {
 
 // ---------------------------------------------------------------------------
 // UTF-8
-
-void append_utf8(std::string& out, char32_t c) {
-  if (c < 0x80) {
-    out.push_back(static_cast<char>(c));
-  } else if (c < 0x800) {
-    out.push_back(static_cast<char>(0xC0 | (c >> 6)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else if (c < 0x10000) {
-    out.push_back(static_cast<char>(0xE0 | (c >> 12)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  } else {
-    out.push_back(static_cast<char>(0xF0 | (c >> 18)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 12) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-    out.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-  }
-}
 
 namespace {
 
@@ -408,7 +392,7 @@ void Typist::client_key(std::uint32_t code, char32_t character, std::uint32_t mo
     default: break;
   }
   if (character >= 0x20 && (character < 0x7F || character > 0x9F) && character <= 0x10FFFF) {
-    append_utf8(text_, character);
+    vorn::utf8::append(text_, character);
   }
 }
 

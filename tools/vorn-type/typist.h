@@ -3,8 +3,9 @@
 // client application (inserting commits and the keys the engine leaves
 // alone), and parses the scripted mode's key syntax.
 //
-// Only the engine's C header is used: the tool is a client of the shared
-// library like any front end.
+// The engine is reached only through its C header: the tool is a client of
+// the shared library like any front end. Text is encoded as UTF-8 by the
+// engine's base library, linked into the tool on its own.
 #pragma once
 
 #include <cstdint>
@@ -155,8 +156,7 @@ class Typist {
   std::uint64_t keys_sent_ = 0;
 };
 
-// Small UTF-8 helpers (the tool sees only the C header).
-void append_utf8(std::string& out, char32_t c);
+// Small UTF-8 helpers of the tool's own (it encodes with base/utf8.h).
 // Removes the last character of valid UTF-8 text.
 void pop_utf8(std::string& s);
 // The byte offset of a position counted in UTF-16 code units.

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -28,6 +29,36 @@ TEST(UnicodeText, Utf8Validation) {
   };
   for (const auto& c : cases) EXPECT_EQ(isValidUtf8(c.bytes), c.valid) << c.bytes;
   EXPECT_EQ(replacingInvalidUtf8("a\xFF" "b\xE4\xB8"), "a\xEF\xBF\xBD" "b\xEF\xBF\xBD\xEF\xBF\xBD");
+}
+
+// Each length's first and last scalar, read back by the decoder; what is no
+// scalar value (a surrogate, a number past U+10FFFF) becomes U+FFFD.
+TEST(UnicodeText, EncodesScalarsAndReplacesTheRest) {
+  struct Case {
+    char32_t c;
+    std::string bytes;
+  };
+  const Case cases[] = {
+      {0x0, std::string(1, '\0')},
+      {0x7F, "\x7F"},
+      {0x80, "\xC2\x80"},
+      {0x7FF, "\xDF\xBF"},
+      {0x800, "\xE0\xA0\x80"},
+      {0xFFFF, "\xEF\xBF\xBF"},
+      {0x10000, "\xF0\x90\x80\x80"},
+      {0x10FFFF, "\xF4\x8F\xBF\xBF"},
+      {0xD800, "\xEF\xBF\xBD"},
+      {0xDFFF, "\xEF\xBF\xBD"},
+      {0x110000, "\xEF\xBF\xBD"},
+  };
+  for (const auto& c : cases) {
+    std::string out = "x";
+    appendUtf8(out, c.c);
+    EXPECT_EQ(out, "x" + c.bytes) << std::hex << static_cast<std::uint32_t>(c.c);
+    const Decoded d = decodeUtf8(out, 1);
+    EXPECT_TRUE(d.valid);
+    EXPECT_EQ(d.length, c.bytes.size());
+  }
 }
 
 TEST(UnicodeText, TrimsWhiteSpaceAndLineBreaksOnly) {

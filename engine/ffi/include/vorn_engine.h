@@ -121,6 +121,29 @@ typedef enum VornKeyEventKind {
 #define VORN_NORMALIZED_CAPS_LOCK_CODE 16u
 
 /* ------------------------------------------------------------------------ */
+/* Settings numbers                                                          */
+/* ------------------------------------------------------------------------ */
+
+/* The bits of the settings' "fuzzy_flags": each names a pair of sounds typed
+ * as one. The numbers are fixed: stored settings hold them. Bits above
+ * VORN_FUZZY_ALL are dropped when the settings are read. */
+typedef enum VornFuzzyFlag {
+  VORN_FUZZY_Z_ZH = 0x1,
+  VORN_FUZZY_C_CH = 0x2,
+  VORN_FUZZY_S_SH = 0x4,
+  VORN_FUZZY_N_L = 0x8,
+  VORN_FUZZY_F_H = 0x10,
+  VORN_FUZZY_R_L = 0x20,
+  VORN_FUZZY_K_G = 0x40,
+  VORN_FUZZY_AN_ANG = 0x80,
+  VORN_FUZZY_EN_ENG = 0x100,
+  VORN_FUZZY_IN_ING = 0x200,
+  VORN_FUZZY_IAN_IANG = 0x400,
+  VORN_FUZZY_UAN_UANG = 0x800
+} VornFuzzyFlag;
+#define VORN_FUZZY_ALL 0xFFFu
+
+/* ------------------------------------------------------------------------ */
 /* Boundary structures                                                       */
 /* ------------------------------------------------------------------------ */
 
