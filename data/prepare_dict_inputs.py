@@ -48,6 +48,7 @@ import unicodedata
 import zipfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import function_words  # noqa: E402
 import kenlm_binary  # noqa: E402
 
 # ---------------------------------------------------------------------------
@@ -1931,6 +1932,16 @@ def fetch_general_lists(cache_dir, no_install, names, stats, ts_phrases, ts_char
     return merge_general_lists(lists)
 
 
+def fetch_function_words(cache_dir, no_install, stats):
+    """The function words of jieba's dictionary (function_words.py), its
+    package downloaded into cache_dir and unpacked (never installed)."""
+    (_, version, root), = fetch_packages(cache_dir, no_install, [function_words.JIEBA_PACKAGE])
+    path = GENERAL_LISTS[function_words.JIEBA_PACKAGE][0]
+    words = function_words.read_function_words(os.path.join(root, path))
+    stats["function words"] = "%d (%s %s)" % (len(words), function_words.JIEBA_PACKAGE, version)
+    return words
+
+
 # ---------------------------------------------------------------------------
 # Building the outputs
 
@@ -2195,8 +2206,15 @@ def build(args):
         bigram_rows.extend((a, b, w) for (a, b), w in replace.items())
         if args.corpus_freq > 0:
             before_raise = text_frequencies((entries, extra, general_found, found))
+            before_rows = function_words.row_frequencies((entries, extra, general_found, found))
             raise_corpus_words((entries, extra, general_found, found), word_freq, counts,
                                args.corpus_freq, stats, list_freq, base_counts)
+            if args.function_word_order:
+                function_words.keep_function_word_order(
+                    (entries, extra, general_found, found), before_rows,
+                    fetch_function_words(args.corpus_dir or default_cache_dir(), args.no_install,
+                                         stats),
+                    [general if args.general_lists else {}, model_prob or {}], stats)
     if model_prob is not None and args.general_model_char_mix > 0:
         model_stats = {}
         mix_char_shares((entries, extra, general_found, found), model_prob,
@@ -2517,6 +2535,10 @@ def main(argv=None):
                              "far to the general list's shares (default 0: off)")
     parser.add_argument("--general-mix-chars", type=int, default=1,
                         help="the longest words --general-char-mix re-weighs (default 1)")
+    parser.add_argument("--no-function-word-order", dest="function_word_order",
+                        action="store_false",
+                        help="let the documentation's raise put a function word past a "
+                             "homophone that stood above it (see function_words.py)")
     parser.add_argument("--corpus-raise-pairs", type=int, default=5,
                         help="a model pair seen this many times in the corpus takes the corpus's "
                              "weight when that is higher (default 5; 0: the model's always)")
