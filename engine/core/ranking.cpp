@@ -547,7 +547,7 @@ std::vector<Candidate> assemble(const AssemblyContext& ctx) {
   demote_rejected(list, req.rejected);
   if (req.config.charset == CharsetMode::Simplified) {
     keep_variants_off_first_page(list, page, req.standard != nullptr ? *req.standard : StandardChars::built_in(),
-                                 req.lexicon, req.lexicon.lookup_custom_phrases(ctx.lowered));
+                                 req.lexicon, ctx.lowered);
   }
   return list;
 }

@@ -56,7 +56,28 @@ StandardChars StandardChars::from_lists(std::span<const char32_t> chars,
   s.others_ = s.own_others_;
   s.limited_ = s.own_limited_;
   s.count_ = chars.size() + limited.size();
+  s.mark_limited();
   return s;
+}
+
+void StandardChars::mark_limited() {
+  limited_bits_.assign(table::kMainWords, 0);
+  for (const table::LimitedChar& l : limited_) {
+    if (l.code_point >= table::kMainFirst && l.code_point <= table::kMainLast) {
+      const std::size_t i = l.code_point - table::kMainFirst;
+      limited_bits_[i / 64] |= std::uint64_t{1} << (i % 64);
+    } else {
+      limited_outside_main_ = true;
+    }
+  }
+}
+
+bool StandardChars::may_be_limited(char32_t c) const {
+  if (c >= table::kMainFirst && c <= table::kMainLast) {
+    const std::size_t i = c - table::kMainFirst;
+    return ((limited_bits_[i / 64] >> (i % 64)) & 1u) != 0;
+  }
+  return limited_outside_main_;
 }
 
 const StandardChars& StandardChars::built_in() {
@@ -69,6 +90,7 @@ const StandardChars& StandardChars::built_in() {
     std::size_t count = s->others_.size();
     for (const std::uint64_t w : s->main_bits_) count += static_cast<std::size_t>(__builtin_popcountll(w));
     s->count_ = count;
+    s->mark_limited();
     return s;
   }();
   return *table;
@@ -76,12 +98,17 @@ const StandardChars& StandardChars::built_in() {
 
 bool StandardChars::is_standard_char(char32_t c, SyllableId reading) const {
   if (empty() || !is_han(c)) return true;
+  if (!may_be_limited(c)) return in_table(c);
   const auto limited = std::lower_bound(
       limited_.begin(), limited_.end(), c,
       [](const table::LimitedChar& l, char32_t v) { return l.code_point < v; });
   if (limited != limited_.end() && limited->code_point == c) {
     return reading == 0 || lists_reading(limited->readings, syllable::text_of(reading));
   }
+  return in_table(c);
+}
+
+bool StandardChars::in_table(char32_t c) const {
   if (c >= table::kMainFirst && c <= table::kMainLast) {
     const std::size_t i = c - table::kMainFirst;
     return ((main_bits_[i / 64] >> (i % 64)) & 1u) != 0;
@@ -91,17 +118,29 @@ bool StandardChars::is_standard_char(char32_t c, SyllableId reading) const {
 
 bool StandardChars::is_standard(std::string_view text, std::span<const SyllableId> syllables) const {
   if (empty()) return true;
-  // The readings are known when they line up with the characters.
+  // Most texts are decided in one pass: a character outside the table in
+  // any reading, or none limited to some readings.
   std::size_t chars = 0;
   bool all_han = true;
+  bool limited = false;
+  bool outside = false;
+  // Invalid bytes end the walk: they are no characters to judge.
   utf8::for_each(text, [&](char32_t c, std::size_t, std::size_t) {
     ++chars;
-    all_han = all_han && is_han(c);
+    if (!is_han(c)) {
+      all_han = false;
+    } else if (may_be_limited(c)) {
+      limited = true;
+    } else {
+      outside = outside || !in_table(c);
+    }
   });
+  if (outside) return false;
+  if (!limited) return true;
+  // The readings are known when they line up with the characters.
   const bool read = all_han && chars == syllables.size();
   std::size_t i = 0;
   bool standard = true;
-  // Invalid bytes end the walk: they are no characters to judge.
   utf8::for_each(text, [&](char32_t c, std::size_t, std::size_t) {
     standard = standard && is_standard_char(c, read ? syllables[i] : SyllableId{0});
     ++i;

@@ -50,10 +50,18 @@ class StandardChars {
 
  private:
   StandardChars() = default;
+  // Fills limited_bits_ from limited_.
+  void mark_limited();
+  // Whether `c` may be limited to some readings (a quick test of a bitmap).
+  bool may_be_limited(char32_t c) const;
+  // Whether `c` is in the table in some reading.
+  bool in_table(char32_t c) const;
 
   std::span<const std::uint64_t> main_bits_;
   std::span<const char32_t> others_;
   std::span<const standard_chars::table::LimitedChar> limited_;
+  std::vector<std::uint64_t> limited_bits_;
+  bool limited_outside_main_ = false;
   std::size_t count_ = 0;
   std::string_view source_;
   // A table made from lists owns what the spans see.

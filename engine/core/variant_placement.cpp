@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <iterator>
+#include <span>
 #include <utility>
 
 #include "dict/lexicon_keys.h"
@@ -32,8 +33,16 @@ bool is_movable_variant(const Candidate& c, const StandardChars& standard, const
 
 void keep_variants_off_first_page(std::vector<Candidate>& list, std::size_t page_size,
                                   const StandardChars& standard, const UserLexicon& lexicon,
-                                  std::span<const CustomPhrase> phrases) {
+                                  std::string_view code) {
   if (standard.empty()) return;
+  // Nearly every key: the first page is all standard characters.
+  const std::size_t first = std::min(page_size, list.size());
+  if (std::all_of(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(first), [&standard](const Candidate& c) {
+        return !is_dictionary_reading(c) || standard.is_standard(c.unconverted_text(), c.syllables);
+      })) {
+    return;
+  }
+  const std::span<const CustomPhrase> phrases = lexicon.lookup_custom_phrases(code);
   const auto is_phrase = [phrases](const Candidate& c) {
     return std::any_of(phrases.begin(), phrases.end(), [&c](const CustomPhrase& p) { return p.text == c.text; });
   };

@@ -8,12 +8,11 @@
 #pragma once
 
 #include <cstddef>
-#include <span>
+#include <string_view>
 #include <vector>
 
 #include "core/candidate.h"
 #include "core/standard_chars.h"
-#include "dict/entries.h"
 #include "dict/user_lexicon.h"
 
 namespace vorn::ranking {
@@ -26,11 +25,11 @@ bool is_movable_variant(const Candidate& c, const StandardChars& standard, const
 // Moves the movable variants that would stand on the first page (the first
 // `page_size` candidates) and have a standard candidate of the same
 // syllables in the list to right after the page, in their order; the
-// candidates behind them move up. The texts of `phrases` (the custom phrases
-// of the input) stay. With an empty standard table, or without such variants
-// on its first page, the list is left as it is.
+// candidates behind them move up. The texts of the custom phrases of
+// `code` (the lowered composition) stay. With an empty standard table, or
+// without such variants on its first page, the list is left as it is.
 void keep_variants_off_first_page(std::vector<Candidate>& list, std::size_t page_size,
                                   const StandardChars& standard, const UserLexicon& lexicon,
-                                  std::span<const CustomPhrase> phrases);
+                                  std::string_view code);
 
 }  // namespace vorn::ranking

@@ -181,7 +181,7 @@ TEST(VariantPlacement, NeedsAStandardTwinOfTheSameReading) {
   std::vector<Candidate> list = {make("祂们", "ta men"), make("妳好", "ni hao"), make("它", "ta"),
                                  make("她", "ta"),       make("泥", "ni"),      make("你好", "ni hao"),
                                  make("妳", "ni", CandidateKind::UserWord)};
-  ranking::keep_variants_off_first_page(list, 3, standard, lexicon, {});
+  ranking::keep_variants_off_first_page(list, 3, standard, lexicon, "");
   std::vector<std::string> texts;
   for (const Candidate& c : list) texts.push_back(c.text);
   EXPECT_EQ(texts, (std::vector<std::string>{"祂们", "它", "她", "妳好", "泥", "你好", "妳"}));
