@@ -77,6 +77,8 @@ TEST_F(RealDict, FirstCandidates) {
       {"bjdx", "北京大学", 7},
       {"ruguoninhenn", "如果您很", 1},
       {"xiangguann", "相关", 1},
+      {"tade", "他的", 1},  // the manuals' 它的 stays under it
+      {"tamen", "他们", 1},
   };
   for (const Case& c : cases) {
     const std::vector<Candidate> list = decode(c.composition);
@@ -104,7 +106,7 @@ TEST_F(RealDict, TraditionalCharactersKeepTheSimplifiedSource) {
 
 // Everyday inputs typed key by key: in simplified mode no first page shows a
 // word written with a character outside the standard set (妳, 祂, the 麽 of
-// 什麽), and the pronouns read as in everyday text.
+// 什麽).
 TEST_F(RealDict, EverydayFirstPagesHoldStandardCharacters) {
   const StandardChars& standard = StandardChars::built_in();
   if (standard.empty()) GTEST_SKIP() << "built without Unihan (package unicode-data)";
@@ -129,7 +131,7 @@ TEST_F(RealDict, EverydayFirstPagesHoldStandardCharacters) {
   const struct {
     const char* composition;
     const char* first;
-  } firsts[] = {{"tade", "他的"}, {"tamen", "他们"}, {"nihao", "你好"}, {"shenme", "什么"}};
+  } firsts[] = {{"nihao", "你好"}, {"shenme", "什么"}, {"nizaiganma", "你在干嘛"}};
   for (const auto& f : firsts) {
     const std::vector<Candidate> list = decode(f.composition, cfg);
     ASSERT_FALSE(list.empty()) << f.composition;
