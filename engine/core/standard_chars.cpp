@@ -3,6 +3,7 @@
 #include "core/standard_chars.h"
 
 #include <algorithm>
+#include <bit>
 
 #include "base/utf8.h"
 
@@ -88,7 +89,7 @@ const StandardChars& StandardChars::built_in() {
     s->limited_ = std::span<const table::LimitedChar>(table::kLimited, table::kLimitedCount);
     s->source_ = table::kSource;
     std::size_t count = s->others_.size();
-    for (const std::uint64_t w : s->main_bits_) count += static_cast<std::size_t>(__builtin_popcountll(w));
+    for (const std::uint64_t w : s->main_bits_) count += static_cast<std::size_t>(std::popcount(w));
     s->count_ = count;
     s->mark_limited();
     return s;
