@@ -77,6 +77,10 @@ def parse_args(argv):
     parser.add_argument("--story-weight", type=float, default=1.0,
                         help="times a word or pair of the games and stories counts (default 1; "
                              "0: they are not counted)")
+    parser.add_argument("--no-function-word-order", dest="function_word_order",
+                        action="store_false",
+                        help="let the documentation's raise put a function word past a "
+                             "homophone that stood above it (see vorn_data/function_words.py)")
     parser.add_argument("--corpus-raise-pairs", type=int, default=5,
                         help="a model pair seen this many times in the corpus takes the corpus's "
                              "weight when that is higher (default 5; 0: the model's always)")

@@ -8,7 +8,7 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev
   nlohmann-json3-dev zlib1g-dev
   python3
-  rime-data-pinyin-simp sunpinyin-data sunpinyin-utils opencc
+  rime-data-pinyin-simp sunpinyin-data sunpinyin-utils opencc unicode-data
   libcairo2-dev libpango1.0-dev fonts-wqy-microhei libtiff-dev
   libgtk-3-dev libibus-1.0-dev ibus ibus-gtk3 libx11-dev xvfb xdotool xclip dbus
 )

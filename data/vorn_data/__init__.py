@@ -7,6 +7,7 @@
   pairs          the sunpinyin model's pairs, the pruning of pairs, the merge
   texts          the counted texts cut into runs of Han characters
   counting       segmentation, new words, counted pairs, raised frequencies
+  function_words function words kept in their everyday order among homophones
   general_lists  the general word lists (the Rime essay, jieba)
   general_model  libime's model: words, pairs, two-word context rows
   build          the stages in their order

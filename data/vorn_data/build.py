@@ -5,6 +5,7 @@ model, the counted texts, then the written inputs."""
 import os
 import time
 
+from . import function_words
 from .common import PrepareError, round_half_away, syllable_inventory, usable_word
 from .counting import (corpus_new_words, corpus_pairs, raise_corpus_words, reading_frequencies,
                        text_frequencies)
@@ -105,12 +106,13 @@ def general_model_words(args, model_prob, model_scale, lists, general_found, sta
         general_found[key] = general_found.get(key, 0.0) + freq
 
 
-def count_texts(args, lists, list_freq, bigram_rows, stats):
+def count_texts(args, lists, list_freq, bigram_rows, stats, everyday):
     """The counted texts' stage: the words the lists lack found in them
     ({(text, syllables): frequency}), their pairs joined with `bigram_rows`
     (a counted row for a model pair replaces it), and the words' uses raised
-    into the frequencies of `lists` and of the found words. Returns (found,
-    bigram rows)."""
+    into the frequencies of `lists` and of the found words, a function word
+    kept below a homophone that general text (`everyday`: {text: frequency}
+    dicts) clearly prefers. Returns (found, bigram rows)."""
     cache_dir = args.corpus_dir or default_cache_dir()
     word_freq = text_frequencies(lists)
     packages = fetch_corpus(cache_dir, args.no_install, args.corpus_packages)
@@ -141,8 +143,14 @@ def count_texts(args, lists, list_freq, bigram_rows, stats):
     bigram_rows = [(a, b, replace.pop((a, b), w)) for a, b, w in bigram_rows]
     bigram_rows.extend((a, b, w) for (a, b), w in replace.items())
     if args.corpus_freq > 0:
+        before_rows = function_words.row_frequencies(lists + (found,))
         raise_corpus_words(lists + (found,), word_freq, counts, args.corpus_freq, stats,
                            list_freq, base_counts)
+        if args.function_word_order:
+            function_words.keep_function_word_order(
+                lists + (found,), before_rows,
+                function_words.fetch_function_words(cache_dir, args.no_install, stats),
+                everyday, stats)
     return found, bigram_rows
 
 
@@ -209,11 +217,13 @@ def build(args):
 
     # General word lists: the words the lists lack.
     general_found = {}
+    general = None
     if args.general_lists:
         general = fetch_general_lists(cache_dir, args.no_install, args.general_lists, stats,
                                       opencc_text(sources, "TSPhrases", work_dir), ts_chars)
         general_found = general_list_words(args, general, lists, list_freq, stats)
-        general = None
+        if not (args.corpus and args.function_word_order):
+            general = None
 
     # The general language model: its words, word probabilities and pairs.
     general_model = model_prob = None
@@ -248,7 +258,8 @@ def build(args):
     found = {}  # words the lists lack, found in the corpus
     if args.corpus:
         found, bigram_rows = count_texts(args, lists + (general_found,), list_freq, bigram_rows,
-                                         stats)
+                                         stats, [general or {}, model_prob or {}])
+        general = None
     if model_prob is not None and args.general_model_char_mix > 0:
         model_stats = {}
         mix_char_shares(lists + (general_found, found), model_prob, args.general_model_char_mix,

@@ -10,6 +10,7 @@
 #include <string_view>
 
 #include "core/config.h"
+#include "core/standard_chars.h"
 #include "dict/system_dict.h"
 #include "dict/user_lexicon.h"
 
@@ -31,6 +32,9 @@ struct DecodeRequest {
   std::span<const std::string> rejected = {};
   // A locked segment precedes the composition (its leading "v" is a letter).
   bool after_locked_segment = false;
+  // The standard characters simplified mode keeps variants off the first
+  // page by; none: the engine's own table (StandardChars::built_in).
+  const StandardChars* standard = nullptr;
 };
 
 }  // namespace vorn

@@ -12,6 +12,7 @@
 #include "base/utf8.h"
 #include "core/macros.h"
 #include "core/v_mode.h"
+#include "core/variant_placement.h"
 
 namespace vorn {
 namespace ranking {
@@ -544,6 +545,10 @@ std::vector<Candidate> assemble(const AssemblyContext& ctx) {
   finish(list, page);
   keep_unreadable_input(list, req.composition, req.config.pinyin_schema, req.keypad);
   demote_rejected(list, req.rejected);
+  if (req.config.charset == CharsetMode::Simplified) {
+    keep_variants_off_first_page(list, page, req.standard != nullptr ? *req.standard : StandardChars::built_in(),
+                                 req.lexicon, ctx.lowered);
+  }
   return list;
 }
 

@@ -127,7 +127,8 @@ void keep_unreadable_input(std::vector<Candidate>& list, std::string_view compos
 void demote_rejected(std::vector<Candidate>& list, std::span<const std::string> rejected);
 
 // The whole second half: collect, rank_and_filter, place_sentences,
-// add_english, finish, keep_unreadable_input, demote_rejected.
+// add_english, finish, keep_unreadable_input, demote_rejected and, in
+// simplified mode, keep_variants_off_first_page (core/variant_placement.h).
 std::vector<Candidate> assemble(const AssemblyContext& ctx);
 
 }  // namespace ranking

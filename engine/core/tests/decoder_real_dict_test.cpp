@@ -10,6 +10,9 @@
 
 #include "base/utf8.h"
 #include "core/decoder.h"
+#include "core/ranking.h"
+#include "core/standard_chars.h"
+#include "test_support/syllables.h"
 
 namespace vorn {
 namespace {
@@ -74,6 +77,8 @@ TEST_F(RealDict, FirstCandidates) {
       {"bjdx", "北京大学", 7},
       {"ruguoninhenn", "如果您很", 1},
       {"xiangguann", "相关", 1},
+      {"tade", "他的", 1},  // the manuals' 它的 stays under it
+      {"tamen", "他们", 1},
   };
   for (const Case& c : cases) {
     const std::vector<Candidate> list = decode(c.composition);
@@ -97,6 +102,63 @@ TEST_F(RealDict, TraditionalCharactersKeepTheSimplifiedSource) {
   ASSERT_FALSE(list.empty());
   EXPECT_EQ(list[0].text, "中國人");
   EXPECT_EQ(list[0].unconverted_text(), "中国人");
+}
+
+// Everyday inputs typed key by key: in simplified mode no first page shows a
+// word written with a character outside the standard set (妳, 祂, the 麽 of
+// 什麽).
+TEST_F(RealDict, EverydayFirstPagesHoldStandardCharacters) {
+  const StandardChars& standard = StandardChars::built_in();
+  if (standard.empty()) GTEST_SKIP() << "built without Unihan (package unicode-data)";
+  const EngineConfig cfg;
+  const std::size_t page = ranking::page_size_of(cfg);
+  const char* const inputs[] = {
+      "nihao",    "tamen",     "nimenhao",  "nizaiganma", "shenme",   "tade",     "nimen",
+      "nizai",    "nihaoma",   "weishenme", "ganshenme",  "tamende",  "tashishei", "nizaiganshenme",
+      "kanzhe",   "ganjing",   "taxihuanni", "nimenhaoma", "zhegeshenme", "tazaijiama", "niyaoshenme",
+  };
+  for (const char* input : inputs) {
+    const std::string typed(input);
+    for (std::size_t n = 1; n <= typed.size(); ++n) {
+      const std::string prefix = typed.substr(0, n);
+      const std::vector<Candidate> list = decode(prefix, cfg);
+      for (std::size_t i = 0; i < std::min(page, list.size()); ++i) {
+        EXPECT_TRUE(standard.is_standard(list[i].text, list[i].syllables))
+            << prefix << ": " << list[i].text << " at " << i;
+      }
+    }
+  }
+  const struct {
+    const char* composition;
+    const char* first;
+  } firsts[] = {{"nihao", "你好"}, {"shenme", "什么"}, {"nizaiganma", "你在干嘛"}};
+  for (const auto& f : firsts) {
+    const std::vector<Candidate> list = decode(f.composition, cfg);
+    ASSERT_FALSE(list.empty()) << f.composition;
+    EXPECT_EQ(list[0].text, f.first) << f.composition;
+  }
+  // Traditional mode keeps the variant where it ranks.
+  EngineConfig traditional;
+  traditional.charset = CharsetMode::Traditional;
+  const std::ptrdiff_t kept = rank_of(decode("nihao", traditional), "妳好");
+  EXPECT_TRUE(kept >= 0 && kept < static_cast<std::ptrdiff_t>(page)) << kept;
+}
+
+TEST_F(RealDict, ATaughtVariantComesBackToTheFirstPage) {
+  if (StandardChars::built_in().empty()) GTEST_SKIP() << "built without Unihan (package unicode-data)";
+  const auto page = static_cast<std::ptrdiff_t>(ranking::page_size_of(EngineConfig{}));
+  ASSERT_GE(rank_of(decode("nihao"), "妳好"), page);
+  // Committed once: learning raises it as it raises any word.
+  lexicon_.record_commit("妳好", testing::ids("ni hao"), "", kNow);
+  std::ptrdiff_t rank = rank_of(decode("nihao"), "妳好");
+  EXPECT_TRUE(rank >= 0 && rank < page) << rank;
+  // Typed through a custom phrase (in a lexicon that has not learned it).
+  UserLexicon fresh;
+  fresh.set_custom_phrases({CustomPhrase{"shenme", "什麽", 1}});
+  const std::vector<Candidate> list =
+      decoder_.decode({"shenme", std::nullopt, *dict_, fresh, EngineConfig{}, kNow, false, 0}).candidates;
+  rank = rank_of(list, "什麽");
+  EXPECT_TRUE(rank >= 0 && rank < page) << rank;
 }
 
 TEST_F(RealDict, EveryPrefixOfASentenceDecodes) {
