@@ -6,6 +6,8 @@
 #include <new>
 
 #include "base/checked.h"
+#include "base/group_by_start.h"
+#include "base/growing.h"
 #include "base/hash.h"
 #include "base/utf8.h"
 

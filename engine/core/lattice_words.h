@@ -82,43 +82,6 @@ std::uint32_t end_marker_hash();
 // sentence that ends there covers the whole input.
 std::size_t reading_end(std::size_t input_len, std::span<const std::uint16_t> apostrophes);
 
-// Makes room for `n` elements, at least doubling the storage when it has to
-// grow: the buffers kept from key to key grow a byte of input at a time,
-// and assign() alone would allocate anew at every key.
-template <typename T>
-void reserve_growing(std::vector<T>& v, std::size_t n) {
-  if (v.capacity() < n) v.reserve(std::max(n, 2 * v.capacity()));
-}
-
-// Copies `from` into `to`, keeping and growing `to`'s storage as above.
-template <typename T>
-void assign_growing(std::vector<T>& to, const std::vector<T>& from) {
-  reserve_growing(to, from.size());
-  to.assign(from.begin(), from.end());
-}
-
-// Groups items by start position (a counting sort that keeps their order
-// within a position): afterwards items order[begin[p] .. begin[p + 1]) start
-// at p, for p below `positions`. `begin` gets positions + 1 entries; an item
-// that `usable` refuses, or that starts at or past `positions`, is left out.
-template <typename T, typename Usable>
-void group_by_start(std::span<const T> items, std::size_t positions, Usable usable, std::vector<std::uint32_t>& begin,
-                    std::vector<std::uint32_t>& order) {
-  reserve_growing(begin, positions + 2);
-  begin.assign(positions + 2, 0);
-  auto kept = [&](const T& item) { return std::size_t{item.start} < positions && usable(item); };
-  for (const T& item : items) {
-    if (kept(item)) ++begin[std::size_t{item.start} + 2];
-  }
-  for (std::size_t p = 2; p < begin.size(); ++p) begin[p] += begin[p - 1];
-  order.resize(begin.back());
-  // begin[p + 1] is the write cursor of position p while placing.
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (kept(items[i])) order[begin[std::size_t{items[i].start} + 1]++] = static_cast<std::uint32_t>(i);
-  }
-  begin.pop_back();
-}
-
 // The lattice's edges grouped by start position (lattice order within a
 // group; edges starting at or beyond the input's end dropped), with the
 // apostrophe positions as flags.

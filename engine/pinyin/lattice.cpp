@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "base/checked.h"
+#include "base/group_by_start.h"
+#include "base/growing.h"
 #include "base/text.h"
 #include "base/utf8.h"
 #include "pinyin/typo.h"
@@ -212,13 +214,6 @@ void take_input(SyllableLattice& lat, std::string_view input, std::size_t from) 
   record_apostrophes(lat, from);
 }
 
-// Makes room for `n` elements, at least doubling the storage when it has to
-// grow: a kept lattice grows a byte of input at a time.
-template <typename T>
-void reserve_growing(std::vector<T>& v, std::size_t n) {
-  if (v.capacity() < n) v.reserve(std::max(n, 2 * v.capacity()));
-}
-
 // A penalty as an unsigned number in the same order: biased by 0x8000.
 constexpr std::uint64_t biased(std::int16_t penalty) {
   return static_cast<std::uint16_t>(penalty) ^ 0x8000u;
@@ -240,14 +235,11 @@ void group_by_start(std::vector<SyllableEdge>& edges, std::size_t n, BuildScratc
     reserve_growing(edges, count);
     edges.resize(count);
   } else {
-    std::vector<std::uint32_t>& at = scratch.starts;
-    at.assign(n + 2, 0);
-    for (const SyllableEdge& e : edges) ++at[e.start + 2u];
-    for (std::size_t s = 2; s < at.size(); ++s) at[s] += at[s - 1];
-    // at[s + 1] is now where start s begins; placing an edge moves it on.
+    vorn::group_by_start(std::span<const SyllableEdge>(edges), n, [](const SyllableEdge&) { return true; },
+                         scratch.starts, scratch.order);
     reserve_growing(grouped, count);
     grouped.resize(count);
-    for (const SyllableEdge& e : edges) grouped[at[e.start + 1u]++] = e;
+    for (std::size_t i = 0; i < count; ++i) grouped[i] = edges[scratch.order[i]];
   }
   reserve_growing(scratch.keys, count);
   scratch.keys.resize(count);

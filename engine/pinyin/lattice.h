@@ -98,10 +98,12 @@ SyllableLattice build_syllable_lattice_with_options(std::string_view input, Piny
 struct BuildScratch {
   // By position of the input: what the full-pinyin builder noted there.
   std::vector<std::uint8_t> marks;
-  // The edges grouped by start, where each start's edges begin (when the
-  // edges came out of order), and the sort keys of the edges of a start.
+  // The edges grouped by start, where each start's edges begin and the
+  // edges' order by start (when they came out of order), and the sort keys
+  // of the edges of a start.
   std::vector<SyllableEdge> edges;
   std::vector<std::uint32_t> starts;
+  std::vector<std::uint32_t> order;
   std::vector<std::uint64_t> keys;
   std::vector<SyllableId> ids;
   // By syllable id: the (start, end) group of edges that last kept the
