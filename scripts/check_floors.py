@@ -1,5 +1,6 @@
 #!/usr/bin/env python3
-"""Checks the floors of the house from the sources' `#include "..."` lines.
+"""Checks the floors of the house from the sources' `#include "..."` lines,
+and the size of its modules.
 
 Usage: check_floors.py [SOURCE_ROOT]   (default: the checkout holding this script)
 
@@ -26,8 +27,15 @@ Exits 0 when every rule holds, 1 with one line per fault otherwise:
    third). Across floors the first rule already rules such cycles out; this
    rule finds the ones inside a floor.
 
+4. No module over 800 lines, and no Python file: a module's header and
+   source together (a file pair as above, tests and the tests' helpers
+   aside), a Python file alone (its tests too). Past that a module is split
+   along its own seams. A file may stand over the limit only as an
+   exception named below with its reason; an exception whose file is back
+   within the limit is a fault too, so that it is removed.
+
 tools/dev (developers' probes that may reach inside the engine) is left out
-of every rule. Includes that name no file of the checkout (system headers
+of the first three rules. Includes that name no file of the checkout (system headers
 written with quotes, generated files) are ignored. Includes are resolved
 the way the build resolves them: beside the including file first, then
 from the include roots (engine/, app/, engine/ffi/include, the test helpers'
@@ -48,19 +56,28 @@ EXEMPT = ["tools/dev/"]
 SOURCE_EXTENSIONS = (".h", ".hpp", ".c", ".cc", ".cpp")
 INCLUDE_ROOTS = ["engine", "app", "engine/ffi/include", "engine/test_support", "app/test_support"]
 INCLUDE = re.compile(r'^\s*#\s*include\s*"([^"]+)"')
+MAX_LINES = 800
+# Files allowed over MAX_LINES, by path (a module by its path without the
+# extension), with the reason.
+SIZE_EXCEPTIONS = {}
+
+
+def walk_files(root, tops, extensions):
+    files = []
+    top_folder = os.path.normpath(root)
+    for top in tops:
+        for folder, dirs, names in os.walk(os.path.normpath(os.path.join(root, top))):
+            # Build trees (build/ and its kind at the top) hold no sources.
+            dirs[:] = sorted(d for d in dirs if not d.startswith(".") and
+                             not (folder == top_folder and d.startswith("build")))
+            for name in sorted(names):
+                if name.endswith(extensions):
+                    files.append(os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "/"))
+    return files
 
 
 def source_files(root):
-    files = []
-    for top in SCANNED:
-        for folder, dirs, names in os.walk(os.path.join(root, top)):
-            dirs[:] = sorted(d for d in dirs if not d.startswith("."))
-            for name in sorted(names):
-                if name.endswith(SOURCE_EXTENSIONS):
-                    rel = os.path.relpath(os.path.join(folder, name), root).replace(os.sep, "/")
-                    if not any(rel.startswith(e) for e in EXEMPT):
-                        files.append(rel)
-    return files
+    return [f for f in walk_files(root, SCANNED, SOURCE_EXTENSIONS) if not any(f.startswith(e) for e in EXEMPT)]
 
 
 def resolve(root, including, written, known):
@@ -146,6 +163,35 @@ def cycles(edges):
     return sorted(found)
 
 
+def line_count(root, path):
+    with open(os.path.join(root, path), encoding="utf-8", errors="replace") as f:
+        return len(f.read().splitlines())
+
+
+def oversized(root):
+    """Faults of rule 4: each module and Python file over MAX_LINES that no
+    exception names, and each exception whose file is within it."""
+    sizes = {}  # module or Python file -> [(file, lines)]
+    for path in walk_files(root, SCANNED, SOURCE_EXTENSIONS):
+        if not is_test(path) and not path.startswith("engine/test_support/"):
+            sizes.setdefault(module_of(path), []).append((path, line_count(root, path)))
+    for path in walk_files(root, ["."], (".py",)):
+        sizes[path] = [(path, line_count(root, path))]
+    exceptions = dict(SIZE_EXCEPTIONS)
+    faults = []
+    for name in sorted(sizes):
+        parts = sizes[name]
+        total = sum(lines for _, lines in parts)
+        if total > MAX_LINES and name not in exceptions:
+            detail = " + ".join("%s %d" % (os.path.basename(p), n) for p, n in parts)
+            faults.append("%s has %d lines (%s), over the %d a module or Python file may have: split it along "
+                          "its seams" % (name, total, detail, MAX_LINES))
+        elif total <= MAX_LINES and name in exceptions:
+            faults.append("%s has %d lines, within the %d, but is still named as an exception (%s): remove it "
+                          "from the list" % (name, total, MAX_LINES, exceptions[name]))
+    return faults
+
+
 def describe_cycle(component, edges, why):
     members = set(component)
     lines = ["  " + a + " -> " + b + "  (" + why[(a, b)] + ")"
@@ -196,6 +242,7 @@ def check(root):
     for component in cycles(folder_edges):
         faults.append("folders depend on each other: %s\n%s" %
                       (", ".join(component), describe_cycle(component, folder_edges, folder_why)))
+    faults += oversized(root)
     return files, faults
 
 
@@ -210,7 +257,8 @@ def main(argv):
     if faults:
         print("check_floors: %d fault(s) in %d files" % (len(faults), len(files)))
         return 1
-    print("check_floors: %d files, every include on its floor, no cycle" % len(files))
+    print("check_floors: %d files, every include on its floor, no cycle, no module over %d lines" %
+          (len(files), MAX_LINES))
     return 0
 
 

@@ -6,7 +6,6 @@
 #include <string>
 #include <utility>
 
-#include "platform/unicode_text.h"
 #include "platform/window_list_backend.h"
 
 namespace vorn::app {
@@ -25,19 +24,6 @@ platform::CursorShape cursorShape(ScreenshotHandleCursor cursor) {
       break;
   }
   return platform::CursorShape::crosshair;
-}
-
-// The tool a letter key chooses.
-std::optional<ScreenshotTool> toolForKey(const std::string& characters) {
-  static constexpr std::pair<char, ScreenshotTool> kKeys[] = {
-      {'v', ScreenshotTool::select}, {'r', ScreenshotTool::rectangle}, {'o', ScreenshotTool::ellipse},
-      {'a', ScreenshotTool::arrow},  {'p', ScreenshotTool::pen},       {'m', ScreenshotTool::mosaic},
-      {'t', ScreenshotTool::text}};
-  if (characters.size() != 1) return std::nullopt;
-  for (const auto& [key, tool] : kKeys) {
-    if (characters[0] == key) return tool;
-  }
-  return std::nullopt;
 }
 
 // The context menu's items, in order.
@@ -150,11 +136,6 @@ void ScreenshotCanvasView::redraw() {
 }
 
 void ScreenshotCanvasView::makeFirstResponder() { services_.overlayUi->makeFirstResponder(viewKey()); }
-
-template <class Call>
-void ScreenshotCanvasView::tellDelegate(Call call) {
-  if (auto d = delegate_.lock()) call(*d, *this);
-}
 
 platform::Point ScreenshotCanvasView::clampedIntoSelection(platform::Point point) const {
   const platform::Rect& r = selection_->rect;
@@ -449,156 +430,6 @@ void ScreenshotCanvasView::commitAnnotation() {
   if (currentAnnotation_ && currentAnnotation_->isRenderable()) document_.add(*currentAnnotation_);
   currentAnnotation_.reset();
   state_->canUndo.set(document_.canUndo());
-}
-
-// ---------------------------------------------------------------------------
-// Text editing
-
-void ScreenshotCanvasView::beginTextEditing(platform::Point point) {
-  if (textField_) commitTextEditing(textField_);
-
-  platform::TextFieldStyle style;
-  style.frame = platform::Rect(point, kTextFieldSize);
-  style.fontSize = kTextFontSize;
-  style.fontWeight = platform::TextFieldFontWeight::semibold;
-  style.textColor = state_->color().platformColor();
-  style.placeholder = kTextPlaceholder;
-
-  // The callbacks name their field, which exists only once shown.
-  auto sender = std::make_shared<const platform::OverlayTextField*>(nullptr);
-  std::weak_ptr<ScreenshotCanvasView> weak = weak_from_this();
-  platform::TextFieldCallbacks callbacks;
-  callbacks.action = [weak, sender] {
-    if (auto self = weak.lock()) self->textFieldAction(*sender);
-  };
-  callbacks.didEndEditing = [weak, sender] {
-    if (auto self = weak.lock()) self->controlTextDidEndEditing(*sender);
-  };
-  callbacks.doCommand = [weak](platform::TextFieldCommand command) {
-    auto self = weak.lock();
-    return self && self->doCommand(command);
-  };
-  auto field = services_.overlayUi->showTextField(viewKey(), style, std::move(callbacks));
-  *sender = field.get();
-
-  textEditOrigin_ = point;
-  textField_ = field;
-  state_->isEditingText.set(true);
-  crosshairView_.setHidden(true);
-  field->becomeFirstResponder();
-}
-
-void ScreenshotCanvasView::commitTextEditing(const std::shared_ptr<platform::OverlayTextField>& field) {
-  if (!field || field != textField_) return;
-  const auto self = shared_from_this();
-  const auto closing = std::exchange(textField_, nullptr);
-  const std::string text(platform::text::trimWhitespaceAndLineBreaks(closing->text()));
-  closing->remove();
-  state_->isEditingText.set(false);
-
-  if (!text.empty() && selection_ && selection_->rect.contains(textEditOrigin_)) {
-    ScreenshotAnnotation annotation = newAnnotation(ScreenshotTool::text, textEditOrigin_);
-    annotation.text = text;
-    document_.add(std::move(annotation));
-    state_->canUndo.set(document_.canUndo());
-  }
-  makeFirstResponder();
-  redraw();
-}
-
-void ScreenshotCanvasView::cancelTextEditing() {
-  if (!textField_) return;
-  const auto self = shared_from_this();
-  std::exchange(textField_, nullptr)->remove();
-  state_->isEditingText.set(false);
-  makeFirstResponder();
-  redraw();
-}
-
-void ScreenshotCanvasView::textFieldAction(const platform::OverlayTextField* field) {
-  if (field && field == textField_.get()) commitTextEditing(textField_);
-}
-
-void ScreenshotCanvasView::controlTextDidEndEditing(const platform::OverlayTextField*) {
-  if (textField_) commitTextEditing(textField_);
-}
-
-bool ScreenshotCanvasView::doCommand(platform::TextFieldCommand command) {
-  if (command != platform::TextFieldCommand::cancel) return false;
-  cancelTextEditing();
-  return true;
-}
-
-// ---------------------------------------------------------------------------
-// Keys
-
-bool ScreenshotCanvasView::handleKey(const platform::Event& event) {
-  namespace key = platform::key_code;
-  const auto self = shared_from_this();
-  // The Command shortcuts (copy, save, undo); Control does the same, as
-  // users of Linux desktops press it.
-  if (event.has(platform::modifier_flag::command) || event.has(platform::modifier_flag::control)) {
-    return handleCommandKey(event);
-  }
-
-  switch (event.keyCode) {
-    case key::returnKey:
-    case key::keypadEnter:
-      if (!state_->hasSelection.get()) return false;
-      tellDelegate([](ScreenshotCanvasDelegate& d, ScreenshotCanvasView& c) { d.screenshotCanvasRequestPrimary(c); });
-      return true;
-    case key::deleteKey:
-    case key::forwardDelete:
-      if (!state_->hasSelection.get()) return false;
-      document_.removeAll();
-      state_->canUndo.set(false);
-      redraw();
-      return true;
-    case key::escape:
-      tellDelegate([](ScreenshotCanvasDelegate& d, ScreenshotCanvasView& c) { d.screenshotCanvasRequestCancel(c); });
-      return true;
-    case key::leftArrow:
-    case key::rightArrow:
-    case key::downArrow:
-    case key::upArrow: {
-      if (!selection_) return false;
-      const double dx = event.keyCode == key::leftArrow ? -1 : event.keyCode == key::rightArrow ? 1 : 0;
-      const double dy = event.keyCode == key::upArrow ? -1 : event.keyCode == key::downArrow ? 1 : 0;
-      nudge(dx, dy, event);
-      return true;
-    }
-    default:
-      break;
-  }
-  if (!event.charactersIgnoringModifiers) return false;
-  const auto tool = toolForKey(platform::text::lowercased(*event.charactersIgnoringModifiers));
-  if (!tool) return false;
-  setTool(*tool);
-  return true;
-}
-
-bool ScreenshotCanvasView::handleCommandKey(const platform::Event& event) {
-  const std::string key = platform::text::lowercased(event.charactersIgnoringModifiers.value_or(std::string()));
-  if (key == "s") {
-    tellDelegate([](ScreenshotCanvasDelegate& d, ScreenshotCanvasView& c) { d.screenshotCanvasRequestSave(c); });
-    return true;
-  }
-  if (key == "c") {
-    tellDelegate([](ScreenshotCanvasDelegate& d, ScreenshotCanvasView& c) { d.screenshotCanvasRequestCopy(c); });
-    return true;
-  }
-  if (key == "z") {
-    performUndo();
-    return true;
-  }
-  return false;
-}
-
-void ScreenshotCanvasView::nudge(double dx, double dy, const platform::Event& event) {
-  const double step = event.has(platform::modifier_flag::shift) ? 10 : 1;
-  selection_ = selection_->moved({dx * step, dy * step});
-  notifySelectionChanged();
-  redraw();
 }
 
 }  // namespace vorn::app

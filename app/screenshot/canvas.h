@@ -282,4 +282,9 @@ class ScreenshotCanvasView : public std::enable_shared_from_this<ScreenshotCanva
   int needsDisplayCount_ = 0;
 };
 
+template <class Call>
+void ScreenshotCanvasView::tellDelegate(Call call) {
+  if (auto d = delegate_.lock()) call(*d, *this);
+}
+
 }  // namespace vorn::app

@@ -21,16 +21,12 @@
 #include "platform/image.h"
 #include "platform/overlay_ui.h"
 #include "platform/screen.h"
-#include "screenshot/canvas.h"
 #include "screenshot/capture.h"
-#include "screenshot/editor_state.h"
+#include "screenshot/overlay_controller.h"
 #include "screenshot/overlay_services.h"
-#include "screenshot/toolbar.h"
 #include "settings/vorn_app_config.h"
 
 namespace vorn::app {
-
-class ScreenshotOverlayController;
 
 // One display and its capture.
 struct ScreenshotSessionCapture {
@@ -38,38 +34,9 @@ struct ScreenshotSessionCapture {
   CapturedScreen captured;
 };
 
-// Called with the ink the user picked on a toolbar: colour and width in points.
-using ScreenshotInkChange = std::function<void(const ScreenshotColor&, double)>;
-
-// The full-screen panel an overlay lives in.
-class ScreenshotOverlayWindow {
+class ScreenshotSession final : public ScreenshotOverlayDelegate,
+                                public std::enable_shared_from_this<ScreenshotSession> {
  public:
-  // Over the display's whole frame, three levels above the shielding level,
-  // on every space, stationary, out of window cycling, beside full-screen
-  // windows; opaque black, without shadow or animation.
-  static platform::OverlayWindowStyle style(const platform::Screen& screen);
-  // A hidden window made by `ui`, its frame set to the display's frame
-  // without drawing.
-  static std::shared_ptr<platform::OverlayWindow> make(platform::OverlayUi& ui, const platform::Screen& screen);
-};
-
-class ScreenshotSession : public std::enable_shared_from_this<ScreenshotSession> {
- public:
-  class Result {
-   public:
-    enum class Kind { copied, save, cancelled };
-    static Result copied(platform::Image image) { return Result(Kind::copied, std::move(image)); }
-    static Result save(platform::Image image) { return Result(Kind::save, std::move(image)); }
-    static Result cancelled() { return Result(Kind::cancelled, std::nullopt); }
-    Kind kind() const { return kind_; }
-    // The rendered selection, for copied and save.
-    const std::optional<platform::Image>& image() const { return image_; }
-
-   private:
-    Result(Kind kind, std::optional<platform::Image> image) : kind_(kind), image_(std::move(image)) {}
-    Kind kind_;
-    std::optional<platform::Image> image_;
-  };
   using Completion = std::function<void(Result)>;
 
   // Holds the captures and the settings copy; makes no window yet. Its
@@ -86,9 +53,9 @@ class ScreenshotSession : public std::enable_shared_from_this<ScreenshotSession>
   void show();
   // Closes every overlay and calls the completion with `result`. Once:
   // later calls do nothing.
-  void finish(Result result);
+  void finish(Result result) override;
   // Clears the selection of every display but `overlay`'s.
-  void overlayDidSelect(const ScreenshotOverlayController& overlay);
+  void overlayDidSelect(const ScreenshotOverlayController& overlay) override;
 
   const std::vector<ScreenshotSessionCapture>& captures() const { return captures_; }
   const VornAppConfig& config() const { return config_; }
@@ -108,86 +75,5 @@ class ScreenshotSession : public std::enable_shared_from_this<ScreenshotSession>
   std::vector<std::shared_ptr<ScreenshotOverlayController>> overlays_;
   bool hasFinished_ = false;
 };
-
-// One display's overlay: its window, canvas, editor state and toolbar. It
-// is the canvas's delegate and turns requests into the session's result.
-class ScreenshotOverlayController final : public ScreenshotCanvasDelegate,
-                                          public std::enable_shared_from_this<ScreenshotOverlayController> {
- public:
-  // The toolbar keeps this far from the selection and from the display's edges.
-  static constexpr double kToolbarGap = 10;
-  static constexpr double kToolbarMargin = 6;
-
-  // Builds the window (hidden), the canvas over `captured` with the
-  // settings' window highlighting, and the editor state with the stored
-  // ink; the window, canvas and pointer through `services`.
-  static std::shared_ptr<ScreenshotOverlayController> create(platform::Screen screen, CapturedScreen captured,
-                                                             const VornAppConfig& config,
-                                                             ScreenshotInkChange onInkChange,
-                                                             ScreenshotOverlayServices services);
-  ScreenshotOverlayController(const ScreenshotOverlayController&) = delete;
-  ScreenshotOverlayController& operator=(const ScreenshotOverlayController&) = delete;
-
-  void setSession(std::weak_ptr<ScreenshotSession> session) { session_ = std::move(session); }
-  std::shared_ptr<ScreenshotSession> session() const { return session_.lock(); }
-
-  // Brings the window up with the keys and puts the crosshair under the pointer.
-  void show();
-  // Gives the window the keys and the canvas the window's keys.
-  void focus();
-  // Tears the overlay down; afterwards the controller is only released.
-  void close();
-  // Drops the canvas's selection and hides the toolbar.
-  void clearSelection();
-
-  const platform::Screen& screen() const { return screen_; }
-  const std::shared_ptr<platform::OverlayWindow>& window() const { return window_; }
-  const std::shared_ptr<ScreenshotCanvasView>& canvas() const { return canvas_; }
-  const std::shared_ptr<ScreenshotEditorState>& state() const { return state_; }
-  // The toolbar and the view it sits in, once the first selection change made them.
-  const std::shared_ptr<ScreenshotToolbarView>& toolbar() const { return toolbar_; }
-  const std::shared_ptr<platform::OverlayChildView>& toolbarView() const { return toolbarView_; }
-  ScreenshotAction primaryAction() const { return primaryAction_; }
-  // The content view's size (the display's frame size).
-  platform::Size contentSize() const { return screen_.frame.size; }
-
-  // ScreenshotCanvasDelegate
-  void screenshotCanvasSelectionDidChange(ScreenshotCanvasView& canvas) override;
-  void screenshotCanvasRequestPrimary(ScreenshotCanvasView& canvas) override;
-  void screenshotCanvasRequestCopy(ScreenshotCanvasView& canvas) override;
-  void screenshotCanvasRequestSave(ScreenshotCanvasView& canvas) override;
-  void screenshotCanvasRequestCancel(ScreenshotCanvasView& canvas) override;
-
-  struct Key;  // limits construction to create()
-  ScreenshotOverlayController(const Key&, platform::Screen screen, const VornAppConfig& config,
-                              ScreenshotInkChange onInkChange, ScreenshotOverlayServices services);
-
- private:
-  void layoutToolbar();
-  void ensureToolbar();
-  ScreenshotToolbarActions toolbarActions();
-  void requestCopy();
-  void requestSave();
-  void requestPrimary();
-  void requestCancel();
-
-  platform::Screen screen_;
-  std::weak_ptr<ScreenshotSession> session_;
-  std::shared_ptr<platform::OverlayWindow> window_;
-  std::shared_ptr<ScreenshotCanvasView> canvas_;
-  std::shared_ptr<ScreenshotEditorState> state_;
-  std::shared_ptr<ScreenshotToolbarView> toolbar_;
-  std::shared_ptr<platform::OverlayChildView> toolbarView_;
-  ScreenshotAction primaryAction_;
-  ScreenshotInkChange onInkChange_;
-  ScreenshotOverlayServices services_;
-};
-
-// Where the toolbar of size `toolbar` goes for `selection` (canvas
-// coordinates, y downwards) on a content view of size `content`: centred
-// 10 points below the selection, else 10 above, else as low as the margin
-// allows; never nearer than 6 points to an edge unless the display is too
-// small. The result is in the content view's coordinates (y upwards).
-platform::Rect screenshotToolbarFrame(platform::Rect selection, platform::Size toolbar, platform::Size content);
 
 }  // namespace vorn::app

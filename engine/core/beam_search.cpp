@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/checked.h"
+#include "base/group_by_start.h"
 #include "base/hash.h"
 
 namespace vorn::decoder {

@@ -14,7 +14,8 @@
 
 #include "core/config.h"
 #include "core/context_scorer.h"
-#include "core/lattice_words.h"
+#include "core/decoder_types.h"
+#include "core/work_sources.h"
 #include "dict/system_dict.h"
 #include "dict/user_lexicon.h"
 

@@ -19,7 +19,7 @@
 #include "base/hash.h"
 #include "base/zeroed_pages.h"
 #include "core/config.h"
-#include "core/lattice_words.h"
+#include "core/decoder_types.h"
 #include "dict/system_dict.h"
 #include "dict/user_lexicon.h"
 

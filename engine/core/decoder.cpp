@@ -100,18 +100,15 @@ void LatticeDecoder::recycle(DecodeResult&& old) noexcept {
 }
 
 const SyllableLattice& LatticeDecoder::lattice_of(std::string_view lowered, const EngineConfig& config, bool keypad) {
-  // What lattice_for reads of the settings.
-  const std::uint32_t fuzzy = config.fuzzy_flags & FuzzyFlags::kAll;
-  if (lattice_valid_ && lattice_input_ == lowered && lattice_fuzzy_ == fuzzy && lattice_keypad_ == keypad &&
-      (keypad || (lattice_schema_ == config.pinyin_schema && lattice_typo_ == config.enable_typo_correction))) {
+  // The settings lattice_for reads are among those the kept work depends on.
+  const decoder::DecoderSettings settings = decoder::DecoderSettings::of(config);
+  if (lattice_valid_ && lattice_input_ == lowered && lattice_keypad_ == keypad && lattice_settings_ == settings) {
     return lattice_;
   }
   lattice_valid_ = false;
   decoder::build_lattice_into(lattice_, lowered, config, keypad, lattice_scratch_);
   lattice_input_.assign(lowered);
-  lattice_fuzzy_ = fuzzy;
-  lattice_schema_ = config.pinyin_schema;
-  lattice_typo_ = config.enable_typo_correction;
+  lattice_settings_ = settings;
   lattice_keypad_ = keypad;
   lattice_valid_ = true;
   return lattice_;

@@ -21,6 +21,7 @@
 #include "core/decode_request.h"
 #include "core/lattice_words.h"
 #include "core/ranking.h"
+#include "core/work_sources.h"
 #include "dict/system_dict.h"
 #include "dict/user_lexicon.h"
 #include "pinyin/lattice.h"
@@ -72,10 +73,10 @@ class LatticeDecoder {
   // afterwards the decoder is a new one but for the memory it holds.
   void forget();
 
-  // The lattice of the composition under the settings that shape it: the
-  // one the last decode built when both are unchanged (a charset or page
-  // size change, a decode again after a selection was turned down), else a
-  // new one.
+  // The lattice of the composition under the settings the kept work reads
+  // (DecoderSettings): the one the last decode built when both are
+  // unchanged (a charset or page size change, a decode again after a
+  // selection was turned down), else a new one.
   const SyllableLattice& lattice_of(std::string_view lowered, const EngineConfig& config, bool keypad);
 
   // The last lattice built and what it was built from (valid only when
@@ -83,9 +84,7 @@ class LatticeDecoder {
   SyllableLattice lattice_;
   lattice::BuildScratch lattice_scratch_;
   std::string lattice_input_;
-  std::uint32_t lattice_fuzzy_ = 0;
-  PinyinSchema lattice_schema_ = PinyinSchema{};
-  bool lattice_typo_ = false;
+  decoder::DecoderSettings lattice_settings_;
   bool lattice_keypad_ = false;
   bool lattice_valid_ = false;
 

@@ -4,7 +4,6 @@
 // a scored WordEdge for the sentence search and the candidate list.
 #pragma once
 
-#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -18,47 +17,14 @@
 #include "base/zeroed_pages.h"
 #include "core/candidate.h"
 #include "core/config.h"
+#include "core/decoder_types.h"
+#include "core/work_sources.h"
 #include "dict/system_dict.h"
 #include "dict/user_lexicon.h"
 #include "pinyin/lattice.h"
 #include "pinyin/syllable.h"
 
 namespace vorn {
-
-// Hashes of a text for the bigram lookups (FNV-1a 32-bit): of all its bytes,
-// of its first and of its last character, and its character count
-// (saturating at 255). All zero for the empty text.
-struct WordHashes {
-  std::uint32_t whole = 0;
-  std::uint32_t first = 0;
-  std::uint32_t last = 0;
-  std::uint8_t char_count = 0;
-  bool operator==(const WordHashes&) const = default;
-};
-
-// A word read along a path of the lattice holds at most this many syllables.
-inline constexpr std::size_t kMaxPathSyllables = 5;
-
-// A dictionary or learned word lying on the lattice.
-struct WordEdge {
-  // Held by the decoder's scratch store (EnumScratch); valid until its next
-  // decode.
-  std::string_view text;
-  WordHashes hashes;
-  std::array<ByteSpan, kMaxPathSyllables> spans{};  // byte spans of the path's syllables; unused slots 0
-  std::int32_t score = 0;
-  std::uint16_t start = 0;  // byte position where the path starts
-  std::uint16_t end = 0;    // byte position where it ends
-  std::array<SyllableId, kMaxPathSyllables> syllables{};  // unused slots 0
-  bool from_user = false;   // a learned word
-  bool typo = false;        // some edge of the path is a typo edge
-  bool incomplete = false;  // the path's last edge is incomplete
-  std::uint8_t char_count = 0;  // hashes.char_count
-  std::uint8_t syllable_count = 0;
-
-  std::span<const SyllableId> syllable_list() const { return {syllables.data(), syllable_count}; }
-  std::span<const ByteSpan> span_list() const { return {spans.data(), syllable_count}; }
-};
 
 namespace decoder {
 
@@ -69,55 +35,6 @@ SyllableLattice lattice_for(std::string_view lowered, const EngineConfig& config
 // The same into `lattice`, its storage and the scratch's kept.
 void build_lattice_into(SyllableLattice& lattice, std::string_view lowered, const EngineConfig& config, bool keypad,
                         lattice::BuildScratch& scratch);
-
-WordHashes word_hashes(std::string_view text);
-
-// The FNV-1a hashes of the start ("^") and end ("$") markers of the bigram
-// table.
-std::uint32_t start_marker_hash();
-std::uint32_t end_marker_hash();
-
-// Where the reading of an input ends: its length less any trailing
-// apostrophes, which end the last syllable and add no boundary. A word or
-// sentence that ends there covers the whole input.
-std::size_t reading_end(std::size_t input_len, std::span<const std::uint16_t> apostrophes);
-
-// Makes room for `n` elements, at least doubling the storage when it has to
-// grow: the buffers kept from key to key grow a byte of input at a time,
-// and assign() alone would allocate anew at every key.
-template <typename T>
-void reserve_growing(std::vector<T>& v, std::size_t n) {
-  if (v.capacity() < n) v.reserve(std::max(n, 2 * v.capacity()));
-}
-
-// Copies `from` into `to`, keeping and growing `to`'s storage as above.
-template <typename T>
-void assign_growing(std::vector<T>& to, const std::vector<T>& from) {
-  reserve_growing(to, from.size());
-  to.assign(from.begin(), from.end());
-}
-
-// Groups items by start position (a counting sort that keeps their order
-// within a position): afterwards items order[begin[p] .. begin[p + 1]) start
-// at p, for p below `positions`. `begin` gets positions + 1 entries; an item
-// that `usable` refuses, or that starts at or past `positions`, is left out.
-template <typename T, typename Usable>
-void group_by_start(std::span<const T> items, std::size_t positions, Usable usable, std::vector<std::uint32_t>& begin,
-                    std::vector<std::uint32_t>& order) {
-  reserve_growing(begin, positions + 2);
-  begin.assign(positions + 2, 0);
-  auto kept = [&](const T& item) { return std::size_t{item.start} < positions && usable(item); };
-  for (const T& item : items) {
-    if (kept(item)) ++begin[std::size_t{item.start} + 2];
-  }
-  for (std::size_t p = 2; p < begin.size(); ++p) begin[p] += begin[p - 1];
-  order.resize(begin.back());
-  // begin[p + 1] is the write cursor of position p while placing.
-  for (std::size_t i = 0; i < items.size(); ++i) {
-    if (kept(items[i])) order[begin[std::size_t{items[i].start} + 1]++] = static_cast<std::uint32_t>(i);
-  }
-  begin.pop_back();
-}
 
 // The lattice's edges grouped by start position (lattice order within a
 // group; edges starting at or beyond the input's end dropped), with the
@@ -239,72 +156,6 @@ class PathWordMemo {
 struct WalkReach {
   std::size_t horizon = 0;
   bool learned = false;
-};
-
-// The settings that the work a decoder keeps from key to key reads: the
-// lattice (build_lattice_into), the words on it (enum_paths) and the
-// sentence search with its weights (beam_search, ContextScorer). A kept
-// record serves a decode only under the same values of these, so every
-// EngineConfig field those stages read must be here: a field read there
-// and missing here would leave work made under its old value in use. No
-// other field is: the character set, the page size, the punctuation, the
-// client list, the key handling options and the ranking's path scores are
-// read after these stages, on every decode, and a change of them keeps the
-// work. (The lattice's fields are here although the records compare the
-// lattices themselves as well.)
-struct DecoderSettings {
-  // The lattice.
-  PinyinSchema pinyin_schema = PinyinSchema::FullPinyin;
-  std::uint32_t fuzzy_flags = 0;
-  bool enable_typo_correction = false;
-  // The words' scores.
-  std::int32_t syllable_bonus = 0;
-  // The sentence search: its bounds, the words' gains and the pair weights' caps.
-  std::uint64_t beam_width = 0;
-  std::uint64_t beam_branching = 0;
-  std::uint64_t max_final_paths = 0;
-  std::int32_t word_penalty = 0;
-  std::int32_t tail_bigram_cap = 0;
-  std::int32_t bigram_bonus_cap = 0;
-  std::int32_t skip_bigram_cap = 0;
-
-  static DecoderSettings of(const EngineConfig& c) {
-    DecoderSettings s;
-    s.pinyin_schema = c.pinyin_schema;
-    s.fuzzy_flags = c.fuzzy_flags;
-    s.enable_typo_correction = c.enable_typo_correction;
-    s.syllable_bonus = c.syllable_bonus;
-    s.beam_width = c.beam_width;
-    s.beam_branching = c.beam_branching;
-    s.max_final_paths = c.max_final_paths;
-    s.word_penalty = c.word_penalty;
-    s.tail_bigram_cap = c.tail_bigram_cap;
-    s.bigram_bonus_cap = c.bigram_bonus_cap;
-    s.skip_bigram_cap = c.skip_bigram_cap;
-    return s;
-  }
-  bool operator==(const DecoderSettings&) const = default;
-};
-
-// The dictionary, user lexicon and settings (those the work reads) some
-// work was done with: what a decode keeps of its work for the next one
-// serves only while these are the same.
-struct WorkSources {
-  const SystemDict* dict = nullptr;
-  std::uint32_t dict_crc = 0;
-  const UserLexicon* lexicon = nullptr;
-  std::optional<DecoderSettings> settings;  // none until some work is done
-
-  bool same(const SystemDict& d, const UserLexicon& l, const EngineConfig& c) const {
-    return dict == &d && dict_crc == d.header().crc32 && lexicon == &l && settings &&
-           *settings == DecoderSettings::of(c);
-  }
-  void take(const SystemDict& d, const UserLexicon& l, const EngineConfig& c) {
-    dict = &d;
-    dict_crc = d.header().crc32;
-    lexicon = &l;
-    settings = DecoderSettings::of(c);
-  }
 };
 
 // What the last enumeration read and found per start position. The words of

@@ -16,7 +16,7 @@
 #include "core/candidate.h"
 #include "core/config.h"
 #include "core/decode_request.h"
-#include "core/lattice_words.h"
+#include "core/decoder_types.h"
 #include "dict/system_dict.h"
 #include "dict/user_lexicon.h"
 #include "pinyin/lattice.h"

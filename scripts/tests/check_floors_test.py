@@ -1,10 +1,13 @@
 """The floor check on small trees: each rule found where it is broken, and
 nothing found where it holds."""
 
+import contextlib
+import io
 import os
 import sys
 import tempfile
 import unittest
+from unittest import mock
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."))
 import check_floors  # noqa: E402
@@ -79,6 +82,42 @@ class FloorCheckTest(unittest.TestCase):
         })
         self.assertEqual(len(faults), 1, faults)
         self.assertIn("folders depend on each other: app/platform, app/platform/gtk", faults[0])
+
+    def test_a_module_or_python_file_over_the_limit_fails_the_check_by_name(self):
+        limit = check_floors.MAX_LINES
+        lines = lambda n: "// a line\n" * n  # noqa: E731
+        root = self.tree({
+            "engine/core/big.h": lines(limit // 2),
+            "engine/core/big.cpp": lines(limit // 2 + 1),  # together one over
+            "engine/core/fits.h": lines(limit // 2),
+            "engine/core/fits.cpp": lines(limit // 2),  # together just at the limit
+            "engine/core/alone.h": lines(limit),
+            "engine/core/tests/big_test.cpp": lines(limit + 1),  # tests aside
+            "app/test_support/fixture.h": lines(limit + 1),
+            "data/tool.py": "#\n" * (limit + 1),
+            "data/small.py": "#\n" * limit,
+            "build/gcc/generated.py": "#\n" * (limit + 1),  # a build tree holds no sources
+        })
+        faults = check_floors.check(root)[1]
+        self.assertEqual(len(faults), 2, faults)
+        self.assertIn("data/tool.py has 801 lines (tool.py 801), over the 800", faults[0])
+        self.assertIn("engine/core/big has 801 lines (big.cpp 401 + big.h 400), over the 800", faults[1])
+        out = io.StringIO()
+        with contextlib.redirect_stdout(out):
+            self.assertEqual(check_floors.main(["check_floors.py", root]), 1)
+        self.assertIn("engine/core/big has 801 lines", out.getvalue())
+
+    def test_an_exception_holds_only_while_its_file_is_over_the_limit(self):
+        limit = check_floors.MAX_LINES
+        with mock.patch.dict(check_floors.SIZE_EXCEPTIONS, {"data/big.py": "generated", "app/ui/was_big": "old"},
+                             clear=True):
+            faults = self.faults({
+                "data/big.py": "#\n" * (limit + 1),
+                "app/ui/was_big.cpp": "#\n" * 10,
+            })
+        self.assertEqual(len(faults), 1, faults)
+        self.assertIn("app/ui/was_big has 10 lines, within the 800, but is still named as an exception (old)",
+                      faults[0])
 
 
 if __name__ == "__main__":

@@ -65,29 +65,53 @@ class GtkPreferencesView final : public std::enable_shared_from_this<GtkPreferen
   GtkPreferencesView(const Key&, std::shared_ptr<PreferencesRootView> root);
 
   // One widget bound to one control of the page, in page order.
-  struct Bound;
+  struct Bound {
+    GtkPreferencesView* view = nullptr;
+    Control control;
+    GtkWidget* widget = nullptr;             // the switch, combo, scale, entry, button, label, drawing area
+    GtkWidget* label = nullptr;              // the control's own label beside it, if any
+    std::vector<GtkWidget*> parts;           // segments of a segmented picker; "−" and "+" of a stepper
+    std::shared_ptr<ui::HostingView> host;   // a preview's bar
+  };
 
  private:
+  // One binder per control kind (control_binders.cpp): `build` makes the
+  // widgets of `control` into `bound`, connects them, and returns the
+  // widget the page holds; `update` (none for a kind whose widgets show
+  // nothing that changes) sets them from the control when the page is read
+  // again in the same shape.
+  struct Binder {
+    GtkWidget* (*build)(Bound& bound, const Control& control);
+    void (*update)(Bound& bound, const Control& control);
+
+    // The binder of `kind`; null for a kind it does not know.
+    static const Binder* of(ControlKind kind);
+    // A label as the page shows one: left-aligned, wrapping by words when
+    // asked to.
+    static GtkWidget* label(const std::string& text, bool wrap);
+
+    struct Heading;
+    struct GroupBox;
+    struct Toggle;
+    struct Picker;
+    struct Stepper;
+    struct Slider;
+    struct TextField;
+    struct Button;
+    struct Text;
+    struct Divider;
+    struct Grid;
+    struct Row;
+    struct Spacer;
+    struct ShortcutRecorder;
+    struct Preview;
+  };
+
   void buildSidebar();
   void buildPage();
+  // Binds one control (a binder's build, the controls of a group, grid or
+  // row among them).
   GtkWidget* build(const Control& control);
-  // One binder per control kind: makes the widgets of `control` into
-  // `bound`, connects them, and returns the widget the page holds.
-  GtkWidget* bindHeading(Bound& bound, const Control& control);
-  GtkWidget* bindGroupBox(Bound& bound, const Control& control);
-  GtkWidget* bindToggle(Bound& bound, const Control& control);
-  GtkWidget* bindPicker(Bound& bound, const Control& control);
-  GtkWidget* bindStepper(Bound& bound, const Control& control);
-  GtkWidget* bindSlider(Bound& bound, const Control& control);
-  GtkWidget* bindTextField(Bound& bound, const Control& control);
-  GtkWidget* bindButton(Bound& bound, const Control& control);
-  GtkWidget* bindText(Bound& bound, const Control& control);
-  GtkWidget* bindDivider(Bound& bound, const Control& control);
-  GtkWidget* bindGrid(Bound& bound, const Control& control);
-  GtkWidget* bindRow(Bound& bound, const Control& control);
-  GtkWidget* bindSpacer(Bound& bound, const Control& control);
-  GtkWidget* bindShortcutRecorder(Bound& bound, const Control& control);
-  GtkWidget* bindPreview(Bound& bound, const Control& control);
   void update(Bound& bound, const Control& control);
   void scheduleRefresh();
   // The appearance the candidate bar's preview is laid out in.
@@ -95,19 +119,6 @@ class GtkPreferencesView final : public std::enable_shared_from_this<GtkPreferen
   void run(Bound& bound, void (*act)(GtkPreferencesView&, Bound&));
 
   static void onRowSelected(GtkListBox* box, GtkListBoxRow* row, void* self);
-  static void onToggle(GtkWidget* w, void* param, void* bound);
-  static void onCombo(GtkWidget* w, void* bound);
-  static void onSegment(GtkWidget* w, void* bound);
-  static void onDecrement(GtkWidget* w, void* bound);
-  static void onIncrement(GtkWidget* w, void* bound);
-  static void onScale(GtkWidget* w, void* bound);
-  static void onEntry(GtkWidget* w, void* bound);
-  static void onButton(GtkWidget* w, void* bound);
-  static int onDrawPreview(GtkWidget* w, cairo_t* cr, void* bound);
-  static int onDrawRecorder(GtkWidget* w, cairo_t* cr, void* bound);
-  static int onRecorderClick(GtkWidget* w, GdkEventButton* event, void* bound);
-  static int onRecorderKey(GtkWidget* w, GdkEventKey* event, void* bound);
-  static int onRecorderFocusOut(GtkWidget* w, GdkEventFocus* event, void* bound);
   static void onPageAllocated(GtkWidget* page, void* allocation, void* self);
 
   std::shared_ptr<PreferencesRootView> root_;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "screenshot/toolbar_placement.h"
 #include "session_driver.h"
 
 namespace vorn::app {
