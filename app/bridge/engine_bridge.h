@@ -95,7 +95,7 @@ class VornEngineBridge final : public EngineSync,
   std::optional<std::string> exportUserTSV() override;
   void applyConfigJSON(const std::string& json) override;
   void reloadCustomPhrases(const std::string& tsvText) override;
-  void refreshStats();
+  void refreshStats() override;
 
   // Frees the engine and creates one over the given paths, with a new
   // settings store over `userDirectory`. userDir() keeps its first value.

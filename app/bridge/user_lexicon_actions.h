@@ -20,6 +20,11 @@ class UserLexiconActions {
   virtual std::optional<std::string> exportUserTSV() = 0;
   // The engine's answer; false without an engine.
   virtual bool resetUserDict() = 0;
+  // Reads the dictionaries' counters from the engine into the settings
+  // model, which shows them; nothing without an engine. The engine learns
+  // from every commit without telling anyone, so a view of the counters
+  // asks for them whenever it comes on screen.
+  virtual void refreshStats() = 0;
 };
 
 }  // namespace vorn::app

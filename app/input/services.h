@@ -26,7 +26,7 @@ class ScreenshotService {
   // The shortcut registered as the hot key right now, if any.
   virtual std::optional<ScreenshotShortcut> effectiveShortcut() const = 0;
 
-  // The effective shortcut as the menu shows it ("⌃⌥A"), or "" without one.
+  // The effective shortcut as the menu shows it ("Ctrl+Alt+A"), or "" without one.
   std::string effectiveShortcutDisplayString() const {
     const auto s = effectiveShortcut();
     return s ? s->displayString() : std::string();

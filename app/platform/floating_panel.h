@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <string>
 
 #include "platform/color.h"
 #include "platform/geometry.h"
@@ -37,6 +39,13 @@ struct PanelStyle {
   bool movableByWindowBackground = false;
 };
 
+// A hover help text (tooltip) and the area of the content it belongs to.
+struct HoverHelp {
+  std::string text;
+  Rect area;
+  friend bool operator==(const HoverHelp&, const HoverHelp&) = default;
+};
+
 // What a panel shows. Points are in the content's own flipped coordinates
 // (origin top left, y downwards).
 class PanelContent {
@@ -47,6 +56,9 @@ class PanelContent {
   virtual void draw(cairo_t* cr) = 0;
   // A click at `p`; true when something handled it.
   virtual bool click(Point p) = 0;
+  // The help text of what lies under `p`, to show while the pointer rests
+  // there; none by default.
+  virtual std::optional<HoverHelp> helpAt(Point) { return std::nullopt; }
 };
 
 class FloatingPanel {

@@ -12,14 +12,17 @@
 
 namespace vorn::app {
 
+// The keys as this desktop's keyboards name them (Alt and Ctrl; the
+// engine's Super+Backspace twin of Ctrl+Backspace is left out, as desktops
+// keep the Super key for themselves).
 inline constexpr std::array<std::string_view, 8> kShortcutHelpLines{{
     "• 单击 Shift：中 / 英文快速切换",
     "• Ctrl + .：中 / 英文标点切换",
     "• Ctrl + Shift + F：简体 / 繁体切换",
-    "• Option + ← / →：在拼音串中逐字母移动光标（Home / End 跳至首尾）",
+    "• Alt + ← / →：在拼音串中逐字母移动光标（Home / End 跳至首尾）",
     "• Delete / Backspace：前向 / 后向编辑光标处拼音",
     "• - / = 或 [ / ]：候选词翻页",
-    "• Ctrl + Backspace / Cmd + Backspace：删除/屏蔽当前高亮候选词",
+    "• Ctrl + Backspace：删除/屏蔽当前高亮候选词",
     "• Enter：直接上屏原始英文串；Esc：清空当前拼音",
 }};
 

@@ -36,6 +36,11 @@ std::vector<std::string> LexiconSettingsView::statisticsLines() const {
   };
 }
 
+void LexiconSettingsView::onAppear() {
+  // The new counters redraw the window: keep the lexicon for the call.
+  if (const auto lexicon = lexicon_) lexicon->refreshStats();
+}
+
 void LexiconSettingsView::pickAndImportFile() {
   platform::OpenPanelOptions options;
   options.allowedExtensions = importExtensions();
@@ -84,7 +89,9 @@ std::vector<Control> LexiconSettingsView::controls() {
            button("清空用户自学习记录", pageAction(&LexiconSettingsView::clearUserLexicon), true,
                   ButtonRole::destructive)});
   buttons.spacing = 12;
-  std::vector<Control> actions{std::move(buttons)};
+  // The import button's title may be shortened to fit its row: the
+  // formats it takes are named again in full beneath.
+  std::vector<Control> actions{std::move(buttons), controls::text(importFormatsNote, TextStyle::captionSecondary)};
   if (!store_->statusMessage->empty()) actions.push_back(controls::text(*store_->statusMessage, TextStyle::secondary));
   return {
       pageHeading(),

@@ -21,6 +21,8 @@ class LexiconSettingsView final : public PreferencesPage {
   static constexpr char exportFileName[] = "vorn_user_lexicon.tsv";
   // The file types the import offers (the engine decides the format).
   static const std::vector<std::string>& importExtensions();
+  // Shown under the buttons.
+  static constexpr char importFormatsNote[] = "可导入：搜狗细胞词库 .scel、Rime 词典 .yaml、词表 .tsv / .txt";
   static constexpr char engineMissing[] = "引擎未就绪";
   static constexpr char cleared[] = "已清空用户词库";
   static constexpr char clearFailed[] = "清空用户词库失败";
@@ -35,6 +37,9 @@ class LexiconSettingsView final : public PreferencesPage {
 
   PreferencesTab tab() const override { return PreferencesTab::lexicon; }
   std::vector<Control> controls() override;
+  // The page comes on screen: the counters are read again, so that words
+  // learned since (by typing) show.
+  void onAppear() override;
 
   // The five counter lines, as shown.
   std::vector<std::string> statisticsLines() const;

@@ -42,7 +42,14 @@ std::optional<std::string> ScreenshotSettingsView::effectiveLine() const {
   return effectivePrefix + effective->displayString();
 }
 
+std::string ScreenshotSettingsView::modifierHint() {
+  using S = ScreenshotShortcut;
+  return "需同时包含两个修饰键（如 " + S::modifierLabel(S::controlModifier | S::optionModifier) + "、" +
+         S::modifierLabel(S::shiftModifier | S::commandModifier) + "）";
+}
+
 std::string ScreenshotSettingsView::hint() const {
+  if (coordinator_ && !coordinator_->isRunning()) return notRunningHint;
   if (!coordinator_ || !*coordinator_->effectiveShortcut) return notInEffectHint;
   return "在任意应用中按 " + (*coordinator_->effectiveShortcut)->displayString() + " 即可截图";
 }
@@ -78,7 +85,7 @@ std::vector<Control> ScreenshotSettingsView::controls() {
       toggle("启用截图功能（全局快捷键，在任意应用中可用）", configBinding(store_, &VornAppConfig::screenshot_enabled)),
       row({controls::text("截图快捷键"), std::move(recorderField),
            button("恢复默认", pageAction(&ScreenshotSettingsView::restoreDefaultShortcut)),
-           controls::text("需同时包含两个修饰键（如 ⌃⌥、⌘⇧）", TextStyle::captionSecondary)}),
+           controls::text(modifierHint(), TextStyle::captionSecondary)}),
   };
   if (coordinator_ && *coordinator_->registrationWarning) {
     hotKey.push_back(symbolText("exclamationmark.triangle.fill", SymbolTint::orange,
@@ -88,29 +95,10 @@ std::vector<Control> ScreenshotSettingsView::controls() {
   hotKey.push_back(row({button("立即截图", pageAction(&ScreenshotSettingsView::captureNow), config.screenshot_enabled),
                         controls::text(hint(), TextStyle::captionSecondary)}));
 
-  const bool granted = coordinator_ && *coordinator_->permissionGranted;
-  std::vector<Control> permission{
-      granted ? symbolText("checkmark.circle.fill", SymbolTint::green, grantedText)
-              : symbolText("exclamationmark.circle.fill", SymbolTint::orange, notGrantedText),
-  };
-  // Where the system has no place to grant it (X11), no button and no tip
-  // lead there.
-  const bool hasSystemSettings =
-      coordinator_ ? coordinator_->hasPermissionSettings() : ScreenshotPermission::hasSystemSettings();
-  if (hasSystemSettings) {
-    permission.push_back(row({button("打开系统设置", pageAction(&ScreenshotSettingsView::openSystemSettings)),
-                              button("重新检查权限", pageAction(&ScreenshotSettingsView::recheckPermission))}));
-    permission.push_back(controls::text(
-        "提示：在“系统设置 → 隐私与安全性 → 屏幕录制”中勾选“Vorn输入法”。授权后如果仍无法截图，请退出并重新打开输入法。",
-        TextStyle::captionSecondary));
-  } else {
-    permission.push_back(row({button("重新检查权限", pageAction(&ScreenshotSettingsView::recheckPermission))}));
-  }
-
   std::vector<Control> help;
   for (const auto& line : helpLines()) help.push_back(controls::text(line, TextStyle::callout));
 
-  return {
+  std::vector<Control> page{
       pageHeading(),
       groupBox("快捷键", std::move(hotKey), 12),
       groupBox("截图行为",
@@ -119,9 +107,26 @@ std::vector<Control> ScreenshotSettingsView::controls() {
                        configBinding(store_, &VornAppConfig::screenshot_highlight_windows)),
                 toggle("复制到剪贴板时播放提示音", configBinding(store_, &VornAppConfig::screenshot_play_sound))},
                10),
-      groupBox("屏幕录制权限", std::move(permission), 8),
-      groupBox("操作说明", std::move(help), 4),
   };
+  // Where the capture asks no permission (X11), there is nothing to show
+  // or grant: no group at all.
+  const bool hasSystemSettings =
+      coordinator_ ? coordinator_->hasPermissionSettings() : ScreenshotPermission::hasSystemSettings();
+  if (hasSystemSettings) {
+    const bool granted = coordinator_ && *coordinator_->permissionGranted;
+    page.push_back(groupBox(
+        "屏幕录制权限",
+        {granted ? symbolText("checkmark.circle.fill", SymbolTint::green, grantedText)
+                 : symbolText("exclamationmark.circle.fill", SymbolTint::orange, notGrantedText),
+         row({button("打开系统设置", pageAction(&ScreenshotSettingsView::openSystemSettings)),
+              button("重新检查权限", pageAction(&ScreenshotSettingsView::recheckPermission))}),
+         controls::text("提示：在“系统设置 → 隐私与安全性 → 屏幕录制”中勾选“Vorn输入法”。授权后如果仍无法截图，请"
+                        "退出并重新打开输入法。",
+                        TextStyle::captionSecondary)},
+        8));
+  }
+  page.push_back(groupBox("操作说明", std::move(help), 4));
+  return page;
 }
 
 }  // namespace vorn::app

@@ -122,6 +122,9 @@ class ScreenshotCoordinator : public std::enable_shared_from_this<ScreenshotCoor
   // Unregisters the hot key, stops following settings, ends a capture that
   // is waiting or capturing, and cancels an open session.
   void stop();
+  // Between start() and stop(): the coordinator holds the hot key (when
+  // the settings want one) and follows the settings.
+  bool isRunning() const { return configObserver_ != nullptr; }
   // Starts one capture unless one is running; returns at once.
   void beginCapture();
   void refreshPermission();
@@ -141,7 +144,7 @@ class ScreenshotCoordinator : public std::enable_shared_from_this<ScreenshotCoor
   // Nothing is taken again after stop().
   [[nodiscard]] std::shared_ptr<void> suspendHotKey();
   bool isHotKeySuspended() const { return suspensions_ > 0; }
-  // The effective shortcut as shown ("⌃⌥A"), or "未生效".
+  // The effective shortcut as shown ("Ctrl+Alt+A"), or "未生效".
   std::string effectiveShortcutDisplay() const;
 
   // Inspection.

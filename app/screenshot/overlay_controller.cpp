@@ -38,6 +38,7 @@ class ToolbarContent final : public platform::PanelContent {
     auto toolbar = toolbar_;  // a click may close the overlay that owns both
     return toolbar->click(p);
   }
+  std::optional<platform::HoverHelp> helpAt(platform::Point p) override { return toolbar_->helpAt(p); }
 
  private:
   std::shared_ptr<ScreenshotToolbarView> toolbar_;

@@ -26,6 +26,7 @@ const Color kAccent = platform::Appearance::darkMode().accent;
 const Font kIconFont{13, FontWeight::semibold};
 constexpr Size kButtonSize{26, 24};
 constexpr Size kDotFrame{20, 20};
+const Color kSwatchEdge = Color::white(0.55);
 
 Fill solid(Color c) { return Fill::solid(c); }
 
@@ -74,6 +75,10 @@ bool ScreenshotToolbarView::click(platform::Point point) const {
   return keep->click(point);
 }
 
+std::optional<platform::HoverHelp> ScreenshotToolbarView::helpAt(platform::Point point) const {
+  return ui::hoverHelpAt(*layout_, point);
+}
+
 View ScreenshotToolbarView::toolButton(ScreenshotTool tool) const {
   const bool selected = state_->tool.get() == tool;
   const View label = ui::symbol(icon(symbolName(tool)), kIconFont, Color::white(), selected ? 1 : 0.82)
@@ -91,10 +96,12 @@ View ScreenshotToolbarView::separator() {
 View ScreenshotToolbarView::colorDot(int index) const {
   const bool selected = state_->colorIndex.get() == index;
   const Color ink = ScreenshotColor::palette()[static_cast<std::size_t>(index)].platformColor();
+  // The edge is light: a dark one vanishes on the dark bar, and with it
+  // the black swatch.
   const View circle = box(Size{12, 12})
                           .background(RoundedRect{6}, solid(ink))
                           .overlay(RoundedRect{6}, Color::white(), selected ? 2 : 0)
-                          .overlay(RoundedRect{6}, Color::black(0.22), 0.5);
+                          .overlay(RoundedRect{6}, kSwatchEdge, 1);
   return ui::button(dotBackground(circle, selected), call(actions_.selectColor, index))
       .help("标注颜色")
       .id("color." + std::to_string(index));

@@ -6,9 +6,11 @@
 
 #include <functional>
 #include <memory>
+#include <optional>
 
 #include "platform/observable.h"
 #include "screenshot/editor_state.h"
+#include "ui/hosting_view.h"
 #include "ui/layout.h"
 
 namespace vorn::app {
@@ -44,6 +46,8 @@ class ScreenshotToolbarView {
   // element there unless it is disabled. Returns whether one ran. The
   // toolbar may be destroyed by the callback.
   bool click(platform::Point point) const;
+  // The tooltip of the element at `point` (bar coordinates), with its frame.
+  std::optional<platform::HoverHelp> helpAt(platform::Point point) const;
 
   // Called after every rebuild, so the host can redraw.
   std::function<void()> onRebuild;

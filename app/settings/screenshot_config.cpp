@@ -2,8 +2,9 @@
 #include "settings/screenshot_config.h"
 
 #include <algorithm>
-#include <bit>
 #include <array>
+#include <bit>
+#include <utility>
 
 #include "settings/json_coding.h"
 
@@ -118,7 +119,34 @@ std::string ScreenshotShortcut::modifierSymbols() const {
   return s;
 }
 
-std::string ScreenshotShortcut::displayString() const { return modifierSymbols() + keyName(); }
+std::string ScreenshotShortcut::modifierLabel(std::uint32_t carbonModifiers) {
+  // Command is the Super key here (Mod4), option is Alt (Mod1).
+  constexpr std::pair<std::uint32_t, std::string_view> kNames[] = {
+      {controlModifier, "Ctrl"}, {optionModifier, "Alt"}, {shiftModifier, "Shift"}, {commandModifier, "Super"}};
+  std::string label;
+  for (const auto& [bit, name] : kNames) {
+    if ((carbonModifiers & bit) == 0) continue;
+    if (!label.empty()) label += '+';
+    label += name;
+  }
+  return label;
+}
+
+std::string ScreenshotShortcut::keyCapName() const {
+  constexpr std::pair<std::uint32_t, std::string_view> kWritten[] = {
+      {36, "Enter"}, {48, "Tab"},   {53, "Esc"},  {51, "Backspace"}, {117, "Delete"},  {123, "Left"},     {124, "Right"},
+      {126, "Up"},   {125, "Down"}, {115, "Home"}, {119, "End"},     {116, "Page Up"}, {121, "Page Down"},
+  };
+  for (const auto& [code, name] : kWritten) {
+    if (code == keyCode) return std::string(name);
+  }
+  return keyName();
+}
+
+std::string ScreenshotShortcut::displayString() const {
+  const std::string modifiers = modifierLabel(carbonModifiers);
+  return modifiers.empty() ? keyCapName() : modifiers + "+" + keyCapName();
+}
 
 nlohmann::ordered_json ScreenshotShortcut::toJSON() const {
   nlohmann::ordered_json j = nlohmann::ordered_json::object();

@@ -74,8 +74,17 @@ struct ScreenshotShortcut {
   std::string keyName() const;
   // One glyph per modifier present, always in the order ⌃⌥⇧⌘.
   std::string modifierSymbols() const;
-  // modifierSymbols() followed by keyName(): "⌃⌥A" for the default.
+  // The shortcut as this desktop spells it wherever one is shown: the
+  // modifiers' key-cap names and the key's, joined by "+" ("Ctrl+Alt+A"
+  // for the default). The stored value is the same on every platform.
   std::string displayString() const;
+  // The key-cap names of the four modifiers in `carbonModifiers`, joined by
+  // "+", in the order Ctrl, Alt, Shift, Super; empty without any.
+  static std::string modifierLabel(std::uint32_t carbonModifiers);
+  // The key's name as a key cap here: keyName(), except that the keys the
+  // table names by a glyph (↩, ⎋, ⌫, …) get their written names (Enter,
+  // Esc, Backspace, …).
+  std::string keyCapName() const;
 
   // JSON: {"keyCode":…,"carbonModifiers":…}. Decoding needs both keys, each
   // an unsigned 32-bit integer token; other keys are ignored.

@@ -5,6 +5,12 @@
 
 namespace vorn::app::ui {
 
+std::optional<platform::HoverHelp> hoverHelpAt(const Layout& layout, Point p) {
+  const LayoutBox* box = layout.helpAt(p);
+  if (box == nullptr) return std::nullopt;
+  return platform::HoverHelp{box->node->help, box->frame};
+}
+
 void HostingView::setRootView(View root) {
   root_ = std::move(root);
   layout_.reset();
@@ -23,5 +29,7 @@ bool HostingView::click(Point p) {
   const std::shared_ptr<const Layout> current = layout();
   return current->click(p);
 }
+
+std::optional<platform::HoverHelp> HostingView::helpAt(Point p) { return hoverHelpAt(*layout(), p); }
 
 }  // namespace vorn::app::ui

@@ -10,6 +10,10 @@
 
 namespace vorn::app::ui {
 
+// The help text under `p` in `layout`, with the frame of the view it
+// belongs to.
+std::optional<platform::HoverHelp> hoverHelpAt(const Layout& layout, Point p);
+
 class HostingView final : public platform::PanelContent {
  public:
   explicit HostingView(View root) : root_(std::move(root)) {}
@@ -24,6 +28,7 @@ class HostingView final : public platform::PanelContent {
   Size fittingSize() override { return layout()->size(); }
   void draw(cairo_t* cr) override;
   bool click(Point p) override;
+  std::optional<platform::HoverHelp> helpAt(Point p) override;
 
  private:
   View root_;

@@ -247,6 +247,14 @@ const LayoutBox* Layout::buttonAt(Point p) const {
   return found;
 }
 
+const LayoutBox* Layout::helpAt(Point p) const {
+  const LayoutBox* found = nullptr;
+  for (const LayoutBox* box : boxes()) {
+    if (!box->node->help.empty() && box->frame.contains(p)) found = box;
+  }
+  return found;
+}
+
 bool Layout::click(Point p) const {
   const LayoutBox* box = buttonAt(p);
   if (box == nullptr || box->node->disabled || !box->node->action) return false;

@@ -34,6 +34,8 @@ class Layout {
   // Clicks at `p`: runs the button's action when there is an enabled one
   // there. Returns whether an action ran.
   bool click(Point p) const;
+  // The innermost box holding `p` whose view has a help text, if any.
+  const LayoutBox* helpAt(Point p) const;
 
   // Every box in drawing order (parents before children), and those whose
   // node has `identifier`.

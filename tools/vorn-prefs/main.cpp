@@ -65,8 +65,8 @@ of it; quote words holding spaces: toggle "n = l"):
   open-file FILE       the next open panel chooses FILE (else it is cancelled)
   save-to FILE         the next save panel names FILE (else it is cancelled)
   record CHORD         clicks the shortcut field and presses CHORD: modifiers
-                       and a key joined by "+" (ctrl+opt+x, cmd+shift+3,
-                       ctrl+escape) or as shown (⌃⌥X)
+                       and a key joined by "+" as shown (Ctrl+Alt+X,
+                       super+shift+3, ctrl+escape), or glyphs (⌃⌥X)
   recorder FILE.png    draws the shortcut field into a PNG file
   show                 shows the tab
   help                 this text
@@ -194,7 +194,8 @@ std::optional<platform::Event> parseChord(const std::string& chord) {
   static const Name modifiers[] = {{"ctrl+", flag::control}, {"control+", flag::control}, {"⌃", flag::control},
                                    {"opt+", flag::option},   {"option+", flag::option},   {"alt+", flag::option},
                                    {"⌥", flag::option},      {"shift+", flag::shift},     {"⇧", flag::shift},
-                                   {"cmd+", flag::command},  {"command+", flag::command}, {"⌘", flag::command}};
+                                   {"cmd+", flag::command},  {"command+", flag::command}, {"super+", flag::command},
+                                   {"⌘", flag::command}};
   platform::Event e;
   e.type = platform::EventType::keyDown;
   std::string rest = chord;

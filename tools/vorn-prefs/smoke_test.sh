@@ -30,7 +30,7 @@ printf 'tab appearance\nslide 字体大小 18\nquit\n' | "$tool" --user-dir "$us
   || fail "interactive slide"
 out=$("$tool" --user-dir "$user" --tab screenshot 'record ctrl+x' 'record ctrl+opt+x')
 grep -q '"screenshot_shortcut":{"keyCode":7,"carbonModifiers":6144}' "$user/config.json" || fail "chord not saved"
-grep -q '在任意应用中按 ⌃⌥X 即可截图' <<<"$out" || fail "hint after recording: $out"
+grep -q '在任意应用中按 Ctrl+Alt+X 即可截图' <<<"$out" || fail "hint after recording: $out"
 
 out=$("$tool" --user-dir "$user" --tab lexicon 'save-to '"$dir/none.tsv" 'click 导出' 'click 清空')
 [ -e "$dir/none.tsv" ] && fail "exported without an engine"

@@ -26,7 +26,7 @@ TEST(InputMenu, ItemsActionsAndKeyEquivalents) {
   EXPECT_EQ(menu->title, "Vorn输入法");
   EXPECT_EQ(titles(*menu), (std::vector<std::string>{
                                "切换到英文模式 (Shift)", "切换为繁体中文 (Ctrl+Shift+F)", "切换为英文标点 (Ctrl+.)",
-                               "候选窗：切换为竖排", "-", "截图 (⌃⌥A)", "-", "导入搜狗细胞词库 (.scel) / Rime 词库…",
+                               "候选窗：切换为竖排", "-", "截图 (Ctrl+Alt+A)", "-", "导入搜狗细胞词库 (.scel) / Rime 词库…",
                                "Vorn输入法偏好设置…"}));
   const std::vector<std::string> actions = {menu_action::toggleInputMode,  menu_action::toggleCharset,
                                             menu_action::togglePunctuation, menu_action::toggleOrientation,
@@ -100,7 +100,7 @@ TEST_F(MenuTest, DefaultTitlesBeforeActivation) {
   EXPECT_EQ(menu->items[2].title, "切换为英文标点 (Ctrl+.)");
   EXPECT_EQ(menu->items[5].title, "截图");  // no shortcut in effect
   screenshot_->shortcut = ScreenshotShortcut{0x0C, ScreenshotShortcut::commandModifier | ScreenshotShortcut::shiftModifier};
-  EXPECT_EQ(server()->menu(client_)->items[5].title, "截图 (⇧⌘Q)");
+  EXPECT_EQ(server()->menu(client_)->items[5].title, "截图 (Shift+Super+Q)");
   EXPECT_NE(server()->menu(client_), menu);  // built anew every time
 }
 

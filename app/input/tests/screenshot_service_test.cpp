@@ -22,7 +22,7 @@ TEST(CoordinatorScreenshotService, PassesTheMenuAndTheDelegateThroughToTheCoordi
 
   EXPECT_EQ(service.effectiveShortcutDisplayString(), "");
   service.start();
-  EXPECT_EQ(service.effectiveShortcutDisplayString(), "⌃⌥A");
+  EXPECT_EQ(service.effectiveShortcutDisplayString(), "Ctrl+Alt+A");
   service.beginCapture();
   EXPECT_TRUE(coordinator->isCapturing.get());
   p.mainLoop->advance(0.14);

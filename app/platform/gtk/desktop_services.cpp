@@ -159,12 +159,49 @@ std::shared_ptr<Pasteboard> GtkPasteboards::named(const std::string& name) {
 
 // ---- Workspace
 
+namespace {
+
+// Whether a window manager that takes _NET_ACTIVE_WINDOW requests runs: its
+// check window is named on the root and names itself.
+bool hasWindowManager(Display* x) {
+  const Window root = DefaultRootWindow(x);
+  const Window check = windowProperty(x, root, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW);
+  return check != 0 && windowProperty(x, check, "_NET_SUPPORTING_WM_CHECK", XA_WINDOW) == check;
+}
+
+// The child of the root that holds `w` (`w` itself when it is one).
+Window topLevelOf(Display* x, Window w) {
+  const Window root = DefaultRootWindow(x);
+  while (w != 0 && w != root) {
+    Window rootReturn = 0, parent = 0;
+    Window* children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(x, w, &rootReturn, &parent, &children, &n)) return 0;
+    if (children) XFree(children);
+    if (parent == root) return w;
+    w = parent;
+  }
+  return 0;
+}
+
+}  // namespace
+
 std::optional<RunningApplication> X11Workspace::frontmostApplication() {
   Display* x = xDisplay();
   if (!x) return std::nullopt;
   GdkDisplay* display = gdk_display_get_default();
   gdk_x11_display_error_trap_push(display);
-  const Window active = windowProperty(x, DefaultRootWindow(x), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+  Window active = 0;
+  if (hasWindowManager(x)) {
+    active = windowProperty(x, DefaultRootWindow(x), "_NET_ACTIVE_WINDOW", XA_WINDOW);
+  } else {
+    // Without a window manager the keyboard focus is the only mark of the
+    // window in front: the top-level window that holds it.
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(x, &focus, &revert);
+    if (focus != None && focus != PointerRoot) active = topLevelOf(x, focus);
+  }
   const unsigned long pid = active ? windowProperty(x, active, "_NET_WM_PID", XA_CARDINAL) : 0;
   gdk_x11_display_error_trap_pop_ignored(display);
   if (!active || pid == 0) return std::nullopt;
@@ -180,7 +217,7 @@ bool X11Workspace::activate(const RunningApplication& app) {
   gdk_x11_display_error_trap_push(display);
   XWindowAttributes a;
   const bool alive = XGetWindowAttributes(x, lastActiveWindow_, &a) != 0;
-  if (alive) {
+  if (alive && hasWindowManager(x)) {
     // The window manager's way of activating: a _NET_ACTIVE_WINDOW request
     // from a pager-like source, sent to the root window.
     XEvent e{};
@@ -191,8 +228,13 @@ bool X11Workspace::activate(const RunningApplication& app) {
     e.xclient.data.l[0] = 2;
     e.xclient.data.l[1] = CurrentTime;
     XSendEvent(x, DefaultRootWindow(x), False, SubstructureRedirectMask | SubstructureNotifyMask, &e);
-    XFlush(x);
+  } else if (alive && a.map_state == IsViewable) {
+    // No window manager: the focus goes back to the window directly (a
+    // dialog of ours that took it leaves it on no window when it closes).
+    XRaiseWindow(x, lastActiveWindow_);
+    XSetInputFocus(x, lastActiveWindow_, RevertToPointerRoot, CurrentTime);
   }
+  XFlush(x);
   const bool failed = gdk_x11_display_error_trap_pop(display) != 0;
   return alive && !failed;
 }

@@ -5,7 +5,8 @@
 //    selection; other names keep their data in this process;
 //  - the workspace: the active window's client (_NET_ACTIVE_WINDOW and its
 //    _NET_WM_PID) as the front application, re-activated through the
-//    window manager;
+//    window manager; without a window manager, the top-level window that
+//    has the keyboard focus, given the focus back directly;
 //  - save panels: a GTK file chooser, not modal, answering on the main loop;
 //  - alerts: GTK message dialogs run modally;
 //  - sounds: the display bell for every named sound and the alert sound

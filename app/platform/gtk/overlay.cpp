@@ -58,6 +58,9 @@ class GtkOverlayWindow final : public OverlayWindow, public std::enable_shared_f
     g_signal_connect(area_, "motion-notify-event", G_CALLBACK(onMotion), this);
     g_signal_connect(area_, "enter-notify-event", G_CALLBACK(onCrossing), this);
     g_signal_connect(area_, "leave-notify-event", G_CALLBACK(onCrossing), this);
+    // The toolbar's hover help: GTK asks whenever the pointer rests.
+    gtk_widget_set_has_tooltip(area_, TRUE);
+    g_signal_connect(area_, "query-tooltip", G_CALLBACK(onQueryTooltip), this);
     g_signal_connect(window_, "key-press-event", G_CALLBACK(onKey), this);
     g_signal_connect(window_, "key-release-event", G_CALLBACK(onKey), this);
     setFrame(style.frame, false);
@@ -171,6 +174,7 @@ class GtkOverlayWindow final : public OverlayWindow, public std::enable_shared_f
   static gboolean onMotion(GtkWidget*, GdkEventMotion* e, gpointer data);
   static gboolean onCrossing(GtkWidget*, GdkEventCrossing* e, gpointer data);
   static gboolean onKey(GtkWidget*, GdkEventKey* e, gpointer data);
+  static gboolean onQueryTooltip(GtkWidget*, gint x, gint y, gboolean keyboard, GtkTooltip* tooltip, gpointer data);
   // The visible child under a point of the content (flipped), if any.
   std::shared_ptr<Child> childAt(Point p) const;
   void deliver(const OverlayMouseEvent& e) {
@@ -271,6 +275,25 @@ gboolean GtkOverlayWindow::onDraw(GtkWidget*, cairo_t* cr, gpointer data) {
     child->content_->draw(cr);
     cairo_restore(cr);
   }
+  return TRUE;
+}
+
+gboolean GtkOverlayWindow::onQueryTooltip(GtkWidget*, gint x, gint y, gboolean keyboard, GtkTooltip* tooltip,
+                                          gpointer data) {
+  auto* self = static_cast<GtkOverlayWindow*>(data);
+  if (keyboard) return FALSE;
+  const Point p{static_cast<double>(x), static_cast<double>(y)};
+  const auto child = self->childAt(p);
+  if (!child) return FALSE;
+  const Rect f = child->flippedFrame(self->height());
+  const auto help = child->content_->helpAt(Point{p.x - f.minX(), p.y - f.minY()});
+  if (!help || help->text.empty()) return FALSE;
+  gtk_tooltip_set_text(tooltip, help->text.c_str());
+  // Within this area the tip stays; leaving it asks again.
+  const GdkRectangle area{static_cast<int>(std::floor(f.minX() + help->area.minX())),
+                          static_cast<int>(std::floor(f.minY() + help->area.minY())),
+                          static_cast<int>(std::ceil(help->area.width())), static_cast<int>(std::ceil(help->area.height()))};
+  gtk_tooltip_set_tip_area(tooltip, &area);
   return TRUE;
 }
 

@@ -8,6 +8,7 @@
 
 #include "base/temp_dir.h"
 #include "bridge/engine_bridge.h"
+#include "key_events.h"
 #include "platform/headless/platform.h"
 #include "preferences/preferences_root_view.h"
 
@@ -102,6 +103,13 @@ TEST_F(LexiconTest, ImportOffersTheFourTypesAndShowsTheEnginesLineWithRisingCoun
   EXPECT_EQ(options.allowedExtensions, (std::vector<std::string>{"scel", "yaml", "tsv", "txt"}));
   EXPECT_FALSE(options.allowsMultipleSelection);
   EXPECT_FALSE(options.canChooseDirectories);
+  // The button's title may be shortened on screen; the note under the
+  // buttons names every type offered.
+  const auto notes = findControls(root_->controls(), ControlKind::text, LexiconSettingsView::importFormatsNote);
+  ASSERT_EQ(notes.size(), 1u);
+  for (const auto& extension : options.allowedExtensions) {
+    EXPECT_NE(std::string(LexiconSettingsView::importFormatsNote).find("." + extension), std::string::npos) << extension;
+  }
   EXPECT_EQ(shownStatus(), "已导入《my words》共 2 条词条");
   EXPECT_EQ(stats().userWords, before.userWords + 2);
 
@@ -163,6 +171,37 @@ TEST_F(LexiconTest, ClearingTwiceSaysSoBothTimesAndZeroesTheUserCounters) {
   EXPECT_GT(stats().systemEntries, 0);
 }
 
+// The engine learns from every commit without a word to the settings
+// model: the page reads the counters whenever it comes on screen.
+TEST_F(LexiconTest, CountersAreReadAgainWheneverThePageComesOnScreen) {
+  const auto commit = [this](std::string_view pinyin, int times) {
+    VornSession* session = bridge_->createSession();
+    ASSERT_NE(session, nullptr);
+    for (int i = 0; i < times; ++i) {
+      for (const auto& key : test::typing(std::string(pinyin) + " ")) ASSERT_TRUE(bridge_->processNSEvent(key, session));
+    }
+    bridge_->destroySession(session);
+  };
+  const DictionaryStats atStart = stats();
+  const auto line = [this] { return page()->statisticsLines()[2]; };
+  EXPECT_EQ(line(), "用户自学习词条：" + std::to_string(atStart.userWords) + "（累计上屏 " +
+                        std::to_string(atStart.userCommits) + " 次）");
+
+  commit("nihao", 4);
+  commit("women", 3);
+  ASSERT_EQ(stats().userCommits, atStart.userCommits);  // nobody asked yet
+  root_->selectTab(PreferencesTab::general);
+  root_->selectTab(PreferencesTab::lexicon);
+  EXPECT_EQ(stats().userCommits, atStart.userCommits + 7);
+  EXPECT_GE(stats().userWords, atStart.userWords + 2);
+  EXPECT_EQ(line(), "用户自学习词条：" + std::to_string(stats().userWords) + "（累计上屏 " +
+                        std::to_string(atStart.userCommits + 7) + " 次）");
+
+  commit("zhongguo", 1);
+  root_->pageAppeared();  // the window shown again on this page
+  EXPECT_EQ(stats().userCommits, atStart.userCommits + 8);
+}
+
 TEST_F(LexiconTest, TheMessageSurvivesATabSwitch) {
   platform_.panels->answerOpenPanel(write("w.tsv", "测试词\tce shi ci\t5\n"));
   press("导入");
@@ -180,6 +219,7 @@ class RefusingLexicon final : public UserLexiconActions {
   std::string importLexiconFile(const std::filesystem::path&) override { return ""; }
   std::optional<std::string> exportUserTSV() override { return "# header\n"; }
   bool resetUserDict() override { return false; }
+  void refreshStats() override {}
 };
 
 TEST_F(LexiconWithoutEngine, AResetTheEngineRefusesIsReportedAsFailed) {
@@ -212,7 +252,11 @@ TEST_F(LexiconWithoutEngine, StatisticsLines) {
     for (const auto& m : findControls(list, ControlKind::text, [](const std::string&) { return true; })) {
       shown.push_back(m.control->label);
     }
-    EXPECT_EQ(shown, c.lines);  // no status line while the message is empty
+    // The counters, then the note on the import formats; no status line
+    // while the message is empty.
+    std::vector<std::string> expected = c.lines;
+    expected.push_back(LexiconSettingsView::importFormatsNote);
+    EXPECT_EQ(shown, expected);
   }
 }
 

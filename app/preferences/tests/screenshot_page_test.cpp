@@ -68,17 +68,17 @@ struct StateCase {
 };
 
 TEST_F(ScreenshotPageTest, TextsFollowTheCoordinator) {
-  const S userShortcut{5, kShiftCommand};  // ⇧⌘G
-  const std::string fallbackWarning = "快捷键 ⌃⌥A 已被其他应用占用，暂用 ⌃⌥S。";
-  const std::string userWarning = "快捷键 ⇧⌘G 注册失败，可能已被其他应用占用，请在偏好设置中更换。";
+  const S userShortcut{5, kShiftCommand};  // Shift+Super+G
+  const std::string fallbackWarning = "快捷键 Ctrl+Alt+A 已被其他应用占用，暂用 Ctrl+Alt+S。";
+  const std::string userWarning = "快捷键 Shift+Super+G 注册失败，可能已被其他应用占用，请在偏好设置中更换。";
   const StateCase cases[] = {
-      {"registered as configured", true, S::defaultShortcut(), false, {"在任意应用中按 ⌃⌥A 即可截图"}, true},
-      {"registered, user shortcut", true, userShortcut, false, {"在任意应用中按 ⇧⌘G 即可截图"}, true},
+      {"registered as configured", true, S::defaultShortcut(), false, {"在任意应用中按 Ctrl+Alt+A 即可截图"}, true},
+      {"registered, user shortcut", true, userShortcut, false, {"在任意应用中按 Shift+Super+G 即可截图"}, true},
       {"fallback in effect",
        true,
        S::defaultShortcut(),
        true,
-       {"exclamationmark.triangle.fill " + fallbackWarning, "当前生效：⌃⌥S", "在任意应用中按 ⌃⌥S 即可截图"},
+       {"exclamationmark.triangle.fill " + fallbackWarning, "当前生效：Ctrl+Alt+S", "在任意应用中按 Ctrl+Alt+S 即可截图"},
        true},
       {"nothing in effect",
        true,
@@ -87,6 +87,7 @@ TEST_F(ScreenshotPageTest, TextsFollowTheCoordinator) {
        {"exclamationmark.triangle.fill " + userWarning, "快捷键未生效，请检查是否被其他应用占用"},
        true},
       {"tool off", false, S::defaultShortcut(), false, {"快捷键未生效，请检查是否被其他应用占用"}, false},
+      {"input method not running", true, S::defaultShortcut(), false, {"输入法未在运行，截图快捷键暂不可用"}, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -97,7 +98,8 @@ TEST_F(ScreenshotPageTest, TextsFollowTheCoordinator) {
     });
     if (c.configuredTaken) h.platform().hotKeyBackend->takeElsewhere(c.configured.keyCode, c.configured.carbonModifiers);
     const auto coordinator = h.makeCoordinator();
-    coordinator->start();
+    const bool running = std::string_view(c.name) != "input method not running";
+    if (running) coordinator->start();
     root_ = PreferencesRootView::make(h.store(), PreferencesTab::screenshot, {nullptr, [coordinator] { return coordinator; }});
     EXPECT_EQ(statusTexts(), c.texts);
     EXPECT_EQ(control(ControlKind::button, "立即截图").enabled, c.captureEnabled);
@@ -127,18 +129,25 @@ TEST_F(ScreenshotPageTest, RestoreDefaultSavesOnlyAChange) {
   EXPECT_EQ(saves(), before + 2);
   EXPECT_EQ(S::fromJSON(savedConfig()["screenshot_shortcut"]), S::defaultShortcut());
   root_->controls();
-  EXPECT_EQ(page()->recorder()->displayText(), "⌃⌥A");
+  EXPECT_EQ(page()->recorder()->displayText(), "Ctrl+Alt+A");
 }
 
-TEST_F(ScreenshotPageTest, WithoutAPlaceToGrantThePermissionNoButtonOrTipLeadsThere) {
+// X11 asks no permission to read the screen: the page has no group for it.
+TEST_F(ScreenshotPageTest, WithoutAPermissionToAskForThereIsNoPermissionGroup) {
   h_.platform().screenCaptureBackend->setHasPermissionSettings(false);
   show();
-  EXPECT_TRUE(findControls(root_->controls(), ControlKind::button, "打开系统设置").empty());
-  const std::vector<Control> permission = root_->controls()[3].children;
-  for (const Control& c : permission) EXPECT_EQ(c.label.find("系统设置"), std::string::npos) << c.label;
-  EXPECT_EQ(permission[0].label, "已授权；截图仅在本地处理，不会上传");
-  control(ControlKind::button, "重新检查权限").action();
-  EXPECT_EQ(h_.platform().screenCaptureBackend->openSettingsCount(), 0);
+  const auto list = root_->controls();
+  std::vector<std::string> groups;
+  for (const Control& c : list) {
+    if (c.kind == ControlKind::groupBox) groups.push_back(c.label);
+  }
+  EXPECT_EQ(groups, (std::vector<std::string>{"快捷键", "截图行为", "操作说明"}));
+  EXPECT_TRUE(findControls(list, ControlKind::button, "打开系统设置").empty());
+  EXPECT_TRUE(findControls(list, ControlKind::button, "重新检查权限").empty());
+  EXPECT_EQ(renderControls(list).find("授权"), std::string::npos);
+
+  h_.platform().screenCaptureBackend->setHasPermissionSettings(true);
+  EXPECT_EQ(root_->controls()[3].label, "屏幕录制权限");
 }
 
 TEST_F(ScreenshotPageTest, PermissionIsReadOnlyOnAppearOrTheButton) {
@@ -199,7 +208,7 @@ TEST_F(ScreenshotPageTest, RecordingAShortcutSavesItRegistersItAndShowsIt) {
   show();
   const auto recorder = page()->recorder();
   recorder->mouseDown();
-  EXPECT_EQ(renderControls({root_->controls()[1].children[1]}), "截图快捷键  ⟨按下快捷键…⟩  (恢复默认)  (dim) 需同时包含两个修饰键（如 ⌃⌥、⌘⇧）\n");
+  EXPECT_EQ(renderControls({root_->controls()[1].children[1]}), "截图快捷键  ⟨按下快捷键…⟩  (恢复默认)  (dim) 需同时包含两个修饰键（如 Ctrl+Alt、Shift+Super）\n");
   platform::Event chord;
   chord.keyCode = 7;  // X
   chord.modifierFlags = flag::control | flag::option;
@@ -212,8 +221,8 @@ TEST_F(ScreenshotPageTest, RecordingAShortcutSavesItRegistersItAndShowsIt) {
   EXPECT_EQ(active[0].keyCode, 7u);
   EXPECT_EQ(active[0].modifiers, ScreenshotHarness::kControlOption);
   EXPECT_EQ(coordinator_->effectiveShortcut.get(), controlOptionX);
-  EXPECT_EQ(statusTexts(), (std::vector<std::string>{"在任意应用中按 ⌃⌥X 即可截图"}));
-  EXPECT_EQ(renderControls({root_->controls()[1].children[1]}), "截图快捷键  ⟨⌃⌥X⟩  (恢复默认)  (dim) 需同时包含两个修饰键（如 ⌃⌥、⌘⇧）\n");
+  EXPECT_EQ(statusTexts(), (std::vector<std::string>{"在任意应用中按 Ctrl+Alt+X 即可截图"}));
+  EXPECT_EQ(renderControls({root_->controls()[1].children[1]}), "截图快捷键  ⟨Ctrl+Alt+X⟩  (恢复默认)  (dim) 需同时包含两个修饰键（如 Ctrl+Alt、Shift+Super）\n");
   h_.pressHotKey(controlOptionX);
   EXPECT_TRUE(coordinator_->isCapturing.get());
 }

@@ -219,14 +219,14 @@ TEST_F(RecorderTest, AppearanceFollowsTheStateAndCentresTheText) {
   const ShortcutRecorderAppearance idle = recorder_->appearance(light, fixed);
   EXPECT_EQ(idle.field, platform::Rect(0.5, 0.5, 149, 25));
   EXPECT_EQ(idle.cornerRadius, 6);
-  EXPECT_EQ(idle.text, "⌃⌥A");
+  EXPECT_EQ(idle.text, "Ctrl+Alt+A");
   EXPECT_EQ(idle.textColor, light.label);
   EXPECT_EQ(idle.borderWidth, 1);
   EXPECT_NE(idle.border, light.accent);
   EXPECT_EQ(idle.font, (ui::Font{13, ui::FontWeight::medium}));
-  // Two symbols a full size wide, "A" half: 32.5 x 16.25.
-  EXPECT_EQ(idle.textSize, (platform::Size{32.5, 16.25}));
-  EXPECT_EQ(idle.textOrigin, (platform::Point{(150 - 32.5) * 0.5, (26 - 16.25) * 0.5}));
+  // Ten ASCII characters, each half a size wide: 65 x 16.25.
+  EXPECT_EQ(idle.textSize, (platform::Size{65, 16.25}));
+  EXPECT_EQ(idle.textOrigin, (platform::Point{(150 - 65) * 0.5, (26 - 16.25) * 0.5}));
 
   recorder_->mouseDown();
   const ShortcutRecorderAppearance rec = recorder_->appearance(light, fixed);

@@ -94,7 +94,7 @@ TEST_F(CoordinatorTest, DefaultShortcutTakenFallsBackWithAWarningAndKeepsTheSett
   coordinator->start();
   const ScreenshotShortcut s{1, ScreenshotHarness::kControlOption};  // ⌃⌥S
   EXPECT_EQ(coordinator->effectiveShortcut.get(), s);
-  const std::string warning = "快捷键 ⌃⌥A 已被其他应用占用，暂用 ⌃⌥S。";
+  const std::string warning = "快捷键 Ctrl+Alt+A 已被其他应用占用，暂用 Ctrl+Alt+S。";
   EXPECT_EQ(coordinator->registrationWarning.get(), warning);
   EXPECT_EQ(h.toasts, (std::vector<std::pair<std::string, double>>{{warning, 2.6}}));
   EXPECT_EQ(h.store()->config->screenshot_shortcut, def);

@@ -161,6 +161,41 @@ TEST_F(ToolbarTest, ExactlyOneToolSwatchAndWidthFollowTheState) {
   EXPECT_EQ(ringWidth("color.5"), 0);
 }
 
+// On the dark bar every swatch, the black one too, has a light edge.
+TEST_F(ToolbarTest, EverySwatchHasAnEdgeThatShowsOnTheBar) {
+  const Color bar = Color::rgb(0.1, 0.1, 0.1);
+  for (int i = 0; i < 8; ++i) {
+    const LayoutBox* edge = first(element("color." + std::to_string(i)), Kind::overlay);
+    ASSERT_NE(edge, nullptr) << i;
+    EXPECT_GE(edge->node->lineWidth, 1) << i;
+    // The edge over the bar's grey differs from it by a good part of the range.
+    const double shown = edge->node->color.alpha * edge->node->color.red + (1 - edge->node->color.alpha) * bar.red;
+    EXPECT_GT(shown - bar.red, 0.4) << i;
+  }
+}
+
+// The hover help of each element, with the element's frame as the area
+// where it stays; gaps and separators have none.
+TEST_F(ToolbarTest, HoverHelpNamesTheElementUnderThePointer) {
+  const std::pair<std::string, std::string> cases[] = {
+      {"save", "保存为 PNG (Ctrl+S)"}, {"copy", "复制到剪贴板 (Ctrl+C)"},  {"undo", "撤销 (Ctrl+Z)"},
+      {"cancel", "取消 (Esc)"},         {"done", "完成 (Enter)"},           {"tool.rectangle", "矩形 (R)"},
+      {"tool.arrow", "箭头 (A)"},           {"color.6", "标注颜色"},             {"width.2", "线条粗细"},
+  };
+  for (const auto& [id, text] : cases) {
+    const auto help = toolbar->helpAt(centre(id));
+    ASSERT_TRUE(help) << id;
+    EXPECT_EQ(help->text, text) << id;
+    EXPECT_EQ(help->area, element(id).frame) << id;
+  }
+  const Rect separator = first(toolbar->layout().root(), Kind::hstack)->children[7].frame;
+  EXPECT_FALSE(toolbar->helpAt(Point{separator.midX(), separator.midY()}));
+  EXPECT_FALSE(toolbar->helpAt(Point{4, 18}));
+  // A disabled button still explains itself.
+  ASSERT_FALSE(state->canUndo.get());
+  EXPECT_TRUE(toolbar->helpAt(centre("undo")));
+}
+
 TEST_F(ToolbarTest, WidthBarsAreAsThickAsTheirWidths) {
   const double heights[] = {2, 4, 7};
   for (int i = 0; i < 3; ++i) {

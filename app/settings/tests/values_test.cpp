@@ -51,26 +51,40 @@ TEST(OptionEnums, FromRawNeedsAnExactMatch) {
   EXPECT_FALSE(fromRaw<ScreenshotAction>("copy"));
 }
 
-TEST(ScreenshotShortcut, DisplayStringUsesTheKeyNameTable) {
+// The stored key codes and masks keep the table's names and glyphs
+// (modifierSymbols, keyName); on screen a shortcut is spelled as keys are
+// written on this desktop.
+TEST(ScreenshotShortcut, DisplayStringSpellsTheKeysAsThisDesktopDoes) {
   struct Case {
     ScreenshotShortcut s;
-    std::string text;
+    std::string symbols;
+    std::string shown;
   };
   const Case cases[] = {
-      {ScreenshotShortcut::defaultShortcut(), "⌃⌥A"},
-      {{7, 0x300}, "⇧⌘X"},
-      {{20, 0x1B00}, "⌃⌥⇧⌘3"},
-      {{105, 0x1800}, "⌃⌥Key105"},
-      {{52, 0}, "Key52"},
-      {{42, 0x100}, "⌘\\"},
-      {{49, 0x1000}, "⌃Space"},
-      {{53, 0x900}, "⌥⌘⎋"},
-      {{36, 0}, "↩"},
-      {{122, 0}, "F1"},
-      {{111, 0}, "F12"},
-      {{126, 0x4000 | 0x800}, "⌥↑"},  // bits beyond the four are not shown
+      {ScreenshotShortcut::defaultShortcut(), "⌃⌥A", "Ctrl+Alt+A"},
+      {{7, 0x300}, "⇧⌘X", "Shift+Super+X"},
+      {{20, 0x1B00}, "⌃⌥⇧⌘3", "Ctrl+Alt+Shift+Super+3"},
+      {{105, 0x1800}, "⌃⌥Key105", "Ctrl+Alt+Key105"},
+      {{52, 0}, "Key52", "Key52"},
+      {{42, 0x100}, "⌘\\", "Super+\\"},
+      {{49, 0x1000}, "⌃Space", "Ctrl+Space"},
+      {{53, 0x900}, "⌥⌘⎋", "Alt+Super+Esc"},
+      {{36, 0}, "↩", "Enter"},
+      {{51, 0x1200}, "⌃⇧⌫", "Ctrl+Shift+Backspace"},
+      {{117, 0x1800}, "⌃⌥⌦", "Ctrl+Alt+Delete"},
+      {{121, 0x1800}, "⌃⌥⇟", "Ctrl+Alt+Page Down"},
+      {{123, 0x1800}, "⌃⌥←", "Ctrl+Alt+Left"},
+      {{122, 0}, "F1", "F1"},
+      {{111, 0}, "F12", "F12"},
+      {{126, 0x4000 | 0x800}, "⌥↑", "Alt+Up"},  // bits beyond the four are not shown
   };
-  for (const auto& c : cases) EXPECT_EQ(c.s.displayString(), c.text) << c.s.keyCode;
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.s.modifierSymbols() + c.s.keyName(), c.symbols) << c.s.keyCode;
+    EXPECT_EQ(c.s.displayString(), c.shown) << c.s.keyCode;
+  }
+  EXPECT_EQ(ScreenshotShortcut::modifierLabel(0x1800), "Ctrl+Alt");
+  EXPECT_EQ(ScreenshotShortcut::modifierLabel(0x300), "Shift+Super");
+  EXPECT_EQ(ScreenshotShortcut::modifierLabel(0x4000), "");
   EXPECT_EQ(ScreenshotShortcut::keyNames().size(), 73u);
   EXPECT_EQ((ScreenshotShortcut{0, 0x1B00 | 0x1}).modifierCount(), 4);
   EXPECT_EQ((ScreenshotShortcut{0, 0x200}).modifierCount(), 1);
@@ -109,22 +123,22 @@ TEST(ScreenshotShortcut, KeyEventsBecomeShortcuts) {
   const Case cases[] = {
       {"shift+A has one modifier", EventType::keyDown, 0, flag::shift, std::nullopt, false, ""},
       {"shift+command+3 is recorded but reserved", EventType::keyDown, 20, flag::shift | flag::command,
-       ScreenshotShortcut{20, 0x300}, false, "⇧⌘3"},
+       ScreenshotShortcut{20, 0x300}, false, "Shift+Super+3"},
       {"control+shift+command+3 is free", EventType::keyDown, 20, flag::control | flag::shift | flag::command,
-       ScreenshotShortcut{20, 0x1300}, true, "⌃⇧⌘3"},
+       ScreenshotShortcut{20, 0x1300}, true, "Ctrl+Shift+Super+3"},
       {"caps lock is ignored", EventType::keyDown, 0, ctrlOpt | flag::capsLock, ScreenshotShortcut{0, 0x1800}, true,
-       "⌃⌥A"},
+       "Ctrl+Alt+A"},
       {"numeric pad and help are ignored", EventType::keyDown, 0, ctrlOpt | flag::numericPad | flag::help,
-       ScreenshotShortcut{0, 0x1800}, true, "⌃⌥A"},
+       ScreenshotShortcut{0, 0x1800}, true, "Ctrl+Alt+A"},
       {"control+function is one modifier", EventType::keyDown, 0, flag::control | flag::function, std::nullopt, false,
        ""},
       {"right shift is a modifier key", EventType::keyDown, 60, ctrlOpt | flag::shift, std::nullopt, false, ""},
       {"function key code", EventType::keyDown, 63, ctrlOpt, std::nullopt, false, ""},
       {"right command key code", EventType::keyDown, 54, ctrlOpt, std::nullopt, false, ""},
       {"an unnamed key is kept", EventType::keyDown, 105, ctrlOpt, ScreenshotShortcut{105, 0x1800}, true,
-       "⌃⌥Key105"},
+       "Ctrl+Alt+Key105"},
       {"all four in fixed order", EventType::keyDown, 7, flag::command | flag::shift | flag::option | flag::control,
-       ScreenshotShortcut{7, 0x1B00}, true, "⌃⌥⇧⌘X"},
+       ScreenshotShortcut{7, 0x1B00}, true, "Ctrl+Alt+Shift+Super+X"},
       {"a key release records nothing", EventType::keyUp, 0, ctrlOpt, std::nullopt, false, ""},
       {"a modifier change records nothing", EventType::flagsChanged, 0, ctrlOpt, std::nullopt, false, ""},
   };
@@ -149,7 +163,7 @@ TEST(ScreenshotShortcut, ReservedValidAndStrong) {
   for (const auto& s : reserved) {
     EXPECT_TRUE(s.isReserved());
     EXPECT_FALSE(s.isValid());
-    shown.push_back(s.displayString());
+    shown.push_back(s.modifierSymbols() + s.keyName());
   }
   EXPECT_EQ(shown, (std::vector<std::string>{"⇧⌘Q", "⌃⌘Q", "⌥⌘⎋", "⇧⌘3", "⇧⌘4", "⇧⌘5"}));
 

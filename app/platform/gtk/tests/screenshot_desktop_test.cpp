@@ -208,6 +208,14 @@ TEST(X11Workspace, TheActiveWindowsClientIsInFrontAndIsActivatedThroughTheWindow
   const Atom activeAtom = XInternAtom(wm, "_NET_ACTIVE_WINDOW", False);
   XChangeProperty(wm, root, activeAtom, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&client),
                   1);
+  // The mark of a running window manager: a check window named on the
+  // root and on itself.
+  const Window check = XCreateSimpleWindow(wm, root, 0, 0, 1, 1, 0, 0, 0);
+  const Atom checkAtom = XInternAtom(wm, "_NET_SUPPORTING_WM_CHECK", False);
+  for (const Window on : {root, check}) {
+    XChangeProperty(wm, on, checkAtom, XA_WINDOW, 32, PropModeReplace, reinterpret_cast<const unsigned char*>(&check),
+                    1);
+  }
   XSync(wm, False);
 
   X11Workspace workspace;
@@ -235,7 +243,53 @@ TEST(X11Workspace, TheActiveWindowsClientIsInFrontAndIsActivatedThroughTheWindow
   XSync(wm, False);
   EXPECT_FALSE(workspace.activate(*front));
   EXPECT_FALSE(workspace.frontmostApplication());
+  XDeleteProperty(wm, root, checkAtom);
+  XDestroyWindow(wm, check);
+  XSync(wm, False);
   XCloseDisplay(wm);
+}
+
+// Without a window manager the window with the keyboard focus is in front,
+// and activating it gives it the focus back: a dialog that took the focus
+// leaves it on no window when it closes.
+TEST(X11Workspace, WithoutAWindowManagerTheFocusedWindowIsInFrontAndGetsTheFocusBack) {
+  VORN_REQUIRE_XVFB();
+  Display* x = XOpenDisplay(nullptr);
+  ASSERT_TRUE(x);
+  const Window root = DefaultRootWindow(x);
+  const Window client = XCreateSimpleWindow(x, root, 20, 20, 50, 50, 0, 0, 0);
+  const Window inner = XCreateSimpleWindow(x, client, 5, 5, 10, 10, 0, 0, 0);
+  const unsigned long pid = 4343;
+  XChangeProperty(x, client, XInternAtom(x, "_NET_WM_PID", False), XA_CARDINAL, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&pid), 1);
+  XMapWindow(x, inner);
+  XMapWindow(x, client);
+  XSync(x, False);
+  XSetInputFocus(x, inner, RevertToParent, CurrentTime);  // a child of the client has the keys
+  XSync(x, False);
+
+  X11Workspace workspace;
+  const auto front = workspace.frontmostApplication();
+  ASSERT_TRUE(front);
+  EXPECT_EQ(front->processIdentifier, 4343);
+
+  const auto focus = [x] {
+    Window w = 0;
+    int revert = 0;
+    XGetInputFocus(x, &w, &revert);
+    return w;
+  };
+  XSetInputFocus(x, None, RevertToNone, CurrentTime);  // as a closed dialog leaves it
+  XSync(x, False);
+  ASSERT_EQ(focus(), static_cast<Window>(None));
+  EXPECT_TRUE(workspace.activate(*front));
+  XSync(x, False);
+  EXPECT_EQ(focus(), client);
+
+  XDestroyWindow(x, client);
+  XSync(x, False);
+  EXPECT_FALSE(workspace.activate(*front));
+  XCloseDisplay(x);
 }
 
 }  // namespace

@@ -222,7 +222,7 @@ TEST_F(GtkPreferencesWindowTest, OneControlPerTabReachesTheFilesAndTheEngine) {
        [&] {
          const auto shortcut = savedConfig()["screenshot_shortcut"];
          EXPECT_EQ(ScreenshotShortcut::fromJSON(shortcut), store_->config->screenshot_shortcut) << shortcut;
-         EXPECT_EQ(store_->config->screenshot_shortcut.displayString(), "⌃⌥S");
+         EXPECT_EQ(store_->config->screenshot_shortcut.displayString(), "Ctrl+Alt+S");
          EXPECT_NE(store_->config->screenshot_shortcut, ScreenshotShortcut::defaultShortcut());
        },
        "截图"},
@@ -431,7 +431,7 @@ TEST_F(GtkPreferencesWindowTest, TheHotKeyAlreadySetIsRecordedAgainAndTakenBackH
   // Another one: saved and taken in its place.
   clickField();
   key("ctrl+alt+s");
-  EXPECT_EQ(store_->config->screenshot_shortcut.displayString(), "⌃⌥S");
+  EXPECT_EQ(store_->config->screenshot_shortcut.displayString(), "Ctrl+Alt+S");
   EXPECT_EQ(ScreenshotShortcut::fromJSON(savedConfig()["screenshot_shortcut"]), store_->config->screenshot_shortcut);
   EXPECT_TRUE(heldHere("s", ControlMask | Mod1Mask));
   EXPECT_FALSE(heldHere("a", ControlMask | Mod1Mask));
@@ -471,7 +471,7 @@ TEST_F(GtkPreferencesWindowTest, TheHotKeyAlreadySetIsRecordedAgainAndTakenBackH
     EXPECT_FALSE(coordinator->isHotKeySuspended());
     EXPECT_TRUE(heldHere("s", ControlMask | Mod1Mask));
   }
-  EXPECT_EQ(store_->config->screenshot_shortcut.displayString(), "⌃⌥S");
+  EXPECT_EQ(store_->config->screenshot_shortcut.displayString(), "Ctrl+Alt+S");
   EXPECT_TRUE(toasts.empty());
   coordinator->stop();
 }
