@@ -84,8 +84,9 @@ std::vector<Control> ScreenshotSettingsView::controls() {
   std::vector<Control> hotKey{
       toggle("启用截图功能（全局快捷键，在任意应用中可用）", configBinding(store_, &VornAppConfig::screenshot_enabled)),
       row({controls::text("截图快捷键"), std::move(recorderField),
-           button("恢复默认", pageAction(&ScreenshotSettingsView::restoreDefaultShortcut)),
-           controls::text(modifierHint(), TextStyle::captionSecondary)}),
+           button("恢复默认", pageAction(&ScreenshotSettingsView::restoreDefaultShortcut))}),
+      // Under the row: beside the field the key names would have to wrap.
+      controls::text(modifierHint(), TextStyle::captionSecondary),
   };
   if (coordinator_ && *coordinator_->registrationWarning) {
     hotKey.push_back(symbolText("exclamationmark.triangle.fill", SymbolTint::orange,

@@ -35,11 +35,13 @@ class ScreenshotPageTest : public ::testing::Test {
   }
   // The one control of `kind` labelled `label`.
   Control control(ControlKind kind, std::string_view label) { return test::onlyControl(root_->controls(), kind, label); }
-  // Every text of the "快捷键" box after its first row, in order.
+  // Every text of the "快捷键" box after the recorder's row and the hint
+  // under it, in order.
   std::vector<std::string> statusTexts() {
     std::vector<std::string> out;
     const auto list = root_->controls();
-    for (const auto& c : list[1].children) {
+    const auto& box = list[1].children;
+    for (const auto& c : std::vector<Control>(box.begin() + 3, box.end())) {
       if (c.kind == ControlKind::text) out.push_back((c.symbol.empty() ? "" : c.symbol + " ") + c.label);
       if (c.kind == ControlKind::row && c.children.front().kind == ControlKind::button) out.push_back(c.children[1].label);
     }
@@ -208,7 +210,9 @@ TEST_F(ScreenshotPageTest, RecordingAShortcutSavesItRegistersItAndShowsIt) {
   show();
   const auto recorder = page()->recorder();
   recorder->mouseDown();
-  EXPECT_EQ(renderControls({root_->controls()[1].children[1]}), "截图快捷键  ⟨按下快捷键…⟩  (恢复默认)  (dim) 需同时包含两个修饰键（如 Ctrl+Alt、Shift+Super）\n");
+  EXPECT_EQ(renderControls({root_->controls()[1].children[1]}), "截图快捷键  ⟨按下快捷键…⟩  (恢复默认)\n");
+  // The hint names the modifiers as the field shows them, on a line of its own.
+  EXPECT_EQ(renderControls({root_->controls()[1].children[2]}), "(dim) 需同时包含两个修饰键（如 Ctrl+Alt、Shift+Super）\n");
   platform::Event chord;
   chord.keyCode = 7;  // X
   chord.modifierFlags = flag::control | flag::option;
@@ -222,7 +226,7 @@ TEST_F(ScreenshotPageTest, RecordingAShortcutSavesItRegistersItAndShowsIt) {
   EXPECT_EQ(active[0].modifiers, ScreenshotHarness::kControlOption);
   EXPECT_EQ(coordinator_->effectiveShortcut.get(), controlOptionX);
   EXPECT_EQ(statusTexts(), (std::vector<std::string>{"在任意应用中按 Ctrl+Alt+X 即可截图"}));
-  EXPECT_EQ(renderControls({root_->controls()[1].children[1]}), "截图快捷键  ⟨Ctrl+Alt+X⟩  (恢复默认)  (dim) 需同时包含两个修饰键（如 Ctrl+Alt、Shift+Super）\n");
+  EXPECT_EQ(renderControls({root_->controls()[1].children[1]}), "截图快捷键  ⟨Ctrl+Alt+X⟩  (恢复默认)\n");
   h_.pressHotKey(controlOptionX);
   EXPECT_TRUE(coordinator_->isCapturing.get());
 }
