@@ -6,10 +6,14 @@
 # with the selection's size and the pattern's pixels at its corners; that
 # a rectangle drawn with the toolbar's rectangle tool is in the copy; that
 # the toolbar's save button saves the same pixels through the file chooser
-# as a PNG file. Leaves screenshots of the overlay with its selection, a
-# rectangle and the toolbar in ARTEFACTS. With VORN_SHOT_TIMING_RUNS=N
-# it also times N hot-key presses until the overlay is on screen and
-# reports the median. Exit 77 (skipped) only when Xvfb cannot start.
+# as a PNG file; that the pointer resting on a toolbar button shows its
+# tooltip; that the keyboard goes back to the window that had it after a
+# save and after a cancelled save dialog. Leaves screenshots of the overlay
+# with its selection, a rectangle, the toolbar and a tooltip in ARTEFACTS.
+# With VORN_SHOT_WM=PROGRAM (openbox, xfwm4, ...) the desktop has that
+# window manager; without, none. With VORN_SHOT_TIMING_RUNS=N it also
+# times N hot-key presses until the overlay is on screen and reports the
+# median. Exit 77 (skipped) only when Xvfb cannot start.
 #   shot_e2e_test.sh VORN-INPUT PROBE ARTEFACTS
 set -u
 exe=$1 probe=$2 artefacts=$3
@@ -53,6 +57,12 @@ Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset > "$SCR/xvfb.log
 PIDS+=($!); exec 3>&-
 until_true 10 test -s "$SCR/display" || { echo "SKIP: Xvfb cannot start here"; exit 77; }
 export DISPLAY=:$(cat "$SCR/display")
+if [ -n "${VORN_SHOT_WM:-}" ]; then
+  $VORN_SHOT_WM > "$SCR/wm.log" 2>&1 &
+  PIDS+=($!)
+  wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK 2>/dev/null | grep -q 'window id'; }
+  until_true 10 wm_running || fail "the window manager $VORN_SHOT_WM did not start"
+fi
 
 # The pattern at (100, 100), 400 x 300.
 "$probe" pattern 100 100 400 300 > "$SCR/pattern.log" 2>&1 &
@@ -107,6 +117,21 @@ xdotool mousemove --sync 56 318 click 1
 xdotool mousemove --sync 200 180 mousedown 1 mousemove --sync 250 210 mousemove --sync 300 250 mouseup 1
 sleep 0.3
 "$probe" capture "$artefacts/overlay-rectangle.png" || fail "no screenshot of the overlay"
+# The pointer resting on the save button (fourth from the right) shows
+# its tooltip: a small window of vorn-input's beside the pointer.
+visible_ours() { xdotool search --onlyvisible --class vorn-input 2>/dev/null | sort; }
+before_hover=$(visible_ours)
+xdotool mousemove --sync 540 318 sleep 0.1 mousemove --sync 542 318
+tooltip() {
+  for w in $(comm -13 <(echo "$before_hover") <(visible_ours)); do
+    eval "$(xdotool getwindowgeometry --shell "$w")"
+    [ "$HEIGHT" -lt 80 ] && [ "$Y" -gt 318 ] && [ "$Y" -lt 420 ] && { echo "$w"; return 0; }
+  done
+  return 1
+}
+until_true 5 tooltip > /dev/null || fail "no tooltip over the save button"
+"$probe" capture "$artefacts/overlay-tooltip.png" || fail "no screenshot of the tooltip"
+echo "PASS: the save button shows its tooltip"
 xdotool key Return
 until_true 5 overlay_gone || fail "Return did not close the overlay after drawing"
 check_copy rectangle 200x150 322880 F92880 32BD80 F9BD80 FF3B30 967380
@@ -134,6 +159,42 @@ cp "$(saved_file)" "$artefacts/saved.png"
 mapfile -t got < <("$probe" pixels "$(saved_file)" 0 0 199 0 0 149 199 149 50 75 100 75)
 [ "${got[*]}" = "${expect[*]}" ] || fail "saved PNG: got ${got[*]}, expected ${expect[*]}"
 echo "PASS: save of the selection as $(basename "$(saved_file)")"
+
+# The keyboard goes back to the window that had it before the hot key,
+# after a save and after a cancelled save dialog: what is typed then
+# reaches that window's entry. (Without a window manager the dialog that
+# closes leaves the focus on no window unless it is given back.)
+"$probe" entry "$SCR/entry.txt" > "$SCR/entry.log" 2>&1 &
+PIDS+=($!)
+until_true 10 grep -q READY "$SCR/entry.log" || fail "the entry window did not come up"
+entry_window=$(xdotool search --name '^vorn-entry$' | head -1)
+xdotool windowactivate --sync "$entry_window" 2>/dev/null || xdotool windowfocus --sync "$entry_window"
+sleep 0.2
+typed=""
+for how in save cancel; do
+  until_true 10 press_hot_key || fail "$how: the hot key opened no overlay"
+  xdotool mousemove --sync 150 140 mousedown 1 mousemove --sync 250 200 mousemove --sync 350 290 mouseup 1
+  sleep 0.2
+  xdotool mousemove --sync 542 318 click 1
+  until_true 5 has_chooser || fail "$how: no file chooser"
+  sleep 0.5
+  if [ "$how" = save ]; then
+    rm -f "$HOME"/Desktop/*.png
+    xdotool mousemove --window "$(chooser)" 50 50 windowfocus --sync "$(chooser)" key Return
+    until_true 5 has_saved || fail "focus test: no PNG saved"
+  else
+    xdotool windowfocus --sync "$(chooser)" key Escape
+  fi
+  no_chooser() { ! has_chooser; }
+  until_true 5 no_chooser || fail "$how: the file chooser stayed"
+  sleep 0.3
+  xdotool type --delay 40 "$how"
+  typed+=$how
+  has_typed() { [ "$(cat "$SCR/entry.txt" 2>/dev/null)" = "$typed" ]; }
+  until_true 3 has_typed ||
+    fail "after the $how, typing did not reach the window that had the keyboard (entry: '$(cat "$SCR/entry.txt")'; focus: $(xdotool getwindowfocus), expected $entry_window)"
+  echo "PASS: after the $how the keyboard is back in the window that had it"
+done
 
 # Timing: from the hot key to the overlay on screen, Escape between runs.
 runs=${VORN_SHOT_TIMING_RUNS:-0}
