@@ -21,6 +21,11 @@ namespace vorn::app::platform {
 struct DesktopApplication::Key {};
 
 std::shared_ptr<DesktopApplication> DesktopApplication::open(int& argc, char**& argv) {
+  // X11 only, also in a Wayland session (through Xwayland): the candidate
+  // window is placed at screen coordinates, and the hot key, the capture
+  // and the window list are X's. Under GDK's Wayland backend the popups
+  // have no parent to be placed by and are never shown.
+  gdk_set_allowed_backends("x11");
   if (!gtk_init_check(&argc, &argv)) return nullptr;
   return std::make_shared<DesktopApplication>(Key{});
 }
