@@ -9,7 +9,8 @@
 # as a PNG file; that the pointer resting on a toolbar button shows its
 # tooltip; that the keyboard goes back to the window that had it after a
 # save and after a cancelled save dialog. Leaves screenshots of the overlay
-# with its selection, a rectangle, the toolbar and a tooltip in ARTEFACTS.
+# with its selection, a rectangle, the toolbar and a tooltip, and of the
+# desktop after the save and after the cancel, in ARTEFACTS.
 # With VORN_SHOT_WM=PROGRAM (openbox, xfwm4, ...) the desktop has that
 # window manager; without, none. With VORN_SHOT_TIMING_RUNS=N it also
 # times N hot-key presses until the overlay is on screen and reports the
@@ -66,7 +67,8 @@ fi
 
 # The pattern at (100, 100), 400 x 300.
 "$probe" pattern 100 100 400 300 > "$SCR/pattern.log" 2>&1 &
-PIDS+=($!)
+pattern_pid=$!
+PIDS+=($pattern_pid)
 until_true 10 grep -q READY "$SCR/pattern.log" || fail "the pattern window did not come up"
 
 "$exe" > "$SCR/vorn.log" 2>&1 &
@@ -164,6 +166,7 @@ echo "PASS: save of the selection as $(basename "$(saved_file)")"
 # after a save and after a cancelled save dialog: what is typed then
 # reaches that window's entry. (Without a window manager the dialog that
 # closes leaves the focus on no window unless it is given back.)
+kill "$pattern_pid"  # the pattern, always on top, would hide what is typed in the pictures
 "$probe" entry "$SCR/entry.txt" > "$SCR/entry.log" 2>&1 &
 PIDS+=($!)
 until_true 10 grep -q READY "$SCR/entry.log" || fail "the entry window did not come up"
@@ -193,6 +196,7 @@ for how in save cancel; do
   has_typed() { [ "$(cat "$SCR/entry.txt" 2>/dev/null)" = "$typed" ]; }
   until_true 3 has_typed ||
     fail "after the $how, typing did not reach the window that had the keyboard (entry: '$(cat "$SCR/entry.txt")'; focus: $(xdotool getwindowfocus), expected $entry_window)"
+  "$probe" capture "$artefacts/focus-after-$how.png" || fail "no screenshot after the $how"
   echo "PASS: after the $how the keyboard is back in the window that had it"
 done
 
