@@ -1,6 +1,7 @@
 // The field that records the screenshot hot key.
 #include "preferences/shortcut_recorder.h"
 
+#include <algorithm>
 #include <utility>
 
 #include "platform/registry.h"
@@ -122,6 +123,13 @@ ShortcutRecorderAppearance ShortcutRecorderNSView::appearance(const platform::Ap
   a.font = textFont;
   a.textColor = isRecording_ ? colors.accent : colors.label;
   a.textSize = measurer.measure(a.text, a.font);
+  // A long combination (Ctrl+Alt+Shift+Super+X) is set smaller rather
+  // than cut off at the field's edges.
+  const double room = bounds_.width - 2 * textInset;
+  if (a.textSize.width > room && room > 0) {
+    a.font.size = std::max(minimumTextSize, a.font.size * room / a.textSize.width);
+    a.textSize = measurer.measure(a.text, a.font);
+  }
   a.textOrigin = {(bounds_.width - a.textSize.width) * 0.5, (bounds_.height - a.textSize.height) * 0.5};
   return a;
 }

@@ -51,6 +51,10 @@ class ShortcutRecorderNSView final : public platform::Responder,
   static constexpr double recordingBorderWidth = 1.5;
   static constexpr double idleBorderWidth = 1;
   static constexpr ui::Font textFont{13, ui::FontWeight::medium};
+  // Text wider than the field less this on each side is set smaller, down
+  // to minimumTextSize.
+  static constexpr double textInset = 6;
+  static constexpr double minimumTextSize = 9;
 
   // `sounds` beeps at a combination that cannot be a shortcut (by default
   // the installed sound service).

@@ -228,6 +228,15 @@ TEST_F(RecorderTest, AppearanceFollowsTheStateAndCentresTheText) {
   EXPECT_EQ(idle.textSize, (platform::Size{65, 16.25}));
   EXPECT_EQ(idle.textOrigin, (platform::Point{(150 - 65) * 0.5, (26 - 16.25) * 0.5}));
 
+  // The longest combination is set smaller to stay inside the field.
+  recorder_->setShortcut(ScreenshotShortcut{7, ScreenshotShortcut::modifierMask});
+  const ShortcutRecorderAppearance longest = recorder_->appearance(light, fixed);
+  EXPECT_EQ(longest.text, "Ctrl+Alt+Shift+Super+X");
+  EXPECT_LT(longest.font.size, 13);
+  EXPECT_LE(longest.textSize.width, 150 - 2 * 6 + 1e-9);
+  EXPECT_GE(longest.textOrigin.x, 6 - 1e-9);
+  recorder_->setShortcut(ScreenshotShortcut::defaultShortcut());
+
   recorder_->mouseDown();
   const ShortcutRecorderAppearance rec = recorder_->appearance(light, fixed);
   EXPECT_EQ(rec.text, "按下快捷键…");
