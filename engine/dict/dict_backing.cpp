@@ -2,13 +2,18 @@
 #include "dict/dict_backing.h"
 
 #include <fcntl.h>
+#include <sched.h>
 #include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <charconv>
 #include <cerrno>
+#include <optional>
+#include <string_view>
 #include <system_error>
 #include <thread>
 #include <utility>
@@ -21,11 +26,15 @@ namespace vorn {
 
 namespace {
 
-// The checksum pass: pieces of at least kMinPiece bytes, one a thread, up to
-// kMaxCheckThreads, each a multiple of kPieceAlign bytes long.
-constexpr std::size_t kMinPiece = std::size_t{2} << 20;
-constexpr std::size_t kMaxCheckThreads = 8;
-constexpr std::size_t kPieceAlign = std::size_t{64} << 10;
+// The checksum pass: chunks of kCrcChunk bytes, taken in turn by this
+// thread and by helpers, one helper for each kBytesPerHelper bytes past the
+// first (a thread costs about as much to start and join as the checksum of
+// a few hundred kilobytes), up to kMaxCrcHelpers.
+constexpr std::size_t kCrcChunk = std::size_t{1} << 20;
+constexpr std::size_t kBytesPerHelper = std::size_t{4} << 20;
+constexpr std::size_t kMaxCrcHelpers = 7;
+// A larger body gets larger chunks.
+constexpr std::size_t kMaxCrcChunks = 64;
 
 std::string errno_text(int err) { return std::error_code(err, std::system_category()).message(); }
 
@@ -91,33 +100,99 @@ Result<CheckedFile, DictError> open_checked(const std::filesystem::path& path) {
   return Result<CheckedFile, DictError>(std::move(f));
 }
 
-// Runs run(k) for k in [0, pieces): piece 0 on this thread, the others on
-// threads of their own while they can be had, the rest here.
-template <typename Run>
-void run_pieces(std::size_t pieces, const Run& run) {
-  std::vector<std::thread> threads;
-  threads.reserve(pieces > 0 ? pieces - 1 : 0);
-  std::size_t spawned = 1;
-  for (; spawned < pieces; ++spawned) {
-    try {
-      threads.emplace_back([&run, spawned] { run(spawned); });
-    } catch (const std::system_error&) {
-      break;  // no more threads: the rest on this one
-    }
+// The processors this process may run on.
+std::size_t usable_cpus() {
+  cpu_set_t set;
+  CPU_ZERO(&set);
+  if (::sched_getaffinity(0, sizeof set, &set) == 0) return static_cast<std::size_t>(std::max(1, CPU_COUNT(&set)));
+  return std::max(1u, std::thread::hardware_concurrency());
+}
+
+// Threads running or waiting to run on the whole machine right now, this
+// one included (the fourth field of /proc/loadavg, "running/total"); none
+// when that cannot be read.
+std::optional<std::size_t> running_threads() {
+  int fd = -1;
+  do {
+    fd = ::open("/proc/loadavg", O_RDONLY | O_CLOEXEC);
+  } while (fd < 0 && errno == EINTR);
+  if (fd < 0) return std::nullopt;
+  std::array<char, 128> text{};
+  ssize_t n = -1;
+  do {
+    n = ::read(fd, text.data(), text.size() - 1);
+  } while (n < 0 && errno == EINTR);
+  ::close(fd);
+  if (n <= 0) return std::nullopt;
+  const std::string_view line(text.data(), static_cast<std::size_t>(n));
+  std::size_t at = 0;
+  for (int field = 0; field < 3; ++field) {
+    at = line.find(' ', at);
+    if (at == std::string_view::npos) return std::nullopt;
+    ++at;
   }
-  if (pieces > 0) run(0);
-  for (std::size_t k = spawned; k < pieces; ++k) run(k);
+  std::size_t running = 0;
+  const auto [end, ec] = std::from_chars(line.data() + at, line.data() + line.size(), running);
+  if (ec != std::errc() || end == line.data() + line.size() || *end != '/') return std::nullopt;
+  return running;
+}
+
+}  // namespace
+
+std::size_t crc_helpers_for(std::size_t bytes) {
+  // A body too small to share never asks about the machine.
+  const std::size_t wanted = std::min(bytes / kBytesPerHelper, kMaxCrcHelpers + 1);
+  if (wanted <= 1) return 0;
+  // No more than the processors this thread leaves, and none of those busy
+  // with other work now: a helper queued behind another program's thread
+  // would hold the load up at the join instead of shortening it.
+  std::size_t spare = usable_cpus() - 1;
+  // The threads of a real-time process run ahead of other programs' and
+  // queue behind none of them.
+  const int policy = ::sched_getscheduler(0);
+  if (policy == SCHED_FIFO || policy == SCHED_RR) return std::min(wanted - 1, spare);
+  if (const auto running = running_threads()) {
+    const std::size_t online = std::max(1u, std::thread::hardware_concurrency());
+    spare = std::min(spare, online > *running ? online - *running : std::size_t{0});
+  }
+  return std::min(wanted - 1, spare);
+}
+
+std::uint32_t chunked_crc(std::span<const std::uint8_t> bytes, std::size_t chunk, std::size_t helpers) {
+  // At most kMaxCrcChunks chunks, so that their CRCs fit on the stack.
+  chunk = std::max({chunk, std::size_t{1}, (bytes.size() + kMaxCrcChunks - 1) / kMaxCrcChunks});
+  const std::size_t chunks = (bytes.size() + chunk - 1) / chunk;
+  if (chunks <= 1 || helpers == 0) return hash::crc32(bytes);
+  helpers = std::min(helpers, chunks - 1);
+  // Each chunk's own CRC, combined in order at the end. The chunks are
+  // handed out one at a time, so that a helper that starts late (or never)
+  // leaves its share to the others instead of holding them up.
+  std::array<std::uint32_t, kMaxCrcChunks> crcs{};
+  std::atomic<std::size_t> next{0};
+  const auto work = [&] {
+    for (std::size_t k = next.fetch_add(1, std::memory_order_relaxed); k < chunks;
+         k = next.fetch_add(1, std::memory_order_relaxed)) {
+      const std::size_t from = k * chunk;
+      crcs[k] = hash::crc32(bytes.subspan(from, std::min(chunk, bytes.size() - from)));
+    }
+  };
+  std::vector<std::thread> threads;
+  try {
+    threads.reserve(helpers);
+    while (threads.size() < helpers) threads.emplace_back(work);
+  } catch (...) {
+    // No more threads, or no memory for one: the helpers started and this
+    // thread share the chunks.
+  }
+  work();
   for (std::thread& t : threads) t.join();
+  std::uint32_t crc = crcs[0];
+  for (std::size_t k = 1; k < chunks; ++k)
+    crc = hash::crc32_combine(crc, crcs[k], std::min(chunk, bytes.size() - k * chunk));
+  return crc;
 }
 
-std::size_t worker_count(std::size_t bytes) {
-  // A file of one piece never asks how many cores there are (the answer
-  // comes from a file of its own).
-  if (bytes / kMinPiece <= 1) return 1;
-  const std::size_t cores = std::max(1u, std::thread::hardware_concurrency());
-  return std::clamp<std::size_t>(bytes / kMinPiece, 1, std::min(kMaxCheckThreads, cores));
-}
-
+namespace {
 }  // namespace
 
 Result<DictBacking, DictError> DictBacking::map_file(const std::filesystem::path& path) {
@@ -223,22 +298,8 @@ std::span<const std::uint8_t> DictBacking::bytes() const {
 }
 
 std::uint32_t body_crc(const DictBacking& backing, std::size_t begin, std::size_t end) {
-  const std::span<const std::uint8_t> bytes = backing.bytes();
-  const std::size_t size = end - begin;
-  const std::size_t pieces = worker_count(size);
-  const std::size_t piece = (size / pieces + kPieceAlign - 1) / kPieceAlign * kPieceAlign;
-  std::array<std::uint32_t, kMaxCheckThreads> crcs{};  // worker_count gives at most this many pieces
-  run_pieces(pieces, [&](std::size_t k) {
-    const std::size_t from = begin + std::min(size, k * piece);
-    const std::size_t to = begin + std::min(size, (k + 1) * piece);
-    crcs[k] = hash::crc32_update(0, bytes.subspan(from, to - from));
-  });
-  std::uint32_t crc = crcs[0];
-  for (std::size_t k = 1; k < pieces; ++k) {
-    const std::size_t from = std::min(size, k * piece);
-    crc = hash::crc32_combine(crc, crcs[k], std::min(size, from + piece) - from);
-  }
-  return crc;
+  const std::span<const std::uint8_t> body = backing.bytes().subspan(begin, end - begin);
+  return chunked_crc(body, kCrcChunk, crc_helpers_for(body.size()));
 }
 
 }  // namespace vorn

@@ -17,10 +17,13 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
 #include <thread>
 
+#include "base/hash.h"
 #include "dict/builder.h"
+#include "dict/dict_backing.h"
 #include "dict_test_util.h"
 
 namespace vorn {
@@ -737,6 +740,84 @@ TEST(DictBacking, AFileWhoseLengthDisagreesWithItsHeaderIsRefusedUnread) {
   trailing.push_back(0);
   EXPECT_TRUE(SystemDict::from_bytes(trailing));
   std::filesystem::remove(path);
+}
+
+// --- Checksum in chunks ------------------------------------------------------
+
+std::vector<std::uint8_t> random_bytes(std::size_t n, std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<std::uint8_t> out(n);
+  for (auto& b : out) b = static_cast<std::uint8_t>(rng());
+  return out;
+}
+
+// The sample dictionary with its string pool grown by `extra` bytes of
+// noise (the pool is the last section, so nothing else moves), checksum
+// fixed: a valid dictionary of any size.
+std::vector<std::uint8_t> grown_dictionary(std::size_t extra) {
+  auto bytes = sample_bytes();
+  const auto noise = random_bytes(extra, 11);
+  bytes.insert(bytes.end(), noise.begin(), noise.end());
+  VdictHeader h = header_of(bytes);
+  h.string_pool_len += static_cast<std::uint32_t>(extra);
+  testing::rewrite_header(bytes, h);
+  return bytes;
+}
+
+// Chunks combined in order give the CRC of the whole at every length
+// around the chunk boundaries, with any number of helpers, and with more
+// chunks than are kept (the chunks then grow).
+TEST(DictChecksum, ChunksCombineToTheWholeCrcAroundTheirBoundaries) {
+  constexpr std::size_t kChunk = 4096;
+  const auto data = random_bytes(70 * kChunk + 3, 5);
+  std::vector<std::size_t> lengths = {0, 1, kChunk - 1, kChunk, kChunk + 1, 64 * kChunk + 1, data.size()};
+  for (std::size_t k : {2u, 3u, 7u, 64u}) {
+    for (std::size_t n : {k * kChunk - 1, k * kChunk, k * kChunk + 1}) lengths.push_back(n);
+  }
+  for (std::size_t helpers : {0u, 1u, 3u, 7u}) {
+    for (std::size_t n : lengths) {
+      const std::span<const std::uint8_t> piece(data.data(), n);
+      EXPECT_EQ(chunked_crc(piece, kChunk, helpers), hash::crc32(piece)) << n << " bytes, " << helpers << " helpers";
+    }
+  }
+}
+
+// The first byte, a middle byte and the last byte of every chunk, flipped,
+// change the chunked checksum; and a dictionary large enough to be checked
+// in chunks is refused with any one of them flipped.
+TEST(DictChecksum, AFlippedByteInAnyChunkIsRefused) {
+  constexpr std::size_t kChunk = std::size_t{1} << 20;
+  auto bytes = grown_dictionary(9 * kChunk + 12345);
+  ASSERT_TRUE(SystemDict::from_bytes(bytes));
+  const std::uint32_t good = header_of(bytes).crc32;
+  const std::span<const std::uint8_t> body(bytes.data() + VDICT_HEADER_SIZE, bytes.size() - VDICT_HEADER_SIZE);
+  ASSERT_EQ(chunked_crc(body, kChunk, 3), good);
+  for (std::size_t from = 0; from < body.size(); from += kChunk) {
+    const std::size_t last = std::min(from + kChunk, body.size()) - 1;
+    for (std::size_t at : {from, (from + last) / 2, last}) {
+      SCOPED_TRACE(at);
+      bytes[VDICT_HEADER_SIZE + at] ^= 0x40;
+      EXPECT_NE(chunked_crc(body, kChunk, 3), good);
+      auto loaded = SystemDict::from_bytes(bytes);
+      ASSERT_FALSE(loaded);
+      EXPECT_EQ(loaded.error().kind(), DictError::Kind::ChecksumMismatch);
+      bytes[VDICT_HEADER_SIZE + at] ^= 0x40;
+    }
+  }
+}
+
+// Small bodies are checked on this thread alone; larger ones never start
+// more helpers than the machine has processors to spare or the cap.
+TEST(DictChecksum, HelpersOnlyForLargeBodies) {
+  EXPECT_EQ(crc_helpers_for(0), 0u);
+  EXPECT_EQ(crc_helpers_for((std::size_t{8} << 20) - 1), 0u);
+  const std::size_t cpus = std::max(1u, std::thread::hardware_concurrency());
+  for (std::size_t mib : {9u, 40u, 4096u}) {
+    const std::size_t helpers = crc_helpers_for(mib << 20);
+    EXPECT_LE(helpers, 7u);
+    EXPECT_LE(helpers, cpus - 1);
+    EXPECT_LE(helpers, mib / 4 - 1);
+  }
 }
 
 }  // namespace
