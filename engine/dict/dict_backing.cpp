@@ -26,13 +26,14 @@ namespace vorn {
 
 namespace {
 
-// The checksum pass: chunks of kCrcChunk bytes, taken in turn by this
-// thread and by helpers, one helper for each kBytesPerHelper bytes past the
-// first (a thread costs about as much to start and join as the checksum of
-// a few hundred kilobytes), up to kMaxCrcHelpers.
-constexpr std::size_t kCrcChunk = std::size_t{1} << 20;
+// The checksum pass: chunks of kCrcChunk bytes (the span of one page table,
+// 2 MiB on x86-64), taken in turn by this thread and by helpers, one helper
+// for each kBytesPerHelper bytes past the first (a thread costs about as
+// much to start and join as the checksum of a few hundred kilobytes), up to
+// kMaxCrcHelpers (more threads than four read no faster).
+constexpr std::size_t kCrcChunk = std::size_t{2} << 20;
 constexpr std::size_t kBytesPerHelper = std::size_t{4} << 20;
-constexpr std::size_t kMaxCrcHelpers = 7;
+constexpr std::size_t kMaxCrcHelpers = 3;
 // A larger body gets larger chunks.
 constexpr std::size_t kMaxCrcChunks = 64;
 
@@ -159,11 +160,18 @@ std::size_t crc_helpers_for(std::size_t bytes) {
 }
 
 std::uint32_t chunked_crc(std::span<const std::uint8_t> bytes, std::size_t chunk, std::size_t helpers) {
+  const std::size_t size = bytes.size();
   // At most kMaxCrcChunks chunks, so that their CRCs fit on the stack.
-  chunk = std::max({chunk, std::size_t{1}, (bytes.size() + kMaxCrcChunks - 1) / kMaxCrcChunks});
-  const std::size_t chunks = (bytes.size() + chunk - 1) / chunk;
+  chunk = std::max({chunk, std::size_t{1}, (size + kMaxCrcChunks - 3) / (kMaxCrcChunks - 2)});
+  // Chunk boundaries fall on addresses that are multiples of the chunk
+  // size: over a mapping, two threads then never fault pages in under one
+  // page table at once. The first chunk ends at the first boundary.
+  const std::size_t lead = (chunk - reinterpret_cast<std::uintptr_t>(bytes.data()) % chunk) % chunk;
+  const std::size_t first = std::min(size, lead == 0 ? chunk : lead);
+  const std::size_t chunks = 1 + (size - first + chunk - 1) / chunk;
   if (chunks <= 1 || helpers == 0) return hash::crc32(bytes);
   helpers = std::min(helpers, chunks - 1);
+  const auto from = [&](std::size_t k) { return k == 0 ? 0 : std::min(size, first + (k - 1) * chunk); };
   // Each chunk's own CRC, combined in order at the end. The chunks are
   // handed out one at a time, so that a helper that starts late (or never)
   // leaves its share to the others instead of holding them up.
@@ -172,8 +180,7 @@ std::uint32_t chunked_crc(std::span<const std::uint8_t> bytes, std::size_t chunk
   const auto work = [&] {
     for (std::size_t k = next.fetch_add(1, std::memory_order_relaxed); k < chunks;
          k = next.fetch_add(1, std::memory_order_relaxed)) {
-      const std::size_t from = k * chunk;
-      crcs[k] = hash::crc32(bytes.subspan(from, std::min(chunk, bytes.size() - from)));
+      crcs[k] = hash::crc32(bytes.subspan(from(k), from(k + 1) - from(k)));
     }
   };
   std::vector<std::thread> threads;
@@ -187,8 +194,7 @@ std::uint32_t chunked_crc(std::span<const std::uint8_t> bytes, std::size_t chunk
   work();
   for (std::thread& t : threads) t.join();
   std::uint32_t crc = crcs[0];
-  for (std::size_t k = 1; k < chunks; ++k)
-    crc = hash::crc32_combine(crc, crcs[k], std::min(chunk, bytes.size() - k * chunk));
+  for (std::size_t k = 1; k < chunks; ++k) crc = hash::crc32_combine(crc, crcs[k], from(k + 1) - from(k));
   return crc;
 }
 

@@ -73,16 +73,18 @@ class DictBacking {
 std::uint32_t body_crc(const DictBacking& backing, std::size_t begin, std::size_t end);
 
 // The CRC-32 of `bytes`, the same as hash::crc32 of them: computed in
-// chunks of `chunk` bytes (larger where there would be more than 64) by
+// chunks of `chunk` bytes (larger where there would be more than 64) whose
+// boundaries fall on addresses that are multiples of the chunk size, by
 // this thread and up to `helpers` threads of its own, which have all ended
 // when it returns. Where a thread cannot be started, those running and this
 // one do the work.
 std::uint32_t chunked_crc(std::span<const std::uint8_t> bytes, std::size_t chunk, std::size_t helpers);
 
 // How many helper threads the checksum of `bytes` bytes starts: one for
-// each 4 MiB past the first, up to 7, and no more than the processors this
-// process may use that are idle now (by the machine's count of running
-// threads). 0 for a body under 8 MiB, without looking at the machine.
+// each 4 MiB past the first 4 MiB, up to 3, and no more than the processors
+// this process may use that are idle now (by the machine's count of running
+// threads; a real-time process counts all it may use). 0 for a body under
+// 8 MiB, without looking at the machine.
 std::size_t crc_helpers_for(std::size_t bytes);
 
 }  // namespace vorn

@@ -765,19 +765,26 @@ std::vector<std::uint8_t> grown_dictionary(std::size_t extra) {
 }
 
 // Chunks combined in order give the CRC of the whole at every length
-// around the chunk boundaries, with any number of helpers, and with more
-// chunks than are kept (the chunks then grow).
+// around the chunk boundaries (which fall on multiples of the chunk size in
+// memory, so the first chunk is shorter unless the bytes start on one), with
+// any number of helpers, and with more chunks than are kept (the chunks
+// then grow).
 TEST(DictChecksum, ChunksCombineToTheWholeCrcAroundTheirBoundaries) {
   constexpr std::size_t kChunk = 4096;
-  const auto data = random_bytes(70 * kChunk + 3, 5);
-  std::vector<std::size_t> lengths = {0, 1, kChunk - 1, kChunk, kChunk + 1, 64 * kChunk + 1, data.size()};
-  for (std::size_t k : {2u, 3u, 7u, 64u}) {
-    for (std::size_t n : {k * kChunk - 1, k * kChunk, k * kChunk + 1}) lengths.push_back(n);
-  }
-  for (std::size_t helpers : {0u, 1u, 3u, 7u}) {
-    for (std::size_t n : lengths) {
-      const std::span<const std::uint8_t> piece(data.data(), n);
-      EXPECT_EQ(chunked_crc(piece, kChunk, helpers), hash::crc32(piece)) << n << " bytes, " << helpers << " helpers";
+  const auto data = random_bytes(72 * kChunk, 5);
+  const std::size_t aligned = (kChunk - reinterpret_cast<std::uintptr_t>(data.data()) % kChunk) % kChunk;
+  for (std::size_t start : {aligned, aligned + 1, aligned + 96, aligned + kChunk - 1}) {
+    const std::size_t first = kChunk - (start - aligned);  // bytes to the first boundary
+    std::vector<std::size_t> lengths = {0, 1, first - 1, first, first + 1, 66 * kChunk + 1};
+    for (std::size_t k : {1u, 2u, 6u, 63u}) {
+      for (std::size_t n : {first + k * kChunk - 1, first + k * kChunk, first + k * kChunk + 1}) lengths.push_back(n);
+    }
+    for (std::size_t helpers : {0u, 1u, 3u, 7u}) {
+      for (std::size_t n : lengths) {
+        const std::span<const std::uint8_t> piece(data.data() + start, n);
+        EXPECT_EQ(chunked_crc(piece, kChunk, helpers), hash::crc32(piece))
+            << n << " bytes from " << start - aligned << " past a boundary, " << helpers << " helpers";
+      }
     }
   }
 }
@@ -786,15 +793,19 @@ TEST(DictChecksum, ChunksCombineToTheWholeCrcAroundTheirBoundaries) {
 // change the chunked checksum; and a dictionary large enough to be checked
 // in chunks is refused with any one of them flipped.
 TEST(DictChecksum, AFlippedByteInAnyChunkIsRefused) {
-  constexpr std::size_t kChunk = std::size_t{1} << 20;
+  constexpr std::size_t kChunk = std::size_t{2} << 20;
   auto bytes = grown_dictionary(9 * kChunk + 12345);
   ASSERT_TRUE(SystemDict::from_bytes(bytes));
   const std::uint32_t good = header_of(bytes).crc32;
   const std::span<const std::uint8_t> body(bytes.data() + VDICT_HEADER_SIZE, bytes.size() - VDICT_HEADER_SIZE);
   ASSERT_EQ(chunked_crc(body, kChunk, 3), good);
-  for (std::size_t from = 0; from < body.size(); from += kChunk) {
-    const std::size_t last = std::min(from + kChunk, body.size()) - 1;
-    for (std::size_t at : {from, (from + last) / 2, last}) {
+  const std::size_t lead = (kChunk - reinterpret_cast<std::uintptr_t>(body.data()) % kChunk) % kChunk;
+  std::vector<std::size_t> starts = {0};
+  for (std::size_t at = lead == 0 ? kChunk : lead; at < body.size(); at += kChunk) starts.push_back(at);
+  ASSERT_GE(starts.size(), 10u);
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const std::size_t last = (i + 1 < starts.size() ? starts[i + 1] : body.size()) - 1;
+    for (std::size_t at : {starts[i], (starts[i] + last) / 2, last}) {
       SCOPED_TRACE(at);
       bytes[VDICT_HEADER_SIZE + at] ^= 0x40;
       EXPECT_NE(chunked_crc(body, kChunk, 3), good);
@@ -814,7 +825,7 @@ TEST(DictChecksum, HelpersOnlyForLargeBodies) {
   const std::size_t cpus = std::max(1u, std::thread::hardware_concurrency());
   for (std::size_t mib : {9u, 40u, 4096u}) {
     const std::size_t helpers = crc_helpers_for(mib << 20);
-    EXPECT_LE(helpers, 7u);
+    EXPECT_LE(helpers, 3u);
     EXPECT_LE(helpers, cpus - 1);
     EXPECT_LE(helpers, mib / 4 - 1);
   }
