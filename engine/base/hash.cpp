@@ -77,8 +77,9 @@ __attribute__((target("pclmul,sse2"))) std::uint32_t crc32_fold(std::uint32_t cr
 // registers of four lanes, 2048 bits apart, folded 256 bytes a step; then
 // the registers into the last one (512 bits apart), and its four lanes
 // into its last (384, 256 and 128 bits apart), leaving 16 bytes as above.
-// Memory-bound on a file the size of the dictionary: about twice the
-// 128-bit fold's speed there.
+// In the cache about 2.7 times the 128-bit fold's speed; over a body the
+// size of the dictionary's, read from memory, a tenth faster where memory
+// is the bound and up to twice as fast where other work slows the core.
 #define VORN_WIDE_FOLD __attribute__((target("pclmul,sse2,avx512f,vpclmulqdq")))
 
 VORN_WIDE_FOLD inline __m512i fold_wide(__m512i lanes, __m512i k, __m512i next) {

@@ -82,9 +82,8 @@ std::uint32_t chunked_crc(std::span<const std::uint8_t> bytes, std::size_t chunk
 
 // How many helper threads the checksum of `bytes` bytes starts: one for
 // each 4 MiB past the first 4 MiB, up to 3, and no more than the processors
-// this process may use that are idle now (by the machine's count of running
-// threads; a real-time process counts all it may use). 0 for a body under
-// 8 MiB, without looking at the machine.
+// this process may use, less one. 0 for a body under 8 MiB, without looking
+// at the machine.
 std::size_t crc_helpers_for(std::size_t bytes);
 
 }  // namespace vorn
