@@ -3,6 +3,8 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <pthread.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <gtest/gtest.h>
@@ -19,6 +21,7 @@
 #include <random>
 #include <span>
 #include <string>
+#include <system_error>
 #include <thread>
 
 #include "base/hash.h"
@@ -815,6 +818,53 @@ TEST(DictChecksum, AFlippedByteInAnyChunkIsRefused) {
       bytes[VDICT_HEADER_SIZE + at] ^= 0x40;
     }
   }
+}
+
+// Where no thread can be started, this thread computes every chunk. The
+// child process has room for no further thread stack: its address space is
+// capped just above what it uses, and new threads ask for a 64 MiB stack
+// (none of that size is kept from threads that ended). The sanitizers'
+// own reservations leave no cap to set.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VORN_ADDRESS_SPACE_CAP 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VORN_ADDRESS_SPACE_CAP 0
+#endif
+#endif
+#ifndef VORN_ADDRESS_SPACE_CAP
+#define VORN_ADDRESS_SPACE_CAP 1
+#endif
+
+TEST(DictChecksum, WithoutThreadsThisThreadComputesEveryChunk) {
+  if (!VORN_ADDRESS_SPACE_CAP) GTEST_SKIP() << "no address-space cap under a sanitizer";
+  const auto data = random_bytes(40 * 4096 + 17, 9);
+  const std::uint32_t whole = hash::crc32(data);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    pthread_attr_t attr;
+    if (::pthread_attr_init(&attr) != 0 || ::pthread_attr_setstacksize(&attr, std::size_t{64} << 20) != 0 ||
+        ::pthread_setattr_default_np(&attr) != 0)
+      ::_exit(10);
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    if (!(statm >> pages)) ::_exit(11);
+    const rlim_t cap = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (16u << 20);
+    const struct rlimit limit {cap, cap};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(12);
+    try {
+      std::thread([] {}).join();
+      ::_exit(13);  // a thread started after all: nothing to learn here
+    } catch (const std::system_error&) {
+    }
+    ::_exit(chunked_crc(data, 4096, 3) == whole ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 13) GTEST_SKIP() << "a thread could still be started";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 // Small bodies are checked on this thread alone; larger ones never start
