@@ -1,7 +1,7 @@
 // The engine as a front end sees it, through the C interface and the real
 // dictionary: the time of each vorn_session_process_key call while real
-// sentences are typed key by key and committed with Space, and the time to
-// create an engine.
+// sentences are typed key by key and committed with Space, the time to
+// create an engine, and to start one and type a first key in a new process.
 //
 // BM_TypingKeys/<setup> types the development set's clauses and help-page
 // sentences (data/devset/clauses.tsv, gnome_help.tsv) in one of the setups
@@ -16,10 +16,15 @@
 // memory of a process typing 1,000 sentences is measured by vorn-type
 // --type-file (see the README).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <stdlib.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <array>
+#include <cerrno>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -280,5 +285,71 @@ void BM_EngineCreate(benchmark::State& state) {
   state.counters["max_ms"] = samples.max() / 1e6;
 }
 BENCHMARK(BM_EngineCreate)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+
+// Runs start_probe over the dictionary and an empty user directory of its
+// own: its two figures (milliseconds) and the process's whole time, from
+// spawning it to its end. False when it could not be run or failed.
+struct ProbeRun {
+  double start_ms = 0;
+  double first_key_ms = 0;
+  double process_ms = 0;
+};
+
+bool run_probe(ProbeRun& run) {
+  TempDir user;
+  const std::string dict = dict_path();
+  const std::string user_dir = user.str();
+  int out[2];
+  if (::pipe2(out, O_CLOEXEC) != 0) return false;
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_adddup2(&actions, out[1], STDOUT_FILENO);
+  char* argv[] = {const_cast<char*>(VORN_START_PROBE), const_cast<char*>(dict.c_str()),
+                  const_cast<char*>(user_dir.c_str()), nullptr};
+  const auto t0 = std::chrono::steady_clock::now();
+  pid_t pid = -1;
+  const int spawned = ::posix_spawn(&pid, VORN_START_PROBE, &actions, nullptr, argv, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  ::close(out[1]);
+  std::string text;
+  char buf[256];
+  for (ssize_t n; spawned == 0 && (n = ::read(out[0], buf, sizeof buf)) != 0;) {
+    if (n > 0) text.append(buf, static_cast<std::size_t>(n));
+    else if (errno != EINTR) break;
+  }
+  ::close(out[0]);
+  int status = 0;
+  if (spawned != 0 || ::waitpid(pid, &status, 0) != pid) return false;
+  run.process_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
+  return WIFEXITED(status) && WEXITSTATUS(status) == 0 &&
+         std::sscanf(text.c_str(), "%lf %lf", &run.start_ms, &run.first_key_ms) == 2;
+}
+
+// The engine's start in a new process, as a front end starting up meets it:
+// engine creation (with a session for a client) plus the first key, timed
+// inside a fresh process each iteration (counters, median of the
+// iterations: start_key_ms the two together, start_ms and first_key_ms
+// each; process_ms the whole process, its start and end included). The
+// iteration's own time is the whole process.
+void BM_StartInNewProcess(benchmark::State& state) {
+  Samples both, start, key, process;
+  for (auto _ : state) {
+    ProbeRun run;
+    if (!run_probe(run)) {
+      state.SkipWithError("start_probe failed (no system dictionary?)");
+      break;
+    }
+    both.ns.push_back(run.start_ms + run.first_key_ms);
+    start.ns.push_back(run.start_ms);
+    key.ns.push_back(run.first_key_ms);
+    process.ns.push_back(run.process_ms);
+  }
+  state.counters["start_key_ms"] = both.percentile(0.5);
+  state.counters["start_key_max_ms"] = both.max();
+  state.counters["start_ms"] = start.percentile(0.5);
+  state.counters["first_key_ms"] = key.percentile(0.5);
+  state.counters["process_ms"] = process.percentile(0.5);
+}
+BENCHMARK(BM_StartInNewProcess)->Iterations(10)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -118,16 +118,25 @@ void BM_LoadMapped(benchmark::State& state) {
 }
 BENCHMARK(BM_LoadMapped)->Unit(benchmark::kMillisecond);
 
-// The checksum's raw speed over a buffer that stays in the cache, as the
-// load's windows do.
+// The checksum's raw speed over a buffer that stays in the cache (4 KiB,
+// 256 KiB) and over one the size of the dictionary's body (36 MiB, read from
+// memory), by each method (0 zlib's table, 1 the 128-bit fold, 2 the 512-bit
+// fold; one the processor lacks is skipped).
 void BM_Crc32(benchmark::State& state) {
+  const auto method = static_cast<hash::Crc32Method>(state.range(1));
+  if (!hash::crc32_method_available(method)) {
+    state.SkipWithError("this processor lacks the method");
+    for (auto _ : state) {
+    }
+    return;
+  }
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(state.range(0)));
   std::mt19937 rng(7);
   for (auto& b : buffer) b = static_cast<std::uint8_t>(rng());
-  for (auto _ : state) benchmark::DoNotOptimize(hash::crc32(buffer));
+  for (auto _ : state) benchmark::DoNotOptimize(hash::crc32_update_by(method, 0, buffer));
   state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * buffer.size()));
 }
-BENCHMARK(BM_Crc32)->Arg(4096)->Arg(256 << 10);
+BENCHMARK(BM_Crc32)->ArgsProduct({{4096, 256 << 10, 36 << 20}, {0, 1, 2}});
 
 // The shipped dictionary, when the build generated it (or VORN_SYSTEM_DICT
 // names one). Argument 1 adds a first pair lookup.

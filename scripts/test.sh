@@ -37,7 +37,7 @@ cmake -S . -B build/tsan -G Ninja -DCMAKE_CXX_COMPILER=clang++-14 -DCMAKE_C_COMP
   -DVORN_TSAN=ON -DVORN_BENCH=OFF -DVORN_SYSTEM_DICT=OFF >/dev/null
 cmake --build build/tsan -j "$jobs" --target vorn_pinyin_tests vorn_dict_tests vorn_core_tests
 TSAN_OPTIONS=halt_on_error=1 build/tsan/engine/pinyin/vorn_pinyin_tests --gtest_filter='*Concurrent*'
-TSAN_OPTIONS=halt_on_error=1 build/tsan/engine/dict/vorn_dict_tests --gtest_filter='UserLexiconThreads.*:UserLexiconMend.*:UserLexiconCompaction*'
+TSAN_OPTIONS=halt_on_error=1 build/tsan/engine/dict/vorn_dict_tests --gtest_filter='UserLexiconThreads.*:UserLexiconMend.*:UserLexiconCompaction*:DictChecksum.*'
 TSAN_OPTIONS=halt_on_error=1 build/tsan/engine/core/vorn_core_tests --gtest_filter='EngineCoreThreads.*'
 
 if [ "$fuzz_seconds" != "0" ]; then

@@ -28,8 +28,16 @@ constexpr std::uint32_t fnv1a32(std::string_view s) {
   return h;
 }
 
-// CRC-32 of `bytes`, continuing from `crc` (0 to start).
+// CRC-32 of `bytes`, continuing from `crc` (0 to start), by the fastest
+// method this processor has.
 std::uint32_t crc32_update(std::uint32_t crc, std::span<const std::uint8_t> bytes);
+// The ways of computing it, each giving zlib's value: zlib's table walk,
+// folding by 128-bit carry-less multiplication (PCLMULQDQ), and by 512-bit
+// (AVX-512 VPCLMULQDQ). A method the processor lacks falls back to the
+// next one it has.
+enum class Crc32Method { table, fold, wide_fold };
+bool crc32_method_available(Crc32Method method);
+std::uint32_t crc32_update_by(Crc32Method method, std::uint32_t crc, std::span<const std::uint8_t> bytes);
 std::uint32_t crc32(std::span<const std::uint8_t> bytes);
 // The CRC-32 of A followed by B, from crc32(A), crc32(B) and B's length.
 std::uint32_t crc32_combine(std::uint32_t crc_a, std::uint32_t crc_b, std::size_t length_b);

@@ -65,10 +65,25 @@ class DictBacking {
   std::vector<std::uint8_t> owned_;
 };
 
-// The CRC-32 of bytes [begin, end) of the backing, in pieces on threads of
-// their own. Read through the mapping: the pages the lookups will read are
-// then mapped already (clean file pages, shared with other processes, which
-// the kernel may drop), and no copy of the file is made on the way.
+// The CRC-32 of bytes [begin, end) of the backing: chunked_crc over them,
+// with the helpers crc_helpers_for gives. Read through the mapping: the
+// pages the lookups will read are then mapped already (clean file pages,
+// shared with other processes, which the kernel may drop), and no copy of
+// the file is made on the way.
 std::uint32_t body_crc(const DictBacking& backing, std::size_t begin, std::size_t end);
+
+// The CRC-32 of `bytes`, the same as hash::crc32 of them: computed in
+// chunks of `chunk` bytes (larger where there would be more than 64) whose
+// boundaries fall on addresses that are multiples of the chunk size, by
+// this thread and up to `helpers` threads of its own, which have all ended
+// when it returns. Where a thread cannot be started, those running and this
+// one do the work.
+std::uint32_t chunked_crc(std::span<const std::uint8_t> bytes, std::size_t chunk, std::size_t helpers);
+
+// How many helper threads the checksum of `bytes` bytes starts: one for
+// each 4 MiB past the first 4 MiB, up to 3, and no more than the processors
+// this process may use, less one. 0 for a body under 8 MiB, without looking
+// at the machine.
+std::size_t crc_helpers_for(std::size_t bytes);
 
 }  // namespace vorn

@@ -153,8 +153,10 @@ TEST(Hash, KnownValues) {
   EXPECT_EQ(hash::crc32(std::string_view("")), 0u);
 }
 
-// Long buffers take the folding path: every length around its block sizes,
-// every alignment and a running value must give zlib's CRC exactly.
+// Long buffers take a folding path: by every method this processor has,
+// every length around its block sizes (16, 64 and 256 bytes, and where each
+// fold starts), every alignment and a running value must give zlib's CRC
+// exactly.
 TEST(Hash, Crc32MatchesZlibAtEveryLengthAndOffset) {
   std::vector<std::uint8_t> data(5000);
   std::uint32_t state = 12345;
@@ -162,21 +164,31 @@ TEST(Hash, Crc32MatchesZlibAtEveryLengthAndOffset) {
     state = state * 1103515245u + 12345u;
     b = static_cast<std::uint8_t>(state >> 16);
   }
-  auto reference = [&](std::uint32_t crc, std::size_t from, std::size_t n) {
-    return static_cast<std::uint32_t>(::crc32(crc, data.data() + from, static_cast<uInt>(n)));
+  auto reference = [&](std::uint32_t crc, std::span<const std::uint8_t> piece) {
+    return static_cast<std::uint32_t>(::crc32(crc, piece.data(), static_cast<uInt>(piece.size())));
   };
-  for (std::size_t n : {0u, 1u, 15u, 63u, 64u, 255u, 256u, 257u, 271u, 272u, 319u, 320u, 321u, 1000u, 4096u, 4977u}) {
-    for (std::size_t from : {0u, 1u, 7u, 16u, 23u}) {
-      const std::span<const std::uint8_t> piece(data.data() + from, n);
-      EXPECT_EQ(hash::crc32(piece), reference(0, from, n)) << n << " at " << from;
-      EXPECT_EQ(hash::crc32_update(0xDEADBEEFu, piece), reference(0xDEADBEEFu, from, n)) << n << " at " << from;
+  const std::size_t lengths[] = {0,    1,    15,   63,   64,   255,  256,  257,  271,  272,  319,  320,
+                                 321,  1000, 1023, 1024, 1025, 1039, 1040, 1087, 1088, 1089, 1279, 1280,
+                                 1281, 1343, 1344, 1359, 1360, 2047, 2048, 2303, 4096, 4977};
+  for (const hash::Crc32Method method :
+       {hash::Crc32Method::table, hash::Crc32Method::fold, hash::Crc32Method::wide_fold}) {
+    if (!hash::crc32_method_available(method)) continue;
+    SCOPED_TRACE(static_cast<int>(method));
+    for (std::size_t n : lengths) {
+      for (std::size_t from : {0u, 1u, 7u, 16u, 23u}) {
+        const std::span<const std::uint8_t> piece(data.data() + from, n);
+        EXPECT_EQ(hash::crc32_update_by(method, 0, piece), reference(0, piece)) << n << " at " << from;
+        EXPECT_EQ(hash::crc32_update_by(method, 0xDEADBEEFu, piece), reference(0xDEADBEEFu, piece))
+            << n << " at " << from;
+      }
+    }
+    // All-ones and all-zero blocks, where a wrong multiplier would cancel out least.
+    for (std::uint8_t fill : {std::uint8_t{0}, std::uint8_t{0xFF}}) {
+      const std::vector<std::uint8_t> flat(4096, fill);
+      EXPECT_EQ(hash::crc32_update_by(method, 0, flat), reference(0, flat));
     }
   }
-  // All-ones and all-zero blocks, where a wrong multiplier would cancel out least.
-  for (std::uint8_t fill : {std::uint8_t{0}, std::uint8_t{0xFF}}) {
-    std::vector<std::uint8_t> flat(1024, fill);
-    EXPECT_EQ(hash::crc32(flat), static_cast<std::uint32_t>(::crc32(0, flat.data(), 1024)));
-  }
+  EXPECT_EQ(hash::crc32(data), reference(0, data));
 }
 
 TEST(Result, ValueAndError) {

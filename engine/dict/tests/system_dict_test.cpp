@@ -3,6 +3,8 @@
 
 #include <fcntl.h>
 #include <grp.h>
+#include <pthread.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <gtest/gtest.h>
@@ -17,10 +19,14 @@
 #include <map>
 #include <optional>
 #include <random>
+#include <span>
 #include <string>
+#include <system_error>
 #include <thread>
 
+#include "base/hash.h"
 #include "dict/builder.h"
+#include "dict/dict_backing.h"
 #include "dict_test_util.h"
 
 namespace vorn {
@@ -737,6 +743,142 @@ TEST(DictBacking, AFileWhoseLengthDisagreesWithItsHeaderIsRefusedUnread) {
   trailing.push_back(0);
   EXPECT_TRUE(SystemDict::from_bytes(trailing));
   std::filesystem::remove(path);
+}
+
+// --- Checksum in chunks ------------------------------------------------------
+
+std::vector<std::uint8_t> random_bytes(std::size_t n, std::uint32_t seed) {
+  std::mt19937 rng(seed);
+  std::vector<std::uint8_t> out(n);
+  for (auto& b : out) b = static_cast<std::uint8_t>(rng());
+  return out;
+}
+
+// The sample dictionary with its string pool grown by `extra` bytes of
+// noise (the pool is the last section, so nothing else moves), checksum
+// fixed: a valid dictionary of any size.
+std::vector<std::uint8_t> grown_dictionary(std::size_t extra) {
+  auto bytes = sample_bytes();
+  const auto noise = random_bytes(extra, 11);
+  bytes.insert(bytes.end(), noise.begin(), noise.end());
+  VdictHeader h = header_of(bytes);
+  h.string_pool_len += static_cast<std::uint32_t>(extra);
+  testing::rewrite_header(bytes, h);
+  return bytes;
+}
+
+// Chunks combined in order give the CRC of the whole at every length
+// around the chunk boundaries (which fall on multiples of the chunk size in
+// memory, so the first chunk is shorter unless the bytes start on one), with
+// any number of helpers, and with more chunks than are kept (the chunks
+// then grow).
+TEST(DictChecksum, ChunksCombineToTheWholeCrcAroundTheirBoundaries) {
+  constexpr std::size_t kChunk = 4096;
+  const auto data = random_bytes(72 * kChunk, 5);
+  const std::size_t aligned = (kChunk - reinterpret_cast<std::uintptr_t>(data.data()) % kChunk) % kChunk;
+  for (std::size_t start : {aligned, aligned + 1, aligned + 96, aligned + kChunk - 1}) {
+    const std::size_t first = kChunk - (start - aligned);  // bytes to the first boundary
+    std::vector<std::size_t> lengths = {0, 1, first - 1, first, first + 1, 66 * kChunk + 1};
+    for (std::size_t k : {1u, 2u, 6u, 63u}) {
+      for (std::size_t n : {first + k * kChunk - 1, first + k * kChunk, first + k * kChunk + 1}) lengths.push_back(n);
+    }
+    for (std::size_t helpers : {0u, 1u, 3u, 7u}) {
+      for (std::size_t n : lengths) {
+        const std::span<const std::uint8_t> piece(data.data() + start, n);
+        EXPECT_EQ(chunked_crc(piece, kChunk, helpers), hash::crc32(piece))
+            << n << " bytes from " << start - aligned << " past a boundary, " << helpers << " helpers";
+      }
+    }
+  }
+}
+
+// The first byte, a middle byte and the last byte of every chunk, flipped,
+// change the chunked checksum; and a dictionary large enough to be checked
+// in chunks is refused with any one of them flipped.
+TEST(DictChecksum, AFlippedByteInAnyChunkIsRefused) {
+  constexpr std::size_t kChunk = std::size_t{2} << 20;
+  auto bytes = grown_dictionary(9 * kChunk + 12345);
+  ASSERT_TRUE(SystemDict::from_bytes(bytes));
+  const std::uint32_t good = header_of(bytes).crc32;
+  const std::span<const std::uint8_t> body(bytes.data() + VDICT_HEADER_SIZE, bytes.size() - VDICT_HEADER_SIZE);
+  ASSERT_EQ(chunked_crc(body, kChunk, 3), good);
+  const std::size_t lead = (kChunk - reinterpret_cast<std::uintptr_t>(body.data()) % kChunk) % kChunk;
+  std::vector<std::size_t> starts = {0};
+  for (std::size_t at = lead == 0 ? kChunk : lead; at < body.size(); at += kChunk) starts.push_back(at);
+  ASSERT_GE(starts.size(), 10u);
+  for (std::size_t i = 0; i < starts.size(); ++i) {
+    const std::size_t last = (i + 1 < starts.size() ? starts[i + 1] : body.size()) - 1;
+    for (std::size_t at : {starts[i], (starts[i] + last) / 2, last}) {
+      SCOPED_TRACE(at);
+      bytes[VDICT_HEADER_SIZE + at] ^= 0x40;
+      EXPECT_NE(chunked_crc(body, kChunk, 3), good);
+      auto loaded = SystemDict::from_bytes(bytes);
+      ASSERT_FALSE(loaded);
+      EXPECT_EQ(loaded.error().kind(), DictError::Kind::ChecksumMismatch);
+      bytes[VDICT_HEADER_SIZE + at] ^= 0x40;
+    }
+  }
+}
+
+// Where no thread can be started, this thread computes every chunk. The
+// child process has room for no further thread stack: its address space is
+// capped just above what it uses, and new threads ask for a 64 MiB stack
+// (none of that size is kept from threads that ended). The sanitizers'
+// own reservations leave no cap to set.
+#if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
+#define VORN_ADDRESS_SPACE_CAP 0
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer) || __has_feature(thread_sanitizer)
+#define VORN_ADDRESS_SPACE_CAP 0
+#endif
+#endif
+#ifndef VORN_ADDRESS_SPACE_CAP
+#define VORN_ADDRESS_SPACE_CAP 1
+#endif
+
+TEST(DictChecksum, WithoutThreadsThisThreadComputesEveryChunk) {
+  if (!VORN_ADDRESS_SPACE_CAP) GTEST_SKIP() << "no address-space cap under a sanitizer";
+  const auto data = random_bytes(40 * 4096 + 17, 9);
+  const std::uint32_t whole = hash::crc32(data);
+  const pid_t pid = ::fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    pthread_attr_t attr;
+    if (::pthread_attr_init(&attr) != 0 || ::pthread_attr_setstacksize(&attr, std::size_t{64} << 20) != 0 ||
+        ::pthread_setattr_default_np(&attr) != 0)
+      ::_exit(10);
+    std::ifstream statm("/proc/self/statm");
+    std::size_t pages = 0;
+    if (!(statm >> pages)) ::_exit(11);
+    const rlim_t cap = static_cast<rlim_t>(pages) * static_cast<rlim_t>(::sysconf(_SC_PAGESIZE)) + (16u << 20);
+    const struct rlimit limit {cap, cap};
+    if (::setrlimit(RLIMIT_AS, &limit) != 0) ::_exit(12);
+    try {
+      std::thread([] {}).join();
+      ::_exit(13);  // a thread started after all: nothing to learn here
+    } catch (const std::system_error&) {
+    }
+    ::_exit(chunked_crc(data, 4096, 3) == whole ? 0 : 1);
+  }
+  int status = 0;
+  ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+  ASSERT_TRUE(WIFEXITED(status));
+  if (WEXITSTATUS(status) == 13) GTEST_SKIP() << "a thread could still be started";
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+}
+
+// Small bodies are checked on this thread alone; larger ones never start
+// more helpers than the machine has processors to spare or the cap.
+TEST(DictChecksum, HelpersOnlyForLargeBodies) {
+  EXPECT_EQ(crc_helpers_for(0), 0u);
+  EXPECT_EQ(crc_helpers_for((std::size_t{8} << 20) - 1), 0u);
+  const std::size_t cpus = std::max(1u, std::thread::hardware_concurrency());
+  for (std::size_t mib : {9u, 40u, 4096u}) {
+    const std::size_t helpers = crc_helpers_for(mib << 20);
+    EXPECT_LE(helpers, 3u);
+    EXPECT_LE(helpers, cpus - 1);
+    EXPECT_LE(helpers, mib / 4 - 1);
+  }
 }
 
 }  // namespace
