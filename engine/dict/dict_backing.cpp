@@ -159,9 +159,6 @@ std::uint32_t chunked_crc(std::span<const std::uint8_t> bytes, std::size_t chunk
   return crc;
 }
 
-namespace {
-}  // namespace
-
 Result<DictBacking, DictError> DictBacking::map_file(const std::filesystem::path& path) {
   auto file = open_checked(path);
   if (!file) return make_err(file.error());
