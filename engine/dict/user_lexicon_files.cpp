@@ -18,13 +18,34 @@ Result<std::string, DictError> read_user_file(const std::filesystem::path& path,
   return std::move(bytes).value();
 }
 
-Status<DictError> write_snapshot_atomic(const std::filesystem::path& dir, const UserSnapshot& snapshot) {
+std::string describe_bytes(std::uint64_t bytes) {
+  constexpr std::uint64_t kMiB = std::uint64_t{1} << 20;
+  if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + " MiB";
+  return std::to_string(bytes) + " bytes";
+}
+
+Result<std::string, DictError> encode_snapshot_within(const UserSnapshot& snapshot, std::uint64_t max_bytes) {
   auto bytes = encode_snapshot(snapshot);
   if (!bytes) return make_err(bytes.error());
-  if (auto written = file::write_atomic(dir / kSnapshotFile, dir / kSnapshotTmpFile, *bytes, /*durable=*/true);
+  if (bytes->size() > max_bytes)
+    return make_err(DictError::io(std::string(kSnapshotFile) + ": the learned words take " +
+                                  std::to_string(bytes->size()) + " bytes, more than the engine reads back (" +
+                                  describe_bytes(max_bytes) + "); the file was left as it was"));
+  return std::move(bytes).value();
+}
+
+Status<DictError> write_snapshot_bytes_atomic(const std::filesystem::path& dir, std::string_view bytes) {
+  if (auto written = file::write_atomic(dir / kSnapshotFile, dir / kSnapshotTmpFile, bytes, /*durable=*/true);
       !written)
     return make_err(DictError::io(written.error()));
   return Ok{};
+}
+
+Status<DictError> write_snapshot_atomic(const std::filesystem::path& dir, const UserSnapshot& snapshot,
+                                        std::uint64_t max_bytes) {
+  auto bytes = encode_snapshot_within(snapshot, max_bytes);
+  if (!bytes) return make_err(bytes.error());
+  return write_snapshot_bytes_atomic(dir, *bytes);
 }
 
 }  // namespace user_lexicon

@@ -278,11 +278,12 @@ typedef struct VornSession VornSession;
  * read into memory of the engine's own. Opens the user directory (creating
  * it), loads the user lexicon, the custom phrases and the settings file.
  * The files in the user directory are read only as regular files, never
- * through a symbolic link, and within bounds far above what the engine
- * writes: user_lexicon.wal and user_lexicon.wal.compact 64 MiB,
- * user_lexicon.vusr 256 MiB (any other kind or size of these fails
- * creation and is left as it is), config.json 1 MiB and custom_phrases.tsv
- * 16 MiB (the defaults and no phrases instead). NULL on any failure, errno then
+ * through a symbolic link, and within bounds: user_lexicon.wal and
+ * user_lexicon.wal.compact 64 MiB, user_lexicon.vusr 256 MiB (any other
+ * kind or size of these fails creation and is left as it is), config.json
+ * 1 MiB and custom_phrases.tsv 16 MiB (the defaults and no phrases
+ * instead). The engine never writes a lexicon file past its bound: an
+ * import that could take the snapshot past 240 MiB is refused whole. NULL on any failure, errno then
  * EWOULDBLOCK when the cause was the user directory's lock (below) and
  * another value for any other cause.
  * The engine holds an exclusive flock(2) on the user directory itself (no
