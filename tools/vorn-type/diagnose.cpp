@@ -150,7 +150,8 @@ std::optional<std::string> lexicon_fault(const fs::path& dict, const fs::path& d
 
 }  // namespace
 
-std::string creation_failure(const std::string& dict_path, const std::string& user_dir, int creation_errno) {
+std::string creation_failure(const std::string& dict_path, const std::string& user_dir, int creation_errno,
+                             const std::string& engine_says) {
   const fs::path dict(dict_path);
   const fs::path dir(user_dir);
   const auto in_use = [&] {
@@ -164,6 +165,7 @@ std::string creation_failure(const std::string& dict_path, const std::string& us
   if (auto why = user_dir_fault(dir)) return *why;
   if (locked_by_another(dir)) return in_use();
   if (auto why = lexicon_fault(dict, dir)) return *why;
+  if (!engine_says.empty()) return engine_says;
   return "cannot create the engine over " + quoted_path(dict) + " and " + quoted_path(dir) +
          " (no cause found by the tool's checks)";
 }

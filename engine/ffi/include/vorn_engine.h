@@ -295,6 +295,19 @@ typedef struct VornSession VornSession;
  * whether it is still held. */
 VORN_API VornEngine* vorn_engine_new(const char* dict_path, const char* user_dir);
 
+/* Why the calling thread's last vorn_engine_new failed, as one sentence
+ * that names the file or directory at fault (for example
+ * "the user directory /home/u/.local/share/VornInput: user_lexicon.wal:
+ * not a regular file"), owned; NULL when that call succeeded or none was
+ * made on this thread. */
+VORN_API char* vorn_engine_creation_error(void);
+
+/* What the engine's creation could not use and runs without: one line per
+ * file, each ended by a line feed, naming the file, why, and what is in
+ * force instead (for example "config.json: not a regular file; the default
+ * settings are in force"); "" when every file present was used. Owned. */
+VORN_API char* vorn_engine_get_load_warnings(VornEngine* engine);
+
 /* Flushes the user lexicon (its error dropped) and releases the handle. */
 VORN_API void vorn_engine_free(VornEngine* engine);
 
