@@ -149,7 +149,9 @@ TEST_F(StoreTest, ConfigThatFailsToLoadGivesDefaultsAndSurvivesTheFirstSave) {
 
 TEST_F(StoreTest, ASaveThatCannotKeepTheFailedFileLeavesItInPlace) {
   put("config.json", "{broken");
-  fs::create_directory(file("config.json.bad"));  // the copy cannot be made
+  // Every name a copy may take is taken: the copy cannot be made.
+  fs::create_directory(file("config.json.bad"));
+  for (int n = 2; n <= PreferencesStore::maxSetAsideCopies; ++n) fs::create_directory(file("config.json.bad." + std::to_string(n)));
   auto store = open();
   int told = 0;
   const auto subscription = store->unreadableFiles.subscribe([&] { ++told; });
@@ -161,6 +163,7 @@ TEST_F(StoreTest, ASaveThatCannotKeepTheFailedFileLeavesItInPlace) {
   EXPECT_EQ(posts(), 1u);
 
   fs::remove(file("config.json.bad"));
+  for (int n = 2; n <= PreferencesStore::maxSetAsideCopies; ++n) fs::remove(file("config.json.bad." + std::to_string(n)));
   store->saveAndSyncConfig();
   EXPECT_EQ(contents("config.json.bad"), "{broken");
   EXPECT_EQ(contents("config.json"), *VornAppConfig().encode());
@@ -168,6 +171,43 @@ TEST_F(StoreTest, ASaveThatCannotKeepTheFailedFileLeavesItInPlace) {
   EXPECT_EQ(told, 1);
   store->saveAndSyncConfig();
   EXPECT_EQ(told, 1);
+}
+
+// Each file that failed to load is kept, however many come: a later one
+// takes the next free name and never replaces an earlier copy.
+TEST_F(StoreTest, EveryFileSetAsideIsKeptNoneReplaced) {
+  put("config.json", "{first");
+  auto first = open();
+  EXPECT_EQ(first->setAsidePath(first->configPath()), file("config.json.bad"));
+  first->saveAndSyncConfig();
+  EXPECT_EQ(contents("config.json.bad"), "{first");
+
+  put("config.json", "{second");
+  auto second = open();
+  EXPECT_EQ(second->setAsidePath(second->configPath()), file("config.json.bad.2"));
+  second->saveAndSyncConfig();
+  EXPECT_EQ(contents("config.json.bad"), "{first");
+  EXPECT_EQ(contents("config.json.bad.2"), "{second");
+
+  // One not read at all is moved aside under the next name, as it is.
+  fs::remove(file("config.json"));
+  ASSERT_EQ(::mkfifo(file("config.json").c_str(), 0600), 0);
+  auto third = open();
+  third->saveAndSyncConfig();
+  EXPECT_TRUE(fs::is_fifo(file("config.json.bad.3")));
+  EXPECT_EQ(contents("config.json.bad"), "{first");
+  EXPECT_EQ(contents("config.json.bad.2"), "{second");
+
+  // A gap is filled, and a phrase file numbers its own copies.
+  fs::remove(file("config.json.bad.2"));
+  put("config.json", "{fourth");
+  open()->saveAndSyncConfig();
+  EXPECT_EQ(contents("config.json.bad.2"), "{fourth");
+  put("custom_phrases.tsv", "no tab here\n");
+  put("custom_phrases.tsv.bad", "older");
+  open()->saveCustomPhrases();
+  EXPECT_EQ(contents("custom_phrases.tsv.bad"), "older");
+  EXPECT_EQ(contents("custom_phrases.tsv.bad.2"), "no tab here\n");
 }
 
 TEST_F(StoreTest, PhrasesThatFailToLoadSurviveTheFirstSave) {
