@@ -19,6 +19,8 @@ PreferencesStoreServices PreferencesStoreServices::installed() {
 PreferencesStore::PreferencesStore(std::filesystem::path userDir, std::weak_ptr<EngineSync> bridge,
                                    PreferencesStoreServices services)
     : services_(std::move(services)), userDir_(std::move(userDir)), bridge_(std::move(bridge)) {
+  services_.files->removeStaleTemporaries(configPath(), staleTemporarySeconds);
+  services_.files->removeStaleTemporaries(customPhrasesPath(), staleTemporarySeconds);
   loadFromDisk();
   std::vector<std::filesystem::path> unreadable;
   if (configFailedToLoad_) unreadable.push_back(configPath());

@@ -21,6 +21,11 @@
 // renamed to the ".bad" name instead. No copy set aside is ever replaced:
 // where ".bad" is taken the next free of ".bad.2", ".bad.3" and so on is
 // used. Should that fail, the save leaves the file as it is.
+//
+// Opening the store also removes what saves killed halfway left beside the
+// two files: temporary files of their own naming, unchanged for ten minutes
+// (a save under way, in this process or another, writes and renames its
+// temporary file within seconds).
 #pragma once
 
 #include <cstdint>
@@ -59,6 +64,8 @@ class PreferencesStore {
   static constexpr const char* badFileSuffix = ".bad";
   // How many set-aside copies of one file are kept at most.
   static constexpr int maxSetAsideCopies = 1000;
+  // The age from which an unfinished save's temporary file counts as left.
+  static constexpr double staleTemporarySeconds = 600;
   // The largest files read: the settings record is a few hundred bytes, and
   // a phrase list of this size holds some hundred thousand phrases.
   static constexpr std::uint64_t maxConfigBytes = std::uint64_t{1} << 20;

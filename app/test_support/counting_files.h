@@ -41,6 +41,9 @@ class CountingFiles final : public platform::Files {
                                            const std::filesystem::path& to) override {
     return inner_->moveItemWithoutReplacing(from, to);
   }
+  void removeStaleTemporaries(const std::filesystem::path& path, double olderThanSeconds) override {
+    inner_->removeStaleTemporaries(path, olderThanSeconds);
+  }
 
   // The contents written to `path`, one per write, in order.
   const std::vector<std::string>& writesTo(const std::filesystem::path& path) { return writes_[path]; }

@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdio>
 
 namespace vorn::app::platform {
@@ -105,6 +106,10 @@ std::error_code writeThroughTemporary(const std::filesystem::path& path, std::st
   return {};
 }
 
+bool isTemporaryTailChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
 }  // namespace
 
 bool PosixFiles::exists(const std::filesystem::path& path) {
@@ -170,6 +175,26 @@ std::error_code PosixFiles::moveItemWithoutReplacing(const std::filesystem::path
   if (std::error_code ec = renameWithoutReplacing(from, to)) return ec;
   (void)syncDirectory(to.parent_path());
   return {};
+}
+
+void PosixFiles::removeStaleTemporaries(const std::filesystem::path& path, double olderThanSeconds) {
+  if (path.filename().empty()) return;
+  const std::filesystem::path dir = path.parent_path().empty() ? "." : path.parent_path();
+  const std::string prefix = temporaryPrefix(path);
+  const std::size_t length = prefix.size() + kTemporaryTail.size();
+  const auto now = std::chrono::system_clock::now();
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() != length || name.compare(0, prefix.size(), prefix) != 0 ||
+        !std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(), isTemporaryTailChar))
+      continue;
+    struct stat st;
+    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    const auto changed = std::chrono::system_clock::from_time_t(st.st_mtim.tv_sec);
+    if (std::chrono::duration<double>(now - changed).count() < olderThanSeconds) continue;
+    ::unlink(it->path().c_str());
+  }
 }
 
 std::error_code PosixFiles::createDirectories(const std::filesystem::path& path) {

@@ -210,6 +210,37 @@ TEST_F(StoreTest, EveryFileSetAsideIsKeptNoneReplaced) {
   EXPECT_EQ(contents("custom_phrases.tsv.bad.2"), "no tab here\n");
 }
 
+// Saves killed halfway leave temporary files of the writer's naming; the
+// next opening of the directory removes those that have not changed for ten
+// minutes, and nothing else.
+TEST_F(StoreTest, OpeningRemovesTemporaryFilesThatKilledSavesLeft) {
+  const auto age = [this](const std::string& name, int minutes) {
+    const auto when = fs::file_time_type::clock::now() - std::chrono::minutes(minutes);
+    fs::last_write_time(file(name), when);
+  };
+  const std::vector<std::string> stale = {".config.json.Ab12Cd", ".custom_phrases.tsv.x9Y8z7"};
+  const std::vector<std::string> kept = {
+      ".config.json.fresh1",     // a save under way in another process
+      ".config.json.Ab12Cde",    // not the writer's naming: seven characters
+      ".config.json.ab-12c",     // nor with a dash
+      "config.json.Ab12Cd",      // nor without the leading dot
+      ".other.json.Ab12Cd",      // another file's
+      ".config.json.bad.Zz99Zz"  // a set-aside copy's own
+  };
+  for (const auto& name : stale) put(name, "half a save");
+  for (const auto& name : kept) put(name, "not ours to remove");
+  ASSERT_EQ(::mkfifo(file(".config.json.FiFo12").c_str(), 0600), 0);  // no regular file
+  for (const auto& name : stale) age(name, 11);
+  for (const auto& name : kept) {
+    if (name != ".config.json.fresh1") age(name, 60);
+  }
+  age(".config.json.fresh1", 1);
+  auto store = open();
+  for (const auto& name : stale) EXPECT_FALSE(fs::exists(file(name))) << name;
+  for (const auto& name : kept) EXPECT_EQ(contents(name), "not ours to remove") << name;
+  EXPECT_TRUE(fs::is_fifo(file(".config.json.FiFo12")));
+}
+
 TEST_F(StoreTest, PhrasesThatFailToLoadSurviveTheFirstSave) {
   const std::string notUtf8 = "abc\t\xFF\xFE\t2\n";
   put("custom_phrases.tsv", notUtf8);
