@@ -270,13 +270,20 @@ void destroyEngine(IBusObject* object) {
 }
 
 // Calls whose arguments libibus could not read safely are refused before
-// it reads them.
+// it reads them, and calls from anyone but the IBus daemon (any client of
+// the bus could otherwise destroy the engine or feed it keys) after that.
 void serviceMethodCall(IBusService* service, GDBusConnection* connection, const gchar* sender,
                        const gchar* objectPath, const gchar* interfaceName, const gchar* methodName,
                        GVariant* parameters, GDBusMethodInvocation* invocation) {
   if (!engineCallArgumentsAcceptable(methodName ? methodName : "", parameters)) {
     g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_INVALID_ARGS,
                                           "malformed arguments of %s", methodName ? methodName : "");
+    return;
+  }
+  const std::shared_ptr<IBusInputMethodServer> server = currentServer().lock();
+  if (!engineCallFromDaemon(sender, server ? server->daemonName() : std::string())) {
+    g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED,
+                                          "%s is taken only from the IBus daemon", methodName ? methodName : "");
     return;
   }
   IBUS_SERVICE_CLASS(parentClass)
@@ -353,6 +360,10 @@ bool IBusInputMethodServer::open(bool launchedByDaemon) {
   bus_ = ibus_bus_new();
   if (!bus_ || !ibus_bus_is_connected(bus_)) return false;
   g_signal_connect(bus_, "disconnected", G_CALLBACK(&busDisconnected), nullptr);
+  if (gchar* owner = ibus_bus_get_name_owner(bus_, IBUS_SERVICE_IBUS)) {
+    daemonName_ = owner;
+    g_free(owner);
+  }
   factory_ = ibus_factory_new(ibus_bus_get_connection(bus_));
   g_object_ref_sink(factory_);
   g_signal_connect(factory_, "create-engine", G_CALLBACK(&createEngine), nullptr);
