@@ -70,8 +70,7 @@ const std::shared_ptr<const EngineConfig>& default_settings() {
 
 // The settings of config.json; the defaults when it is missing, unreadable,
 // not a regular file (a symbolic link included), larger than its bound or
-// invalid
-// (a warning for each of these but the first).
+// invalid (a warning for each of these but the first).
 std::shared_ptr<const EngineConfig> read_config(const fs::path& dir, std::vector<std::string>& warnings) {
   constexpr std::string_view kInstead = "the default settings are in force";
   auto text = file::read_file(dir / engine_core::kConfigFile, engine_core::kMaxConfigBytes, file::Links::refuse);
