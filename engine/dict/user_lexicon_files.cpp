@@ -14,7 +14,13 @@ namespace user_lexicon {
 
 Result<std::string, DictError> read_user_file(const std::filesystem::path& path, std::uint64_t max_bytes) {
   auto bytes = file::read_file(path, max_bytes, file::Links::refuse);
-  if (!bytes) return make_err(DictError::io(path.filename().string() + ": " + bytes.error().message()));
+  if (!bytes) {
+    // A file past the bound is left for the user to keep: it may hold learned words.
+    if (bytes.error() == file::make_error_code(file::FileError::too_large))
+      return make_err(DictError::io(path.filename().string() + ": larger than the " + describe_bytes(max_bytes) +
+                                    " the engine reads; it was left as it is"));
+    return make_err(DictError::io(path.filename().string() + ": " + bytes.error().message()));
+  }
   return std::move(bytes).value();
 }
 

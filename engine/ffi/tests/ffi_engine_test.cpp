@@ -347,6 +347,18 @@ TEST(EngineCreation, TheCreationErrorNamesTheFileAtFault) {
   const std::string bad = take(vorn_engine_creation_error());
   EXPECT_NE(bad.find("user_lexicon.vusr"), std::string::npos) << bad;
 
+  // A snapshot past the bound (an earlier version could write one) is named
+  // with the bound and left for the user to keep.
+  fs::create_directories(dir.str("big"));
+  write_file(dir.str("big/user_lexicon.vusr"), "VNUSER01");
+  fs::resize_file(dir.str("big/user_lexicon.vusr"), (std::uintmax_t{256} << 20) + 1);
+  EXPECT_EQ(vorn_engine_new(tiny_dict_path().c_str(), dir.str("big").c_str()), nullptr);
+  const std::string big = take(vorn_engine_creation_error());
+  EXPECT_NE(big.find("user_lexicon.vusr: larger than the 256 MiB the engine reads; it was left as it is"),
+            std::string::npos)
+      << big;
+  EXPECT_EQ(fs::file_size(dir.str("big/user_lexicon.vusr")), (std::uintmax_t{256} << 20) + 1);
+
   EXPECT_EQ(vorn_engine_new(dir.str("no.vdict").c_str(), dir.str("user3").c_str()), nullptr);
   const std::string dict = take(vorn_engine_creation_error());
   EXPECT_NE(dict.find("no.vdict"), std::string::npos) << dict;
