@@ -87,7 +87,16 @@ void VornEngineBridge::makePreferences(const std::filesystem::path& directory) {
 
 void VornEngineBridge::startEngine(const std::filesystem::path& dictPath, const std::filesystem::path& directory) {
   engine_ = vorn_engine_new(dictPath.c_str(), directory.c_str());
-  if (engine_ == nullptr && isDirectoryLockedElsewhere(directory)) waitForUserDirectory(dictPath, directory);
+  if (engine_ == nullptr) {
+    std::optional<std::string> why = takeOwned(vorn_engine_creation_error());
+    if (isDirectoryLockedElsewhere(directory)) {
+      waitForUserDirectory(dictPath, directory);
+    } else {
+      engineFailure_ = why.value_or("the engine gave no cause");
+      services_.process->writeStandardError("vorn-input: the input engine could not start: " + *engineFailure_ +
+                                            "; keys pass through unconverted\n");
+    }
+  }
   preferences_->syncToEngine();
   refreshStats();
 }

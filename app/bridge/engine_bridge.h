@@ -88,6 +88,12 @@ class VornEngineBridge final : public EngineSync,
   static constexpr double kUserDirectoryRetrySeconds = 1.0;
   bool isWaitingForUserDirectory() const { return retryTimer_ != nullptr; }
 
+  // When the engine could not be created for another cause, the engine's
+  // own account of it (naming the file or directory at fault), said once on
+  // standard error; keys then pass through unconverted.
+  const std::optional<std::string>& engineFailure() const { return engineFailure_; }
+  static std::string engineFailureToast(const std::string& why) { return "中文输入未能启动：" + why; }
+
   // Lexicon and settings.
   void flushUserDict();
   bool resetUserDict() override;
@@ -134,6 +140,7 @@ class VornEngineBridge final : public EngineSync,
   std::filesystem::path userDir_;
   std::shared_ptr<PreferencesStore> preferences_;
   std::shared_ptr<platform::Timer> retryTimer_;
+  std::optional<std::string> engineFailure_;
 };
 
 // Whether another open file description holds an exclusive lock on the

@@ -24,12 +24,15 @@ std::shared_ptr<AppDelegate>& sharedSlot() {
 }
 
 // The bridge, with the candidate window reading its settings model. When
-// its engine waits for the user directory, a toast says so.
+// its engine waits for the user directory, or could not start at all, a
+// toast says so.
 void startBridge(const AppDelegateServices& services) {
   const auto bridge = services.bridge();
   services.candidateSettingsFrom(bridge->preferences());
   if (bridge->isWaitingForUserDirectory()) {
     services.showToast(VornEngineBridge::kUserDirectoryBusyToast, kUserDirectoryBusyToastSeconds);
+  } else if (const auto& why = bridge->engineFailure()) {
+    services.showToast(VornEngineBridge::engineFailureToast(*why), kEngineFailureToastSeconds);
   }
 }
 

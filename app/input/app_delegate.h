@@ -95,6 +95,8 @@ class PreferencesAppDelegate final : public platform::ApplicationDelegate {
 
 // How long the toast about a user directory in use by another engine stays.
 inline constexpr double kUserDirectoryBusyToastSeconds = 4.0;
+// How long the toast about an engine that could not start stays.
+inline constexpr double kEngineFailureToastSeconds = 8.0;
 
 inline constexpr char kRegisterInputSourceSwitch[] = "--register-input-source";
 // Set by the platform's test runner; launching then starts no server.

@@ -75,6 +75,22 @@ class Files {
   // symbolic link is moved itself, never its target.
   virtual std::error_code moveItem(const std::filesystem::path& from, const std::filesystem::path& to) = 0;
 
+  // As writeFileAtomically, but never replacing anything: fails with
+  // std::errc::file_exists when something is at `path` already.
+  virtual std::error_code writeNewFile(const std::filesystem::path& path, std::string_view data) = 0;
+  // As moveItem, but never replacing anything: fails with
+  // std::errc::file_exists when something is at `to` already.
+  virtual std::error_code moveItemWithoutReplacing(const std::filesystem::path& from,
+                                                   const std::filesystem::path& to) = 0;
+
+  // Removes what writes of `path` that never finished (the process killed
+  // halfway) left beside it: regular files of this user that carry the
+  // temporary name writeFileAtomically gives for `path`, unchanged for at
+  // least `olderThanSeconds`. A write under way in another process changes
+  // its temporary file within seconds, so a generous age never touches
+  // one; nothing of another name is ever removed.
+  virtual void removeStaleTemporaries(const std::filesystem::path& path, double olderThanSeconds) = 0;
+
   // The file's bytes, or nothing when it cannot be read (readFile's rules).
   std::optional<std::string> read(const std::filesystem::path& path, std::uint64_t maxBytes = kDefaultReadLimit) {
     std::string out;

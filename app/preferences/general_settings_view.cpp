@@ -58,8 +58,7 @@ void GeneralSettingsView::removeBundleId(const std::string& bundleId) {
 }
 
 std::string GeneralSettingsView::unreadableFileText(const PreferencesStore& store, const std::filesystem::path& file) {
-  std::filesystem::path kept = file;
-  kept += PreferencesStore::badFileSuffix;
+  const std::filesystem::path kept = store.setAsidePath(file);
   const std::string name = file.filename().string();
   if (file == store.customPhrasesPath()) {
     return "无法完整读取短语文件 " + name + "，未读入的短语不在列表中；下次保存短语时，原文件将另存为 " + kept.string();

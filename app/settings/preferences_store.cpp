@@ -19,6 +19,8 @@ PreferencesStoreServices PreferencesStoreServices::installed() {
 PreferencesStore::PreferencesStore(std::filesystem::path userDir, std::weak_ptr<EngineSync> bridge,
                                    PreferencesStoreServices services)
     : services_(std::move(services)), userDir_(std::move(userDir)), bridge_(std::move(bridge)) {
+  services_.files->removeStaleTemporaries(configPath(), staleTemporarySeconds);
+  services_.files->removeStaleTemporaries(customPhrasesPath(), staleTemporarySeconds);
   loadFromDisk();
   std::vector<std::filesystem::path> unreadable;
   if (configFailedToLoad_) unreadable.push_back(configPath());
@@ -61,26 +63,48 @@ void PreferencesStore::loadFromDisk() {
   }
 }
 
+namespace {
+
+// The n-th set-aside name of `file` (n from 1): file.bad, file.bad.2, ...
+std::filesystem::path setAsideName(const std::filesystem::path& file, int n) {
+  std::filesystem::path name = file;
+  name += PreferencesStore::badFileSuffix;
+  if (n > 1) name += "." + std::to_string(n);
+  return name;
+}
+
+}  // namespace
+
+std::filesystem::path PreferencesStore::setAsidePath(const std::filesystem::path& file) const {
+  for (int n = 1; n < maxSetAsideCopies; ++n) {
+    if (!services_.files->exists(setAsideName(file, n))) return setAsideName(file, n);
+  }
+  return setAsideName(file, maxSetAsideCopies);
+}
+
 bool PreferencesStore::keepFailedFile(const std::filesystem::path& path, bool& failedToLoad) {
   if (!failedToLoad) return true;
   platform::Files& files = *services_.files;
-  std::filesystem::path bad = path;
-  bad += badFileSuffix;
   std::string bytes;
-  if (const std::error_code ec = files.readFile(path, bytes)) {
-    if (ec == std::errc::no_such_file_or_directory) {
-      failedToLoad = false;  // gone meanwhile: nothing left to keep
-      return true;
-    }
-    // Not a regular file, a symbolic link, or too large to read: set aside
-    // as it is (a link as a link, its target untouched).
-    if (ec.category() != platform::fileRefusalCategory() || files.moveItem(path, bad)) return false;
+  const std::error_code readError = files.readFile(path, bytes);
+  if (readError == std::errc::no_such_file_or_directory) {
+    failedToLoad = false;  // gone meanwhile: nothing left to keep
+    return true;
+  }
+  // Not a regular file, a symbolic link, or too large to read: set aside as
+  // it is (a link as a link, its target untouched); else a copy of its bytes.
+  if (readError && readError.category() != platform::fileRefusalCategory()) return false;
+  // Never over an earlier copy: a name taken meanwhile moves on to the next.
+  for (int n = 1; n <= maxSetAsideCopies; ++n) {
+    const std::filesystem::path bad = setAsideName(path, n);
+    if (files.exists(bad)) continue;
+    const std::error_code ec = readError ? files.moveItemWithoutReplacing(path, bad) : files.writeNewFile(bad, bytes);
+    if (ec == std::errc::file_exists) continue;
+    if (ec) return false;
     failedToLoad = false;
     return true;
   }
-  if (files.writeFileAtomically(bad, bytes)) return false;
-  failedToLoad = false;
-  return true;
+  return false;
 }
 
 void PreferencesStore::saveAndSyncConfig() {

@@ -18,8 +18,14 @@
 // tab, an empty code or text), is left alone at load, and copied once to a
 // ".bad" file beside it before the first save replaces it. What is not read
 // at all (not a regular file, a symbolic link, larger than its bound) is
-// renamed to the ".bad" name instead. Should that fail, the save leaves the
-// file as it is.
+// renamed to the ".bad" name instead. No copy set aside is ever replaced:
+// where ".bad" is taken the next free of ".bad.2", ".bad.3" and so on is
+// used. Should that fail, the save leaves the file as it is.
+//
+// Opening the store also removes what saves killed halfway left beside the
+// two files: temporary files of their own naming, unchanged for ten minutes
+// (a save under way, in this process or another, writes and renames its
+// temporary file within seconds).
 #pragma once
 
 #include <cstdint>
@@ -56,6 +62,10 @@ class PreferencesStore {
   static constexpr const char* configFileName = "config.json";
   static constexpr const char* customPhrasesFileName = "custom_phrases.tsv";
   static constexpr const char* badFileSuffix = ".bad";
+  // How many set-aside copies of one file are kept at most.
+  static constexpr int maxSetAsideCopies = 1000;
+  // The age from which an unfinished save's temporary file counts as left.
+  static constexpr double staleTemporarySeconds = 600;
   // The largest files read: the settings record is a few hundred bytes, and
   // a phrase list of this size holds some hundred thousand phrases.
   static constexpr std::uint64_t maxConfigBytes = std::uint64_t{1} << 20;
@@ -75,7 +85,7 @@ class PreferencesStore {
   platform::Observable<std::string> statusMessage;
   // The files that failed to load (config.json, custom_phrases.tsv), each
   // until a save next writes it: the window tells the user which file it
-  // runs without, and where its bytes are kept (the path + ".bad").
+  // runs without, and where its bytes are kept (setAsidePath).
   platform::Observable<std::vector<std::filesystem::path>> unreadableFiles;
 
   const std::filesystem::path& userDir() const { return userDir_; }
@@ -94,6 +104,10 @@ class PreferencesStore {
 
   // The file text of the current phrase list.
   std::string serializedCustomPhrasesTSV() const;
+
+  // Where the next save keeps `file` if it failed to load: the first of
+  // file.bad, file.bad.2, file.bad.3, ... that does not exist yet.
+  std::filesystem::path setAsidePath(const std::filesystem::path& file) const;
 
  private:
   void loadFromDisk();

@@ -33,6 +33,17 @@ class CountingFiles final : public platform::Files {
   std::error_code moveItem(const std::filesystem::path& from, const std::filesystem::path& to) override {
     return inner_->moveItem(from, to);
   }
+  std::error_code writeNewFile(const std::filesystem::path& path, std::string_view data) override {
+    writes_[path].emplace_back(data);
+    return inner_->writeNewFile(path, data);
+  }
+  std::error_code moveItemWithoutReplacing(const std::filesystem::path& from,
+                                           const std::filesystem::path& to) override {
+    return inner_->moveItemWithoutReplacing(from, to);
+  }
+  void removeStaleTemporaries(const std::filesystem::path& path, double olderThanSeconds) override {
+    inner_->removeStaleTemporaries(path, olderThanSeconds);
+  }
 
   // The contents written to `path`, one per write, in order.
   const std::vector<std::string>& writesTo(const std::filesystem::path& path) { return writes_[path]; }

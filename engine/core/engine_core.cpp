@@ -24,13 +24,39 @@ namespace {
 thread_local int t_locks_held = 0;
 
 
+// Why a file of the user directory could not be read, in words (a
+// symbolic link is refused with ELOOP, which says nothing of links).
+std::string read_failure(const std::error_code& ec, std::uint64_t bound) {
+  if (ec == std::errc::too_many_symbolic_link_levels) return "a symbolic link, which the engine does not follow";
+  if (ec == file::make_error_code(file::FileError::too_large))
+    return "larger than the " + std::to_string(bound >> 20) + " MiB the engine reads";
+  return ec.message();
+}
+
+// A file that exists and could not be used: one warning line. A missing file
+// is no warning.
+void warn_unusable(std::vector<std::string>& warnings, std::string_view name, const std::string& why,
+                   std::string_view instead) {
+  warnings.push_back(std::string(name) + ": " + why + "; " + std::string(instead));
+}
+
 // The custom phrases of custom_phrases.tsv; none when the file is missing,
 // unreadable, not a regular file (a symbolic link included), larger than
-// its bound or not UTF-8.
-std::vector<CustomPhrase> read_custom_phrases(const fs::path& dir) {
+// its bound or not UTF-8 (a warning for each of these but the first).
+std::vector<CustomPhrase> read_custom_phrases(const fs::path& dir, std::vector<std::string>& warnings) {
+  constexpr std::string_view kInstead = "no custom phrases are in force";
   auto text = file::read_file(dir / engine_core::kCustomPhrasesFile, engine_core::kMaxCustomPhrasesBytes,
                               file::Links::refuse);
-  if (!text || !utf8::is_valid(*text)) return {};
+  if (!text) {
+    if (text.error() != std::errc::no_such_file_or_directory)
+      warn_unusable(warnings, engine_core::kCustomPhrasesFile,
+                    read_failure(text.error(), engine_core::kMaxCustomPhrasesBytes), kInstead);
+    return {};
+  }
+  if (!utf8::is_valid(*text)) {
+    warn_unusable(warnings, engine_core::kCustomPhrasesFile, "not valid UTF-8", kInstead);
+    return {};
+  }
   return tsv::parse_custom_phrases(*text);
 }
 
@@ -44,12 +70,21 @@ const std::shared_ptr<const EngineConfig>& default_settings() {
 
 // The settings of config.json; the defaults when it is missing, unreadable,
 // not a regular file (a symbolic link included), larger than its bound or
-// invalid.
-std::shared_ptr<const EngineConfig> read_config(const fs::path& dir) {
+// invalid (a warning for each of these but the first).
+std::shared_ptr<const EngineConfig> read_config(const fs::path& dir, std::vector<std::string>& warnings) {
+  constexpr std::string_view kInstead = "the default settings are in force";
   auto text = file::read_file(dir / engine_core::kConfigFile, engine_core::kMaxConfigBytes, file::Links::refuse);
-  if (!text) return default_settings();
+  if (!text) {
+    if (text.error() != std::errc::no_such_file_or_directory)
+      warn_unusable(warnings, engine_core::kConfigFile, read_failure(text.error(), engine_core::kMaxConfigBytes),
+                    kInstead);
+    return default_settings();
+  }
   auto config = EngineConfig::deserialize(*text);
-  if (!config) return default_settings();
+  if (!config) {
+    warn_unusable(warnings, engine_core::kConfigFile, "not valid settings (" + config.error().message + ")", kInstead);
+    return default_settings();
+  }
   return std::make_shared<const EngineConfig>(std::move(config).value());
 }
 
@@ -77,12 +112,17 @@ UserDirFiles list_user_dir(const file::DirectoryLock& lock) {
 }
 
 // `make(dict, lexicon, settings)` builds the core of the parts.
+// `why` names the file or directory a failure concerns.
 template <typename Make>
 Result<std::shared_ptr<VornEngineCore>, DictError> create_core(std::string_view dict_path, std::string_view user_dir,
-                                                               file::DirectoryLock& dir_lock, const Make& make) {
+                                                               file::DirectoryLock& dir_lock,
+                                                               std::vector<std::string>& warnings, std::string& why,
+                                                               const Make& make) {
   // Both paths must be UTF-8.
-  if (!utf8::is_valid(dict_path) || !utf8::is_valid(user_dir))
+  if (!utf8::is_valid(dict_path) || !utf8::is_valid(user_dir)) {
+    why = "the dictionary path or the user directory is not valid UTF-8";
     return make_err(DictError::io("path is not valid UTF-8"));
+  }
   const fs::path dict_file{std::string(dict_path)};
   const fs::path dir{std::string(user_dir)};
 
@@ -91,7 +131,11 @@ Result<std::shared_ptr<VornEngineCore>, DictError> create_core(std::string_view 
   // word under running sessions and raises no SIGBUS (see GuardedMap); where
   // no guard can be had, the file is read into memory of its own.
   auto dict = SystemDict::open(dict_file);
-  if (!dict) return make_err(dict.error());
+  if (!dict) {
+    why = "the system dictionary " + dict_file.string() + ": " + dict.error().message();
+    return make_err(dict.error());
+  }
+  why = "the user directory " + dir.string() + ": ";
 
   // The user directory, with any missing parents (0777 before the umask):
   // one made just now is a directory, and one already there is checked to
@@ -102,8 +146,14 @@ Result<std::shared_ptr<VornEngineCore>, DictError> create_core(std::string_view 
   if (!made && !(errno == EEXIST && fs::is_directory(dir, ec))) {
     ec.clear();
     fs::create_directories(dir, ec);
-    if (ec) return make_err(DictError::io(ec));
-    if (!fs::is_directory(dir, ec)) return make_err(ec ? DictError::io(ec) : DictError::io("not a directory"));
+    if (ec) {
+      why += ec.message();
+      return make_err(DictError::io(ec));
+    }
+    if (!fs::is_directory(dir, ec)) {
+      why += ec ? ec.message() : std::string("not a directory");
+      return make_err(ec ? DictError::io(ec) : DictError::io("not a directory"));
+    }
   }
 
   // The directory is this engine's for its lifetime, before any file in it
@@ -114,6 +164,7 @@ Result<std::shared_ptr<VornEngineCore>, DictError> create_core(std::string_view 
   if (auto lock = file::DirectoryLock::acquire(dir)) {
     dir_lock = std::move(lock).value();
   } else if (lock.error() == std::errc::resource_unavailable_try_again) {
+    why += "in use by another engine";
     return make_err(DictError::io(std::string(engine_core::kUserDirInUse)));
   }
 
@@ -126,11 +177,18 @@ Result<std::shared_ptr<VornEngineCore>, DictError> create_core(std::string_view 
   // directory cannot be listed) each file is looked for by its name.
   const UserDirFiles files = list_user_dir(dir_lock);
   auto lexicon = UserLexicon::open(dir, files.lexicon);
-  if (!lexicon) return make_err(lexicon.error());
+  if (!lexicon) {
+    // An I/O error names its file; the others are the snapshot's checks.
+    const DictError& e = lexicon.error();
+    why += e.kind() == DictError::Kind::Io ? e.detail()
+                                           : std::string(user_lexicon::kSnapshotFile) + ": " + e.message();
+    return make_err(e);
+  }
+  why.clear();
 
   // The custom phrases, then the settings.
-  if (files.custom_phrases) lexicon->set_custom_phrases(read_custom_phrases(dir));
-  std::shared_ptr<const EngineConfig> config = files.config ? read_config(dir) : default_settings();
+  if (files.custom_phrases) lexicon->set_custom_phrases(read_custom_phrases(dir, warnings));
+  std::shared_ptr<const EngineConfig> config = files.config ? read_config(dir, warnings) : default_settings();
 
   return make(std::make_shared<const SystemDict>(std::move(dict).value()), std::move(lexicon).value(),
               std::move(config));
@@ -155,19 +213,34 @@ VornEngineCore::LockScope::LockScope() {
 VornEngineCore::LockScope::~LockScope() { --t_locks_held; }
 
 Result<std::shared_ptr<VornEngineCore>, DictError> VornEngineCore::create(std::string_view dict_path,
-                                                                         std::string_view user_dir) {
+                                                                         std::string_view user_dir,
+                                                                         std::string* failure) {
+  std::string why;
   try {
     file::DirectoryLock dir_lock;
-    auto core = create_core(dict_path, user_dir, dir_lock,
+    std::vector<std::string> warnings;
+    auto core = create_core(dict_path, user_dir, dir_lock, warnings, why,
                             [](std::shared_ptr<const SystemDict> dict, UserLexicon lexicon,
                                std::shared_ptr<const EngineConfig> config) {
                               return std::make_shared<VornEngineCore>(Token{}, std::move(dict), std::move(lexicon),
                                                                       std::move(config));
                             });
-    if (core) (*core)->user_dir_lock_ = std::move(dir_lock);
+    if (core) {
+      (*core)->user_dir_lock_ = std::move(dir_lock);
+      (*core)->load_warnings_ = std::move(warnings);
+    } else if (failure) {
+      *failure = why.empty() ? core.error().message() : why;
+    }
     return core;
   } catch (const std::exception& e) {
     // Allocation failures and the like: nothing is half-built.
+    if (failure) {
+      try {
+        *failure = why + e.what();
+      } catch (...) {
+        failure->clear();  // no memory for the sentence either
+      }
+    }
     return make_err(DictError::io(e.what()));
   }
 }

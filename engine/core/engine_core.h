@@ -101,9 +101,17 @@ class VornEngineCore {
   // be created, a bad snapshot, or a lexicon file that exists but cannot be
   // read; a failed creation changes no file. An unreadable custom-phrase
   // file gives no phrases and an unreadable or invalid config.json the
-  // default settings.
+  // default settings, each with a load warning. On failure, `failure` (when
+  // given) receives a sentence naming the file or directory at fault.
   static Result<std::shared_ptr<VornEngineCore>, DictError> create(std::string_view dict_path,
-                                                                  std::string_view user_dir);
+                                                                  std::string_view user_dir,
+                                                                  std::string* failure = nullptr);
+
+  // What creation could not use and ran without, one line each naming its
+  // file, why, and what is in force instead ("config.json: not a regular
+  // file; the default settings are in force"); empty when nothing. Fixed
+  // at creation: no lock.
+  const std::vector<std::string>& load_warnings() const { return load_warnings_; }
 
   // Wraps ready parts (`dict` must not be null); the rejected-candidate
   // memory starts empty.
@@ -225,6 +233,7 @@ class VornEngineCore {
   // Declared before the lexicon, so that it is released after the lexicon
   // has closed its files; none for a core made of parts.
   file::DirectoryLock user_dir_lock_;
+  std::vector<std::string> load_warnings_;  // set once at creation
 
   mutable std::shared_mutex lexicon_mutex_;
   UserLexicon lexicon_;

@@ -23,7 +23,7 @@ struct ResetFlag {
 
 }  // namespace
 
-void fold_compaction_log(const fs::path& dir, std::uint64_t handed_seq) noexcept {
+void fold_compaction_log(const fs::path& dir, std::uint64_t handed_seq, FileLimits limits) noexcept {
   try {
     LexiconStore fresh;
     std::uint64_t snapshot_seq = 0;
@@ -31,7 +31,7 @@ void fold_compaction_log(const fs::path& dir, std::uint64_t handed_seq) noexcept
     const fs::path snapshot = dir / kSnapshotFile;
     const fs::path compact_log = dir / kWalCompactFile;
     if (file::exists(snapshot)) {
-      auto bytes = read_user_file(snapshot, kMaxSnapshotBytes);
+      auto bytes = read_user_file(snapshot, limits.snapshot_bytes);
       if (!bytes) return;
       auto payload = snapshot_payload(*bytes);
       if (!payload) return;
@@ -40,7 +40,7 @@ void fold_compaction_log(const fs::path& dir, std::uint64_t handed_seq) noexcept
       snapshot_seq = last_seq = *seq;
     }
     if (file::exists(compact_log)) {
-      auto bytes = read_user_file(compact_log, kMaxLogBytes);
+      auto bytes = read_user_file(compact_log, limits.log_bytes);
       if (!bytes) return;
       read_log(*bytes, snapshot_seq, [&](const WalRecord& record) {
         last_seq = std::max(last_seq, record.seq);
@@ -48,7 +48,7 @@ void fold_compaction_log(const fs::path& dir, std::uint64_t handed_seq) noexcept
       });
     }
     const UserSnapshot s = fresh.to_snapshot(std::max(handed_seq, last_seq));
-    if (!write_snapshot_atomic(dir, s)) return;
+    if (!write_snapshot_atomic(dir, s, limits.snapshot_bytes)) return;
     std::error_code ec;
     fs::remove(compact_log, ec);
   } catch (...) {
@@ -65,11 +65,11 @@ bool Compactor::claim() {
   return running_->compare_exchange_strong(expected, true, std::memory_order_acq_rel, std::memory_order_acquire);
 }
 
-void Compactor::start(fs::path dir, std::uint64_t handed_seq) {
+void Compactor::start(fs::path dir, std::uint64_t handed_seq, FileLimits limits) {
   auto running = running_;
-  thread_ = spawner_([dir = std::move(dir), running, handed_seq] {
+  thread_ = spawner_([dir = std::move(dir), running, handed_seq, limits] {
     const ResetFlag guard{running};
-    fold_compaction_log(dir, handed_seq);
+    fold_compaction_log(dir, handed_seq, limits);
   });
 }
 

@@ -9,13 +9,17 @@
 #include <memory>
 #include <thread>
 
+#include "dict/user_lexicon_files.h"
+
 namespace vorn::user_lexicon {
 
 // Folds user_lexicon.wal.compact of `dir` into user_lexicon.vusr: loads the
 // snapshot, replays the log above its sequence and writes a snapshot whose
 // last sequence is the larger of `handed_seq` and the last one read; then
-// deletes the log. Any error leaves the files as they were.
-void fold_compaction_log(const std::filesystem::path& dir, std::uint64_t handed_seq) noexcept;
+// deletes the log. Files are read, and the snapshot written, within
+// `limits`. Any error leaves the files as they were.
+void fold_compaction_log(const std::filesystem::path& dir, std::uint64_t handed_seq,
+                         FileLimits limits = {}) noexcept;
 
 // Owns the compaction thread and the flag of a compaction under way.
 class Compactor {
@@ -34,10 +38,10 @@ class Compactor {
   bool claim();
   // Clears the mark of a compaction that will not run on the thread.
   void release() { running_->store(false, std::memory_order_release); }
-  // Runs fold_compaction_log(dir, handed_seq) on a new thread, which clears
-  // the mark when done. Throws when no thread can be started (the mark then
-  // stays: release it).
-  void start(std::filesystem::path dir, std::uint64_t handed_seq);
+  // Runs fold_compaction_log(dir, handed_seq, limits) on a new thread,
+  // which clears the mark when done. Throws when no thread can be started
+  // (the mark then stays: release it).
+  void start(std::filesystem::path dir, std::uint64_t handed_seq, FileLimits limits = {});
   void join();
   void set_spawner(ThreadSpawner spawner) { spawner_ = spawner; }
 

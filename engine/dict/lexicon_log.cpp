@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <string>
 #include <system_error>
 
 #include "base/checked.h"
@@ -49,6 +50,11 @@ void LogWriter::close(bool sync) {
 Status<DictError> LogWriter::append(std::string_view record) {
   if (!fd_.is_open()) {
     if (auto st = open(); !st) return st;
+  }
+  if (record.size() > max_bytes_ || end_ > max_bytes_ - record.size()) {
+    return make_err(DictError::io(path_.filename().string() + ": the log has reached " + std::to_string(end_) +
+                                  " bytes; a record more would take it past what the engine reads back (" +
+                                  std::to_string(max_bytes_) + " bytes), so it was not written"));
   }
   if (auto written = file::write_all(fd_.get(), record); !written) {
     const auto end = checked_cast<off_t>(end_);

@@ -41,6 +41,10 @@ class LogWriter {
   bool has_path() const { return !path_.empty(); }
   void set_path(std::filesystem::path path) { path_ = std::move(path); }
 
+  // The longest the file may grow: a record that would take it past this is
+  // not written (the reader refuses a longer log).
+  void set_max_bytes(std::uint64_t max_bytes) { max_bytes_ = max_bytes; }
+
   // Appends one framed record; on failure, takes back whatever part of it
   // reached the file (or, if even that fails, cuts it at the next open).
   Status<DictError> append(std::string_view record);
@@ -58,6 +62,7 @@ class LogWriter {
   std::uint64_t end_ = 0;  // length of the intact part (where the next record goes)
   std::optional<std::uint64_t> cut_to_;
   std::uint64_t unsynced_ = 0;
+  std::uint64_t max_bytes_ = UINT64_MAX;
 };
 
 // Replays a log image: `apply(record)` for each intact record with a

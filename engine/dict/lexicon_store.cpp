@@ -181,11 +181,15 @@ void LexiconStore::apply_suppress(std::string_view text) {
 
 void LexiconStore::apply_clear_suppress(std::string_view text) { erase_from_suppressed(text); }
 
+bool LexiconStore::importable(const ImportRow& row) {
+  return !row.text.empty() && !row.syllables.empty() && utf8::is_valid(row.text);
+}
+
 std::size_t LexiconStore::import_rows(std::span<const ImportRow> rows, std::uint64_t ts_ms) {
   new_version();
   std::size_t merged = 0;
   for (const ImportRow& row : rows) {
-    if (row.text.empty() || row.syllables.empty() || !utf8::is_valid(row.text)) continue;
+    if (!importable(row)) continue;
     const std::string key = user_lexicon::syllables_to_key(row.syllables);
     const std::uint32_t w = row.weight == 0 ? 1 : std::min(row.weight, user_lexicon::kMaxImportWeight);
     erase_from_suppressed(row.text);

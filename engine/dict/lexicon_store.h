@@ -65,6 +65,8 @@ class LexiconStore {
   void apply(const WalOp& op);
   // Merges import rows; returns the rows merged.
   std::size_t import_rows(std::span<const ImportRow> rows, std::uint64_t ts_ms);
+  // Whether import_rows merges the row (a text of valid UTF-8 and syllables).
+  static bool importable(const ImportRow& row);
 
   // ---- Queries.
   bool is_suppressed(std::string_view text) const;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <iterator>
 #include <nlohmann/json.hpp>
 #include <system_error>
@@ -335,20 +336,33 @@ std::size_t reader_threads() { return std::clamp<std::size_t>(std::thread::hardw
 
 }  // namespace detail
 
+namespace {
+
+// One element of the "words" array (throws on text that is not UTF-8).
+std::string word_json(const UserWordEntry& w) {
+  ordered_json e;
+  e["word"] = w.word;
+  e["syllable_key"] = w.syllable_key;
+  e["count"] = w.count;
+  e["last_ts_ms"] = w.last_ts_ms;
+  return e.dump();
+}
+
+}  // namespace
+
+std::size_t word_json_bound(std::string_view word, std::string_view syllable_key) {
+  UserWordEntry longest{std::string(word), std::string(syllable_key), UINT32_MAX, UINT64_MAX, 0};
+  return word_json(longest).size() + 1;
+}
+
 Result<std::string, DictError> snapshot_json(const UserSnapshot& s) {
   try {
     std::string out;
     out.reserve(64 + s.words.size() * 100 + s.bigrams.size() * 60 + s.english.size() * 60);
     out += "{\"words\":[";
     for (std::size_t i = 0; i < s.words.size(); ++i) {
-      const UserWordEntry& w = s.words[i];
-      ordered_json e;
-      e["word"] = w.word;
-      e["syllable_key"] = w.syllable_key;
-      e["count"] = w.count;
-      e["last_ts_ms"] = w.last_ts_ms;
       if (i > 0) out += ',';
-      out += e.dump();
+      out += word_json(s.words[i]);
     }
     out += "],\"bigrams\":[";
     for (std::size_t i = 0; i < s.bigrams.size(); ++i) {

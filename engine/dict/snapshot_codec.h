@@ -18,6 +18,12 @@ namespace vorn::user_lexicon {
 // The snapshot's compact JSON payload.
 Result<std::string, DictError> snapshot_json(const UserSnapshot& snapshot);
 
+// The most bytes one more word (valid UTF-8) can add to that payload: its
+// element of the "words" array with the longest count and time, and the
+// comma before it. Learning the word again adds less (a count and a time
+// grown longer), so the sum over the words of a batch bounds the batch.
+std::size_t word_json_bound(std::string_view word, std::string_view syllable_key);
+
 // Parses a snapshot payload strictly (the rules of parse_wal_record_json; all
 // five top-level keys required; bigram rows have exactly four elements).
 // A large payload's "words" array is read on up to four threads.

@@ -8,6 +8,7 @@
 #include "base/file.h"
 #include "base/text.h"
 #include "base/utf8.h"
+#include "dict/snapshot_codec.h"
 #include "dict/snapshot_format.h"
 
 namespace vorn {
@@ -22,9 +23,11 @@ UserLexicon::~UserLexicon() {
 }
 
 Result<UserLexicon, DictError> UserLexicon::open(const fs::path& dir,
-                                                std::optional<user_lexicon::FilesPresent> present) {
+                                                std::optional<user_lexicon::FilesPresent> present,
+                                                user_lexicon::FileLimits limits) {
   UserLexicon lex;
   lex.set_base_dir(dir);
+  lex.set_file_limits(limits);
 
   // A file the listing lacks is not there; one it names is looked for as
   // without a listing (its metadata must be readable). Each file's path is
@@ -69,8 +72,14 @@ Result<UserLexicon, DictError> UserLexicon::open(const fs::path& dir,
 
 void UserLexicon::set_base_dir(fs::path dir) {
   log_ = user_lexicon::LogWriter();  // told its file at the first append
+  log_.set_max_bytes(limits_.log_bytes);
   base_dir_ = std::move(dir);
   compact_log_absent_ = false;
+}
+
+void UserLexicon::set_file_limits(user_lexicon::FileLimits limits) {
+  limits_ = limits;
+  log_.set_max_bytes(limits_.log_bytes);
 }
 
 bool UserLexicon::compact_log_may_exist() const {
@@ -110,7 +119,30 @@ void UserLexicon::suppress_word(std::string_view text) {
   (void)append_wal(wal_op::SuppressWord{std::string(text)});
 }
 
-std::size_t UserLexicon::import_entries(std::span<const ImportRow> rows, std::uint64_t ts_ms) {
+Result<std::size_t, DictError> UserLexicon::import_entries(std::span<const ImportRow> rows, std::uint64_t ts_ms) {
+  if (base_dir_) {
+    // What the snapshot holds now, and the most each row can add to it: a
+    // list that could pass the bound is refused before it changes anything,
+    // so that no snapshot is written that the next start would refuse.
+    auto now = user_lexicon::encode_snapshot(store_.to_snapshot(last_seq_));
+    if (!now) return make_err(now.error());
+    std::uint64_t bound = now->size();
+    std::uint64_t importable = 0;
+    for (const ImportRow& row : rows) {
+      if (!LexiconStore::importable(row)) continue;
+      ++importable;
+      bound = saturating_add<std::uint64_t>(
+          bound, user_lexicon::word_json_bound(row.text, user_lexicon::syllables_to_key(row.syllables)));
+    }
+    const std::uint64_t room = limits_.import_snapshot_bytes();
+    if (bound > room) {
+      return make_err(DictError::io(
+          "the " + std::to_string(importable) + " words of this list could take the learned words to " +
+          std::to_string(bound) + " bytes, more than an import may fill of " + std::string(user_lexicon::kSnapshotFile) +
+          " (" + user_lexicon::describe_bytes(room) + " of the " + user_lexicon::describe_bytes(limits_.snapshot_bytes) +
+          " the engine reads back); nothing was imported"));
+    }
+  }
   const std::size_t merged = store_.import_rows(rows, ts_ms);
   // Imported words have no log records: the snapshot written now is their
   // only copy on disk (a failure leaves memory marked ahead of the files).
@@ -152,7 +184,7 @@ WalReplay UserLexicon::replay_wal_bytes(std::string_view bytes, std::uint64_t af
 }
 
 Result<WalReplay, DictError> UserLexicon::replay_wal(const fs::path& path, std::uint64_t after_seq) {
-  auto bytes = user_lexicon::read_user_file(path, user_lexicon::kMaxLogBytes);
+  auto bytes = user_lexicon::read_user_file(path, limits_.log_bytes);
   if (!bytes) return make_err(bytes.error());
   WalReplay r = replay_wal_bytes(*bytes, after_seq);
   // Appending to the live log must not land behind damage that stops replay.
@@ -169,7 +201,7 @@ Result<WalReplay, DictError> UserLexicon::replay_wal(const fs::path& path, std::
 // ---- The snapshot ----
 
 Status<DictError> UserLexicon::load_snapshot(const fs::path& path) {
-  auto bytes = user_lexicon::read_user_file(path, user_lexicon::kMaxSnapshotBytes);
+  auto bytes = user_lexicon::read_user_file(path, limits_.snapshot_bytes);
   if (!bytes) return make_err(bytes.error());
   return load_snapshot_bytes(*bytes);
 }
@@ -226,7 +258,7 @@ Result<bool, DictError> UserLexicon::maybe_compact() {
   pending_ops_ = 0;
   wal_bytes_ = 0;
   try {
-    compactor_.start(dir, last_seq_);
+    compactor_.start(dir, last_seq_, limits_);
   } catch (...) {
     // No thread (std::system_error, or no memory for its state): fold the
     // set-aside log in the foreground instead.
@@ -240,7 +272,17 @@ Status<DictError> UserLexicon::compact() {
   compactor_.join();
   if (!base_dir_) return Ok{};
   log_.close(/*sync=*/false);
-  auto written = user_lexicon::write_snapshot_atomic(*base_dir_, store_.to_snapshot(last_seq_));
+  auto bytes = user_lexicon::encode_snapshot_within(store_.to_snapshot(last_seq_), limits_.snapshot_bytes);
+  if (!bytes) {
+    // Too large to be read back (or not encodable): the files stay as they
+    // are, and the next try waits for the next threshold rather than
+    // encoding the whole lexicon again at every commit.
+    memory_ahead_of_disk_ = true;
+    pending_ops_ = 0;
+    wal_bytes_ = 0;
+    return make_err(bytes.error());
+  }
+  auto written = user_lexicon::write_snapshot_bytes_atomic(*base_dir_, *bytes);
   if (!written) {
     memory_ahead_of_disk_ = true;
     return written;

@@ -63,8 +63,10 @@ class UserLexicon {
   // changes no file then. `present`, when given, tells which of the files
   // the directory may hold (a listing of it just made, under the directory's
   // lock): no file it leaves out is looked for.
+  // Files are read, and written, within `limits` (see FileLimits).
   static Result<UserLexicon, DictError> open(const std::filesystem::path& dir,
-                                             std::optional<user_lexicon::FilesPresent> present = std::nullopt);
+                                             std::optional<user_lexicon::FilesPresent> present = std::nullopt,
+                                             user_lexicon::FileLimits limits = {});
 
   UserLexicon(UserLexicon&&) noexcept = default;
   UserLexicon& operator=(UserLexicon&&) = delete;
@@ -74,6 +76,9 @@ class UserLexicon {
   ~UserLexicon();
 
   void set_base_dir(std::filesystem::path dir);
+  // The bounds its files are read and written within.
+  void set_file_limits(user_lexicon::FileLimits limits);
+  const user_lexicon::FileLimits& file_limits() const { return limits_; }
   const std::optional<std::filesystem::path>& base_dir() const { return base_dir_; }
 
   // ---- Learning (write lock). Invalid input is ignored; errors of the log
@@ -88,7 +93,10 @@ class UserLexicon {
   // Deletes a text from the candidates until it is committed again.
   void suppress_word(std::string_view text);
   // Merges rows without log records, then compacts; returns the rows merged.
-  std::size_t import_entries(std::span<const ImportRow> rows, std::uint64_t ts_ms);
+  // An import whose words could take the snapshot past the share of its
+  // bound an import may fill (FileLimits::import_snapshot_bytes) is refused
+  // whole before any row is merged, with an error that says so.
+  Result<std::size_t, DictError> import_entries(std::span<const ImportRow> rows, std::uint64_t ts_ms);
 
   // In-memory halves of learning, also used by log replay.
   void apply_commit_word(std::string_view word, std::string_view key, std::uint64_t ts_ms) {
@@ -198,7 +206,9 @@ class UserLexicon {
   // unfinished, when memory holds changes no file has, or when no thread can
   // be started. True when a compaction was started or done.
   Result<bool, DictError> maybe_compact();
-  // Writes a snapshot of memory and deletes both logs.
+  // Writes a snapshot of memory and deletes both logs. A snapshot past its
+  // bound is not written: the error says so, memory counts as ahead of the
+  // files, and the logs stay (the next try waits for the next threshold).
   Status<DictError> compact();
   // compact() unless there is nothing to fold in; else syncs the live log.
   Status<DictError> shutdown_compact();
@@ -239,6 +249,7 @@ class UserLexicon {
   void note_unlogged_op();
 
   std::optional<std::filesystem::path> base_dir_;
+  user_lexicon::FileLimits limits_;
   LexiconStore store_;
   user_lexicon::LogWriter log_;
   user_lexicon::Compactor compactor_;

@@ -37,9 +37,10 @@ std::string import_file(VornEngineCore& core, std::string_view path_text, std::u
     if (!parsed) return failure_json(parsed.error());
     ImportedLexicon list = std::move(parsed).value();
     const std::vector<ImportRow> rows = word_list_import::import_rows(list);
-    const std::size_t merged = core.with_lexicon_write(
+    const auto merged = core.with_lexicon_write(
         [&](UserLexicon& lexicon) { return lexicon.import_entries(rows, timestamp_ms); });
-    return success_json(list.category, merged, list.name);
+    if (!merged) return failure_json(merged.error());
+    return success_json(list.category, *merged, list.name);
   } catch (const std::bad_alloc&) {
     // A word list too large for memory is a failed import, not a lost call.
     return failure_json(DictError::io("out of memory"));

@@ -2,6 +2,7 @@
 #include <cerrno>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <utility>
 
 #include "ffi_internal.h"
@@ -27,25 +28,56 @@ static_assert(VORN_FUZZY_IAN_IANG == vorn::FuzzyFlags::IAN_IANG.bits);
 static_assert(VORN_FUZZY_UAN_UANG == vorn::FuzzyFlags::UAN_UANG.bits);
 static_assert(VORN_FUZZY_ALL == vorn::FuzzyFlags::kAll);
 
+namespace {
+
+// Why the calling thread's last vorn_engine_new failed; empty after a success.
+thread_local std::string t_creation_error;
+
+}  // namespace
+
 extern "C" {
 
 VornEngine* vorn_engine_new(const char* dict_path, const char* user_dir) {
   // The cause, told by errno once everything built so far is released (a
   // destructor may set errno on its way).
   int cause = EINVAL;
+  std::string why;  // allocated only inside the guards
   VornEngine* engine = guarded<VornEngine*>(nullptr, [&]() -> VornEngine* {
     auto dict = text_arg(dict_path);
     auto dir = text_arg(user_dir);
-    if (!dict || !dir) return nullptr;
-    auto core = vorn::VornEngineCore::create(*dict, *dir);
+    if (!dict || !dir) {
+      why = "the dictionary path or the user directory is missing or not valid UTF-8";
+      return nullptr;
+    }
+    auto core = vorn::VornEngineCore::create(*dict, *dir, &why);
     if (!core) {
       cause = core.error().detail() == vorn::engine_core::kUserDirInUse ? EWOULDBLOCK : EIO;
       return nullptr;
     }
     return new VornEngine{std::move(core).value()};
   });
+  guarded_void([&] {
+    t_creation_error.clear();  // stays empty should the copy below fail
+    if (engine == nullptr) t_creation_error = why.empty() ? std::string("out of memory") : std::move(why);
+  });
   if (engine == nullptr) errno = cause;
   return engine;
+}
+
+char* vorn_engine_creation_error(void) {
+  return guarded<char*>(nullptr, [&]() -> char* {
+    if (t_creation_error.empty()) return nullptr;
+    return into_c_string(t_creation_error);
+  });
+}
+
+char* vorn_engine_get_load_warnings(VornEngine* engine) {
+  return guarded<char*>(nullptr, [&]() -> char* {
+    if (engine == nullptr) return nullptr;
+    std::string text;
+    for (const std::string& line : engine->core->load_warnings()) text += line + "\n";
+    return into_c_string(text);
+  });
 }
 
 void vorn_engine_free(VornEngine* engine) {

@@ -8,9 +8,14 @@
 // The desktop's side (hot keys, panels, screen capture) is the headless
 // platform: open and save panels are answered by commands, the screenshot
 // hot key is registered on a desktop of its own.
+#include <signal.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
@@ -18,6 +23,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <cairo.h>
@@ -73,10 +79,62 @@ of it; quote words holding spaces: toggle "n = l"):
   quit                 ends -i
 )";
 
+// The scratch folders' names: "vorn_prefs_" + the owner's process id +
+// "_" + six characters (mkdtemp's), so that a folder a killed run left is
+// told from one a running vorn-prefs uses by whether its process lives.
+constexpr std::string_view kScratchPrefix = "vorn_prefs_";
+
+// The process id a scratch folder's name carries (0 for a name of another
+// form). The form without an id, which earlier versions made, gives -1.
+long scratchOwner(std::string_view name) {
+  if (name.substr(0, kScratchPrefix.size()) != kScratchPrefix) return 0;
+  name.remove_prefix(kScratchPrefix.size());
+  const auto randomTail = [](std::string_view t) {
+    return t.size() == 6 && std::all_of(t.begin(), t.end(), [](char c) {
+             return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+           });
+  };
+  if (randomTail(name)) return -1;
+  const std::size_t bar = name.find('_');
+  if (bar == 0 || bar == std::string_view::npos || bar > 9 || !randomTail(name.substr(bar + 1))) return 0;
+  long pid = 0;
+  for (char c : name.substr(0, bar)) {
+    if (c < '0' || c > '9') return 0;
+    pid = pid * 10 + (c - '0');
+  }
+  return pid;
+}
+
+// Removes the scratch folders of this user that runs killed before their
+// end left in the temporary folder: those whose process is gone, and those
+// of the earlier form (no process id) unchanged for a day. A folder of a
+// running vorn-prefs, a link, and anything of another name stay.
+void removeLeftScratchFolders(const std::filesystem::path& tmp) {
+  std::error_code ec;
+  const auto now = std::filesystem::file_time_type::clock::now();
+  for (std::filesystem::directory_iterator it(tmp, ec), end; !ec && it != end; it.increment(ec)) {
+    const long owner = scratchOwner(it->path().filename().string());
+    if (owner == 0) continue;
+    struct stat st {};
+    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    if (owner > 0 && (::kill(static_cast<pid_t>(owner), 0) == 0 || errno != ESRCH)) continue;
+    std::error_code age;
+    if (owner < 0 && now - std::filesystem::last_write_time(it->path(), age) < std::chrono::hours(24)) continue;
+    if (age) continue;
+    std::error_code removed;
+    std::filesystem::remove_all(it->path(), removed);
+  }
+}
+
 // A fresh folder removed at the end.
 struct Scratch {
   Scratch() {
-    std::string name = (std::filesystem::temp_directory_path() / "vorn_prefs_XXXXXX").string();
+    std::error_code ec;
+    const std::filesystem::path tmp = std::filesystem::temp_directory_path(ec);
+    if (ec) return;
+    removeLeftScratchFolders(tmp);
+    std::string name =
+        (tmp / (std::string(kScratchPrefix) + std::to_string(::getpid()) + "_XXXXXX")).string();
     if (::mkdtemp(name.data()) != nullptr) path = name;
   }
   ~Scratch() {

@@ -43,4 +43,18 @@ mkfifo "$fifo_user/config.json"
 timeout 20 "$tool" --user-dir "$fifo_user" 'step 每页候选词个数 up' >/dev/null || fail "a FIFO config.json hung or failed"
 [ -p "$fifo_user/config.json.bad" ] || fail "the FIFO was not set aside"
 [ -f "$fifo_user/config.json" ] && grep -q '"page_size":8' "$fifo_user/config.json" || fail "settings not saved beside the FIFO"
+
+# Scratch folders left in $TMPDIR by runs that were killed: the next run
+# removes those whose process is gone, and keeps a running one's and any
+# folder of another name.
+tmp=$dir/tmp
+mkdir -p "$tmp"
+sleep 0 & gone=$!; wait "$gone"
+mkdir -p "$tmp/vorn_prefs_${gone}_Ab12Cd/Desktop" "$tmp/vorn_prefs_$$_Ab12Cd" "$tmp/vorn_prefs_other" "$tmp/keep_me"
+TMPDIR=$tmp "$tool" --user-dir "$user" 'show' >/dev/null || fail "run with a scratch TMPDIR"
+[ -e "$tmp/vorn_prefs_${gone}_Ab12Cd" ] && fail "the folder of a killed run was left"
+[ -d "$tmp/vorn_prefs_$$_Ab12Cd" ] || fail "the folder of a running process was removed"
+[ -d "$tmp/vorn_prefs_other" ] && [ -d "$tmp/keep_me" ] || fail "a folder of another name was removed"
+left=$(find "$tmp" -maxdepth 1 -name "vorn_prefs_*_??????" | grep -v "_$$_" || true)
+[ -z "$left" ] || fail "the run left its own scratch folder: $left"
 echo ok

@@ -127,9 +127,13 @@ std::optional<std::string> lexicon_fault(const fs::path& dict, const fs::path& d
     if (!fs::exists(fs::symlink_status(path, ec))) continue;
     if (auto why = unreadable(path, /*links_refused=*/true))
       return "the user lexicon file " + quoted_path(path) + " cannot be read: " + *why;
+    // An earlier version could write a snapshot past the bound; it may
+    // hold every learned word, so it is named, never called foreign.
     if (const std::uintmax_t size = fs::file_size(path, ec); !ec && size > bound)
-      return "the user lexicon file " + quoted_path(path) + " is larger than the engine reads (" +
-             std::to_string(bound / kMiB) + " MiB): it is no file the engine wrote; move it away";
+      return "the user lexicon file " + quoted_path(path) + " is " + std::to_string(size) +
+             " bytes, larger than the engine reads (" + std::to_string(bound / kMiB) +
+             " MiB); the engine left it as it is. It may hold every learned word: keep a copy before moving it "
+             "away";
   }
   // The snapshot alone, in a directory of its own: refused means damaged.
   const fs::path snapshot = dir / kSnapshot;
@@ -146,7 +150,8 @@ std::optional<std::string> lexicon_fault(const fs::path& dict, const fs::path& d
 
 }  // namespace
 
-std::string creation_failure(const std::string& dict_path, const std::string& user_dir, int creation_errno) {
+std::string creation_failure(const std::string& dict_path, const std::string& user_dir, int creation_errno,
+                             const std::string& engine_says) {
   const fs::path dict(dict_path);
   const fs::path dir(user_dir);
   const auto in_use = [&] {
@@ -160,6 +165,7 @@ std::string creation_failure(const std::string& dict_path, const std::string& us
   if (auto why = user_dir_fault(dir)) return *why;
   if (locked_by_another(dir)) return in_use();
   if (auto why = lexicon_fault(dict, dir)) return *why;
+  if (!engine_says.empty()) return engine_says;
   return "cannot create the engine over " + quoted_path(dict) + " and " + quoted_path(dir) +
          " (no cause found by the tool's checks)";
 }

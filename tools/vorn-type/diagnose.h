@@ -11,7 +11,10 @@ namespace vorn_type {
 // it: the dictionary, the user directory, the lock another engine holds on
 // it, or one of the user lexicon's files. Call it after vorn_engine_new
 // returned NULL for these paths, with the errno it left: EWOULDBLOCK names
-// the lock whether or not its holder has ended since.
-std::string creation_failure(const std::string& dict_path, const std::string& user_dir, int creation_errno);
+// the lock whether or not its holder has ended since. `engine_says` is the
+// engine's own account (vorn_engine_creation_error), given where the
+// tool's checks find no cause.
+std::string creation_failure(const std::string& dict_path, const std::string& user_dir, int creation_errno,
+                             const std::string& engine_says = {});
 
 }  // namespace vorn_type

@@ -121,8 +121,20 @@ ln -s "$work/victim" "$work/kinds2/user_lexicon.wal"
 expect "user_lexicon.wal\" cannot be read: a symbolic link" "$(refused "$dict" "$work/kinds2")"
 [ "$(cat "$work/victim")" = victim ] || fail "the link's target was changed"
 truncate -s 3G "$work/kinds3/user_lexicon.wal"
-expect "user_lexicon.wal\" is larger than the engine reads (64 MiB)" "$(refused "$dict" "$work/kinds3")"
+expect "user_lexicon.wal\" is 3221225472 bytes, larger than the engine reads (64 MiB); the engine left it as it is" "$(refused "$dict" "$work/kinds3")"
 [ "$(stat -c %s "$work/kinds3/user_lexicon.wal")" = 3221225472 ] || fail "the large log was changed"
+
+# Settings files that cannot be used: the engine runs on defaults and the
+# tool names each file on standard error.
+mkdir -p "$work/settings"
+mkfifo "$work/settings/config.json"
+ln -s "$work/victim" "$work/settings/custom_phrases.tsv"
+timeout 20 "$tool" --dict "$dict" --user-dir "$work/settings" --script 'ni' >/dev/null 2>"$work/err" \
+  || fail "unusable settings files stopped the tool"
+expect "$work/settings/config.json: not a regular file; the default settings are in force" "$(cat "$work/err")"
+expect "$work/settings/custom_phrases.tsv: a symbolic link, which the engine does not follow; no custom phrases are in force" \
+  "$(cat "$work/err")"
+[ -p "$work/settings/config.json" ] || fail "the settings FIFO was not left in place"
 
 # Two engines on one user directory: the second is refused and says why;
 # the first, still typing, keeps what it learned.

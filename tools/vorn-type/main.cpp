@@ -3,6 +3,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -28,6 +29,14 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace vorn_type;
+
+// An owned engine string's text, freed ("" for NULL).
+std::string owned_text(char* text) {
+  if (text == nullptr) return {};
+  std::string out(text);
+  vorn_string_free(text);
+  return out;
+}
 
 constexpr const char* kUsage =
     "usage: vorn-type [options]                    type interactively in the terminal\n"
@@ -284,9 +293,18 @@ int main(int argc, char** argv) {
   const int creation_errno = errno;
   const double create_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count();
   if (engine == nullptr) {
+    const std::string engine_says = owned_text(vorn_engine_creation_error());
     std::fprintf(stderr, "vorn-type: cannot create the engine: %s\n",
-                 creation_failure(o.dict, o.user_dir, creation_errno).c_str());
+                 creation_failure(o.dict, o.user_dir, creation_errno, engine_says).c_str());
     return 1;
+  }
+  // Files the engine could not use and runs without, one line each.
+  const std::string warnings = owned_text(vorn_engine_get_load_warnings(engine));
+  for (std::size_t at = 0; at < warnings.size();) {
+    const std::size_t end = std::min(warnings.find('\n', at), warnings.size());
+    std::fprintf(stderr, "vorn-type: %s%s\n", (fs::path(o.user_dir) / "").string().c_str(),
+                 warnings.substr(at, end - at).c_str());
+    at = end + 1;
   }
   if (!o.config.empty() && !vorn_engine_set_config_json(engine, o.config.c_str())) {
     std::fprintf(stderr, "vorn-type: the settings given with --config were refused\n");

@@ -2,6 +2,11 @@
 #include "input/app_delegate.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <filesystem>
+#include <utility>
+#include <vector>
 
 #include "input/identity.h"
 #include "input/input_source_registrar.h"
@@ -105,6 +110,31 @@ TEST_F(AppDelegateTest, TerminationStopsTheScreenshotToolThenFlushesTheLexicon) 
   platform_.application->terminate();
   EXPECT_EQ(screenshotWitness_->log, (std::vector<std::string>{"start settings", "stop settings"}));
   EXPECT_EQ(witness_(), "settings+snapshot");
+}
+
+// An engine that cannot be created for a cause other than the held
+// directory (here a FIFO in place of the log) is named on standard error and
+// in a toast; keys then pass through.
+TEST_F(AppDelegateTest, AnEngineThatCannotStartSaysWhyOnStandardErrorAndInAToast) {
+  const auto dir = platform_.paths->userDataDirectory() / "VornInput";
+  std::filesystem::create_directories(dir);
+  ASSERT_EQ(::mkfifo((dir / "user_lexicon.wal").c_str(), 0600), 0);
+  std::vector<std::pair<std::string, double>> toasts;
+  AppDelegateServices services = AppDelegateServices::installed();
+  services.showToast = [&toasts](const std::string& text, double seconds) { toasts.emplace_back(text, seconds); };
+  AppDelegate delegate(services);
+  delegate.applicationDidFinishLaunching();
+  EXPECT_FALSE(VornEngineBridge::shared()->hasEngine());
+  const std::string err = platform_.process->standardError();
+  EXPECT_NE(err.find("vorn-input: the input engine could not start: the user directory " + dir.string() +
+                     ": user_lexicon.wal: not a regular file"),
+            std::string::npos)
+      << err;
+  ASSERT_EQ(toasts.size(), 1u);
+  EXPECT_NE(toasts[0].first.find("user_lexicon.wal: not a regular file"), std::string::npos) << toasts[0].first;
+  EXPECT_EQ(toasts[0].second, kEngineFailureToastSeconds);
+  delegate.applicationWillTerminate();
+  EXPECT_TRUE(std::filesystem::is_fifo(dir / "user_lexicon.wal"));
 }
 
 class AppDelegateWithoutEngine : public InputFixture {

@@ -65,4 +65,10 @@ bool engineCallArgumentsAcceptable(std::string_view method, GVariant* parameters
   return true;
 }
 
+bool engineCallFromDaemon(const char* sender, std::string_view daemonName) {
+  if (sender == nullptr || *sender == '\0') return true;
+  const std::string_view s(sender);
+  return s == "org.freedesktop.DBus" || s == "org.freedesktop.IBus" || (!daemonName.empty() && s == daemonName);
+}
+
 }  // namespace vorn::app::platform

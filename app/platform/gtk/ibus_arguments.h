@@ -22,4 +22,12 @@ bool isSerializedIBusText(GVariant* value);
 // checked against the interface.
 bool engineCallArgumentsAcceptable(std::string_view method, GVariant* parameters);
 
+// Whether a call on an engine object comes from the IBus daemon itself.
+// The daemon is the bus: it stamps every message it forwards with the
+// unique name (":1.N") of the client that sent it, so no client can pass
+// for the daemon, whose own calls carry the bus's name
+// ("org.freedesktop.DBus"), the IBus name or its owner as the bus gives it
+// (`daemonName`), or no sender at all on a direct connection.
+bool engineCallFromDaemon(const char* sender, std::string_view daemonName);
+
 }  // namespace vorn::app::platform

@@ -269,8 +269,19 @@ void destroyEngine(IBusObject* object) {
   IBUS_OBJECT_CLASS(parentClass)->destroy(object);
 }
 
+// Refuses (AccessDenied) a call from anyone but the IBus daemon: any
+// client of the bus could otherwise destroy the engine or its factory, or
+// feed the engine keys. True when the call may go on.
+bool acceptOnlyFromDaemon(const gchar* sender, const gchar* methodName, GDBusMethodInvocation* invocation) {
+  const std::shared_ptr<IBusInputMethodServer> server = currentServer().lock();
+  if (engineCallFromDaemon(sender, server ? server->daemonName() : std::string())) return true;
+  g_dbus_method_invocation_return_error(invocation, G_DBUS_ERROR, G_DBUS_ERROR_ACCESS_DENIED,
+                                        "%s is taken only from the IBus daemon", methodName ? methodName : "");
+  return false;
+}
+
 // Calls whose arguments libibus could not read safely are refused before
-// it reads them.
+// it reads them, and calls from anyone but the IBus daemon after that.
 void serviceMethodCall(IBusService* service, GDBusConnection* connection, const gchar* sender,
                        const gchar* objectPath, const gchar* interfaceName, const gchar* methodName,
                        GVariant* parameters, GDBusMethodInvocation* invocation) {
@@ -279,6 +290,7 @@ void serviceMethodCall(IBusService* service, GDBusConnection* connection, const 
                                           "malformed arguments of %s", methodName ? methodName : "");
     return;
   }
+  if (!acceptOnlyFromDaemon(sender, methodName, invocation)) return;
   IBUS_SERVICE_CLASS(parentClass)
       ->service_method_call(service, connection, sender, objectPath, interfaceName, methodName, parameters,
                             invocation);
@@ -311,6 +323,36 @@ void engineInit(GTypeInstance* instance, gpointer) {
 GType engineType() {
   static const GType type = g_type_register_static_simple(IBUS_TYPE_ENGINE, "VornIBusEngine", sizeof(VornEngineClass),
                                                           engineClassInit, sizeof(VornEngine), engineInit, GTypeFlags(0));
+  return type;
+}
+
+// The factory, which takes calls only from the IBus daemon too.
+struct VornFactory {
+  IBusFactory parent;
+};
+struct VornFactoryClass {
+  IBusFactoryClass parent;
+};
+
+IBusServiceClass* factoryParentClass = nullptr;
+
+void factoryMethodCall(IBusService* service, GDBusConnection* connection, const gchar* sender,
+                       const gchar* objectPath, const gchar* interfaceName, const gchar* methodName,
+                       GVariant* parameters, GDBusMethodInvocation* invocation) {
+  if (!acceptOnlyFromDaemon(sender, methodName, invocation)) return;
+  factoryParentClass->service_method_call(service, connection, sender, objectPath, interfaceName, methodName,
+                                          parameters, invocation);
+}
+
+void factoryClassInit(gpointer klass, gpointer) {
+  factoryParentClass = IBUS_SERVICE_CLASS(g_type_class_peek_parent(klass));
+  IBUS_SERVICE_CLASS(klass)->service_method_call = factoryMethodCall;
+}
+
+GType factoryType() {
+  static const GType type = g_type_register_static_simple(IBUS_TYPE_FACTORY, "VornIBusFactory",
+                                                          sizeof(VornFactoryClass), factoryClassInit,
+                                                          sizeof(VornFactory), nullptr, GTypeFlags(0));
   return type;
 }
 
@@ -353,7 +395,12 @@ bool IBusInputMethodServer::open(bool launchedByDaemon) {
   bus_ = ibus_bus_new();
   if (!bus_ || !ibus_bus_is_connected(bus_)) return false;
   g_signal_connect(bus_, "disconnected", G_CALLBACK(&busDisconnected), nullptr);
-  factory_ = ibus_factory_new(ibus_bus_get_connection(bus_));
+  if (gchar* owner = ibus_bus_get_name_owner(bus_, IBUS_SERVICE_IBUS)) {
+    daemonName_ = owner;
+    g_free(owner);
+  }
+  factory_ = IBUS_FACTORY(g_object_new(factoryType(), "object-path", IBUS_PATH_FACTORY, "connection",
+                                       ibus_bus_get_connection(bus_), nullptr));
   g_object_ref_sink(factory_);
   g_signal_connect(factory_, "create-engine", G_CALLBACK(&createEngine), nullptr);
   ibus_factory_add_engine(factory_, info_.engineName.c_str(), engineType());

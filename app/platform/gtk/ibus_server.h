@@ -45,6 +45,9 @@ class IBusInputMethodServer final : public InputMethodServer,
   // the microseconds until the key was handled and its reply could go).
   void recordLatency(std::int64_t microseconds, std::int64_t arrival, std::int64_t handling);
 
+  // The bus name of the IBus daemon, which alone may call the engines.
+  const std::string& daemonName() const { return daemonName_; }
+
   struct Key;  // limits construction to IBusInputMethodKit
   IBusInputMethodServer(const Key&, std::string name, IBusEngineInfo info);
 
@@ -56,6 +59,7 @@ class IBusInputMethodServer final : public InputMethodServer,
   IBusEngineInfo info_;
   IBusBus* bus_ = nullptr;
   IBusFactory* factory_ = nullptr;
+  std::string daemonName_;
   std::weak_ptr<InputController> active_;
   std::FILE* latencyLog_ = nullptr;
 };

@@ -6,7 +6,10 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <cstdio>
 
 namespace vorn::app::platform {
 
@@ -57,6 +60,56 @@ std::error_code syncDirectory(const std::filesystem::path& dir) {
   return ec;
 }
 
+
+// The temporary name of a write of `path`, as a mkstemp template: the
+// file's name behind a dot, a dot and six characters.
+constexpr std::string_view kTemporaryTail = "XXXXXX";
+
+std::string temporaryPrefix(const std::filesystem::path& path) { return "." + path.filename().string() + "."; }
+
+// Renames without replacing: renameat2's RENAME_NOREPLACE, or where the
+// file system lacks it, a hard link and the removal of the old name.
+std::error_code renameWithoutReplacing(const std::filesystem::path& from, const std::filesystem::path& to) {
+  if (::renameat2(AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0) return {};
+  if (errno != EINVAL && errno != ENOSYS) return lastError();
+  if (::link(from.c_str(), to.c_str()) != 0) return lastError();
+  ::unlink(from.c_str());
+  return {};
+}
+
+// Writes `data` to a new temporary file beside `path` and then puts it in
+// place by `place(temporary)`; on any failure the temporary file goes.
+template <typename Place>
+std::error_code writeThroughTemporary(const std::filesystem::path& path, std::string_view data, mode_t mode,
+                                      const Place& place) {
+  if (path.filename().empty()) return std::make_error_code(std::errc::invalid_argument);
+  const std::filesystem::path dir = path.parent_path();
+  std::string tmpl = (dir / (temporaryPrefix(path) + std::string(kTemporaryTail))).string();
+  Fd f;
+  f.fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
+  if (f.fd < 0) return lastError();
+
+  std::error_code ec;
+  if (::fchmod(f.fd, mode) != 0) ec = lastError();
+  if (!ec) ec = writeAll(f.fd, data);
+  if (!ec) ec = fsyncRetrying(f.fd);
+  const std::error_code closeEc = f.close();
+  if (!ec) ec = closeEc;
+  if (!ec) ec = place(std::filesystem::path(tmpl));
+  if (ec) {
+    ::unlink(tmpl.c_str());
+    return ec;
+  }
+  // The new content is in place; a failed directory sync only makes the
+  // rename less durable, so it is not reported as a failed write.
+  (void)syncDirectory(dir);
+  return {};
+}
+
+bool isTemporaryTailChar(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9');
+}
+
 }  // namespace
 
 bool PosixFiles::exists(const std::filesystem::path& path) {
@@ -103,34 +156,45 @@ std::error_code PosixFiles::readFile(const std::filesystem::path& path, std::str
 }
 
 std::error_code PosixFiles::writeFileAtomically(const std::filesystem::path& path, std::string_view data) {
-  if (path.filename().empty()) return std::make_error_code(std::errc::invalid_argument);
-  const std::filesystem::path dir = path.parent_path();
-  std::string name(1, '.');
-  name.append(path.filename().string()).append(".XXXXXX");
-  std::string tmpl = (dir / name).string();
-  Fd f;
-  f.fd = ::mkostemp(tmpl.data(), O_CLOEXEC);
-  if (f.fd < 0) return lastError();
-
   mode_t mode = 0644;
   struct stat st;
   if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode)) mode = st.st_mode & 07777;
+  return writeThroughTemporary(path, data, mode, [&path](const std::filesystem::path& tmp) {
+    return ::rename(tmp.c_str(), path.c_str()) == 0 ? std::error_code() : lastError();
+  });
+}
 
-  std::error_code ec;
-  if (::fchmod(f.fd, mode) != 0) ec = lastError();
-  if (!ec) ec = writeAll(f.fd, data);
-  if (!ec) ec = fsyncRetrying(f.fd);
-  const std::error_code closeEc = f.close();
-  if (!ec) ec = closeEc;
-  if (!ec && ::rename(tmpl.c_str(), path.c_str()) != 0) ec = lastError();
-  if (ec) {
-    ::unlink(tmpl.c_str());
-    return ec;
-  }
-  // The new content is in place; a failed directory sync only makes the
-  // rename less durable, so it is not reported as a failed write.
-  (void)syncDirectory(dir);
+std::error_code PosixFiles::writeNewFile(const std::filesystem::path& path, std::string_view data) {
+  return writeThroughTemporary(path, data, 0644, [&path](const std::filesystem::path& tmp) {
+    return renameWithoutReplacing(tmp, path);
+  });
+}
+
+std::error_code PosixFiles::moveItemWithoutReplacing(const std::filesystem::path& from,
+                                                     const std::filesystem::path& to) {
+  if (std::error_code ec = renameWithoutReplacing(from, to)) return ec;
+  (void)syncDirectory(to.parent_path());
   return {};
+}
+
+void PosixFiles::removeStaleTemporaries(const std::filesystem::path& path, double olderThanSeconds) {
+  if (path.filename().empty()) return;
+  const std::filesystem::path dir = path.parent_path().empty() ? "." : path.parent_path();
+  const std::string prefix = temporaryPrefix(path);
+  const std::size_t length = prefix.size() + kTemporaryTail.size();
+  const auto now = std::chrono::system_clock::now();
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(dir, ec), end; !ec && it != end; it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() != length || name.compare(0, prefix.size(), prefix) != 0 ||
+        !std::all_of(name.begin() + static_cast<std::ptrdiff_t>(prefix.size()), name.end(), isTemporaryTailChar))
+      continue;
+    struct stat st;
+    if (::lstat(it->path().c_str(), &st) != 0 || !S_ISREG(st.st_mode) || st.st_uid != ::geteuid()) continue;
+    const auto changed = std::chrono::system_clock::from_time_t(st.st_mtim.tv_sec);
+    if (std::chrono::duration<double>(now - changed).count() < olderThanSeconds) continue;
+    ::unlink(it->path().c_str());
+  }
 }
 
 std::error_code PosixFiles::createDirectories(const std::filesystem::path& path) {

@@ -18,6 +18,11 @@ class PosixFiles : public Files {
   std::error_code createDirectories(const std::filesystem::path& path) override;
   std::error_code removeItem(const std::filesystem::path& path) override;
   std::error_code moveItem(const std::filesystem::path& from, const std::filesystem::path& to) override;
+  std::error_code writeNewFile(const std::filesystem::path& path, std::string_view data) override;
+  std::error_code moveItemWithoutReplacing(const std::filesystem::path& from,
+                                           const std::filesystem::path& to) override;
+  // The temporary name is "." + the file's name + "." + six letters or digits.
+  void removeStaleTemporaries(const std::filesystem::path& path, double olderThanSeconds) override;
 };
 
 }  // namespace vorn::app::platform

@@ -149,7 +149,9 @@ TEST_F(StoreTest, ConfigThatFailsToLoadGivesDefaultsAndSurvivesTheFirstSave) {
 
 TEST_F(StoreTest, ASaveThatCannotKeepTheFailedFileLeavesItInPlace) {
   put("config.json", "{broken");
-  fs::create_directory(file("config.json.bad"));  // the copy cannot be made
+  // Every name a copy may take is taken: the copy cannot be made.
+  fs::create_directory(file("config.json.bad"));
+  for (int n = 2; n <= PreferencesStore::maxSetAsideCopies; ++n) fs::create_directory(file("config.json.bad." + std::to_string(n)));
   auto store = open();
   int told = 0;
   const auto subscription = store->unreadableFiles.subscribe([&] { ++told; });
@@ -161,6 +163,7 @@ TEST_F(StoreTest, ASaveThatCannotKeepTheFailedFileLeavesItInPlace) {
   EXPECT_EQ(posts(), 1u);
 
   fs::remove(file("config.json.bad"));
+  for (int n = 2; n <= PreferencesStore::maxSetAsideCopies; ++n) fs::remove(file("config.json.bad." + std::to_string(n)));
   store->saveAndSyncConfig();
   EXPECT_EQ(contents("config.json.bad"), "{broken");
   EXPECT_EQ(contents("config.json"), *VornAppConfig().encode());
@@ -168,6 +171,74 @@ TEST_F(StoreTest, ASaveThatCannotKeepTheFailedFileLeavesItInPlace) {
   EXPECT_EQ(told, 1);
   store->saveAndSyncConfig();
   EXPECT_EQ(told, 1);
+}
+
+// Each file that failed to load is kept, however many come: a later one
+// takes the next free name and never replaces an earlier copy.
+TEST_F(StoreTest, EveryFileSetAsideIsKeptNoneReplaced) {
+  put("config.json", "{first");
+  auto first = open();
+  EXPECT_EQ(first->setAsidePath(first->configPath()), file("config.json.bad"));
+  first->saveAndSyncConfig();
+  EXPECT_EQ(contents("config.json.bad"), "{first");
+
+  put("config.json", "{second");
+  auto second = open();
+  EXPECT_EQ(second->setAsidePath(second->configPath()), file("config.json.bad.2"));
+  second->saveAndSyncConfig();
+  EXPECT_EQ(contents("config.json.bad"), "{first");
+  EXPECT_EQ(contents("config.json.bad.2"), "{second");
+
+  // One not read at all is moved aside under the next name, as it is.
+  fs::remove(file("config.json"));
+  ASSERT_EQ(::mkfifo(file("config.json").c_str(), 0600), 0);
+  auto third = open();
+  third->saveAndSyncConfig();
+  EXPECT_TRUE(fs::is_fifo(file("config.json.bad.3")));
+  EXPECT_EQ(contents("config.json.bad"), "{first");
+  EXPECT_EQ(contents("config.json.bad.2"), "{second");
+
+  // A gap is filled, and a phrase file numbers its own copies.
+  fs::remove(file("config.json.bad.2"));
+  put("config.json", "{fourth");
+  open()->saveAndSyncConfig();
+  EXPECT_EQ(contents("config.json.bad.2"), "{fourth");
+  put("custom_phrases.tsv", "no tab here\n");
+  put("custom_phrases.tsv.bad", "older");
+  open()->saveCustomPhrases();
+  EXPECT_EQ(contents("custom_phrases.tsv.bad"), "older");
+  EXPECT_EQ(contents("custom_phrases.tsv.bad.2"), "no tab here\n");
+}
+
+// Saves killed halfway leave temporary files of the writer's naming; the
+// next opening of the directory removes those that have not changed for ten
+// minutes, and nothing else.
+TEST_F(StoreTest, OpeningRemovesTemporaryFilesThatKilledSavesLeft) {
+  const auto age = [this](const std::string& name, int minutes) {
+    const auto when = fs::file_time_type::clock::now() - std::chrono::minutes(minutes);
+    fs::last_write_time(file(name), when);
+  };
+  const std::vector<std::string> stale = {".config.json.Ab12Cd", ".custom_phrases.tsv.x9Y8z7"};
+  const std::vector<std::string> kept = {
+      ".config.json.fresh1",     // a save under way in another process
+      ".config.json.Ab12Cde",    // not the writer's naming: seven characters
+      ".config.json.ab-12c",     // nor with a dash
+      "config.json.Ab12Cd",      // nor without the leading dot
+      ".other.json.Ab12Cd",      // another file's
+      ".config.json.bad.Zz99Zz"  // a set-aside copy's own
+  };
+  for (const auto& name : stale) put(name, "half a save");
+  for (const auto& name : kept) put(name, "not ours to remove");
+  ASSERT_EQ(::mkfifo(file(".config.json.FiFo12").c_str(), 0600), 0);  // no regular file
+  for (const auto& name : stale) age(name, 11);
+  for (const auto& name : kept) {
+    if (name != ".config.json.fresh1") age(name, 60);
+  }
+  age(".config.json.fresh1", 1);
+  auto store = open();
+  for (const auto& name : stale) EXPECT_FALSE(fs::exists(file(name))) << name;
+  for (const auto& name : kept) EXPECT_EQ(contents(name), "not ours to remove") << name;
+  EXPECT_TRUE(fs::is_fifo(file(".config.json.FiFo12")));
 }
 
 TEST_F(StoreTest, PhrasesThatFailToLoadSurviveTheFirstSave) {

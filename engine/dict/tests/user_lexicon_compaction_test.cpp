@@ -549,7 +549,7 @@ TEST(UserLexiconMend, FailedCompactionKeepsImportForShutdown) {
     auto lex = open_ok(dir.path());
     std::filesystem::create_directories(dir / "user_lexicon.vusr.tmp" / "blocker");
     std::vector<ImportRow> rows = {{"导入", syl("dao ru"), 5}};
-    EXPECT_EQ(lex.import_entries(rows, kT0), 1u);
+    EXPECT_EQ(lex.import_entries(rows, kT0).value(), 1u);
     EXPECT_FALSE(file_exists(dir / "user_lexicon.vusr"));
     EXPECT_TRUE(lex.memory_ahead_of_disk());
     EXPECT_EQ(lex.pending_ops(), 0u);

@@ -153,7 +153,7 @@ TEST(UserLexiconRankMemory, AnswersAsRankingFromNothing) {
         break;
       case 2: {
         const ImportRow row{words[w], paths()[word_paths[w]], static_cast<std::uint32_t>(rng() % 5)};
-        lex.import_entries(std::span<const ImportRow>(&row, 1), now);
+        (void)lex.import_entries(std::span<const ImportRow>(&row, 1), now);
         break;
       }
       default:
@@ -313,7 +313,7 @@ TEST(UserLexiconRankMemory, ALexiconDestroyedAfterAChangeLeavesNothing) {
       [](UserLexicon& lex) { lex.suppress_word("拟好"); },
       [](UserLexicon& lex) {
         const ImportRow row{"泥好", syl("ni hao"), 3};
-        lex.import_entries(std::span(&row, 1), kT0);
+        (void)lex.import_entries(std::span(&row, 1), kT0);
       },
       [](UserLexicon& lex) {
         lex.suppress_word("拟好");

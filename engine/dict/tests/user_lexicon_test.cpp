@@ -241,7 +241,7 @@ TEST(UserLexiconLearning, ImportWeights) {
       {"", syl("ni"), 7},                 // no text: skipped
       {"北京", syl("bei jing"), 3},       // merges
   };
-  EXPECT_EQ(lex.import_entries(rows, kT0), 3u);
+  EXPECT_EQ(lex.import_entries(rows, kT0).value(), 3u);
   EXPECT_EQ(lex.word_entry("中国", "zhong guo")->count, 1u);
   EXPECT_FALSE(lex.is_suppressed("中国"));
   EXPECT_EQ(lex.word_entry("北京", "bei jing")->count, 103u);

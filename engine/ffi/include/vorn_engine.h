@@ -278,11 +278,12 @@ typedef struct VornSession VornSession;
  * read into memory of the engine's own. Opens the user directory (creating
  * it), loads the user lexicon, the custom phrases and the settings file.
  * The files in the user directory are read only as regular files, never
- * through a symbolic link, and within bounds far above what the engine
- * writes: user_lexicon.wal and user_lexicon.wal.compact 64 MiB,
- * user_lexicon.vusr 256 MiB (any other kind or size of these fails
- * creation and is left as it is), config.json 1 MiB and custom_phrases.tsv
- * 16 MiB (the defaults and no phrases instead). NULL on any failure, errno then
+ * through a symbolic link, and within bounds: user_lexicon.wal and
+ * user_lexicon.wal.compact 64 MiB, user_lexicon.vusr 256 MiB (any other
+ * kind or size of these fails creation and is left as it is), config.json
+ * 1 MiB and custom_phrases.tsv 16 MiB (the defaults and no phrases
+ * instead). The engine never writes a lexicon file past its bound: an
+ * import that could take the snapshot past 240 MiB is refused whole. NULL on any failure, errno then
  * EWOULDBLOCK when the cause was the user directory's lock (below) and
  * another value for any other cause.
  * The engine holds an exclusive flock(2) on the user directory itself (no
@@ -293,6 +294,19 @@ typedef struct VornSession VornSession;
  * a shared flock on the directory with LOCK_NB (EWOULDBLOCK: held) tells
  * whether it is still held. */
 VORN_API VornEngine* vorn_engine_new(const char* dict_path, const char* user_dir);
+
+/* Why the calling thread's last vorn_engine_new failed, as one sentence
+ * that names the file or directory at fault (for example
+ * "the user directory /home/u/.local/share/VornInput: user_lexicon.wal:
+ * not a regular file"), owned; NULL when that call succeeded or none was
+ * made on this thread. */
+VORN_API char* vorn_engine_creation_error(void);
+
+/* What the engine's creation could not use and runs without: one line per
+ * file, each ended by a line feed, naming the file, why, and what is in
+ * force instead (for example "config.json: not a regular file; the default
+ * settings are in force"); "" when every file present was used. Owned. */
+VORN_API char* vorn_engine_get_load_warnings(VornEngine* engine);
 
 /* Flushes the user lexicon (its error dropped) and releases the handle. */
 VORN_API void vorn_engine_free(VornEngine* engine);

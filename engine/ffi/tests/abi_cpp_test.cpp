@@ -62,6 +62,8 @@ static_assert(std::is_same_v<decltype(VornKeyResult::highlighted_index), std::ui
 template <typename Expected, typename Actual>
 constexpr bool same_fn = std::is_same_v<Expected, Actual>;
 static_assert(same_fn<VornEngine* (*)(const char*, const char*), decltype(&vorn_engine_new)>);
+static_assert(same_fn<char* (*)(), decltype(&vorn_engine_creation_error)>);
+static_assert(same_fn<char* (*)(VornEngine*), decltype(&vorn_engine_get_load_warnings)>);
 static_assert(same_fn<void (*)(VornEngine*), decltype(&vorn_engine_free)>);
 static_assert(same_fn<char* (*)(VornEngine*), decltype(&vorn_engine_get_config_json)>);
 static_assert(same_fn<bool (*)(VornEngine*, const char*), decltype(&vorn_engine_set_config_json)>);

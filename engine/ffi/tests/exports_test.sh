@@ -12,5 +12,5 @@ if [ "$declared" != "$exported" ]; then
   exit 1
 fi
 count=$(echo "$exported" | wc -l)
-[ "$count" -eq 30 ] || { echo "expected 30 functions, found $count"; exit 1; }
+[ "$count" -eq 32 ] || { echo "expected 32 functions, found $count"; exit 1; }
 echo "ffi_exports: $count vorn_* symbols, nothing else"

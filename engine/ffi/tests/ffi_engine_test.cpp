@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 
 #include <cstdint>
@@ -326,6 +327,100 @@ TEST(EngineCreation, ErrnoNamesTheLockAsTheCause) {
   errno = EWOULDBLOCK;
   EXPECT_EQ(vorn_engine_new(tiny_dict_path().c_str(), dir.str("v").c_str()), nullptr);
   EXPECT_NE(errno, EWOULDBLOCK);
+}
+
+// A creation that fails says why, naming the file; a success clears it.
+TEST(EngineCreation, TheCreationErrorNamesTheFileAtFault) {
+  TempDir dir;
+  const std::string user = dir.str("user");
+  fs::create_directories(user);
+  ASSERT_EQ(::mkfifo((fs::path(user) / "user_lexicon.wal").c_str(), 0600), 0);
+  EXPECT_EQ(vorn_engine_new(tiny_dict_path().c_str(), user.c_str()), nullptr);
+  const std::string why = take(vorn_engine_creation_error());
+  EXPECT_NE(why.find("user_lexicon.wal"), std::string::npos) << why;
+  EXPECT_NE(why.find("not a regular file"), std::string::npos) << why;
+  EXPECT_NE(why.find(user), std::string::npos) << why;
+
+  fs::create_directories(dir.str("user2"));
+  write_file(dir.str("user2/user_lexicon.vusr"), "VNUSER01 this is no snapshot");
+  EXPECT_EQ(vorn_engine_new(tiny_dict_path().c_str(), dir.str("user2").c_str()), nullptr);
+  const std::string bad = take(vorn_engine_creation_error());
+  EXPECT_NE(bad.find("user_lexicon.vusr"), std::string::npos) << bad;
+
+  // A snapshot past the bound (an earlier version could write one) is named
+  // with the bound and left for the user to keep.
+  fs::create_directories(dir.str("big"));
+  write_file(dir.str("big/user_lexicon.vusr"), "VNUSER01");
+  fs::resize_file(dir.str("big/user_lexicon.vusr"), (std::uintmax_t{256} << 20) + 1);
+  EXPECT_EQ(vorn_engine_new(tiny_dict_path().c_str(), dir.str("big").c_str()), nullptr);
+  const std::string big = take(vorn_engine_creation_error());
+  EXPECT_NE(big.find("user_lexicon.vusr: larger than the 256 MiB the engine reads; it was left as it is"),
+            std::string::npos)
+      << big;
+  EXPECT_EQ(fs::file_size(dir.str("big/user_lexicon.vusr")), (std::uintmax_t{256} << 20) + 1);
+
+  EXPECT_EQ(vorn_engine_new(dir.str("no.vdict").c_str(), dir.str("user3").c_str()), nullptr);
+  const std::string dict = take(vorn_engine_creation_error());
+  EXPECT_NE(dict.find("no.vdict"), std::string::npos) << dict;
+
+  VornEngine* engine = vorn_engine_new(tiny_dict_path().c_str(), dir.str("user4").c_str());
+  ASSERT_NE(engine, nullptr);
+  EXPECT_EQ(vorn_engine_creation_error(), nullptr);
+  vorn_engine_free(engine);
+}
+
+// A settings or phrase file that exists and cannot be used is run without,
+// and said so, naming the file.
+TEST(EngineCreation, LoadWarningsNameTheSettingsFilesThatCouldNotBeUsed) {
+  struct Case {
+    const char* name;
+    const char* file;
+    void (*make)(const fs::path& path);
+    const char* why;
+  };
+  const Case cases[] = {
+      {"config FIFO", "config.json", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       "not a regular file; the default settings are in force"},
+      {"config link", "config.json",
+       [](const fs::path& p) {
+         write_file(p.parent_path() / "elsewhere.json", "{}");
+         fs::create_symlink("elsewhere.json", p);
+       },
+       "a symbolic link"},
+      {"config too large", "config.json",
+       [](const fs::path& p) { write_file(p, "{}" + std::string((1 << 20) + 1, ' ')); }, "larger than the 1 MiB"},
+      {"config invalid", "config.json", [](const fs::path& p) { write_file(p, R"({"page_size":"nine"})"); },
+       "not valid settings"},
+      {"phrases FIFO", "custom_phrases.tsv", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       "not a regular file; no custom phrases are in force"},
+      {"phrases not UTF-8", "custom_phrases.tsv", [](const fs::path& p) { write_file(p, "nh\t\xFF\n"); },
+       "not valid UTF-8"},
+      {"phrases too large", "custom_phrases.tsv",
+       [](const fs::path& p) { write_file(p, std::string((16 << 20) + 1, '#')); }, "larger than the 16 MiB"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path user = dir.str("user");
+    fs::create_directories(user);
+    c.make(user / c.file);
+    VornEngine* engine = vorn_engine_new(tiny_dict_path().c_str(), user.c_str());
+    ASSERT_NE(engine, nullptr);
+    const std::string warnings = take(vorn_engine_get_load_warnings(engine));
+    EXPECT_EQ(warnings.rfind(std::string(c.file) + ": ", 0), 0u) << warnings;
+    EXPECT_NE(warnings.find(c.why), std::string::npos) << warnings;
+    EXPECT_EQ(std::count(warnings.begin(), warnings.end(), '\n'), 1) << warnings;
+    vorn_engine_free(engine);
+  }
+  // Missing files and good ones warn of nothing.
+  TempDir dir;
+  fs::create_directories(dir.str("user"));
+  write_file(dir.str("user/config.json"), R"({"page_size":9})");
+  write_file(dir.str("user/custom_phrases.tsv"), "nh\t你好\n");
+  VornEngine* engine = vorn_engine_new(tiny_dict_path().c_str(), dir.str("user").c_str());
+  ASSERT_NE(engine, nullptr);
+  EXPECT_EQ(take(vorn_engine_get_load_warnings(engine)), "");
+  vorn_engine_free(engine);
 }
 
 }  // namespace

@@ -61,6 +61,17 @@ const std::vector<Case>& cases() {
          EXPECT_EQ(vorn_engine_new(dict.c_str(), (dir + kBadUtf8).c_str()), nullptr);
          EXPECT_FALSE(fs::exists(dir)) << "a refused creation made the user directory";
        }},
+      {"engine_creation_error", [](Env& e) {
+         // After a success there is no error; after a NULL argument, one.
+         EXPECT_EQ(vorn_engine_creation_error(), nullptr);
+         EXPECT_EQ(vorn_engine_new(nullptr, e.dir.str("other").c_str()), nullptr);
+         const std::string why = take(vorn_engine_creation_error());
+         EXPECT_NE(why.find("not valid UTF-8"), std::string::npos) << why;
+       }},
+      {"engine_get_load_warnings", [](Env& e) {
+         EXPECT_EQ(vorn_engine_get_load_warnings(nullptr), nullptr);
+         EXPECT_EQ(take(vorn_engine_get_load_warnings(e.engine)), "");
+       }},
       {"engine_free", [](Env&) { vorn_engine_free(nullptr); }},
       {"engine_get_config_json", [](Env&) { EXPECT_EQ(vorn_engine_get_config_json(nullptr), nullptr); }},
       {"engine_set_config_json", [](Env& e) {
@@ -204,8 +215,8 @@ TEST_P(NullArguments, DoNothingAndReturnTheEmptyAnswer) {
 INSTANTIATE_TEST_SUITE_P(EveryFunction, NullArguments, ::testing::ValuesIn(cases()),
                          [](const ::testing::TestParamInfo<Case>& info) { return std::string(info.param.name); });
 
-// The table names every exported function: 30 rows, one per function.
-TEST(NullArguments, TableCoversEveryFunction) { EXPECT_EQ(cases().size(), 30u); }
+// The table names every exported function: 32 rows, one per function.
+TEST(NullArguments, TableCoversEveryFunction) { EXPECT_EQ(cases().size(), 32u); }
 
 }  // namespace
 }  // namespace vorn::ffi_test

@@ -81,5 +81,27 @@ TEST(IBusArguments, OtherCallsPassAndPanelExtensionsAreRefused) {
   g_variant_unref(keys);
 }
 
+TEST(IBusArguments, OnlyTheDaemonMayCallTheEngine) {
+  const struct {
+    const char* sender;
+    const char* daemon;
+    bool accepted;
+  } cases[] = {
+      {nullptr, ":1.0", true},                  // a direct connection: only the daemon is at the other end
+      {"", ":1.0", true},
+      {"org.freedesktop.DBus", ":1.0", true},   // the daemon's own calls: the bus's name
+      {"org.freedesktop.IBus", ":1.0", true},   // the daemon's own name, which no client can send under
+      {":1.0", ":1.0", true},                   // the daemon's unique name
+      {":1.7", ":1.0", false},                  // any other client of the bus
+      {":1.7", "", false},                      // the daemon's name unknown: still no client
+      {"org.freedesktop.IBus.Panel", ":1.0", false},
+      {":1.00", ":1.0", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.sender ? c.sender : "(null)");
+    EXPECT_EQ(engineCallFromDaemon(c.sender, c.daemon), c.accepted);
+  }
+}
+
 }  // namespace
 }  // namespace vorn::app::platform

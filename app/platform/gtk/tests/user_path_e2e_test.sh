@@ -99,6 +99,29 @@ xdotool type --delay 40 zhongguo
 xdotool key space
 expect_entry "中国" "the engine types on after the malformed call"
 
+# 6b. Another client of the bus calls the engine object's Destroy (and a
+#     key event, and the factory's Destroy): refused, as only the IBus
+#     daemon may call the engine and its factory; conversion goes on and
+#     `ibus engine` still says vorn.
+clear_entry
+destroy=$(gdbus call --address "$address" --dest org.vorn.inputmethod \
+            --object-path /org/freedesktop/IBus/Engine/Vorn/$object \
+            --method org.freedesktop.IBus.Service.Destroy 2>&1)
+echo "Destroy from another client answered: $destroy"
+echo "$destroy" | grep -q "AccessDenied" || fail "another client's Destroy was not refused: $destroy"
+key=$(gdbus call --address "$address" --dest org.vorn.inputmethod \
+        --object-path /org/freedesktop/IBus/Engine/Vorn/$object \
+        --method org.freedesktop.IBus.Engine.ProcessKeyEvent 120 53 0 2>&1)
+echo "$key" | grep -q "AccessDenied" || fail "another client's key event was not refused: $key"
+factory=$(gdbus call --address "$address" --dest org.vorn.inputmethod \
+            --object-path /org/freedesktop/IBus/Factory \
+            --method org.freedesktop.IBus.Service.Destroy 2>&1)
+echo "$factory" | grep -q "AccessDenied" || fail "another client's Destroy of the factory was not refused: $factory"
+[ "$(current)" = vorn ] || fail "ibus engine no longer says vorn: $(current)"
+xdotool type --delay 40 zhongguo
+xdotool key space
+expect_entry "中国" "the engine converts after another client's Destroy"
+
 # 7. vorn-input --preferences against the running engine: its window opens
 #    in that process; no second process stays.
 "$exe" --preferences > "$SCR/preferences.log" 2>&1 || fail "vorn-input --preferences exited $?"

@@ -158,6 +158,30 @@ TEST_F(FilesTest, WritesAndMovesNeverGoThroughALink) {
   EXPECT_EQ(files.read(victim), "keep");
 }
 
+// Writing a new file and moving without replacing never touch what is
+// there already, of whatever kind, and leave no temporary file.
+TEST_F(FilesTest, NewFilesAndMovesNeverReplaceAnything) {
+  const auto taken = dir / "taken";
+  std::ofstream(taken) << "old";
+  EXPECT_EQ(files.writeNewFile(taken, "new"), std::errc::file_exists);
+  EXPECT_EQ(files.read(taken), "old");
+  const auto link = dir / "link";
+  fs::create_symlink(dir / "nowhere", link);
+  EXPECT_EQ(files.writeNewFile(link, "new"), std::errc::file_exists);
+  EXPECT_FALSE(fs::exists(dir / "nowhere"));
+  ASSERT_FALSE(files.writeNewFile(dir / "fresh", "new"));
+  EXPECT_EQ(files.read(dir / "fresh"), "new");
+
+  ASSERT_EQ(::mkfifo((dir / "fifo").c_str(), 0600), 0);
+  EXPECT_EQ(files.moveItemWithoutReplacing(dir / "fifo", taken), std::errc::file_exists);
+  EXPECT_TRUE(fs::is_fifo(dir / "fifo"));
+  EXPECT_EQ(files.read(taken), "old");
+  ASSERT_FALSE(files.moveItemWithoutReplacing(dir / "fifo", dir / "fifo.bad"));
+  EXPECT_TRUE(fs::is_fifo(dir / "fifo.bad"));
+  EXPECT_FALSE(fs::exists(dir / "fifo"));
+  EXPECT_EQ(entries(), 4u);  // taken, link, fresh, fifo.bad and nothing else
+}
+
 TEST_F(FilesTest, DirectoriesAndRemoval) {
   const auto d = dir / "a" / "b";
   ASSERT_FALSE(files.createDirectories(d));
