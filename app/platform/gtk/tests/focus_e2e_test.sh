@@ -1,0 +1,150 @@
+#!/bin/bash
+# Composed text stays in the field it was typed in when the focus moves.
+# Windows of the test probe with two fields each, side by side: "vorn-one"
+# (A, B) and "vorn-two" (C, D); "vorn-three" (E, F) opened for each closing.
+# `ceshi` is typed and left composing, then the focus moves, in turn:
+#   click   from A by a click into B, in the same window
+#   ctrltab from A by Ctrl+Tab, to B (plain Tab moves the candidate
+#           highlight while composing)
+#   window  from A to the other window, by a click into C
+#   close   from E: its window closes, then C gets the focus (as a window
+#           manager would give it)
+# Afterwards the field typed in holds the text once, as its composition
+# showed or as typed (a closed window's field may hold nothing), and no
+# other field holds text or a preedit; typing in the field that got the
+# focus starts a composition of its own. ROUNDS (6) rounds of the four.
+# Prints how many moves kept the text, sent it elsewhere, lost or changed
+# it; leaves the screen after the first click in ARTEFACTS/focus-moved.png.
+# Exit 77 (skipped) only when Xvfb cannot start or there is no dictionary.
+#   focus_e2e_test.sh VORN-INPUT PROBE DICT ARTEFACTS [ROUNDS]
+set -u
+exe=$1 probe=$2 dict=$3 artefacts=$4 rounds=${5:-6}
+
+if [ ! -f "$dict" ]; then echo "SKIP: no dictionary at $dict"; exit 77; fi
+. "$(dirname "$0")/ibus_session.sh"
+session_start "$exe" "$dict"
+mkdir -p "$artefacts"
+
+# The probe's fields are 300 by 40 pixels, side by side 10 apart, from the
+# window's top left corner (no window manager: no decorations); the
+# candidate window opens below the caret, clear of the field to the right.
+field_width=300 field_height=40 field_gap=10
+declare -A WINDOW_X WINDOW_Y WINDOW_PID
+open_window() {  # open_window NAME X Y FIELD FIELD
+  local name=$1
+  WINDOW_X[$name]=$2 WINDOW_Y[$name]=$3
+  "$probe" fields "vorn-$name" "$2" "$3" "$SCR/$4" "$SCR/$5" > "$SCR/$name.log" 2>&1 &
+  WINDOW_PID[$name]=$!
+  session_track $!
+  until_true 10 grep -q READY "$SCR/$name.log" || session_fail "the window vorn-$name did not start"
+  xdotool search --sync --name "^vorn-$name\$" >/dev/null 2>&1
+}
+# The window of each field and its place in it.
+declare -A FIELD_WINDOW FIELD_COLUMN
+FIELD_WINDOW=([A]=one [B]=one [C]=two [D]=two [E]=three [F]=three)
+FIELD_COLUMN=([A]=0 [B]=1 [C]=0 [D]=1 [E]=0 [F]=1)
+click_field() {  # click_field FIELD: focuses its window, then clicks into it
+  local w=${FIELD_WINDOW[$1]}
+  xdotool search --name "^vorn-$w\$" windowfocus --sync >/dev/null 2>&1
+  xdotool mousemove $(( WINDOW_X[$w] + FIELD_COLUMN[$1] * (field_width + field_gap) + field_width / 2 )) \
+    $(( WINDOW_Y[$w] + field_height / 2 )) click 1
+}
+text_of() { cat "$SCR/$1" 2>/dev/null; }
+preedit_of() { cat "$SCR/$1.preedit" 2>/dev/null; }
+preedit_is() { [ "$(preedit_of "$1")" = "$2" ]; }
+preedit_shown() { [ -n "$(preedit_of "$1")" ]; }
+preedit_gone() { [ -z "$(preedit_of "$1")" ]; }
+is_empty() { [ -z "$(text_of "$1")" ] && [ -z "$(preedit_of "$1")" ]; }
+fields_empty() { local f; for f in "$@"; do is_empty "$f" || return 1; done; }
+# Clears the fields of the open windows (Ctrl+A, BackSpace in each).
+clear_fields() {
+  local f
+  for f in "$@"; do
+    is_empty "$f" && continue
+    click_field "$f"
+    sleep 0.1
+    xdotool key --delay 30 Escape ctrl+a BackSpace
+  done
+  until_true 5 fields_empty "$@" || session_fail "the fields were not cleared: $(summary)"
+}
+summary() {
+  local f out=""
+  for f in A B C D E F; do out+="$f=[$(text_of "$f")|$(preedit_of "$f")] "; done
+  echo "$out"
+}
+
+open_window one 100 100 A B
+open_window two 100 300 C D
+
+kept=0 elsewhere=0 lost=0 other=0 moves=0 failures=()
+typed=ceshi
+# One move: compose, move the focus, judge where the text went.
+move() {  # move WAY
+  local way=$1 first others=(B C D) target preedit
+  clear_fields A B C D
+  if [ "$way" = close ]; then
+    open_window three 100 500 E F
+    first=E others=(A B C D F)
+  else
+    first=A
+  fi
+  click_field "$first"
+  sleep 0.2
+  xdotool type --delay 40 "$typed"
+  until_true 5 preedit_shown "$first" || session_fail "no preedit in $first after typing $typed: $(summary)"
+  preedit=$(preedit_of "$first")
+  case $way in
+    click)   click_field B; target=B ;;
+    ctrltab) xdotool key ctrl+Tab; target=B ;;
+    window)  click_field C; target=C ;;
+    close)   # then the focus goes to another window, as a window manager gives it
+             kill -USR1 "${WINDOW_PID[three]}"
+             wait "${WINDOW_PID[three]}" 2>/dev/null
+             click_field C; target=C ;;
+  esac
+  # The field left has ended its composition (a closed one is gone); late
+  # commits land within a moment more.
+  [ "$way" = close ] || until_true 5 preedit_gone "$first" ||
+    failures+=("$way: $first still shows the preedit '$(preedit_of "$first")'")
+  sleep 0.6
+  if [ "$way" = click ] && [ ! -f "$artefacts/focus-moved.png" ]; then
+    "$probe" capture "$artefacts/focus-moved.png" && echo "screenshot: $artefacts/focus-moved.png"
+  fi
+  moves=$((moves + 1))
+  local text elsewhere_text="" f
+  text=$(text_of "$first")
+  for f in "${others[@]}"; do
+    [ -n "$(text_of "$f")" ] && elsewhere_text+="$f=$(text_of "$f") "
+    [ -n "$(preedit_of "$f")" ] && elsewhere_text+="$f(preedit)=$(preedit_of "$f") "
+  done
+  if [ -n "$elsewhere_text" ]; then
+    elsewhere=$((elsewhere + 1))
+    failures+=("$way: went elsewhere: $elsewhere_text(preedit in $first was '$preedit')")
+  elif [ "$text" = "$preedit" ] || [ "$text" = "$typed" ] || { [ "$way" = close ] && [ -z "$text" ]; }; then
+    kept=$((kept + 1))
+  elif [ -z "$text" ]; then
+    lost=$((lost + 1))
+    failures+=("$way: lost (preedit in $first was '$preedit')")
+  else
+    other=$((other + 1))
+    failures+=("$way: $first holds '$text' (its preedit was '$preedit')")
+  fi
+  # The field that got the focus starts a composition of its own.
+  if [ -z "$elsewhere_text" ]; then
+    xdotool type --delay 40 bu
+    until_true 5 preedit_is "$target" bu ||
+      failures+=("$way: typing bu in $target shows '$(preedit_of "$target")'")
+    xdotool key Escape
+  fi
+}
+
+for round in $(seq "$rounds"); do
+  for way in click ctrltab window close; do move "$way"; done
+  echo "round $round: $kept kept, $elsewhere elsewhere, $lost lost, $other changed of $moves"
+done
+echo "composed text after $moves focus moves: kept $kept, elsewhere $elsewhere, lost $lost, changed $other"
+if [ ${#failures[@]} -gt 0 ]; then
+  printf '  %s\n' "${failures[@]}"
+  session_fail "${#failures[@]} of $moves focus moves did not keep the composed text where it was typed"
+fi
+echo "1 passed, 0 failed"
