@@ -54,6 +54,17 @@ void logEvent(char kind, GtkEntry* entry) {
   std::fflush(eventLog);
 }
 
+// Shows the window, says READY and runs until it is destroyed.
+int runWindow(GtkWidget* window) {
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  gtk_widget_show_all(window);
+  gtk_window_present(GTK_WINDOW(window));
+  std::printf("READY\n");
+  std::fflush(stdout);
+  gtk_main();
+  return 0;
+}
+
 int entry(const char* resultFile, const char* eventLogFile) {
   if (eventLogFile && !(eventLog = std::fopen(eventLogFile, "a"))) {
     std::perror(eventLogFile);
@@ -93,14 +104,8 @@ int entry(const char* resultFile, const char* eventLogFile) {
                      }),
                      nullptr);
   }
-  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   writeResult(GTK_EDITABLE(e), const_cast<char*>(resultFile));
-  gtk_widget_show_all(window);
-  gtk_window_present(GTK_WINDOW(window));
-  std::printf("READY\n");
-  std::fflush(stdout);
-  gtk_main();
-  return 0;
+  return runWindow(window);
 }
 
 // An entry that keeps its text in `resultFile` and its preedit in
@@ -126,17 +131,14 @@ int fields(const char* title, int x, int y, const char* resultA, const char* res
   gtk_box_pack_start(GTK_BOX(box), watchedEntry(resultA), FALSE, FALSE, 0);
   gtk_box_pack_start(GTK_BOX(box), watchedEntry(resultB), FALSE, FALSE, 0);
   gtk_container_add(GTK_CONTAINER(window), box);
-  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
-  g_unix_signal_add(SIGUSR1, +[](gpointer w) -> gboolean {
-    gtk_window_close(GTK_WINDOW(w));
-    return G_SOURCE_REMOVE;
-  }, window);
-  gtk_widget_show_all(window);
-  gtk_window_present(GTK_WINDOW(window));
-  std::printf("READY\n");
-  std::fflush(stdout);
-  gtk_main();
-  return 0;
+  g_unix_signal_add(
+      SIGUSR1,
+      +[](gpointer w) -> gboolean {
+        gtk_window_close(GTK_WINDOW(w));
+        return G_SOURCE_REMOVE;
+      },
+      window);
+  return runWindow(window);
 }
 
 int capture(const char* png) {
