@@ -142,6 +142,52 @@ for round in $(seq "$rounds"); do
   for way in click ctrltab window close; do move "$way"; done
   echo "round $round: $kept kept, $elsewhere elsewhere, $lost lost, $other changed of $moves"
 done
+
+# The preferences window (in the engine's own process): its custom phrase
+# fields, the code and the text side by side. The code field composes
+# `ceshi`, the focus moves away (a click into the text field, then Ctrl+Tab
+# and a click there), `bu` and Return there, then "添加": the phrase saved
+# shows where each went.
+# Places in the window as the page lays it out.
+phrases=$XDG_DATA_HOME/VornInput/custom_phrases.tsv
+"$exe" --preferences > "$SCR/preferences.log" 2>&1 || session_fail "vorn-input --preferences exited $?"
+preferences=$(xdotool search --sync --name '^Vorn输入法偏好设置$' | head -1)
+[ -n "$preferences" ] || session_fail "no preferences window"
+xdotool windowmove --sync "$preferences" 500 250 >/dev/null 2>&1
+sleep 0.5
+at() { xdotool mousemove $((500 + $1)) $((250 + $2)) click 1; sleep 0.3; }
+xdotool windowfocus --sync "$preferences" >/dev/null 2>&1
+at 65 148  # the page
+# Phrases saved with the typed letters as their code (apostrophes between
+# syllables aside) and `bu` as their text.
+saved_phrases() {
+  awk -F '\t' -v code="$typed" '{ c = $1; gsub("\047", "", c) } c == code && $2 == "bu" { n++ } END { print n + 0 }' \
+    "$phrases" 2>/dev/null
+}
+saved_at_least() { [ "$(saved_phrases)" -ge "$1" ]; }
+added=0
+for way in click ctrltab; do
+  at 288 111  # the code field
+  xdotool type --delay 40 "$typed"
+  sleep 0.5
+  case $way in
+    click)   at 550 111 ;;
+    ctrltab) xdotool key ctrl+Tab; sleep 0.3; at 550 111 ;;  # (Ctrl+Tab goes on to the button)
+  esac
+  xdotool type --delay 40 bu
+  sleep 0.3
+  xdotool key Return
+  sleep 0.3
+  at 673 111  # 添加
+  moves=$((moves + 1)) added=$((added + 1))
+  if until_true 5 saved_at_least "$added"; then
+    kept=$((kept + 1))
+  else
+    failures+=("preferences, $way: the phrase saved is not '$typed' for 'bu': $(tail -n 2 "$phrases" 2>/dev/null | tr '\t\n' '> ')")
+  fi
+  "$probe" capture "$artefacts/focus-preferences-$way.png"
+  echo "preferences, $way: $kept kept of $moves"
+done
 echo "composed text after $moves focus moves: kept $kept, elsewhere $elsewhere, lost $lost, changed $other"
 if [ ${#failures[@]} -gt 0 ]; then
   printf '  %s\n' "${failures[@]}"
