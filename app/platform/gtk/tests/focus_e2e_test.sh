@@ -52,7 +52,12 @@ click_field() {  # click_field FIELD: focuses its window, then clicks into it
 text_of() { cat "$SCR/$1" 2>/dev/null; }
 preedit_of() { cat "$SCR/$1.preedit" 2>/dev/null; }
 preedit_is() { [ "$(preedit_of "$1")" = "$2" ]; }
-preedit_shown() { [ -n "$(preedit_of "$1")" ]; }
+# The whole of `typed` composed (apostrophes between syllables aside).
+composed() { [ "$(preedit_of "$1" | tr -d "'")" = "$typed" ]; }
+# Keys the engine has answered with a commit or a preedit: lines of its
+# latency log (ibus_session.sh).
+answered() { wc -l < "$SCR/latency.txt" 2>/dev/null || echo 0; }
+answered_since() { [ "$(answered)" -ge $(( $1 + $2 )) ]; }  # answered_since MARK COUNT
 preedit_gone() { [ -z "$(preedit_of "$1")" ]; }
 is_empty() { [ -z "$(text_of "$1")" ] && [ -z "$(preedit_of "$1")" ]; }
 fields_empty() { local f; for f in "$@"; do is_empty "$f" || return 1; done; }
@@ -65,7 +70,7 @@ clear_fields() {
     sleep 0.1
     xdotool key --delay 30 Escape ctrl+a BackSpace
   done
-  until_true 5 fields_empty "$@" || session_fail "the fields were not cleared: $(summary)"
+  until_true 10 fields_empty "$@" || session_fail "the fields were not cleared: $(summary)"
 }
 summary() {
   local f out=""
@@ -91,7 +96,7 @@ move() {  # move WAY
   click_field "$first"
   sleep 0.2
   xdotool type --delay 40 "$typed"
-  until_true 5 preedit_shown "$first" || session_fail "no preedit in $first after typing $typed: $(summary)"
+  until_true 10 composed "$first" || session_fail "$first does not compose $typed: $(summary)"
   preedit=$(preedit_of "$first")
   case $way in
     click)   click_field B; target=B ;;
@@ -104,7 +109,7 @@ move() {  # move WAY
   esac
   # The field left has ended its composition (a closed one is gone); late
   # commits land within a moment more.
-  [ "$way" = close ] || until_true 5 preedit_gone "$first" ||
+  [ "$way" = close ] || until_true 10 preedit_gone "$first" ||
     failures+=("$way: $first still shows the preedit '$(preedit_of "$first")'")
   sleep 0.6
   if [ "$way" = click ] && [ ! -f "$artefacts/focus-moved.png" ]; then
@@ -132,7 +137,7 @@ move() {  # move WAY
   # The field that got the focus starts a composition of its own.
   if [ -z "$elsewhere_text" ]; then
     xdotool type --delay 40 bu
-    until_true 5 preedit_is "$target" bu ||
+    until_true 10 preedit_is "$target" bu ||
       failures+=("$way: typing bu in $target shows '$(preedit_of "$target")'")
     xdotool key Escape
   fi
@@ -168,19 +173,21 @@ saved_at_least() { [ "$(saved_phrases)" -ge "$1" ]; }
 added=0
 for way in click ctrltab; do
   at 288 111  # the code field
+  mark=$(answered)
   xdotool type --delay 40 "$typed"
-  sleep 0.5
+  until_true 10 answered_since "$mark" ${#typed} || session_fail "the engine did not answer the keys of $typed"
   case $way in
     click)   at 550 111 ;;
     ctrltab) xdotool key ctrl+Tab; sleep 0.3; at 550 111 ;;  # (Ctrl+Tab goes on to the button)
   esac
+  mark=$(answered)
   xdotool type --delay 40 bu
-  sleep 0.3
   xdotool key Return
-  sleep 0.3
+  until_true 10 answered_since "$mark" 3 || session_fail "the engine did not answer bu and Return"
+  sleep 0.2
   at 673 111  # 添加
   moves=$((moves + 1)) added=$((added + 1))
-  if until_true 5 saved_at_least "$added"; then
+  if until_true 10 saved_at_least "$added"; then
     kept=$((kept + 1))
   else
     failures+=("preferences, $way: the phrase saved is not '$typed' for 'bu': $(tail -n 2 "$phrases" 2>/dev/null | tr '\t\n' '> ')")
