@@ -9,12 +9,17 @@
 #   window  from A to the other window, by a click into C
 #   close   from E: its window closes, then C gets the focus (as a window
 #           manager would give it)
+# and two that end the composition where it is (A keeps the focus):
+#   inside  a click into A itself (GTK commits the preedit, then resets)
+#   key     Ctrl+A, which the engine lets through (GTK resets for it)
 # Afterwards the field typed in holds the text once, as its composition
 # showed or as typed (a closed window's field may hold nothing), and no
 # other field holds text or a preedit; typing in the field that got the
-# focus starts a composition of its own. ROUNDS (6) rounds of the four.
+# focus starts a composition of its own. ROUNDS (6) rounds of the six;
+# then two moves between the preferences window's phrase fields (below).
 # Prints how many moves kept the text, sent it elsewhere, lost or changed
-# it; leaves the screen after the first click in ARTEFACTS/focus-moved.png.
+# it; leaves the screen after the first click in ARTEFACTS/focus-moved.png
+# and after each phrase in ARTEFACTS/focus-preferences-*.png.
 # Exit 77 (skipped) only when Xvfb cannot start or there is no dictionary.
 #   focus_e2e_test.sh VORN-INPUT PROBE DICT ARTEFACTS [ROUNDS]
 set -u
@@ -102,6 +107,8 @@ move() {  # move WAY
     click)   click_field B; target=B ;;
     ctrltab) xdotool key ctrl+Tab; target=B ;;
     window)  click_field C; target=C ;;
+    inside)  click_field A; target=A ;;
+    key)     xdotool key ctrl+a; target=A ;;
     close)   # then the focus goes to another window, as a window manager gives it
              kill -USR1 "${WINDOW_PID[three]}"
              wait "${WINDOW_PID[three]}" 2>/dev/null
@@ -144,7 +151,7 @@ move() {  # move WAY
 }
 
 for round in $(seq "$rounds"); do
-  for way in click ctrltab window close; do move "$way"; done
+  for way in click ctrltab window close inside key; do move "$way"; done
   echo "round $round: $kept kept, $elsewhere elsewhere, $lost lost, $other changed of $moves"
 done
 
