@@ -79,7 +79,9 @@ void VornInputController::flushComposition(const std::shared_ptr<platform::Clien
   auto client = resolveClient(sender);
   if (!client) client = resolveClient(currentClientObj_.lock());
   const auto pending = bridge_->deactivateSession(sessionPtr_);
-  if (pending && !pending->empty()) {
+  if (hasMarkedText_ && client && client->vornCommitsMarkedTextItself()) {
+    hasMarkedText_ = false;
+  } else if (pending && !pending->empty()) {
     if (client) client->vornInsertText(*pending);
     hasMarkedText_ = false;
   } else if (hasMarkedText_) {

@@ -99,7 +99,9 @@ class VornInputController final : public platform::InputController {
   // whether there is one.
   bool ensureSession();
   // Ends the composition: the engine's pending text is inserted, or marked
-  // text is cleared; the candidate window hides.
+  // text is cleared; the candidate window hides. A client that keeps its
+  // marked text itself when the composition is ended from outside gets
+  // neither: it already holds the text, where it was typed.
   void flushComposition(const std::shared_ptr<platform::ClientObject>& sender);
   void applyResponse(const IMEngineResponse& response, const std::shared_ptr<VornTextClient>& client);
   // Applies a response of a menu action or a click to the current client.

@@ -23,6 +23,10 @@ class VornTextClient : public virtual platform::ClientObject {
   virtual std::optional<platform::Rect> vornCaretRect() = 0;
   // The client application's bundle identifier ("" when it has none).
   virtual std::string vornBundleIdentifier() = 0;
+  // Whether the client keeps the marked text it shows as its text when the
+  // composition is ended from outside (platform::TextInputClient's
+  // commitsMarkedTextItself); none do unless they say so.
+  virtual bool vornCommitsMarkedTextItself() { return false; }
 };
 
 // VornTextClient over a platform text-input client. Replacement ranges are
@@ -38,6 +42,7 @@ class TextInputClientAdapter final : public VornTextClient {
   // The line-height rectangle of character 0; none when it is empty.
   std::optional<platform::Rect> vornCaretRect() override;
   std::string vornBundleIdentifier() override;
+  bool vornCommitsMarkedTextItself() override { return raw_->commitsMarkedTextItself(); }
 
   const std::shared_ptr<platform::TextInputClient>& raw() const { return raw_; }
 

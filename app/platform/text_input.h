@@ -54,6 +54,12 @@ class TextInputClient : public virtual ClientObject {
   virtual Rect lineHeightRectangle(std::int64_t characterIndex) = 0;
   // The client application's bundle identifier, when it has one.
   virtual std::optional<std::string> bundleIdentifier() = 0;
+  // Whether the client itself turns the marked text it shows into text
+  // when the composition is ended from outside the input method (the focus
+  // leaves the client, or the client resets its input). The input method
+  // then only ends its composition: text it inserted as well would come
+  // twice, or reach whichever client has the focus by then.
+  virtual bool commitsMarkedTextItself() { return false; }
 };
 
 }  // namespace vorn::app::platform

@@ -178,6 +178,44 @@ TEST_F(ControllerTest, DeactivationAndCommitFlushThePendingText) {
   EXPECT_TRUE(client_->log().empty());
 }
 
+// A client that keeps its marked text itself when the composition is ended
+// from outside (as IBus clients keep a preedit shown for committing) holds
+// the composition as it showed, once: the controller only ends its session
+// (its pending text would come twice, or reach the client focused next).
+TEST_F(ControllerTest, ClientsThatKeepTheirMarkedTextGetNoSecondCopy) {
+  client_->setCommitsMarkedTextItself(true);
+  server()->activate(client_);
+  struct Case {
+    const char* name;
+    void (platform::HeadlessInputMethodServer::*end)(const std::shared_ptr<platform::ClientObject>&);
+  };
+  const Case cases[] = {{"deactivation", &platform::HeadlessInputMethodServer::deactivate},
+                        {"commit request", &platform::HeadlessInputMethodServer::commitComposition}};
+  std::string kept;
+  for (const Case& c : cases) {
+    type(client_, "ceshi");
+    ASSERT_TRUE(client_->hasMarkedText()) << c.name;
+    const std::string shown = client_->markedText();
+    client_->clearLog();
+    ((*server()).*c.end)(client_);
+    kept += shown;
+    EXPECT_EQ(client_->log(), std::vector<std::string>{"keep " + shown}) << c.name;
+    EXPECT_EQ(client_->document(), kept) << c.name;
+    EXPECT_FALSE(controller_->hasMarkedText()) << c.name;
+    EXPECT_FALSE(candidateWindow().isVisible()) << c.name;
+    // The composition is over: typing goes on with a new one.
+    type(client_, "b");
+    EXPECT_EQ(client_->markedText(), "b") << c.name;
+    press(client_, keyDown("escape"));
+    ASSERT_FALSE(client_->hasMarkedText()) << c.name;
+  }
+
+  // Nothing marked, nothing pending: nothing is written.
+  client_->clearLog();
+  server()->deactivate(client_);
+  EXPECT_TRUE(client_->log().empty());
+}
+
 TEST_F(ControllerTest, ACandidateClickCommitsIntoTheCurrentClient) {
   server()->activate(client_);
   type(client_, "hao");

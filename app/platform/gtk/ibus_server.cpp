@@ -30,6 +30,17 @@ std::weak_ptr<IBusInputMethodServer>& currentServer() {
 
 // The client proxy of one input context: what the controller writes goes
 // to the context as IBus commits and preedit updates.
+//
+// The preedit is shown for committing (IBUS_ENGINE_PREEDIT_COMMIT): when the
+// focus leaves the input context and when the engine is switched off, IBus
+// itself (the client's input-method module, or the daemon) turns the
+// preedit into text of the context that shows it. Text the engine committed
+// at that point would come after IBus had moved the engine on to the next
+// context, and land there. A GTK 3 client commits the preedit itself also
+// before it resets the context for a click into its text (GTK 4 before
+// every reset); then an engine's commit would come twice. So while IBus
+// takes the preedit, the proxy says the client keeps its marked text, and
+// the controller only ends its composition.
 class IBusTextClient final : public TextInputClient {
  public:
   explicit IBusTextClient(IBusEngine* engine) : engine_(engine) {}
@@ -69,7 +80,8 @@ class IBusTextClient final : public TextInputClient {
       const guint length = ibus_text_get_length(t);
       ibus_text_append_attribute(t, IBUS_ATTR_TYPE_UNDERLINE, IBUS_ATTR_UNDERLINE_SINGLE, 0, length);
       const std::int64_t caret = selectionRange.location == TextRange::notFound ? 0 : selectionRange.location;
-      ibus_engine_update_preedit_text(engine_, t, std::min<guint>(length, charactersInUtf16Prefix(valid, caret)), TRUE);
+      ibus_engine_update_preedit_text_with_mode(engine_, t, std::min<guint>(length, charactersInUtf16Prefix(valid, caret)),
+                                                TRUE, IBUS_ENGINE_PREEDIT_COMMIT);
       preeditShown_ = true;
       caret_.markedTextShown(true);
     }
@@ -87,6 +99,20 @@ class IBusTextClient final : public TextInputClient {
     return program_;
   }
 
+  bool commitsMarkedTextItself() override { return ibusTakesPreedit_; }
+  void setIBusTakesPreedit(bool takes) { ibusTakesPreedit_ = takes; }
+  bool preeditShown() const { return preeditShown_; }
+  // IBus has taken the preedit: it is no longer shown. With `clear`, the
+  // context is told so too, for a client that kept it on screen.
+  void preeditTaken(bool clear) {
+    if (clear && preeditShown_ && engine_) {
+      clearPreedit();
+      return;
+    }
+    preeditShown_ = false;
+    caret_.markedTextShown(false);
+  }
+
  private:
   void clearPreedit() {
     ibus_engine_update_preedit_text(engine_, ibus_text_new_from_string(""), 0, FALSE);
@@ -101,6 +127,7 @@ class IBusTextClient final : public TextInputClient {
   std::string program_;
   CaretTracker caret_;
   bool preeditShown_ = false;
+  bool ibusTakesPreedit_ = false;
   std::int64_t keyStart_ = 0;
   std::int64_t keyArrival_ = 0;
   std::int64_t updateElapsed_ = -1;
@@ -208,6 +235,11 @@ gboolean processKeyEvent(IBusEngine* engine, guint keyval, guint keycode, guint 
   if ((controller->recognizedEvents(client) & eventMask(event->type)) == 0) return FALSE;
   client->beginKey();
   const bool consumed = controller->handle(&*event, client);
+  // A key press let through while text is composed goes to the client,
+  // which may reset the context for it (GTK 3 does for a move of its caret
+  // or selection) without committing the preedit itself: the composition
+  // goes into the client first, so that the key acts after it.
+  if (!consumed && event->type == EventType::keyDown && client->preeditShown()) controller->commitComposition(client);
   client->endKey();
   if (EngineGlue* g = glueOf(engine)) refreshProperties(engine, *g);
   return consumed ? TRUE : FALSE;
@@ -222,24 +254,31 @@ void activate(IBusEngine* engine, const char* clientName) {
   refreshProperties(engine, *glue);
 }
 
-void deactivate(IBusEngine* engine) {
+// The composition ended where IBus takes the preedit: `end` is the
+// controller's deactivation or commit request.
+void endTakenComposition(IBusEngine* engine,
+                         void (InputController::*end)(const std::shared_ptr<ClientObject>&), bool clear) {
   EngineGlue* glue = glueOf(engine);
   if (!glue || !glue->controller) return;
   const std::shared_ptr<InputController> controller = glue->controller;
-  controller->deactivateServer(glue->client);
+  const std::shared_ptr<IBusTextClient> client = glue->client;
+  client->setIBusTakesPreedit(true);
+  ((*controller).*end)(client);
+  client->setIBusTakesPreedit(false);
+  client->preeditTaken(clear);
 }
+
+void deactivate(IBusEngine* engine) { endTakenComposition(engine, &InputController::deactivateServer, false); }
 
 void focusIn(IBusEngine* engine) { activate(engine, nullptr); }
 void focusInId(IBusEngine* engine, const gchar*, const gchar* client) { activate(engine, client ? client : ""); }
 void focusOut(IBusEngine* engine) { deactivate(engine); }
 void focusOutId(IBusEngine* engine, const gchar*) { deactivate(engine); }
 
-void reset(IBusEngine* engine) {
-  EngineGlue* glue = glueOf(engine);
-  if (!glue || !glue->controller) return;
-  const std::shared_ptr<InputController> controller = glue->controller;
-  controller->commitComposition(glue->client);
-}
+// A reset that the client did not precede with a commit of its own (an
+// application changing the text while it is composed) leaves the preedit
+// on screen: it is cleared, so that it goes now rather than at the next key.
+void reset(IBusEngine* engine) { endTakenComposition(engine, &InputController::commitComposition, true); }
 
 void setCursorLocation(IBusEngine* engine, gint x, gint y, gint w, gint h) {
   if (EngineGlue* glue = glueOf(engine)) glue->client->cursorMoved(Rect(x, y, w, h));

@@ -3,6 +3,8 @@
 
 #include <algorithm>
 
+#include "platform/headless/text_client.h"
+
 namespace vorn::app::platform {
 
 void HeadlessInputMethodServer::controllerDidActivate(InputController& controller,
@@ -40,17 +42,34 @@ std::shared_ptr<InputController> HeadlessInputMethodServer::controllerFor(
   return nullptr;
 }
 
+namespace {
+
+void keepMarkedTextOf(const std::shared_ptr<ClientObject>& client) {
+  if (auto recording = std::dynamic_pointer_cast<RecordingTextClient>(client);
+      recording && recording->commitsMarkedTextItself()) {
+    recording->keepMarkedText();
+  }
+}
+
+}  // namespace
+
 // Every call holds the controller for its whole length.
 void HeadlessInputMethodServer::activate(const std::shared_ptr<ClientObject>& client) {
   if (auto c = controllerFor(client)) c->activateServer(client);
 }
 
 void HeadlessInputMethodServer::deactivate(const std::shared_ptr<ClientObject>& client) {
-  if (auto c = controllerFor(client)) c->deactivateServer(client);
+  if (auto c = controllerFor(client)) {
+    keepMarkedTextOf(client);
+    c->deactivateServer(client);
+  }
 }
 
 void HeadlessInputMethodServer::commitComposition(const std::shared_ptr<ClientObject>& client) {
-  if (auto c = controllerFor(client)) c->commitComposition(client);
+  if (auto c = controllerFor(client)) {
+    keepMarkedTextOf(client);
+    c->commitComposition(client);
+  }
 }
 
 std::optional<bool> HeadlessInputMethodServer::deliver(const std::shared_ptr<ClientObject>& client,

@@ -32,7 +32,9 @@ class HeadlessInputMethodServer final : public InputMethodServer,
   std::shared_ptr<InputController> controllerFor(const std::shared_ptr<ClientObject>& client) const;
 
   // The framework's calls, with the client as the sender. Each one does
-  // nothing for a client that is not connected.
+  // nothing for a client that is not connected. A recording client that
+  // commits its marked text itself keeps it before the controller hears of
+  // a deactivation or a commit request.
   void activate(const std::shared_ptr<ClientObject>& client);
   void deactivate(const std::shared_ptr<ClientObject>& client);
   void commitComposition(const std::shared_ptr<ClientObject>& client);

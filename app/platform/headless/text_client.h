@@ -46,6 +46,21 @@ class RecordingTextClient : public TextInputClient {
     return caretRect_;
   }
   std::optional<std::string> bundleIdentifier() override { return bundleIdentifier_; }
+  bool commitsMarkedTextItself() override { return commitsMarkedTextItself_; }
+
+  // Whether this client keeps its marked text when the composition is ended
+  // from outside, as IBus clients do with a preedit shown for committing.
+  void setCommitsMarkedTextItself(bool commits) { commitsMarkedTextItself_ = commits; }
+  // Such a client's own commit of its marked text ("keep <text>" in the
+  // log; nothing without marked text). The headless server calls it before
+  // it tells the controller of a deactivation or a commit request.
+  void keepMarkedText() {
+    if (markedText_.empty()) return;
+    log_.push_back("keep " + markedText_);
+    document_ += markedText_;
+    markedText_.clear();
+    selection_ = {};
+  }
 
   // The committed text.
   const std::string& document() const { return document_; }
@@ -74,6 +89,7 @@ class RecordingTextClient : public TextInputClient {
 
  private:
   std::optional<std::string> bundleIdentifier_;
+  bool commitsMarkedTextItself_ = false;
   std::string document_;
   std::string markedText_;
   TextRange selection_{};

@@ -9,14 +9,22 @@
 //                       each key press reaching the window from the X server
 //                       appends "K TIME KEYNAME", each change of the input
 //                       method's preedit "P TIME PREEDIT"
+//   fields TITLE X Y RESULT-A RESULT-B
+//                       a window titled TITLE at (X, Y) with two text entries,
+//                       A above B, each keeping its text in its RESULT file and
+//                       its input method's preedit in RESULT.preedit; prints
+//                       READY. SIGUSR1 closes the window as its close button
+//                       would (the probe then ends)
 //   capture PNG         saves the whole X screen as PNG
 //   pattern X Y W H     an undecorated window at (X, Y) whose pixel at
 //                       (x, y) of the window is red x mod 256, green y mod
 //                       256, blue 0x80; prints READY once drawn
 //   pixels PNG X Y ...  prints the PNG's size, then the pixel at each X Y
 //                       as RRGGBB, one a line
+#include <glib-unix.h>
 #include <gtk/gtk.h>
 
+#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -24,14 +32,18 @@
 
 namespace {
 
-void writeResult(GtkEditable* entry, gpointer file) {
-  const char* path = static_cast<const char*>(file);
-  const std::string tmp = std::string(path) + ".tmp";
+// Replaces the file's content at once (readers never see half of it).
+void writeFile(const std::string& path, const char* text) {
+  const std::string tmp = path + ".tmp";
   if (std::FILE* f = std::fopen(tmp.c_str(), "w")) {
-    std::fputs(gtk_entry_get_text(GTK_ENTRY(entry)), f);
+    std::fputs(text, f);
     std::fclose(f);
-    std::rename(tmp.c_str(), path);
+    std::rename(tmp.c_str(), path.c_str());
   }
+}
+
+void writeResult(GtkEditable* entry, gpointer file) {
+  writeFile(static_cast<const char*>(file), gtk_entry_get_text(GTK_ENTRY(entry)));
 }
 
 std::FILE* eventLog = nullptr;
@@ -40,6 +52,17 @@ void logEvent(char kind, GtkEntry* entry) {
   if (!eventLog) return;
   std::fprintf(eventLog, "%c %lld %s\n", kind, static_cast<long long>(g_get_real_time()), gtk_entry_get_text(entry));
   std::fflush(eventLog);
+}
+
+// Shows the window, says READY and runs until it is destroyed.
+int runWindow(GtkWidget* window) {
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  gtk_widget_show_all(window);
+  gtk_window_present(GTK_WINDOW(window));
+  std::printf("READY\n");
+  std::fflush(stdout);
+  gtk_main();
+  return 0;
 }
 
 int entry(const char* resultFile, const char* eventLogFile) {
@@ -81,14 +104,41 @@ int entry(const char* resultFile, const char* eventLogFile) {
                      }),
                      nullptr);
   }
-  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   writeResult(GTK_EDITABLE(e), const_cast<char*>(resultFile));
-  gtk_widget_show_all(window);
-  gtk_window_present(GTK_WINDOW(window));
-  std::printf("READY\n");
-  std::fflush(stdout);
-  gtk_main();
-  return 0;
+  return runWindow(window);
+}
+
+// An entry that keeps its text in `resultFile` and its preedit in
+// `resultFile`.preedit.
+GtkWidget* watchedEntry(const char* resultFile) {
+  GtkWidget* e = gtk_entry_new();
+  gtk_widget_set_size_request(e, 300, 40);
+  g_signal_connect(e, "changed", G_CALLBACK(writeResult), const_cast<char*>(resultFile));
+  g_signal_connect(e, "preedit-changed", G_CALLBACK(+[](GtkEntry*, const char* preedit, gpointer file) {
+                     writeFile(std::string(static_cast<const char*>(file)) + ".preedit", preedit ? preedit : "");
+                   }),
+                   const_cast<char*>(resultFile));
+  writeResult(GTK_EDITABLE(e), const_cast<char*>(resultFile));
+  writeFile(std::string(resultFile) + ".preedit", "");
+  return e;
+}
+
+int fields(const char* title, int x, int y, const char* resultA, const char* resultB) {
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_window_set_title(GTK_WINDOW(window), title);
+  gtk_window_move(GTK_WINDOW(window), x, y);
+  GtkWidget* box = gtk_box_new(GTK_ORIENTATION_HORIZONTAL, 10);
+  gtk_box_pack_start(GTK_BOX(box), watchedEntry(resultA), FALSE, FALSE, 0);
+  gtk_box_pack_start(GTK_BOX(box), watchedEntry(resultB), FALSE, FALSE, 0);
+  gtk_container_add(GTK_CONTAINER(window), box);
+  g_unix_signal_add(
+      SIGUSR1,
+      +[](gpointer w) -> gboolean {
+        gtk_window_close(GTK_WINDOW(w));
+        return G_SOURCE_REMOVE;
+      },
+      window);
+  return runWindow(window);
 }
 
 int capture(const char* png) {
@@ -171,11 +221,14 @@ int main(int argc, char** argv) {
     return 2;
   }
   if ((argc == 3 || argc == 4) && std::strcmp(argv[1], "entry") == 0) return entry(argv[2], argc == 4 ? argv[3] : nullptr);
+  if (argc == 7 && std::strcmp(argv[1], "fields") == 0) {
+    return fields(argv[2], std::atoi(argv[3]), std::atoi(argv[4]), argv[5], argv[6]);
+  }
   if (argc == 3 && std::strcmp(argv[1], "capture") == 0) return capture(argv[2]);
   if (argc == 6 && std::strcmp(argv[1], "pattern") == 0) {
     return pattern(std::atoi(argv[2]), std::atoi(argv[3]), std::atoi(argv[4]), std::atoi(argv[5]));
   }
   if (argc >= 3 && std::strcmp(argv[1], "pixels") == 0) return pixels(argc, argv);
-  std::fprintf(stderr, "usage: vorn-desktop-probe entry RESULT-FILE [EVENT-LOG] | capture PNG | pattern X Y W H | pixels PNG X Y...\n");
+  std::fprintf(stderr, "usage: vorn-desktop-probe entry RESULT-FILE [EVENT-LOG] | fields TITLE X Y RESULT-A RESULT-B | capture PNG | pattern X Y W H | pixels PNG X Y...\n");
   return 2;
 }
