@@ -69,7 +69,10 @@ namespace {
 std::filesystem::path setAsideName(const std::filesystem::path& file, int n) {
   std::filesystem::path name = file;
   name += PreferencesStore::badFileSuffix;
-  if (n > 1) name += "." + std::to_string(n);
+  if (n > 1) {
+    name += ".";
+    name += std::to_string(n);
+  }
   return name;
 }
 

@@ -65,7 +65,12 @@ std::error_code syncDirectory(const std::filesystem::path& dir) {
 // file's name behind a dot, a dot and six characters.
 constexpr std::string_view kTemporaryTail = "XXXXXX";
 
-std::string temporaryPrefix(const std::filesystem::path& path) { return "." + path.filename().string() + "."; }
+std::string temporaryPrefix(const std::filesystem::path& path) {
+  std::string prefix = ".";
+  prefix += path.filename().string();
+  prefix += '.';
+  return prefix;
+}
 
 // Renames without replacing: renameat2's RENAME_NOREPLACE, or where the
 // file system lacks it, a hard link and the removal of the old name.
