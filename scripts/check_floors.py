@@ -177,18 +177,17 @@ def oversized(root):
             sizes.setdefault(module_of(path), []).append((path, line_count(root, path)))
     for path in walk_files(root, ["."], (".py",)):
         sizes[path] = [(path, line_count(root, path))]
-    exceptions = dict(SIZE_EXCEPTIONS)
     faults = []
     for name in sorted(sizes):
         parts = sizes[name]
         total = sum(lines for _, lines in parts)
-        if total > MAX_LINES and name not in exceptions:
+        if total > MAX_LINES and name not in SIZE_EXCEPTIONS:
             detail = " + ".join("%s %d" % (os.path.basename(p), n) for p, n in parts)
             faults.append("%s has %d lines (%s), over the %d a module or Python file may have: split it along "
                           "its seams" % (name, total, detail, MAX_LINES))
-        elif total <= MAX_LINES and name in exceptions:
+        elif total <= MAX_LINES and name in SIZE_EXCEPTIONS:
             faults.append("%s has %d lines, within the %d, but is still named as an exception (%s): remove it "
-                          "from the list" % (name, total, MAX_LINES, exceptions[name]))
+                          "from the list" % (name, total, MAX_LINES, SIZE_EXCEPTIONS[name]))
     return faults
 
 

@@ -90,7 +90,7 @@ def keep_function_word_order(lists, before, words, everyday, stats):
     prefers is lowered to BELOW x that homophone's frequency; the others
     keep theirs. Only words of two or more characters that the lists held
     before the raise are compared (the shares of one-character homophones
-    are mix_char_shares' in prepare_dict_inputs.py); a word's rows in every
+    are mix_char_shares' in general_lists.py); a word's rows in every
     list are scaled alike."""
     now = row_frequencies(lists)
     groups = {}
