@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "platform/appearance.h"
+#include "ui/hosting_view.h"
 #include "ui/symbols.h"
 
 namespace vorn::app {

@@ -8,9 +8,9 @@
 #include <memory>
 #include <optional>
 
+#include "platform/floating_panel.h"
 #include "platform/observable.h"
 #include "screenshot/editor_state.h"
-#include "ui/hosting_view.h"
 #include "ui/layout.h"
 
 namespace vorn::app {

@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
-#include <utility>
+#include <string_view>
 
 #include "settings/json_coding.h"
 
@@ -14,21 +14,36 @@ namespace {
 
 using K = ScreenshotShortcut::KeyName;
 
-// Sorted by key code.
+// Sorted by key code. The keys named by a glyph that a key cap here spells
+// out carry that written name too.
 constexpr std::array kKeyNames = {
     K{0, "A"},        K{1, "S"},        K{2, "D"},       K{3, "F"},       K{4, "H"},       K{5, "G"},
     K{6, "Z"},        K{7, "X"},        K{8, "C"},       K{9, "V"},       K{11, "B"},      K{12, "Q"},
     K{13, "W"},       K{14, "E"},       K{15, "R"},      K{16, "Y"},      K{17, "T"},      K{18, "1"},
     K{19, "2"},       K{20, "3"},       K{21, "4"},      K{22, "6"},      K{23, "5"},      K{24, "="},
     K{25, "9"},       K{26, "7"},       K{27, "-"},      K{28, "8"},      K{29, "0"},      K{30, "]"},
-    K{31, "O"},       K{32, "U"},       K{33, "["},      K{34, "I"},      K{35, "P"},      K{36, "\u21A9"},
+    K{31, "O"},       K{32, "U"},       K{33, "["},      K{34, "I"},      K{35, "P"},
+    K{36, "\u21A9", "Enter"},
     K{37, "L"},       K{38, "J"},       K{39, "'"},      K{40, "K"},      K{41, ";"},      K{42, "\\"},
-    K{43, ","},       K{44, "/"},       K{45, "N"},      K{46, "M"},      K{47, "."},      K{48, "\u21E5"},
-    K{49, "Space"},   K{50, "`"},       K{51, "\u232B"}, K{53, "\u238B"}, K{96, "F5"},     K{97, "F6"},
-    K{98, "F7"},      K{99, "F3"},      K{100, "F8"},    K{101, "F9"},    K{103, "F11"},   K{109, "F10"},
-    K{111, "F12"},    K{115, "\u2196"}, K{116, "\u21DE"}, K{117, "\u2326"}, K{118, "F4"},   K{119, "\u2198"},
-    K{120, "F2"},     K{121, "\u21DF"}, K{122, "F1"},    K{123, "\u2190"}, K{124, "\u2192"}, K{125, "\u2193"},
-    K{126, "\u2191"},
+    K{43, ","},       K{44, "/"},       K{45, "N"},      K{46, "M"},      K{47, "."},
+    K{48, "\u21E5", "Tab"},
+    K{49, "Space"},   K{50, "`"},
+    K{51, "\u232B", "Backspace"},
+    K{53, "\u238B", "Esc"},
+    K{96, "F5"},      K{97, "F6"},      K{98, "F7"},     K{99, "F3"},     K{100, "F8"},    K{101, "F9"},
+    K{103, "F11"},    K{109, "F10"},    K{111, "F12"},
+    K{115, "\u2196", "Home"},
+    K{116, "\u21DE", "Page Up"},
+    K{117, "\u2326", "Delete"},
+    K{118, "F4"},
+    K{119, "\u2198", "End"},
+    K{120, "F2"},
+    K{121, "\u21DF", "Page Down"},
+    K{122, "F1"},
+    K{123, "\u2190", "Left"},
+    K{124, "\u2192", "Right"},
+    K{125, "\u2193", "Down"},
+    K{126, "\u2191", "Up"},
 };
 static_assert(kKeyNames.size() == 73);
 
@@ -62,6 +77,28 @@ constexpr std::array<S, 6> kFallbackPool = {{
     {0, kCommandShift},
 }};
 static_assert(kFallbackPool[0] == S::defaultShortcut());
+
+// The four modifiers in the order they are shown, each with its glyph and
+// its key-cap name here (command is the Super key, Mod4; option is Alt,
+// Mod1).
+struct ModifierName {
+  std::uint32_t bit;
+  std::string_view symbol;
+  std::string_view label;
+};
+constexpr ModifierName kModifierNames[] = {
+    {S::controlModifier, "\u2303", "Ctrl"},
+    {S::optionModifier, "\u2325", "Alt"},
+    {S::shiftModifier, "\u21E7", "Shift"},
+    {S::commandModifier, "\u2318", "Super"},
+};
+
+// The table's entry for `keyCode`, if it has one.
+const K* keyEntry(std::uint32_t keyCode) {
+  auto it = std::lower_bound(kKeyNames.begin(), kKeyNames.end(), keyCode,
+                             [](const K& k, std::uint32_t code) { return k.keyCode < code; });
+  return it != kKeyNames.end() && it->keyCode == keyCode ? &*it : nullptr;
+}
 
 }  // namespace
 
@@ -104,42 +141,30 @@ std::span<const ScreenshotShortcut::KeyName> ScreenshotShortcut::keyNames() { re
 int ScreenshotShortcut::modifierCount() const { return std::popcount(carbonModifiers & modifierMask); }
 
 std::string ScreenshotShortcut::keyName() const {
-  auto it = std::lower_bound(kKeyNames.begin(), kKeyNames.end(), keyCode,
-                             [](const K& k, std::uint32_t code) { return k.keyCode < code; });
-  if (it != kKeyNames.end() && it->keyCode == keyCode) return std::string(it->name);
+  if (const K* k = keyEntry(keyCode)) return std::string(k->name);
   return "Key" + std::to_string(keyCode);
 }
 
 std::string ScreenshotShortcut::modifierSymbols() const {
   std::string s;
-  if (carbonModifiers & controlModifier) s += "\u2303";
-  if (carbonModifiers & optionModifier) s += "\u2325";
-  if (carbonModifiers & shiftModifier) s += "\u21E7";
-  if (carbonModifiers & commandModifier) s += "\u2318";
+  for (const ModifierName& m : kModifierNames) {
+    if (carbonModifiers & m.bit) s += m.symbol;
+  }
   return s;
 }
 
 std::string ScreenshotShortcut::modifierLabel(std::uint32_t carbonModifiers) {
-  // Command is the Super key here (Mod4), option is Alt (Mod1).
-  constexpr std::pair<std::uint32_t, std::string_view> kNames[] = {
-      {controlModifier, "Ctrl"}, {optionModifier, "Alt"}, {shiftModifier, "Shift"}, {commandModifier, "Super"}};
   std::string label;
-  for (const auto& [bit, name] : kNames) {
-    if ((carbonModifiers & bit) == 0) continue;
+  for (const ModifierName& m : kModifierNames) {
+    if ((carbonModifiers & m.bit) == 0) continue;
     if (!label.empty()) label += '+';
-    label += name;
+    label += m.label;
   }
   return label;
 }
 
 std::string ScreenshotShortcut::keyCapName() const {
-  constexpr std::pair<std::uint32_t, std::string_view> kWritten[] = {
-      {36, "Enter"}, {48, "Tab"},   {53, "Esc"},  {51, "Backspace"}, {117, "Delete"},  {123, "Left"},     {124, "Right"},
-      {126, "Up"},   {125, "Down"}, {115, "Home"}, {119, "End"},     {116, "Page Up"}, {121, "Page Down"},
-  };
-  for (const auto& [code, name] : kWritten) {
-    if (code == keyCode) return std::string(name);
-  }
+  if (const K* k = keyEntry(keyCode); k && !k->capName.empty()) return std::string(k->capName);
   return keyName();
 }
 

@@ -55,10 +55,13 @@ struct ScreenshotShortcut {
   // ⌃⌥X, ⌃⇧A, ⇧⌘X, ⇧⌘A, without the entry equal to `excluding`.
   static std::vector<ScreenshotShortcut> fallbackCandidates(const ScreenshotShortcut& excluding);
 
-  // Key code and display name of every key that has a name, by key code.
+  // Key code and display name of every key that has a name, by key code;
+  // for a key named by a glyph (↩, ⎋, ⌫, …), also the name its key cap
+  // spells here (Enter, Esc, Backspace, …), else none.
   struct KeyName {
     std::uint32_t keyCode;
     std::string_view name;
+    std::string_view capName{};
   };
   static std::span<const KeyName> keyNames();
 

@@ -30,6 +30,4 @@ bool HostingView::click(Point p) {
   return current->click(p);
 }
 
-std::optional<platform::HoverHelp> HostingView::helpAt(Point p) { return hoverHelpAt(*layout(), p); }
-
 }  // namespace vorn::app::ui

@@ -28,7 +28,6 @@ class HostingView final : public platform::PanelContent {
   Size fittingSize() override { return layout()->size(); }
   void draw(cairo_t* cr) override;
   bool click(Point p) override;
-  std::optional<platform::HoverHelp> helpAt(Point p) override;
 
  private:
   View root_;

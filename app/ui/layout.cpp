@@ -238,21 +238,27 @@ Size fittingSize(const View& view, TextMeasurer* measurer) {
   return layouter.sizeFor(view.node(), std::nullopt);
 }
 
-const LayoutBox* Layout::buttonAt(Point p) const {
+namespace {
+
+// The innermost box of `layout` holding `p` whose node is `wanted`, if any.
+template <class Wanted>
+const LayoutBox* innermostAt(const Layout& layout, Point p, Wanted wanted) {
   const LayoutBox* found = nullptr;
-  for (const LayoutBox* box : boxes()) {
+  for (const LayoutBox* box : layout.boxes()) {
     // Boxes come parents first, so the last match is the innermost.
-    if (box->node->kind == Kind::button && box->frame.contains(p)) found = box;
+    if (wanted(*box->node) && box->frame.contains(p)) found = box;
   }
   return found;
 }
 
+}  // namespace
+
+const LayoutBox* Layout::buttonAt(Point p) const {
+  return innermostAt(*this, p, [](const Node& node) { return node.kind == Kind::button; });
+}
+
 const LayoutBox* Layout::helpAt(Point p) const {
-  const LayoutBox* found = nullptr;
-  for (const LayoutBox* box : boxes()) {
-    if (!box->node->help.empty() && box->frame.contains(p)) found = box;
-  }
-  return found;
+  return innermostAt(*this, p, [](const Node& node) { return !node.help.empty(); });
 }
 
 bool Layout::click(Point p) const {

@@ -163,7 +163,7 @@ done
 # Places in the window as the page lays it out.
 phrases=$XDG_DATA_HOME/VornInput/custom_phrases.tsv
 "$exe" --preferences > "$SCR/preferences.log" 2>&1 || session_fail "vorn-input --preferences exited $?"
-preferences=$(xdotool search --sync --name '^Vorn输入法偏好设置$' | head -1)
+preferences=$(preferences_window)
 [ -n "$preferences" ] || session_fail "no preferences window"
 xdotool windowmove --sync "$preferences" 500 250 >/dev/null 2>&1
 sleep 0.5

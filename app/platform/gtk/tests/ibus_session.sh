@@ -37,6 +37,7 @@
 #   expect_entry TEXT WHAT          waits 5 s for TEXT, else fails saying WHAT gave
 #                                   something else
 #   clear_entry                     Ctrl+A, BackSpace, and waits for an empty entry
+#   preferences_window              the preferences window's id, once it is up
 # The session ends (every process it started, by PID, the daemon first) when
 # the shell exits; VORN_E2E_KEEP=1 keeps the scratch folder.
 
@@ -95,6 +96,7 @@ clear_entry() {
   xdotool key --delay 30 ctrl+a BackSpace
   until_true 5 entry_is "" || session_fail "the entry was not cleared"
 }
+preferences_window() { xdotool search --sync --name '^Vorn输入法偏好设置$' | head -1; }
 
 session_need() {
   for tool in "$@"; do

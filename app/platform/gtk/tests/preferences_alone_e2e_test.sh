@@ -26,7 +26,7 @@ session_bus
 "$exe" --preferences > "$SCR/preferences.log" 2>&1 &
 PREFS=$!
 session_track $PREFS
-window=$(xdotool search --sync --name '^Vorn输入法偏好设置$' | head -1)
+window=$(preferences_window)
 [ "$(xdotool getwindowpid "$window")" = "$PREFS" ] || fail "the window is not the --preferences process's"
 sleep 0.5
 "$probe" capture "$artefacts/preferences-alone.png" || fail "no screenshot"
@@ -61,7 +61,7 @@ echo "ok: the engine started when the directory came free and types 你好"
 
 # 4. Now --preferences goes to the engine.
 "$exe" --preferences > "$SCR/preferences2.log" 2>&1 || fail "the second --preferences exited $?"
-window=$(xdotool search --sync --name '^Vorn输入法偏好设置$' | head -1)
+window=$(preferences_window)
 engine=$(own_pids "^$exe --ibus" | sort -n | tail -1)
 [ "$(xdotool getwindowpid "$window")" = "$engine" ] || fail "the second window is not the engine's"
 echo "ok: a later --preferences opens the engine's window"

@@ -77,6 +77,11 @@ PIDS+=($!)
 # The hot key (Control-Option-A: Control-Alt-A here) opens the overlay
 # once vorn-input has grabbed it.
 press_hot_key() { xdotool key ctrl+alt+a; until_true 1 overlay_shown; }
+# The drag of the first selection below again, in fewer steps: the same
+# 200 x 150 selection.
+select_again() {
+  xdotool mousemove --sync 150 140 mousedown 1 mousemove --sync 250 200 mousemove --sync 350 290 mouseup 1
+}
 until_true 10 press_hot_key || fail "the hot key opened no overlay"
 
 # A drag from (150, 140) to (350, 290): a 200 x 150 selection whose top
@@ -113,7 +118,7 @@ echo "PASS: copy of a 200x150 selection"
 # 180) to (300, 250): its red 4-point edge runs down the copy's x = 50.
 xclip -selection clipboard -i /dev/null
 until_true 10 press_hot_key || fail "the hot key opened no overlay the second time"
-xdotool mousemove --sync 150 140 mousedown 1 mousemove --sync 250 200 mousemove --sync 350 290 mouseup 1
+select_again
 sleep 0.2
 xdotool mousemove --sync 56 318 click 1
 xdotool mousemove --sync 200 180 mousedown 1 mousemove --sync 250 210 mousemove --sync 300 250 mouseup 1
@@ -144,12 +149,13 @@ echo "PASS: a rectangle drawn with the toolbar's tool is in the copy"
 # Return there writes the file.
 mkdir -p "$HOME/Desktop"
 until_true 10 press_hot_key || fail "the hot key opened no overlay the third time"
-xdotool mousemove --sync 150 140 mousedown 1 mousemove --sync 250 200 mousemove --sync 350 290 mouseup 1
+select_again
 sleep 0.2
 xdotool mousemove --sync 542 318 click 1
 until_true 5 overlay_gone || fail "the save button did not close the overlay"
 chooser() { xdotool search --onlyvisible --name '存储截图' 2>/dev/null | head -1; }
 has_chooser() { test -n "$(chooser)"; }
+no_chooser() { ! has_chooser; }
 until_true 5 has_chooser || fail "no file chooser"
 sleep 0.5
 xdotool mousemove --window "$(chooser)" 50 50 windowfocus --sync "$(chooser)" key Return
@@ -176,7 +182,7 @@ sleep 0.2
 typed=""
 for how in save cancel; do
   until_true 10 press_hot_key || fail "$how: the hot key opened no overlay"
-  xdotool mousemove --sync 150 140 mousedown 1 mousemove --sync 250 200 mousemove --sync 350 290 mouseup 1
+  select_again
   sleep 0.2
   xdotool mousemove --sync 542 318 click 1
   until_true 5 has_chooser || fail "$how: no file chooser"
@@ -188,7 +194,6 @@ for how in save cancel; do
   else
     xdotool windowfocus --sync "$(chooser)" key Escape
   fi
-  no_chooser() { ! has_chooser; }
   until_true 5 no_chooser || fail "$how: the file chooser stayed"
   sleep 0.3
   xdotool type --delay 40 "$how"

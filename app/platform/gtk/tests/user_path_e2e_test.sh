@@ -125,7 +125,7 @@ expect_entry "中国" "the engine converts after another client's Destroy"
 # 7. vorn-input --preferences against the running engine: its window opens
 #    in that process; no second process stays.
 "$exe" --preferences > "$SCR/preferences.log" 2>&1 || fail "vorn-input --preferences exited $?"
-window=$(xdotool search --sync --name '^Vorn输入法偏好设置$' | head -1)
+window=$(preferences_window)
 [ -n "$window" ] || fail "no preferences window"
 [ "$(xdotool getwindowpid "$window" 2>/dev/null)" = "$ENGINE" ] || fail "the preferences window is not the running engine's"
 [ -n "$(own_pids "^$exe --preferences")" ] && fail "vorn-input --preferences stayed"
