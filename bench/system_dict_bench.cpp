@@ -126,8 +126,6 @@ void BM_Crc32(benchmark::State& state) {
   const auto method = static_cast<hash::Crc32Method>(state.range(1));
   if (!hash::crc32_method_available(method)) {
     state.SkipWithError("this processor lacks the method");
-    for (auto _ : state) {
-    }
     return;
   }
   std::vector<std::uint8_t> buffer(static_cast<std::size_t>(state.range(0)));

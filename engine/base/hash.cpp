@@ -46,6 +46,18 @@ __attribute__((target("pclmul,sse2"))) inline __m128i fold(__m128i lane, __m128i
                        next);
 }
 
+// The end of either fold: the message's whole 16-byte lanes left after `x`
+// folded in one at a time (`by128` the one-lane multipliers), then zlib
+// over the 16 bytes and the tail.
+__attribute__((target("pclmul,sse2"))) inline std::uint32_t finish_fold(__m128i x, __m128i by128,
+                                                                         const std::uint8_t* p, std::size_t n) {
+  for (; n >= 16; p += 16, n -= 16) x = fold(x, by128, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
+  std::uint8_t rest[16];
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(rest), x);
+  // zlib inverts on entry and exit: 0xFFFFFFFF enters as a zero register.
+  return crc32_zlib(crc32_zlib(0xFFFFFFFFu, rest, sizeof rest), p, n);
+}
+
 __attribute__((target("pclmul,sse2"))) std::uint32_t crc32_fold(std::uint32_t crc, const std::uint8_t* p,
                                                                  std::size_t n) {
   const __m128i four = _mm_set_epi64x(0x1c6e41596, 0x154442bd4);
@@ -66,11 +78,7 @@ __attribute__((target("pclmul,sse2"))) std::uint32_t crc32_fold(std::uint32_t cr
   x0 = fold(x0, one, x1);
   x0 = fold(x0, one, x2);
   x0 = fold(x0, one, x3);
-  for (; n >= 16; p += 16, n -= 16) x0 = fold(x0, one, load(p));
-  std::uint8_t rest[16];
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(rest), x0);
-  // zlib inverts on entry and exit: 0xFFFFFFFF enters as a zero register.
-  return crc32_zlib(crc32_zlib(0xFFFFFFFFu, rest, sizeof rest), p, n);
+  return finish_fold(x0, one, p, n);
 }
 
 // The same fold with 512-bit registers (AVX-512 with VPCLMULQDQ): four
@@ -120,10 +128,7 @@ VORN_WIDE_FOLD std::uint32_t crc32_fold_wide(std::uint32_t crc, const std::uint8
   __m128i x = fold(lane(0), by384, lane(3));
   x = fold(lane(1), by256, x);
   x = fold(lane(2), by128, x);
-  for (; n >= 16; p += 16, n -= 16) x = fold(x, by128, _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)));
-  std::uint8_t rest[16];
-  _mm_storeu_si128(reinterpret_cast<__m128i*>(rest), x);
-  return crc32_zlib(crc32_zlib(0xFFFFFFFFu, rest, sizeof rest), p, n);
+  return finish_fold(x, by128, p, n);
 }
 
 #endif

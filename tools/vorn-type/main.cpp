@@ -30,14 +30,6 @@ namespace {
 namespace fs = std::filesystem;
 using namespace vorn_type;
 
-// An owned engine string's text, freed ("" for NULL).
-std::string owned_text(char* text) {
-  if (text == nullptr) return {};
-  std::string out(text);
-  vorn_string_free(text);
-  return out;
-}
-
 constexpr const char* kUsage =
     "usage: vorn-type [options]                    type interactively in the terminal\n"
     "       vorn-type [options] --script KEYS...   scripted: one result line per key\n"

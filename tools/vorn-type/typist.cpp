@@ -418,25 +418,17 @@ bool Typist::caps_lock() {
   return send(event(mac::kCapsLock, 0, VORN_PHASE_FLAGS_CHANGED, 0));
 }
 
-void Typist::deactivate() {
-  char* pending = vorn_session_deactivate(session_);
-  if (pending != nullptr) {
-    text_ += pending;
-    vorn_string_free(pending);
-  }
-  last_ = ResultCopy{};
-}
-
-namespace {
-
-std::string take_owned(char* s) {
-  if (s == nullptr) return "(none)";
-  std::string out(s);
-  vorn_string_free(s);
+std::string owned_text(char* text, std::string_view if_null) {
+  if (text == nullptr) return std::string(if_null);
+  std::string out(text);
+  vorn_string_free(text);
   return out;
 }
 
-}  // namespace
+void Typist::deactivate() {
+  text_ += owned_text(vorn_session_deactivate(session_));
+  last_ = ResultCopy{};
+}
 
 bool Typist::run(const Action& a, std::string* info) {
   VornKeyResult r;
@@ -481,8 +473,8 @@ bool Typist::run(const Action& a, std::string* info) {
     case K::Reset: vorn_session_reset(session_); last_ = ResultCopy{}; return true;
     case K::Deactivate: deactivate(); return true;
     case K::Activate: return take(vorn_session_activate(session_, a.text.c_str(), &r), r);
-    case K::Stats: if (info) *info = take_owned(vorn_engine_get_stats_json(engine_)); return true;
-    case K::Export: if (info) *info = take_owned(vorn_engine_export_user_tsv(engine_)); return true;
+    case K::Stats: if (info) *info = owned_text(vorn_engine_get_stats_json(engine_), "(none)"); return true;
+    case K::Export: if (info) *info = owned_text(vorn_engine_export_user_tsv(engine_), "(none)"); return true;
     case K::Flush: return vorn_engine_flush_user_dict(engine_);
     case K::Import: {
       const auto now = static_cast<std::uint64_t>(std::chrono::duration_cast<std::chrono::milliseconds>(

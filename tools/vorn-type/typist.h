@@ -156,6 +156,10 @@ class Typist {
   std::uint64_t keys_sent_ = 0;
 };
 
+// The text of a string the engine handed over, which it frees; `if_null`
+// for NULL.
+std::string owned_text(char* text, std::string_view if_null = {});
+
 // Small UTF-8 helpers of the tool's own (it encodes with base/utf8.h).
 // Removes the last character of valid UTF-8 text.
 void pop_utf8(std::string& s);
