@@ -89,7 +89,7 @@ bool StandardChars::may_be_limited(char32_t c) const {
 }
 
 const StandardChars& StandardChars::built_in() {
-  static const StandardChars* const table = [] {
+  static const StandardChars* const built = [] {
     auto* s = new StandardChars;
     s->main_bits_ = std::span<const std::uint64_t>(table::kMainBits, table::kMainWords);
     s->others_ = std::span<const char32_t>(table::kOthers, table::kOtherCount);
@@ -101,7 +101,7 @@ const StandardChars& StandardChars::built_in() {
     s->mark_limited();
     return s;
   }();
-  return *table;
+  return *built;
 }
 
 bool StandardChars::is_standard_char(char32_t c, SyllableId reading) const {
