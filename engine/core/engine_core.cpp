@@ -14,6 +14,7 @@
 #include "base/file.h"
 #include "base/utf8.h"
 #include "dict/tsv.h"
+#include "dict/user_lexicon_files.h"
 
 namespace vorn {
 
@@ -29,7 +30,7 @@ thread_local int t_locks_held = 0;
 std::string read_failure(const std::error_code& ec, std::uint64_t bound) {
   if (ec == std::errc::too_many_symbolic_link_levels) return "a symbolic link, which the engine does not follow";
   if (ec == file::make_error_code(file::FileError::too_large))
-    return "larger than the " + std::to_string(bound >> 20) + " MiB the engine reads";
+    return "larger than the " + user_lexicon::describe_bytes(bound) + " the engine reads";
   return ec.message();
 }
 

@@ -13,6 +13,19 @@ namespace table = standard_chars::table;
 
 namespace {
 
+// The bitmaps over the main block: one bit a code point from kMainFirst.
+bool in_main_block(char32_t c) { return c >= table::kMainFirst && c <= table::kMainLast; }
+
+void set_main_bit(std::vector<std::uint64_t>& bits, char32_t c) {
+  const std::size_t i = c - table::kMainFirst;
+  bits[i / 64] |= std::uint64_t{1} << (i % 64);
+}
+
+bool main_bit(std::span<const std::uint64_t> bits, char32_t c) {
+  const std::size_t i = c - table::kMainFirst;
+  return ((bits[i / 64] >> (i % 64)) & 1u) != 0;
+}
+
 bool is_han(char32_t c) {
   return (c >= 0x3400 && c <= 0x4DBF) || (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xF900 && c <= 0xFAFF) ||
          (c >= 0x20000 && c <= 0x3FFFF);
@@ -37,9 +50,8 @@ StandardChars StandardChars::from_lists(std::span<const char32_t> chars,
   StandardChars s;
   s.own_bits_.assign(table::kMainWords, 0);
   for (const char32_t c : chars) {
-    if (c >= table::kMainFirst && c <= table::kMainLast) {
-      const std::size_t i = c - table::kMainFirst;
-      s.own_bits_[i / 64] |= std::uint64_t{1} << (i % 64);
+    if (in_main_block(c)) {
+      set_main_bit(s.own_bits_, c);
     } else {
       s.own_others_.push_back(c);
     }
@@ -64,9 +76,8 @@ StandardChars StandardChars::from_lists(std::span<const char32_t> chars,
 void StandardChars::mark_limited() {
   limited_bits_.assign(table::kMainWords, 0);
   for (const table::LimitedChar& l : limited_) {
-    if (l.code_point >= table::kMainFirst && l.code_point <= table::kMainLast) {
-      const std::size_t i = l.code_point - table::kMainFirst;
-      limited_bits_[i / 64] |= std::uint64_t{1} << (i % 64);
+    if (in_main_block(l.code_point)) {
+      set_main_bit(limited_bits_, l.code_point);
     } else {
       limited_outside_main_ = true;
     }
@@ -74,15 +85,11 @@ void StandardChars::mark_limited() {
 }
 
 bool StandardChars::may_be_limited(char32_t c) const {
-  if (c >= table::kMainFirst && c <= table::kMainLast) {
-    const std::size_t i = c - table::kMainFirst;
-    return ((limited_bits_[i / 64] >> (i % 64)) & 1u) != 0;
-  }
-  return limited_outside_main_;
+  return in_main_block(c) ? main_bit(limited_bits_, c) : limited_outside_main_;
 }
 
 const StandardChars& StandardChars::built_in() {
-  static const StandardChars* const table = [] {
+  static const StandardChars* const built = [] {
     auto* s = new StandardChars;
     s->main_bits_ = std::span<const std::uint64_t>(table::kMainBits, table::kMainWords);
     s->others_ = std::span<const char32_t>(table::kOthers, table::kOtherCount);
@@ -94,7 +101,7 @@ const StandardChars& StandardChars::built_in() {
     s->mark_limited();
     return s;
   }();
-  return *table;
+  return *built;
 }
 
 bool StandardChars::is_standard_char(char32_t c, SyllableId reading) const {
@@ -110,10 +117,7 @@ bool StandardChars::is_standard_char(char32_t c, SyllableId reading) const {
 }
 
 bool StandardChars::in_table(char32_t c) const {
-  if (c >= table::kMainFirst && c <= table::kMainLast) {
-    const std::size_t i = c - table::kMainFirst;
-    return ((main_bits_[i / 64] >> (i % 64)) & 1u) != 0;
-  }
+  if (in_main_block(c)) return main_bit(main_bits_, c);
   return std::binary_search(others_.begin(), others_.end(), c);
 }
 

@@ -2,9 +2,7 @@
 #include "core/variant_placement.h"
 
 #include <algorithm>
-#include <iterator>
 #include <span>
-#include <utility>
 
 #include "dict/lexicon_keys.h"
 
@@ -35,33 +33,30 @@ void keep_variants_off_first_page(std::vector<Candidate>& list, std::size_t page
                                   const StandardChars& standard, const UserLexicon& lexicon,
                                   std::string_view code) {
   if (standard.empty()) return;
-  // Nearly every key: the first page is all standard characters.
-  const std::size_t first = std::min(page_size, list.size());
-  if (std::all_of(list.begin(), list.begin() + static_cast<std::ptrdiff_t>(first), [&standard](const Candidate& c) {
-        return !is_dictionary_reading(c) || standard.is_standard(c.unconverted_text(), c.syllables);
-      })) {
-    return;
-  }
+  // Nearly every key: the first page is all standard characters. The
+  // candidates before the first variant on it stay where they are.
+  const auto page_end = list.begin() + static_cast<std::ptrdiff_t>(std::min(page_size, list.size()));
+  const auto first = std::find_if(list.begin(), page_end, [&standard](const Candidate& c) {
+    return is_dictionary_reading(c) && !standard.is_standard(c.unconverted_text(), c.syllables);
+  });
+  if (first == page_end) return;
   const std::span<const CustomPhrase> phrases = lexicon.lookup_custom_phrases(code);
   const auto is_phrase = [phrases](const Candidate& c) {
     return std::any_of(phrases.begin(), phrases.end(), [&c](const CustomPhrase& p) { return p.text == c.text; });
   };
-  std::vector<Candidate> moved;
-  std::size_t on_page = 0;
-  std::size_t i = 0;
-  while (i < list.size() && on_page < page_size) {
-    Candidate& c = list[i];
-    if (is_movable_variant(c, standard, lexicon) && !is_phrase(c) && has_standard_twin(list, c, standard)) {
-      moved.push_back(std::move(c));
-      list.erase(list.begin() + static_cast<std::ptrdiff_t>(i));
-    } else {
-      ++on_page;
-      ++i;
-    }
+  // In place: from `first` on, [first, kept) holds the candidates that stay
+  // and [kept, next) the variants moved so far, in their order; each
+  // candidate that stays is rotated in front of those. A rotation only
+  // reorders the list: the twins are all still there to be found.
+  auto kept = first;
+  auto on_page = static_cast<std::size_t>(first - list.begin());
+  for (auto next = first; next != list.end() && on_page < page_size; ++next) {
+    if (is_movable_variant(*next, standard, lexicon) && !is_phrase(*next) && has_standard_twin(list, *next, standard))
+      continue;
+    std::rotate(kept, next, next + 1);
+    ++kept;
+    ++on_page;
   }
-  if (moved.empty()) return;
-  list.insert(list.begin() + static_cast<std::ptrdiff_t>(i), std::make_move_iterator(moved.begin()),
-              std::make_move_iterator(moved.end()));
 }
 
 }  // namespace vorn::ranking

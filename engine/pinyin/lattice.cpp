@@ -55,7 +55,7 @@ bool is_nasal_tail(std::string_view t) { return t == "m" || t == "n" || t == "ng
 
 void push_incomplete(const Trie& t, std::string_view in, std::size_t p, std::vector<SyllableEdge>& edges) {
   const std::string_view tail = in.substr(p);
-  if (tail.empty() || tail.size() > 5 || !all_lower(tail)) return;
+  if (tail.empty() || tail.size() > 5 || !std::all_of(tail.begin(), tail.end(), text::is_ascii_lower)) return;
 
   const SyllableId found = lookup_letters(t, tail);
   bool skip_found = false;
@@ -141,10 +141,10 @@ void push_typos(std::string_view in, std::size_t readable, const std::vector<std
   for (std::size_t i = std::max(readable > 6 ? readable - 6 : 0, first); i + 2 <= n; ++i) {
     // Corrections exist only for windows of letters a-z, and a window that
     // holds "'" ends the run: stop at the first byte that is not a letter.
-    if (!is_lower(in[i])) continue;
+    if (!text::is_ascii_lower(in[i])) continue;
     const std::size_t longest = std::min<std::size_t>(7, n - i);
     for (std::size_t len = 2; len <= longest; ++len) {
-      if (!is_lower(in[i + len - 1])) break;
+      if (!text::is_ascii_lower(in[i + len - 1])) break;
       if (i + len <= readable) continue;
       // A syllable has no corrections (the exact edges' loop marked them).
       if (len <= 6 && (marks[i] >> len & 1u) != 0) continue;
@@ -161,7 +161,7 @@ bool whole_input_is_syllable(const Trie& t, std::string_view in) {
   std::size_t k = 0;
   for (char c : in) {
     if (c == '\'') continue;
-    if (!is_lower(c) || k == letters.size()) return false;
+    if (!text::is_ascii_lower(c) || k == letters.size()) return false;
     letters[k++] = c;
   }
   return k > 0 && lookup_letters(t, std::string_view(letters.data(), k)) != 0;
@@ -183,7 +183,7 @@ void read_starts(const Trie& t, SyllableLattice& lat, std::size_t from, bool inc
     for (std::size_t q = from; q <= n; ++q) marks[q] &= kReached;
   for (std::size_t p = kEvery || from <= 5 ? 0 : from - 5; p < n; ++p) {
     const char c = in[p];
-    if (!is_lower(c)) continue;
+    if (!text::is_ascii_lower(c)) continue;
     const bool pushed = kEvery || p >= from;
 
     // Exact and fuzzy edges.
@@ -191,7 +191,7 @@ void read_starts(const Trie& t, SyllableLattice& lat, std::size_t from, bool inc
     SpanReader reader(t, in, p);
     const std::size_t longest = std::min<std::size_t>(6, n - p);
     for (std::size_t len = 1; len <= longest; ++len) {
-      if (!is_lower(in[p + len - 1])) break;
+      if (!text::is_ascii_lower(in[p + len - 1])) break;
       const SyllableId id = reader.extend();
       if (id != 0 && pushed) marks[p] = static_cast<std::uint8_t>(marks[p] | 1u << len);
       // The nasals m, n and ng stand alone only in inputs of 1 or 2 bytes.

@@ -56,12 +56,6 @@ const Trie& trie() {
   return t;
 }
 
-bool all_lower(std::string_view s) {
-  for (char c : s)
-    if (!is_lower(c)) return false;
-  return true;
-}
-
 std::uint16_t walk(const Trie& t, std::string_view letters, std::uint16_t node) {
   for (char c : letters) {
     node = t.nodes[node].child[static_cast<std::size_t>(c - 'a')];

@@ -33,10 +33,6 @@ struct Trie {
 // The trie of every syllable, built on first use.
 const Trie& trie();
 
-constexpr bool is_lower(char c) { return c >= 'a' && c <= 'z'; }
-
-bool all_lower(std::string_view s);
-
 // Node reached from `node` along `letters` (a-z only), or kNoNode.
 std::uint16_t walk(const Trie& t, std::string_view letters, std::uint16_t node = 0);
 

@@ -2,7 +2,6 @@
 // first page in simplified mode, over a made-up table and dictionary.
 #include <gtest/gtest.h>
 
-#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -16,6 +15,7 @@ namespace vorn {
 namespace {
 
 using testing::ids;
+using testing::index_of;
 using testing::kNow;
 using testing::word;
 
@@ -109,11 +109,6 @@ class VariantPages : public ::testing::Test {
     return decoder_.decode(request).candidates;
   }
 
-  static std::ptrdiff_t rank_of(const std::vector<Candidate>& list, std::string_view text) {
-    const auto it = std::find_if(list.begin(), list.end(), [text](const Candidate& c) { return c.text == text; });
-    return it == list.end() ? -1 : it - list.begin();
-  }
-
   static constexpr int kPage = 5;
   SystemDict dict_ = variant_dict();
   StandardChars standard_ = table();
@@ -139,30 +134,30 @@ TEST_F(VariantPages, VariantsLeaveTheFirstPageInSimplifiedMode) {
           << c.composition << ": " << simplified[i].text << " on the first page";
     }
     // Just off the page, the order among the others kept.
-    EXPECT_EQ(rank_of(simplified, c.variant), kPage) << c.composition;
-    EXPECT_EQ(rank_of(simplified, c.twin), 0) << c.composition;
+    EXPECT_EQ(index_of(simplified, c.variant), kPage) << c.composition;
+    EXPECT_EQ(index_of(simplified, c.twin), 0) << c.composition;
     // Traditional mode keeps the variant where it ranks, on the first page.
     const std::vector<Candidate> traditional = decode(c.composition, CharsetMode::Traditional);
-    const std::ptrdiff_t kept = rank_of(traditional, c.variant);
+    const std::ptrdiff_t kept = index_of(traditional, c.variant);
     EXPECT_TRUE(kept >= 1 && kept < kPage) << c.composition << ": " << kept;
   }
 }
 
 TEST_F(VariantPages, ALearnedVariantComesBack) {
-  EXPECT_EQ(rank_of(decode("nihao"), "妳好"), kPage);
+  EXPECT_EQ(index_of(decode("nihao"), "妳好"), kPage);
   lexicon_.record_commit("妳好", ids("ni hao"), "", kNow);
   const std::vector<Candidate> list = decode("nihao");
-  const std::ptrdiff_t rank = rank_of(list, "妳好");
+  const std::ptrdiff_t rank = index_of(list, "妳好");
   ASSERT_GE(rank, 0);
   EXPECT_LT(rank, kPage);
   // Learned under one reading only: the single character still leaves.
-  EXPECT_EQ(rank_of(decode("ni"), "妳"), kPage);
+  EXPECT_EQ(index_of(decode("ni"), "妳"), kPage);
 }
 
 TEST_F(VariantPages, ACustomPhrasesVariantStays) {
   lexicon_.set_custom_phrases({CustomPhrase{"nihao", "妳好", 1}});
   const std::vector<Candidate> list = decode("nihao");
-  const std::ptrdiff_t rank = rank_of(list, "妳好");
+  const std::ptrdiff_t rank = index_of(list, "妳好");
   ASSERT_GE(rank, 0);
   EXPECT_LT(rank, kPage);
 }
@@ -182,9 +177,7 @@ TEST(VariantPlacement, NeedsAStandardTwinOfTheSameReading) {
                                  make("她", "ta"),       make("泥", "ni"),      make("你好", "ni hao"),
                                  make("妳", "ni", CandidateKind::UserWord)};
   ranking::keep_variants_off_first_page(list, 3, standard, lexicon, "");
-  std::vector<std::string> texts;
-  for (const Candidate& c : list) texts.push_back(c.text);
-  EXPECT_EQ(texts, (std::vector<std::string>{"祂们", "它", "她", "妳好", "泥", "你好", "妳"}));
+  EXPECT_EQ(testing::texts(list), (std::vector<std::string>{"祂们", "它", "她", "妳好", "泥", "你好", "妳"}));
 }
 
 }  // namespace
