@@ -32,4 +32,11 @@ void group_by_start(std::span<const T> items, std::size_t positions, Usable usab
   begin.pop_back();
 }
 
+// The same, every item starting below `positions` kept.
+template <typename T>
+void group_by_start(std::span<const T> items, std::size_t positions, std::vector<std::uint32_t>& begin,
+                    std::vector<std::uint32_t>& order) {
+  group_by_start(items, positions, [](const T&) { return true; }, begin, order);
+}
+
 }  // namespace vorn

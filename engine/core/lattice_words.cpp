@@ -339,8 +339,7 @@ EdgeIndex& EdgeIndex::operator=(const EdgeIndex& other) {
 
 void EdgeIndex::build(const SyllableLattice& lattice) {
   input_len = lattice.input_len;
-  group_by_start(std::span<const SyllableEdge>(lattice.edges), input_len, [](const SyllableEdge&) { return true; },
-                 begin, order_);
+  group_by_start(std::span<const SyllableEdge>(lattice.edges), input_len, begin, order_);
   reserve_growing(edges, order_.size());
   edges.resize(order_.size());
   for (std::size_t i = 0; i < order_.size(); ++i) edges[i] = lattice.edges[order_[i]];

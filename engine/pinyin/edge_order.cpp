@@ -33,8 +33,7 @@ void group_by_start(std::vector<SyllableEdge>& edges, std::size_t n, BuildScratc
     reserve_growing(edges, count);
     edges.resize(count);
   } else {
-    vorn::group_by_start(std::span<const SyllableEdge>(edges), n, [](const SyllableEdge&) { return true; },
-                         scratch.starts, scratch.order);
+    vorn::group_by_start(std::span<const SyllableEdge>(edges), n, scratch.starts, scratch.order);
     reserve_growing(grouped, count);
     grouped.resize(count);
     for (std::size_t i = 0; i < count; ++i) grouped[i] = edges[scratch.order[i]];
